@@ -1,0 +1,179 @@
+/*
+ * lacuna: clustering, self-organising maps and principal components for a
+ * numeric data matrix with missing values.
+ *
+ * Conventions shared by every export:
+ *  - Matrices travel as arrays of row pointers (`double **data` holds `rows`
+ *    pointers, each to `columns` doubles); rows need not be adjacent.
+ *  - `mask` has the same layout with ints: nonzero = value present,
+ *    0 = missing.  Values behind a 0 mask entry are never read.
+ *  - `transpose` 0 makes the rows the items (described by the columns); any
+ *    other value makes the columns the items.  item_count / feature_count
+ *    below follow from it.
+ *  - `metric` codes: 'e' Euclidean (also any unknown code), 'b' city-block,
+ *    'c' Pearson, 'a' absolute Pearson, 'u' uncentred correlation,
+ *    'x' absolute uncentred, 's' Spearman, 'k' Kendall.
+ *  - Exports that take `row_adjust` and `column_adjust` first adjust `data`
+ *    and `mask` in place (log2, centring, normalisation) as the two records
+ *    ask; a switch starts a step only when it holds exactly 1.  Both pointers
+ *    must point at a record.
+ *  - The host allocates every buffer; the library never hands out memory,
+ *    never prints and releases all of its scratch before returning.
+ *  - Calls must not overlap in time (process-wide random generator state).
+ */
+#ifndef LACUNA_H
+#define LACUNA_H
+
+#if defined(_WIN32)
+#define LACUNA_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#define LACUNA_API __attribute__((visibility("default")))
+#else
+#define LACUNA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Data adjustment record: four consecutive ints. */
+typedef struct {
+    int log_transform; /* base-2 logarithm of the whole matrix            */
+    int center_mean;   /* subtract the mean of the present values          */
+    int center_median; /* subtract the median (ignored when center_mean)   */
+    int normalize;     /* divide by the root of the sum of squares         */
+} AdjustOptions;
+
+/* Builds the distance matrix of the (adjusted) items and releases it.
+ * weights: feature_count doubles.
+ * Returns 1 when it could be built, 0 for fewer than two items or when
+ * memory ran out. */
+LACUNA_API int CLibDistancematrix(int rows, int columns, double **data,
+                                  int **mask, double *weights, char metric,
+                                  int transpose, AdjustOptions *row_adjust,
+                                  AdjustOptions *column_adjust);
+
+/* One weight per item: 1 / (1 + sum over neighbours nearer than cutoff of
+ * (1 - d/cutoff)^exponent).
+ * weights: in, feature_count feature weights; out, item_count item weights
+ * (entries from item_count on are left alone), so it needs
+ * max(rows, columns) doubles.
+ * Returns 1 on success, 0 when memory ran out (weights untouched). */
+LACUNA_API int CLibCalculate_weights(int rows, int columns, double **data,
+                                     int **mask, double *weights,
+                                     int transpose, char metric,
+                                     double cutoff, double exponent,
+                                     AdjustOptions *row_adjust,
+                                     AdjustOptions *column_adjust);
+
+/* Mean ('a') or median ('m') centroid of each cluster.
+ * cluster_ids: item_count cluster numbers in 0 .. cluster_count-1.
+ * centroids / centroid_mask: cluster_count x columns when transpose is 0,
+ * rows x cluster_count otherwise; mask 0 where a cluster has no value.
+ * Returns 1 on success; 0 for an unknown method or when memory ran out
+ * (outputs untouched). */
+LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
+                                       int columns, double **data,
+                                       int **mask, int *cluster_ids,
+                                       double **centroids,
+                                       int **centroid_mask, int transpose,
+                                       char method,
+                                       AdjustOptions *row_adjust,
+                                       AdjustOptions *column_adjust);
+
+/* k-means (method other than 'm') or k-medians ('m') with `passes` random
+ * starts (0: refine the assignment given in cluster_ids).
+ * cluster_ids: item_count ints, in/out.  weights: feature_count doubles.
+ * *error: total distance of the returned partition.
+ * *found: passes that reached it; 0 when there are fewer items than
+ * clusters or cluster_count < 1; -1 when memory ran out. */
+LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
+                             double **data, int **mask, double *weights,
+                             int transpose, int passes, char method,
+                             char metric, int *cluster_ids,
+                             AdjustOptions *row_adjust,
+                             AdjustOptions *column_adjust, double *error,
+                             int *found);
+
+/* k-medoids on the distance matrix of the data.
+ * cluster_ids: item_count ints; in, the start when passes is 0; out, the
+ * item number of each item's medoid.  cluster_numbers: item_count ints, out:
+ * the working cluster numbers after the last pass.
+ * *found as for CLibKcluster.
+ * Returns 1 when the clustering ran, 0 when no distance matrix could be
+ * built (fewer than two items, or memory ran out). */
+LACUNA_API int CLibKmedoids(int cluster_count, int rows, int columns,
+                            double **data, int **mask, double *weights,
+                            int transpose, int passes, char metric,
+                            int *cluster_ids, int *cluster_numbers,
+                            AdjustOptions *row_adjust,
+                            AdjustOptions *column_adjust, double *error,
+                            int *found);
+
+/* Medoid of each cluster from a host's distance matrix (ragged lower
+ * triangle: distances[i] holds i doubles, distances[0] unused).
+ * medoids: cluster_count ints (left alone for an empty cluster).
+ * medoid_errors: cluster_count doubles (DBL_MAX for an empty cluster). */
+LACUNA_API void CLibGetclustermedoids(int cluster_count, int item_count,
+                                      double **distances, int *cluster_ids,
+                                      int *medoids, double *medoid_errors);
+
+/* Distance between two groups of items: method 'a' mean centroids,
+ * 'm' median centroids, 's' shortest, 'x' longest, 'v' average pairwise.
+ * Returns the distance; -1.0 for an empty group or an item number out of
+ * range, -2.0 for an unknown method (or when memory ran out for 'a'/'m'). */
+LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
+                                      int **mask, double *weights, int size1,
+                                      int size2, int *items1, int *items2,
+                                      char metric, char method, int transpose,
+                                      AdjustOptions *row_adjust,
+                                      AdjustOptions *column_adjust);
+
+/* Hierarchical clustering: method 's' single, 'm' complete, 'a' average,
+ * 'c' centroid linkage.
+ * node_links: item_count-1 row pointers to rows of 3 ints, out:
+ * (node number i+1, first child, second child).
+ * node_similarity: item_count-1 doubles, out: 1 - monotone node distance.
+ * When calc_weights != 0, transpose is 0 or 1, cutoff > 0 and exponent > 0,
+ * item weights are first written into weights (max(rows, columns) doubles).
+ * Returns -1 when those weights could not be computed, 0 otherwise (the
+ * tables are left untouched when no tree could be built). */
+LACUNA_API int CLibHierarchicalCluster(int rows, int columns, double **data,
+                                       int **mask, double *weights,
+                                       char metric, char method,
+                                       int transpose,
+                                       AdjustOptions *row_adjust,
+                                       AdjustOptions *column_adjust,
+                                       int calc_weights, double cutoff,
+                                       double exponent, int **node_links,
+                                       double *node_similarity);
+
+/* Self-organising map of grid_x x grid_y cells.
+ * cell_data: grid_x*grid_y*feature_count doubles, x slowest, then y, then
+ * feature; out: the trained cells.  cell_ids: item_count row pointers to
+ * rows of 2 ints, out: (x, y) of each item's closest cell.
+ * Nothing is written when grid_x < 1, grid_y < 1, cell_data is null or
+ * memory ran out. */
+LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
+                               int **mask, double *weights, int transpose,
+                               int grid_x, int grid_y, double tau,
+                               int iterations, char metric, double *cell_data,
+                               int **cell_ids, AdjustOptions *row_adjust,
+                               AdjustOptions *column_adjust);
+
+/* Principal components of a complete, finite matrix (no centring is done).
+ * K = min(rows, columns); square_matrix: K row pointers to K doubles;
+ * singular_values: K doubles, largest first.
+ * rows >= columns: data becomes the coordinates, square_matrix the
+ * components (rows); rows < columns: the other way round.
+ * Returns 0 on success, -1 when memory ran out (nothing written), k >= 1
+ * when the decomposition did not converge, and 1 with nothing written when
+ * a value is not finite. */
+LACUNA_API int CLibPca(int rows, int columns, double **data,
+                       double **square_matrix, double *singular_values);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LACUNA_H */

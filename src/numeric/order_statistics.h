@@ -1,0 +1,24 @@
+// Median by in-place selection, index sort by value, and ranks with
+// averaged ties.
+#pragma once
+
+#include "frame/scratch.h"
+
+namespace lacuna {
+
+// Median of x[0..n-1]; reorders x.  0.0 for n < 1.
+double median(int n, double* x);
+
+// -1 / 1 / 0 comparison of values[a] and values[b] (0 for equal values or
+// when either is not a number).
+int compare_by_value(const double* values, int a, int b);
+
+// index[0..n-1] = 0..n-1 ordered by ascending values; equal (or
+// incomparable) values keep their input order.
+void sort_by_index(int n, const double* values, int* index);
+
+// 0-based ranks of values[0..n-1], ties sharing their average rank.
+// An empty owner when memory ran out.
+Scratch<double> rank_values(int n, const double* values);
+
+}  // namespace lacuna

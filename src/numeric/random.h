@@ -1,0 +1,23 @@
+// The library's only randomness: L'Ecuyer's combined generator, seeded from
+// the clock through the C run-time at first use, binomial variates and a
+// random assignment of items to non-empty clusters.
+#pragma once
+
+namespace lacuna {
+
+// Uniform on the open interval (0, 1); advances the process-wide state.
+double uniform_random();
+
+// Binomial(n, p) variate for 0 < p <= 0.5; inversion below n*p = 30, BTPE
+// from 30 on.
+int binomial_random(int n, double p);
+
+// cluster_ids[0..item_count-1] = a random assignment to cluster_count
+// non-empty clusters (cluster_count <= item_count).
+void random_assignment(int cluster_count, int item_count, int* cluster_ids);
+
+// For tests only: set and read the two generator states.
+void set_random_state(int state_a, int state_b);
+void get_random_state(int& state_a, int& state_b);
+
+}  // namespace lacuna

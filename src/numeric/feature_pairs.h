@@ -1,0 +1,58 @@
+// Walks the features two items share: for each feature k in ascending order
+// where both values are present, hands (x_k, y_k, k) to a visitor.  The
+// orientation test is made once per call, not once per feature, and a value
+// is read only after its mask entry said it is present.
+#pragma once
+
+namespace lacuna {
+
+// Value and presence of feature k of one item, in one orientation.
+struct RowItems {
+    static double value(const double* const* data, int item, int k) {
+        return data[item][k];
+    }
+    static bool present(const int* const* mask, int item, int k) {
+        return mask[item][k] != 0;
+    }
+};
+
+struct ColumnItems {
+    static double value(const double* const* data, int item, int k) {
+        return data[k][item];
+    }
+    static bool present(const int* const* mask, int item, int k) {
+        return mask[k][item] != 0;
+    }
+};
+
+template <class Layout, class Visit>
+inline void visit_shared_features_in(int n, const double* const* data1,
+                                     const double* const* data2,
+                                     const int* const* mask1,
+                                     const int* const* mask2, int item1,
+                                     int item2, Visit&& visit) {
+    for (int k = 0; k < n; ++k) {
+        if (Layout::present(mask1, item1, k) &&
+            Layout::present(mask2, item2, k)) {
+            visit(Layout::value(data1, item1, k),
+                  Layout::value(data2, item2, k), k);
+        }
+    }
+}
+
+template <class Visit>
+inline void visit_shared_features(int n, const double* const* data1,
+                                  const double* const* data2,
+                                  const int* const* mask1,
+                                  const int* const* mask2, int item1,
+                                  int item2, int transpose, Visit&& visit) {
+    if (transpose == 0) {
+        visit_shared_features_in<RowItems>(n, data1, data2, mask1, mask2,
+                                           item1, item2, visit);
+    } else {
+        visit_shared_features_in<ColumnItems>(n, data1, data2, mask1, mask2,
+                                              item1, item2, visit);
+    }
+}
+
+}  // namespace lacuna

@@ -1,0 +1,24 @@
+// Centroid of every cluster, feature by feature: the mean or the median of
+// the present values of the cluster's items.  Centroids have the data's
+// orientation (cluster_count x columns for items as rows, rows x
+// cluster_count for items as columns), so a distance measure can compare a
+// centroid with an item.  A cluster with no present value of a feature gets
+// value 0 with mask 0 there.  Cluster numbers must lie in
+// 0 .. cluster_count - 1 (unchecked).
+#pragma once
+
+namespace lacuna {
+
+void cluster_means(int cluster_count, int rows, int columns,
+                   const double* const* data, const int* const* mask,
+                   const int* cluster_ids, double** centroids,
+                   int** centroid_mask, int transpose);
+
+// median_scratch: one double per item.
+void cluster_medians(int cluster_count, int rows, int columns,
+                     const double* const* data, const int* const* mask,
+                     const int* cluster_ids, double** centroids,
+                     int** centroid_mask, int transpose,
+                     double* median_scratch);
+
+}  // namespace lacuna

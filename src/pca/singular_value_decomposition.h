@@ -1,0 +1,23 @@
+// Golub-Reinsch singular value decomposition of a complete matrix, in place.
+#pragma once
+
+namespace lacuna {
+
+// Factors the rows x columns matrix A (row pointers) in place.
+// K = min(rows, columns); singular_values gets K values (not sorted) and
+// square_matrix (K row pointers to K doubles) is fully written.
+//  rows >= columns: matrix -> left vectors (column k is the k-th),
+//                   square_matrix -> right vectors (row k is the k-th);
+//                   A = matrix * diag(w) * square_matrix.
+//  rows <  columns: matrix -> right vectors (row k is the k-th),
+//                   square_matrix -> left vectors (column k is the k-th);
+//                   A = square_matrix * diag(w) * matrix.
+// Returns 0 on success; -1 when the work array could not be allocated
+// (nothing read or written); k >= 1, the lowest index whose value did not
+// converge within 30 sweeps (outputs hold the unfinished factorisation).
+// The input must be finite.
+int singular_value_decomposition(int rows, int columns, double** matrix,
+                                 double* singular_values,
+                                 double** square_matrix);
+
+}  // namespace lacuna

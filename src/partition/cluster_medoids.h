@@ -1,0 +1,17 @@
+// Medoid of every cluster from a distance matrix: the member with the
+// smallest sum of distances to the other members, the lowest item number
+// winning ties.
+#pragma once
+
+namespace lacuna {
+
+// distances: ragged lower triangle (row i holds the i distances to items
+// 0 .. i-1).  medoids, medoid_errors: cluster_count entries each.  An item
+// whose cluster number lies outside 0 .. cluster_count - 1 belongs to no
+// cluster.  A cluster without members keeps its medoids entry and gets the
+// largest finite double as its error.  cluster_count <= 0 writes nothing.
+void cluster_medoids(int cluster_count, int item_count,
+                     const double* const* distances, const int* cluster_ids,
+                     int* medoids, double* medoid_errors);
+
+}  // namespace lacuna

@@ -1,0 +1,19 @@
+// Item weights that shrink with the number of close neighbours.
+#pragma once
+
+#include "frame/scratch.h"
+
+namespace lacuna {
+
+// One weight per item (rows when transpose is 0, else columns):
+// 1 / (1 + sum over the other items k with cutoff > d(i, k) of
+// (1 - d(i, k) / cutoff) ^ exponent).  `weights` holds the feature weights
+// of the distance measure.  Empty owner when memory ran out (or for a
+// negative item count).
+Scratch<double> compute_weights(int rows, int columns,
+                                const double* const* data,
+                                const int* const* mask, const double* weights,
+                                int transpose, char metric, double cutoff,
+                                double exponent);
+
+}  // namespace lacuna

@@ -1,0 +1,34 @@
+// The four linkage methods.  Each returns a tree of N - 1 nodes or an empty
+// owner when memory ran out.
+#pragma once
+
+#include "numeric/distance_matrix.h"
+#include "tree/tree_node.h"
+
+namespace lacuna {
+
+// Smallest member-to-member distance, from the pointer representation: the
+// distances are computed on the fly, once per unordered pair (later item
+// first), and memory stays in proportion to N.  Nodes come out in ascending
+// order of distance; equal distances keep ascending item order.
+Tree single_linkage(int rows, int columns, const double* const* data,
+                    const int* const* mask, const double* weights,
+                    char metric, int transpose);
+
+// -1, 1 or 0 as a's distance is smaller than, larger than, or neither
+// (equal or not comparable) b's: the order of single linkage's nodes.
+int compare_node_distance(const TreeNode& a, const TreeNode& b);
+
+// Largest member-to-member distance.  Overwrites `distances`.
+Tree maximum_linkage(int item_count, DistanceMatrix& distances);
+
+// Mean member-to-member distance.  Overwrites `distances`.
+Tree average_linkage(int item_count, DistanceMatrix& distances);
+
+// Distance between count-weighted centroid profiles; `distances` holds the
+// item distances on entry and is overwritten.
+Tree centroid_linkage(int rows, int columns, const double* const* data,
+                      const int* const* mask, const double* weights,
+                      DistanceMatrix& distances, char metric, int transpose);
+
+}  // namespace lacuna

@@ -1,0 +1,37 @@
+// Complete linkage: a joined cluster keeps the larger of its two parts'
+// distances to every other cluster.
+#include "tree/agglomeration.h"
+#include "tree/linkage.h"
+
+namespace lacuna {
+namespace {
+
+class MaximumRule {
+public:
+    static constexpr bool lower_slot_first = false;
+
+    explicit MaximumRule(double* const* distances) : distances_(distances) {}
+
+    void combine(int higher, int lower, int slot_count) {
+        for (int j = 0; j < slot_count; ++j) {
+            if (j == higher || j == lower) continue;
+            const double from_higher = slot_distance(distances_, higher, j);
+            double& kept = slot_distance(distances_, lower, j);
+            if (from_higher > kept) kept = from_higher;
+        }
+    }
+    void move_slot(int, int) {}
+    void after_compaction(int, int) {}
+
+private:
+    double* const* distances_;
+};
+
+}  // namespace
+
+Tree maximum_linkage(int item_count, DistanceMatrix& distances) {
+    MaximumRule rule(distances.rows());
+    return agglomerate(item_count, distances.rows(), rule);
+}
+
+}  // namespace lacuna

@@ -1,0 +1,886 @@
+// Drives every export with the k-th heap request refused, for k = 1, 2, ...
+// until a call completes without a refusal, for argument sets that reach
+// every allocating branch.  For each k the call must
+//  - return normally (no crash, no exception),
+//  - report the export's documented failure, or give a result that equals
+//    the documented fallback: the unfailed result when the refusal hit a
+//    buffer the library can do without (the sort buffer), or, when it hit
+//    the silent data adjustment, the result of the analysis on the data as
+//    far as the adjustment got,
+//  - leave every buffer the export promises to leave alone untouched,
+//  - release every block it took.
+// A second sweep refuses every request from the k-th on.
+//
+// Usage: test_allocation_failure [-v]
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "exports_linked.h"
+#include "frame/adjust.h"
+#include "heap_fault.h"
+#include "host_buffers.h"
+
+namespace reliability {
+namespace {
+
+bool verbose = false;
+
+// ---------------------------------------------------------------- fixtures
+
+// Deterministic positive values (so the log transform keeps them), a few
+// missing entries with NaN stored behind them (never to be read).
+void fill_data(HostMatrix<double>& data, HostMatrix<int>& mask, unsigned seed,
+               bool with_missing) {
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL * (seed + 1);
+    for (int r = 0; r < data.rows(); ++r) {
+        for (int c = 0; c < data.columns(); ++c) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            double value = 0.5 + static_cast<double>(state >> 11) / 9007199254740992.0 * 9.0;
+            bool missing = with_missing && (state >> 60) == 0 && data.columns() > 1;
+            data[r][c] = missing ? NAN : value;
+            mask[r][c] = missing ? 0 : 1;
+        }
+    }
+}
+
+constexpr double sentinel = 12345.678;
+constexpr int int_sentinel = -777;
+
+// ------------------------------------------------------------------- cases
+
+// One argument set of one export.  reset() lays out fresh host buffers and
+// fixes the generator; call() runs the export.
+class Case {
+public:
+    Case(const char* export_name, std::string label, const void* address, int rows,
+         int columns)
+        : export_name(export_name), label(std::move(label)), address(address),
+          rows(rows), columns(columns), pristine_data(rows, columns),
+          pristine_mask(rows, columns), data(rows, columns), mask(rows, columns) {
+        fill_data(pristine_data, pristine_mask, static_cast<unsigned>(rows * 31 + columns),
+                  true);
+    }
+    virtual ~Case() = default;
+
+    const char* export_name;
+    std::string label;
+    const void* address;  // null when the export is not linked in
+    bool adjusts = true;
+    bool silent_fallback = false;  // the Spearman ranks fall back to distance 0
+    AdjustOptions row_adjust{0, 0, 0, 0};
+    AdjustOptions column_adjust{0, 0, 0, 0};
+
+    // Asks for every adjustment step that allocates.
+    Case& adjusted() {
+        row_adjust = AdjustOptions{1, 0, 1, 1};
+        column_adjust = AdjustOptions{0, 1, 0, 1};
+        label += " +adjust";
+        return *this;
+    }
+
+    void reset() {
+        data = pristine_data;
+        mask = pristine_mask;
+        fix_random_state();
+        reset_outputs();
+    }
+    void call(bool with_adjustment) {
+        static const AdjustOptions none{0, 0, 0, 0};
+        invoke(with_adjustment ? &row_adjust : &none,
+               with_adjustment ? &column_adjust : &none);
+    }
+    void adjust_only() {
+        lacuna::adjust_data(data.get(), mask.get(), rows, columns, &row_adjust,
+                            &column_adjust);
+    }
+    Snapshot snapshot() const {
+        Snapshot s;
+        s.add("data", data);
+        s.add("mask", mask);
+        add_outputs(s);
+        return s;
+    }
+    // Is `after` this export's documented failure, given the buffers before
+    // the call and the unfailed reference?  Data and mask are checked by the
+    // caller.
+    virtual bool documented_failure(const Snapshot& before, const Snapshot& after,
+                                    const Snapshot& reference) const = 0;
+    // Is `after` a result the export may give at all (status documented,
+    // numbers in range)?  For the silent Spearman fallback.
+    virtual bool plausible(const Snapshot&) const { return true; }
+
+protected:
+    virtual void reset_outputs() = 0;
+    virtual void invoke(const AdjustOptions* row, const AdjustOptions* column) = 0;
+    virtual void add_outputs(Snapshot& s) const = 0;
+
+    int item_count(int transpose) const { return transpose == 0 ? rows : columns; }
+    int feature_count(int transpose) const { return transpose == 0 ? columns : rows; }
+
+    int rows;
+    int columns;
+    HostMatrix<double> pristine_data;
+    HostMatrix<int> pristine_mask;
+    HostMatrix<double> data;
+    HostMatrix<int> mask;
+};
+
+template <class T>
+T value_of(const Snapshot& s, const char* name) {
+    T value{};
+    const Bytes& bytes = s.part(name);
+    if (bytes.size() == sizeof(T)) std::memcpy(&value, bytes.data(), sizeof(T));
+    return value;
+}
+
+HostArray<double> unit_weights(int count) {
+    HostArray<double> w(static_cast<std::size_t>(count), 1.0);
+    for (int i = 0; i < count; ++i) w[i] = 1.0 + 0.125 * (i % 3);
+    return w;
+}
+
+// Cluster numbers 0 .. k-1 over n items, every cluster used.
+HostArray<int> spread_ids(int n, int k) {
+    HostArray<int> ids(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) ids[i] = (i * 5 + 2) % k;
+    for (int j = 0; j < k && j < n; ++j) ids[j] = j;
+    return ids;
+}
+
+class DistancematrixCase : public Case {
+public:
+    DistancematrixCase(char metric, int transpose)
+        : Case("CLibDistancematrix",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibDistancematrix), 6, 4),
+          metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot&, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0;
+    }
+
+private:
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibDistancematrix(rows, columns, data.get(), mask.get(), weights.get(),
+                                    metric, transpose, const_cast<AdjustOptions*>(r),
+                                    const_cast<AdjustOptions*>(c));
+    }
+    void add_outputs(Snapshot& s) const override { s.add_value("result", result); }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    int result = 0;
+};
+
+class WeightsCase : public Case {
+public:
+    WeightsCase(char metric, int transpose)
+        : Case("CLibCalculate_weights",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibCalculate_weights), 6, 4),
+          metric(metric), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0 && after.same_part(before, "weights");
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<int>(after, "result") == 1;
+    }
+
+private:
+    void reset_outputs() override {
+        weights = HostArray<double>(static_cast<std::size_t>(rows > columns ? rows : columns),
+                                    1.0);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibCalculate_weights(rows, columns, data.get(), mask.get(), weights.get(),
+                                       transpose, metric, 40.0, 1.5,
+                                       const_cast<AdjustOptions*>(r),
+                                       const_cast<AdjustOptions*>(c));
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+    }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    int result = 0;
+};
+
+class CentroidsCase : public Case {
+public:
+    CentroidsCase(char method, int transpose)
+        : Case("CLibGetclustercentroids",
+               std::string("method ") + method + " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibGetclustercentroids), 7, 5),
+          method(method), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0 && after.same_part(before, "centroids") &&
+               after.same_part(before, "centroid_mask");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        ids = spread_ids(item_count(transpose), clusters);
+        int out_rows = transpose == 0 ? clusters : rows;
+        int out_columns = transpose == 0 ? columns : clusters;
+        centroids = HostMatrix<double>(out_rows, out_columns, sentinel);
+        centroid_mask = HostMatrix<int>(out_rows, out_columns, int_sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibGetclustercentroids(clusters, rows, columns, data.get(), mask.get(),
+                                         ids.get(), centroids.get(), centroid_mask.get(),
+                                         transpose, method, const_cast<AdjustOptions*>(r),
+                                         const_cast<AdjustOptions*>(c));
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("centroids", centroids);
+        s.add("centroid_mask", centroid_mask);
+    }
+    char method;
+    int transpose;
+    HostArray<int> ids;
+    HostMatrix<double> centroids;
+    HostMatrix<int> centroid_mask;
+    int result = 0;
+};
+
+class KclusterCase : public Case {
+public:
+    KclusterCase(char method, char metric, int passes, int transpose)
+        : Case("CLibKcluster",
+               std::string("method ") + method + " metric " + metric + " passes " +
+                   std::to_string(passes) + " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibKcluster), 8, 5),
+          method(method), metric(metric), passes(passes), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        if (value_of<int>(after, "found") != -1 || !after.same_part(before, "error")) {
+            return false;
+        }
+        if (after.same_part(before, "cluster_ids")) return true;
+        // With several passes the ids are cleared before the first pass.
+        return passes > 1 && all_zero(after.part("cluster_ids"));
+    }
+    bool plausible(const Snapshot& after) const override {
+        if (value_of<int>(after, "found") < 1) return false;
+        const Bytes& bytes = after.part("cluster_ids");
+        for (std::size_t i = 0; i + sizeof(int) <= bytes.size(); i += sizeof(int)) {
+            int id;
+            std::memcpy(&id, bytes.data() + i, sizeof id);
+            if (id < 0 || id >= clusters) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int clusters = 3;
+    static bool all_zero(const Bytes& bytes) {
+        for (unsigned char b : bytes) {
+            if (b != 0) return false;
+        }
+        return true;
+    }
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        ids = spread_ids(item_count(transpose), clusters);
+        error = sentinel;
+        found = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        CLibKcluster(clusters, rows, columns, data.get(), mask.get(), weights.get(), transpose,
+                     passes, method, metric, ids.get(), const_cast<AdjustOptions*>(r),
+                     const_cast<AdjustOptions*>(c), &error, &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char method, metric;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> ids;
+    double error = 0;
+    int found = 0;
+};
+
+class KmedoidsCase : public Case {
+public:
+    KmedoidsCase(char metric, int passes, int transpose)
+        : Case("CLibKmedoids",
+               std::string("metric ") + metric + " passes " + std::to_string(passes) +
+                   " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibKmedoids), 8, 5),
+          metric(metric), passes(passes), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        int result = value_of<int>(after, "result");
+        bool outputs_untouched = after.same_part(before, "error") &&
+                                 after.same_part(before, "cluster_ids") &&
+                                 after.same_part(before, "cluster_numbers");
+        if (result == 0) return outputs_untouched && after.same_part(before, "found");
+        return result == 1 && value_of<int>(after, "found") == -1 && outputs_untouched;
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<int>(after, "result") == 1 && value_of<int>(after, "found") >= 1;
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        ids = spread_ids(n, clusters);
+        numbers = HostArray<int>(static_cast<std::size_t>(n), int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibKmedoids(clusters, rows, columns, data.get(), mask.get(), weights.get(),
+                              transpose, passes, metric, ids.get(), numbers.get(),
+                              const_cast<AdjustOptions*>(r), const_cast<AdjustOptions*>(c),
+                              &error, &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("cluster_ids", ids);
+        s.add("cluster_numbers", numbers);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char metric;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> ids, numbers;
+    double error = 0;
+    int found = 0, result = 0;
+};
+
+class MedoidsCase : public Case {
+public:
+    MedoidsCase()
+        : Case("CLibGetclustermedoids", "4 clusters, one empty",
+               reinterpret_cast<const void*>(&CLibGetclustermedoids), 0, 0) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot&, const Snapshot&, const Snapshot&) const override {
+        return false;  // the export has no failure result
+    }
+
+private:
+    static constexpr int items = 7;
+    static constexpr int clusters = 4;
+    void reset_outputs() override {
+        rows_storage.clear();
+        pointers = HostArray<double*>(items);
+        pointers[0] = nullptr;
+        for (int i = 1; i < items; ++i) {
+            rows_storage.emplace_back(static_cast<std::size_t>(i));
+            for (int j = 0; j < i; ++j) rows_storage.back()[j] = 1.0 + ((i * 7 + j * 3) % 5);
+            pointers[i] = rows_storage.back().get();
+        }
+        ids = HostArray<int>(items);
+        const int assignment[items] = {0, 1, 0, 2, 1, 0, 2};  // cluster 3 empty
+        for (int i = 0; i < items; ++i) ids[i] = assignment[i];
+        medoids = HostArray<int>(clusters, int_sentinel);
+        errors = HostArray<double>(clusters, sentinel);
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        CLibGetclustermedoids(clusters, items, pointers.get(), ids.get(), medoids.get(),
+                              errors.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("medoids", medoids);
+        s.add("medoid_errors", errors);
+    }
+    std::vector<HostArray<double>> rows_storage;
+    HostArray<double*> pointers;
+    HostArray<int> ids, medoids;
+    HostArray<double> errors;
+};
+
+class ClusterdistanceCase : public Case {
+public:
+    ClusterdistanceCase(char method, char metric, int transpose)
+        : Case("CLibClusterdistance",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibClusterdistance), 7, 5),
+          method(method), metric(metric), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot&, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<double>(after, "result") == -3.0;
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<double>(after, "result") >= 0.0;
+    }
+
+private:
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        int n = item_count(transpose);
+        // Overlapping groups with a repeated item.
+        items1 = HostArray<int>(3);
+        items1[0] = 0;
+        items1[1] = n - 1;
+        items1[2] = 0;
+        items2 = HostArray<int>(2);
+        items2[0] = 1;
+        items2[1] = n - 1;
+        result = sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibClusterdistance(rows, columns, data.get(), mask.get(), weights.get(), 3,
+                                     2, items1.get(), items2.get(), metric, method, transpose,
+                                     const_cast<AdjustOptions*>(r),
+                                     const_cast<AdjustOptions*>(c));
+    }
+    void add_outputs(Snapshot& s) const override { s.add_value("result", result); }
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostArray<int> items1, items2;
+    double result = 0;
+};
+
+class HierarchicalCase : public Case {
+public:
+    HierarchicalCase(char method, char metric, int transpose, bool calc_weights)
+        : Case("CLibHierarchicalCluster",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose) + (calc_weights ? " +weights" : ""),
+               reinterpret_cast<const void*>(&CLibHierarchicalCluster), 7, 5),
+          method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot& reference) const override {
+        int result = value_of<int>(after, "result");
+        bool tables_untouched = after.same_part(before, "node_links") &&
+                                after.same_part(before, "node_similarity");
+        if (result == -1) return calc_weights && tables_untouched && after.same_part(before, "weights");
+        // No tree: the weights may already hold the computed weights.
+        return result == 0 && tables_untouched &&
+               (after.same_part(before, "weights") || after.same_part(reference, "weights"));
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<int>(after, "result") == 0;
+    }
+
+private:
+    void reset_outputs() override {
+        int n = item_count(transpose);
+        weights = unit_weights(rows > columns ? rows : columns);
+        links = HostMatrix<int>(n - 1, 3, int_sentinel);
+        similarity = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibHierarchicalCluster(rows, columns, data.get(), mask.get(), weights.get(),
+                                         metric, method, transpose,
+                                         const_cast<AdjustOptions*>(r),
+                                         const_cast<AdjustOptions*>(c), calc_weights ? 1 : 0,
+                                         30.0, 1.0, links.get(), similarity.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("node_links", links);
+        s.add("node_similarity", similarity);
+    }
+    char method, metric;
+    int transpose;
+    bool calc_weights;
+    HostArray<double> weights;
+    HostMatrix<int> links;
+    HostArray<double> similarity;
+    int result = 0;
+};
+
+class SomCase : public Case {
+public:
+    SomCase(char metric, int transpose)
+        : Case("CLibSomcluster",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibSomcluster), 7, 4),
+          metric(metric), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return after.same_part(before, "cell_data") && after.same_part(before, "cell_ids");
+    }
+    bool plausible(const Snapshot& after) const override {
+        const Bytes& bytes = after.part("cell_ids");
+        for (std::size_t i = 0; i + 2 * sizeof(int) <= bytes.size(); i += 2 * sizeof(int)) {
+            int xy[2];
+            std::memcpy(xy, bytes.data() + i, sizeof xy);
+            if (xy[0] < 0 || xy[0] >= grid_x || xy[1] < 0 || xy[1] >= grid_y) return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int grid_x = 3, grid_y = 2;
+    void reset_outputs() override {
+        int features = feature_count(transpose);
+        weights = unit_weights(features);
+        cells = HostArray<double>(static_cast<std::size_t>(grid_x * grid_y * features),
+                                  sentinel);
+        cell_ids = HostMatrix<int>(item_count(transpose), 2, int_sentinel);
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        CLibSomcluster(rows, columns, data.get(), mask.get(), weights.get(), transpose, grid_x,
+                       grid_y, 0.05, 25, metric, cells.get(), cell_ids.get(),
+                       const_cast<AdjustOptions*>(r), const_cast<AdjustOptions*>(c));
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("cell_data", cells);
+        s.add("cell_ids", cell_ids);
+    }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostArray<double> cells;
+    HostMatrix<int> cell_ids;
+};
+
+class PcaCase : public Case {
+public:
+    PcaCase(int rows, int columns)
+        : Case("CLibPca", std::to_string(rows) + " x " + std::to_string(columns),
+               reinterpret_cast<const void*>(&CLibPca), rows, columns) {
+        adjusts = false;
+        fill_data(pristine_data, pristine_mask, 7, false);
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "data") &&
+               after.same_part(before, "square_matrix") &&
+               after.same_part(before, "singular_values");
+    }
+
+private:
+    void reset_outputs() override {
+        int k = rows < columns ? rows : columns;
+        square = HostMatrix<double>(k, k, sentinel);
+        singular = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibPca(rows, columns, data.get(), square.get(), singular.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("square_matrix", square);
+        s.add("singular_values", singular);
+    }
+    HostMatrix<double> square;
+    HostArray<double> singular;
+    int result = 0;
+};
+
+// ------------------------------------------------------------------ driver
+
+struct Tally {
+    std::size_t points = 0;            // refusals that reached the export
+    std::size_t persistent_points = 0;  // sweeps refusing everything from k on
+    std::size_t silent = 0;            // outcomes accepted as the Spearman fallback
+    std::size_t cases = 0;
+    std::vector<std::string> faults;
+};
+
+bool run_guarded(Case& c, bool with_adjustment, std::string& escaped) {
+    try {
+        c.call(with_adjustment);
+        return true;
+    } catch (const std::exception& e) {
+        escaped = e.what();
+    } catch (...) {
+        escaped = "unknown exception";
+    }
+    return false;
+}
+
+// The data and mask an adjustment leaves when request k (and, when
+// `persistent`, every later one) is refused, with the analysis run
+// unadjusted on them and nothing refused.
+Snapshot fallback_after_adjustment(Case& c, std::size_t k, bool persistent) {
+    c.reset();
+    heap_fault::arm(k, persistent);
+    c.adjust_only();
+    heap_fault::disarm();
+    c.call(false);
+    return c.snapshot();
+}
+
+void sweep(Case& c, bool persistent, Tally& tally) {
+    std::string where = std::string(c.export_name) + " [" + c.label + "]";
+    auto fault = [&](std::size_t k, const std::string& what) {
+        tally.faults.push_back(where + (persistent ? " failing from request " : " failing request ") +
+                               std::to_string(k) + ": " + what);
+    };
+
+    c.reset();
+    heap_fault::arm(0);
+    std::string escaped;
+    bool returned = run_guarded(c, true, escaped);
+    heap_fault::Report report = heap_fault::disarm();
+    if (!returned) return fault(0, "exception escaped without any refusal: " + escaped);
+    if (report.leaked != 0) {
+        return fault(0, std::to_string(report.leaked) + " blocks leaked without any refusal");
+    }
+    const Snapshot reference = c.snapshot();
+
+    std::size_t adjust_requests = 0;
+    if (c.adjusts) {
+        c.reset();
+        heap_fault::arm(0);
+        c.adjust_only();
+        adjust_requests = heap_fault::disarm().requests;
+    }
+
+    for (std::size_t k = 1;; ++k) {
+        c.reset();
+        const Snapshot before = c.snapshot();
+        heap_fault::arm(k, persistent);
+        returned = run_guarded(c, true, escaped);
+        report = heap_fault::disarm();
+        const Snapshot after = c.snapshot();
+        if (!returned) {
+            fault(k, "exception escaped: " + escaped);
+            continue;
+        }
+        if (report.failed == 0) {
+            if (!(after == reference)) fault(k, "unfailed call differs from the first one");
+            break;
+        }
+        (persistent ? tally.persistent_points : tally.points) += 1;
+        if (report.leaked != 0) {
+            fault(k, std::to_string(report.leaked) + " blocks not released");
+        }
+        if (report.untracked != 0) fault(k, "tracking table overflowed");
+
+        if (k <= adjust_requests) {
+            // The refusal hit the silent adjustment: the analysis must run on
+            // the data as far as it was adjusted (and, when every later
+            // request fails too, report the analysis' own failure).
+            Snapshot expected = fallback_after_adjustment(c, k, persistent);
+            if (after == expected) continue;
+            if (persistent && after.same_part(expected, "data") &&
+                after.same_part(expected, "mask") &&
+                c.documented_failure(before, after, reference)) {
+                continue;
+            }
+            if (c.silent_fallback && c.plausible(after)) {
+                ++tally.silent;
+                continue;
+            }
+            fault(k, "inside the adjustment: result differs from the analysis of the "
+                     "partly adjusted data in " + after.differences(expected));
+            continue;
+        }
+        if (after == reference) continue;  // a buffer the library can do without
+        if (c.adjusts && (!after.same_part(reference, "data") ||
+                          !after.same_part(reference, "mask"))) {
+            fault(k, "data or mask differ from the completed adjustment");
+            continue;
+        }
+        if (c.documented_failure(before, after, reference)) continue;
+        if (c.silent_fallback && c.plausible(after)) {
+            ++tally.silent;
+            continue;
+        }
+        fault(k, "neither the documented failure nor the unfailed result (differs from "
+                 "before in " + after.differences(before) + "; from the unfailed result in " +
+                 after.differences(reference) + ")");
+    }
+}
+
+std::vector<std::unique_ptr<Case>> all_cases() {
+    std::vector<std::unique_ptr<Case>> cases;
+    auto add = [&](Case* c) { cases.emplace_back(c); };
+    auto add_adjusted = [&](Case* c) { cases.emplace_back(&c->adjusted()); };
+
+    add(new DistancematrixCase('e', 0));
+    add(new DistancematrixCase('s', 1));
+    add(new DistancematrixCase('k', 0));
+    add_adjusted(new DistancematrixCase('c', 0));
+
+    add(new WeightsCase('e', 0));
+    add(new WeightsCase('b', 1));
+    add(new WeightsCase('s', 0));
+    add_adjusted(new WeightsCase('e', 1));
+
+    add(new CentroidsCase('a', 0));
+    add(new CentroidsCase('m', 0));
+    add(new CentroidsCase('m', 1));
+    add(new CentroidsCase('a', 1));
+    add_adjusted(new CentroidsCase('m', 0));
+
+    for (char method : {'a', 'm'}) {
+        for (int passes : {0, 1, 4}) {
+            for (int transpose : {0, 1}) add(new KclusterCase(method, 'e', passes, transpose));
+        }
+    }
+    add(new KclusterCase('a', 's', 3, 0));
+    add(new KclusterCase('m', 'c', -1, 1));
+    add_adjusted(new KclusterCase('a', 'b', 3, 0));
+
+    for (int passes : {0, 1, 4}) {
+        for (int transpose : {0, 1}) add(new KmedoidsCase('e', passes, transpose));
+    }
+    add(new KmedoidsCase('s', 2, 0));
+    add_adjusted(new KmedoidsCase('u', 3, 1));
+
+    add(new MedoidsCase());
+
+    for (char method : {'a', 'm', 's', 'x', 'v'}) {
+        for (int transpose : {0, 1}) add(new ClusterdistanceCase(method, 'e', transpose));
+    }
+    add(new ClusterdistanceCase('m', 's', 0));
+    add(new ClusterdistanceCase('v', 's', 1));
+    add_adjusted(new ClusterdistanceCase('a', 'b', 0));
+    add_adjusted(new ClusterdistanceCase('m', 'e', 1));
+
+    for (char method : {'s', 'm', 'a', 'c'}) {
+        for (int transpose : {0, 1}) {
+            add(new HierarchicalCase(method, 'e', transpose, false));
+            add(new HierarchicalCase(method, 'b', transpose, true));
+        }
+    }
+    add(new HierarchicalCase('s', 's', 0, true));
+    add(new HierarchicalCase('c', 'c', 1, false));
+    add_adjusted(new HierarchicalCase('a', 'e', 0, true));
+    add_adjusted(new HierarchicalCase('c', 'b', 1, false));
+
+    add(new SomCase('e', 0));
+    add(new SomCase('e', 1));
+    add(new SomCase('s', 0));
+    add_adjusted(new SomCase('b', 1));
+
+    add(new PcaCase(6, 4));
+    add(new PcaCase(3, 5));
+    add(new PcaCase(4, 4));
+    add(new PcaCase(1, 5));
+    add(new PcaCase(5, 1));
+    return cases;
+}
+
+}  // namespace
+}  // namespace reliability
+
+// The interposer must really see, refuse and track heap requests, or every
+// sweep below would pass without testing anything.
+bool interposer_works() {
+    heap_fault::arm(2);
+    void* volatile first = std::malloc(16);
+    void* volatile refused = std::malloc(16);
+    void* volatile kept = std::calloc(4, 8);
+    heap_fault::Report report = heap_fault::disarm();
+    bool ok = first != nullptr && refused == nullptr && kept != nullptr &&
+              report.requests == 3 && report.failed == 1 && report.leaked == 2;
+    std::free(first);
+    std::free(kept);
+    heap_fault::arm(0);
+    void* volatile block = ::operator new(32, std::nothrow);
+    ::operator delete(block);
+    report = heap_fault::disarm();
+    return ok && report.requests == 1 && report.leaked == 0;
+}
+
+int main(int argc, char** argv) {
+    using namespace reliability;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+    }
+    if (!interposer_works()) {
+        std::printf("the heap interposer does not see this process's requests\n");
+        return 1;
+    }
+
+    const char* order[] = {"CLibDistancematrix", "CLibCalculate_weights",
+                           "CLibGetclustercentroids", "CLibKcluster",
+                           "CLibKmedoids", "CLibGetclustermedoids",
+                           "CLibClusterdistance", "CLibHierarchicalCluster",
+                           "CLibSomcluster", "CLibPca"};
+    std::map<std::string, Tally> tallies;
+    std::vector<std::string> missing;
+    for (auto& c : all_cases()) {
+        if (!linked(c->address)) {
+            if (missing.empty() || missing.back() != c->export_name) {
+                missing.push_back(c->export_name);
+            }
+            continue;
+        }
+        Tally& tally = tallies[c->export_name];
+        std::size_t before_points = tally.points;
+        sweep(*c, false, tally);
+        sweep(*c, true, tally);
+        ++tally.cases;
+        if (verbose) {
+            std::printf("  %s [%s]: %zu points\n", c->export_name, c->label.c_str(),
+                        tally.points - before_points);
+        }
+    }
+
+    int failures = 0;
+    for (const char* name : order) {
+        auto it = tallies.find(name);
+        if (it == tallies.end()) continue;
+        const Tally& t = it->second;
+        if (t.faults.empty()) {
+            std::printf("%s: %zu allocation points exercised, all survived"
+                        " (%zu argument sets; %zu sweeps failing every later request too",
+                        name, t.points, t.cases, t.persistent_points);
+            if (t.silent != 0) std::printf("; %zu silent rank fallbacks", t.silent);
+            std::printf(")\n");
+        } else {
+            std::printf("%s: %zu allocation points exercised, %zu FAULTS\n", name, t.points,
+                        t.faults.size());
+            std::size_t shown = 0;
+            for (const auto& f : t.faults) {
+                if (++shown > 25) {
+                    std::printf("  ... and %zu more\n", t.faults.size() - 25);
+                    break;
+                }
+                std::printf("  %s\n", f.c_str());
+            }
+            ++failures;
+        }
+    }
+    for (const auto& name : missing) {
+        std::printf("%s: not linked into the library\n", name.c_str());
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,96 @@
+// Hierarchical clustering benchmarks.  Single linkage reports the peak heap
+// it needed beyond the data: it must grow in proportion to the number of
+// items (bytes_per_item stays flat), far below a distance matrix.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include "heap_meter.h"
+#include "numeric/weights.h"
+#include "tree/build_tree.h"
+
+namespace {
+
+// Items as rows of uniform values, all present.
+class Items {
+public:
+    Items(int count, int features, unsigned seed)
+        : count_(count), features_(features),
+          values_(static_cast<std::size_t>(count) * features),
+          flags_(values_.size(), 1), weights_(features, 1.0) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> uniform(0.0, 10.0);
+        for (double& v : values_) v = uniform(rng);
+        for (int i = 0; i < count; ++i) {
+            rows_.push_back(values_.data() + static_cast<std::size_t>(i) * features);
+            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * features);
+        }
+    }
+    lacuna::Tree tree(char metric, char method) const {
+        return lacuna::build_tree(count_, features_, rows_.data(), mask_.data(),
+                                  weights_.data(), 0, metric, method);
+    }
+    lacuna::Scratch<double> weights(double cutoff) const {
+        return lacuna::compute_weights(count_, features_, rows_.data(), mask_.data(),
+                                       weights_.data(), 0, 'e', cutoff, 1.0);
+    }
+
+private:
+    int count_, features_;
+    std::vector<double> values_;
+    std::vector<int> flags_;
+    std::vector<double> weights_;
+    std::vector<const double*> rows_;
+    std::vector<const int*> mask_;
+};
+
+void BM_SingleLinkageMemory(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Items items(n, 2, 1);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        heap_meter::start();
+        lacuna::Tree tree = items.tree('e', 's');
+        benchmark::DoNotOptimize(tree.get());
+        tree = lacuna::Tree();
+        peak = heap_meter::stop();
+        if (!tree.ok() && peak == 0) state.SkipWithError("no tree");
+    }
+    const double matrix_bytes = 0.5 * n * (n - 1.0) * sizeof(double);
+    state.counters["peak_extra_bytes"] = static_cast<double>(peak);
+    state.counters["bytes_per_item"] = static_cast<double>(peak) / n;
+    state.counters["distance_matrix_bytes"] = matrix_bytes;
+    state.counters["distances"] = 0.5 * n * (n - 1.0);
+}
+BENCHMARK(BM_SingleLinkageMemory)
+    ->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MatrixLinkage(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const char method = static_cast<char>(state.range(1));
+    const Items items(n, 4, 2);
+    for (auto _ : state) {
+        lacuna::Tree tree = items.tree('e', method);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetLabel(std::string(1, method));
+}
+BENCHMARK(BM_MatrixLinkage)
+    ->Args({500, 'm'})->Args({500, 'a'})->Args({500, 'c'})->Args({1000, 'a'})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ComputeWeights(benchmark::State& state) {
+    const Items items(static_cast<int>(state.range(0)), 10, 3);
+    for (auto _ : state) {
+        auto weights = items.weights(20.0);
+        benchmark::DoNotOptimize(weights.get());
+    }
+}
+BENCHMARK(BM_ComputeWeights)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -148,12 +148,17 @@ LACUNA_API int CLibHierarchicalCluster(int rows, int columns, double **data,
                                        double exponent, int **node_links,
                                        double *node_similarity);
 
-/* Self-organising map of grid_x x grid_y cells.
+/* Self-organising map of grid_x x grid_y cells, trained in `iterations`
+ * steps from random cells of root mean square 1 with a learning rate (from
+ * tau) and a neighbourhood radius that shrink linearly to 0.
  * cell_data: grid_x*grid_y*feature_count doubles, x slowest, then y, then
- * feature; out: the trained cells.  cell_ids: item_count row pointers to
- * rows of 2 ints, out: (x, y) of each item's closest cell.
- * Nothing is written when grid_x < 1, grid_y < 1, cell_data is null or
- * memory ran out. */
+ * feature; out: the trained cells (the input values are not used for
+ * training).  cell_ids: item_count row pointers to rows of 2 ints, out:
+ * (x, y) of each item's closest cell.
+ * data and mask are adjusted first in every case.  Nothing is written when
+ * grid_x < 1, grid_y < 1, cell_data or cell_ids is null, or memory ran out;
+ * with fewer than two items cell_data keeps its values and cell_ids is not
+ * written. */
 LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
                                int **mask, double *weights, int transpose,
                                int grid_x, int grid_y, double tau,
@@ -164,11 +169,16 @@ LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
 /* Principal components of a complete, finite matrix (no centring is done).
  * K = min(rows, columns); square_matrix: K row pointers to K doubles;
  * singular_values: K doubles, largest first.
- * rows >= columns: data becomes the coordinates, square_matrix the
- * components (rows); rows < columns: the other way round.
- * Returns 0 on success, -1 when memory ran out (nothing written), k >= 1
- * when the decomposition did not converge, and 1 with nothing written when
- * a value is not finite. */
+ * rows >= columns: data becomes the coordinates (data[i][k] of row i on
+ * component k), square_matrix the components (row k, unit length), and
+ * input = data * square_matrix; rows < columns: data becomes the
+ * components (row k) and square_matrix the coordinates, and
+ * input = square_matrix * data.
+ * Returns 0 on success (also for rows or columns 0, nothing written), -1
+ * when memory ran out (nothing written), k >= 1 when the decomposition did
+ * not converge (outputs unscaled and unordered), and 1 with nothing
+ * written when a value is infinite or not a number: the decomposition
+ * cannot converge on it. */
 LACUNA_API int CLibPca(int rows, int columns, double **data,
                        double **square_matrix, double *singular_values);
 

@@ -54,7 +54,9 @@ LACUNA_API int CLibDistancematrix(int rows, int columns, double **data,
                                   AdjustOptions *column_adjust);
 
 /* One weight per item: 1 / (1 + sum over neighbours nearer than cutoff of
- * (1 - d/cutoff)^exponent).
+ * (1 - d/cutoff)^exponent).  A neighbour counts only when d < cutoff
+ * strictly (never when d is not a number), so cutoff <= 0 gives 1.0 to
+ * every item; exponent 0 counts the neighbours.
  * weights: in, feature_count feature weights; out, item_count item weights
  * (entries from item_count on are left alone), so it needs
  * max(rows, columns) doubles.
@@ -132,8 +134,18 @@ LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
 /* Hierarchical clustering: method 's' single, 'm' complete, 'a' average,
  * 'c' centroid linkage.
  * node_links: item_count-1 row pointers to rows of 3 ints, out:
- * (node number i+1, first child, second child).
- * node_similarity: item_count-1 doubles, out: 1 - monotone node distance.
+ * row i = (node number i+1, first child, second child).  A child is an
+ * item number (0 .. item_count-1) or the number of an earlier node
+ * (1 .. i); the row does not say which.  Single-linkage rows come in
+ * ascending order of distance (equal distances in item order), the others
+ * in the order of the joins.
+ * node_similarity: item_count-1 doubles, out: 1 - the node's distance,
+ * first raised to the largest distance below the node, so similarities
+ * never grow towards the root.  For the metric codes 'e' and 'b' themselves
+ * (not other codes that fall back to Euclidean) the distances are first
+ * divided by the largest, so similarities lie in [0, 1], 0 at the root
+ * unless every distance is 0.
+ * A distance that is not a number is never taken as a larger one.
  * When calc_weights != 0, transpose is 0 or 1, cutoff > 0 and exponent > 0,
  * item weights are first written into weights (max(rows, columns) doubles).
  * Returns -1 when those weights could not be computed, 0 otherwise (the

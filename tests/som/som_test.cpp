@@ -264,6 +264,36 @@ TEST(SomCluster, ItemWithoutValuesOnlyRescalesTheCells) {
         EXPECT_NEAR(trained.cells[i], untrained.cells[i], 1e-15);
 }
 
+// Two identical items on a 1 x 1 grid: step s moves the cell a fraction
+// tau * (1 - s / iterations) of the way to the item's profile divided by
+// its root mean square (missing features stay), then rescales it to root
+// mean square 1.
+TEST(SomCluster, StepsPullTheCellTowardsTheScaledProfile) {
+    Dataset d(2, 3);
+    for (int i = 0; i < 2; ++i) {
+        d.values[i] = {3.0, 50.0, -1.0};
+        d.present[i] = {1, 0, 1};
+        d.value_rows[i] = d.values[i].data();
+        d.mask_rows[i] = d.present[i].data();
+    }
+    const double scale = std::sqrt((9.0 + 1.0) / 2.0);
+    const double tau = 0.5;
+    std::vector<double> expected = run_map(d, 0, 1, 1, 0).cells;
+    for (int iterations : {1, 2}) {
+        std::vector<double> cell = expected;
+        for (int step = 0; step < iterations; ++step) {
+            const double rate = tau * (1.0 - static_cast<double>(step) / iterations);
+            cell[0] += rate * (3.0 / scale - cell[0]);
+            cell[2] += rate * (-1.0 / scale - cell[2]);
+            const double rms = cell_rms(cell, 0, 3);
+            for (double& v : cell) v /= rms;
+        }
+        const std::vector<double> trained = run_map(d, 0, 1, 1, iterations, 'e', tau).cells;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(trained[k], cell[k], 1e-14) << "iterations " << iterations;
+    }
+}
+
 // Ties: cells (0, 1) and (1, 1) are equally close to item 1, which items
 // as rows resolve to the earlier cell and items as columns to the previous
 // item's cell (1, 1).

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -93,7 +94,7 @@ Linkage centroids(const Sample& s, char metric) {
 }
 
 // Walks the tree from the first node on.  `tolerance` 0 demands exact
-// linkage values.
+// linkage values; an empty `linkage` checks the structure only.
 void check_tree(const std::vector<TreeNode>& tree, int n, const Linkage& linkage,
                 double tolerance) {
     ASSERT_EQ(tree.size(), static_cast<std::size_t>(n - 1));
@@ -115,19 +116,21 @@ void check_tree(const std::vector<TreeNode>& tree, int n, const Linkage& linkage
         ASSERT_NE(node.left, node.right);
         const Members& left = clusters[slot_of(node.left)];
         const Members& right = clusters[slot_of(node.right)];
-        const double joined = linkage(left, right);
-        if (tolerance == 0) {
-            EXPECT_TRUE(same_bits(node.distance, joined)) << "node " << k;
-        } else {
-            EXPECT_TRUE(near(node.distance, joined)) << "node " << k;
+        if (linkage) {
+            const double joined = linkage(left, right);
+            if (tolerance == 0) {
+                EXPECT_TRUE(same_bits(node.distance, joined)) << "node " << k;
+            } else {
+                EXPECT_TRUE(near(node.distance, joined)) << "node " << k;
+            }
+            for (std::size_t x = 0; x < clusters.size(); ++x)
+                for (std::size_t y = 0; y < x; ++y)
+                    if (alive[x] && alive[y]) {
+                        const double other = linkage(clusters[x], clusters[y]);
+                        EXPECT_TRUE(node.distance <= other || near(node.distance, other))
+                            << "closer pair left over at node " << k;
+                    }
         }
-        for (std::size_t x = 0; x < clusters.size(); ++x)
-            for (std::size_t y = 0; y < x; ++y)
-                if (alive[x] && alive[y]) {
-                    const double other = linkage(clusters[x], clusters[y]);
-                    EXPECT_TRUE(node.distance <= other || near(node.distance, other))
-                        << "closer pair left over at node " << k;
-                }
         Members merged = left;
         merged.insert(merged.end(), right.begin(), right.end());
         alive[slot_of(node.left)] = alive[slot_of(node.right)] = false;
@@ -198,9 +201,30 @@ TEST(LinkageProperties, AgreeWithBruteForceOnRandomData) {
     }
 }
 
+// Present values that are not numbers or infinite make distances that
+// compare false or equal to everything; every tree is still well formed.
+TEST(LinkageProperties, WellFormedWithNonFiniteValues) {
+    std::mt19937 rng(99);
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 0.0, 1.0};
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'};
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 2 + trial % 9, f = 1 + trial % 3;
+        std::vector<double> values(static_cast<std::size_t>(n) * f);
+        for (double& v : values) v = specials[rng() % 5];
+        const RowPointerMatrix m(n, f, values);
+        const char metric = metrics[trial % 8];
+        for (char method : {'s', 'm', 'a', 'c'}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " method " << method);
+            check_tree(tree_nodes(m, std::vector<double>(f, 1.0), metric, method), n, {}, 0.0);
+        }
+    }
+}
+
 // Columns as items give the same trees, bit for bit, as the same items in
 // rows; any nonzero transpose means columns.  What is stored behind a
-// missing entry (NaN here, 0 in the copy) never matters, also not to the
+// missing entry (NaN, 0 or an infinity) never matters, also not to the
 // centroid profiles.
 TEST(LinkageProperties, IndependentOfOrientationAndOfValuesBehindGaps) {
     std::mt19937 rng(7);
@@ -211,6 +235,8 @@ TEST(LinkageProperties, IndependentOfOrientationAndOfValuesBehindGaps) {
         lacuna_test::punch_gaps(rng, values, 0.25);
         const auto gaps_nan = RowPointerMatrix::with_gaps(n, f, values);
         const auto gaps_zero = RowPointerMatrix::with_gaps(n, f, values, 0.0, 11);
+        const auto gaps_infinite = RowPointerMatrix::with_gaps(
+            n, f, values, std::numeric_limits<double>::infinity());
         const auto columns = gaps_nan.transposed();
         const std::vector<double> weights(f, 1.0);
         for (char method : {'s', 'm', 'a', 'c'}) {
@@ -218,6 +244,7 @@ TEST(LinkageProperties, IndependentOfOrientationAndOfValuesBehindGaps) {
             const auto expected = tree_nodes(gaps_nan, weights, metric, method);
             ASSERT_EQ(expected.size(), static_cast<std::size_t>(n - 1));
             for (const auto& other : {tree_nodes(gaps_zero, weights, metric, method),
+                                      tree_nodes(gaps_infinite, weights, metric, method),
                                       tree_nodes(columns, weights, metric, method, 1),
                                       tree_nodes(columns, weights, metric, method, 2)}) {
                 ASSERT_EQ(other.size(), expected.size());

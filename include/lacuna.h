@@ -71,9 +71,11 @@ LACUNA_API int CLibCalculate_weights(int rows, int columns, double **data,
 /* Mean ('a') or median ('m') centroid of each cluster.
  * cluster_ids: item_count cluster numbers in 0 .. cluster_count-1.
  * centroids / centroid_mask: cluster_count x columns when transpose is 0,
- * rows x cluster_count otherwise; mask 0 where a cluster has no value.
- * Returns 1 on success; 0 for an unknown method or when memory ran out
- * (outputs untouched). */
+ * rows x cluster_count otherwise; mask 0 (value 0) where a cluster has no
+ * present value.
+ * Returns 1 on success; 0 for an unknown method, for a cluster number
+ * outside 0 .. cluster_count-1, or when memory ran out (outputs untouched;
+ * the data is adjusted in every case). */
 LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
                                        int columns, double **data,
                                        int **mask, int *cluster_ids,
@@ -84,11 +86,18 @@ LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
                                        AdjustOptions *column_adjust);
 
 /* k-means (method other than 'm') or k-medians ('m') with `passes` random
- * starts (0: refine the assignment given in cluster_ids).
- * cluster_ids: item_count ints, in/out.  weights: feature_count doubles.
- * *error: total distance of the returned partition.
- * *found: passes that reached it; 0 when there are fewer items than
- * clusters or cluster_count < 1; -1 when memory ran out. */
+ * starts (0: refine the assignment given in cluster_ids; a negative value
+ * makes one random start).
+ * cluster_ids: item_count ints, in/out: cluster numbers 0 .. cluster_count-1.
+ * weights: feature_count doubles.
+ * *error: total distance of the returned partition (items alone in their
+ * cluster add nothing).
+ * *found: passes that reached it, partitions compared up to renumbering;
+ * 0 when there are fewer items than clusters, when cluster_count < 1, or
+ * when passes is 0 and the start holds a number outside
+ * 0 .. cluster_count-1 (cluster_ids and *error untouched); -1 when memory
+ * ran out (*error untouched; with passes > 1 cluster_ids may already be
+ * cleared to 0). */
 LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
                              double **data, int **mask, double *weights,
                              int transpose, int passes, char method,
@@ -97,13 +106,20 @@ LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
                              AdjustOptions *column_adjust, double *error,
                              int *found);
 
-/* k-medoids on the distance matrix of the data.
- * cluster_ids: item_count ints; in, the start when passes is 0; out, the
- * item number of each item's medoid.  cluster_numbers: item_count ints, out:
- * the working cluster numbers after the last pass.
- * *found as for CLibKcluster.
- * Returns 1 when the clustering ran, 0 when no distance matrix could be
- * built (fewer than two items, or memory ran out). */
+/* k-medoids on the distance matrix of the data (built once per call).
+ * cluster_ids: item_count ints; in, the start (cluster numbers) when passes
+ * is 0; out, the item number of each item's medoid.
+ * cluster_numbers: item_count ints, out: the cluster numbers
+ * 0 .. cluster_count-1 of the returned solution, for every value of
+ * passes, so that it and cluster_ids describe the same partition.
+ * *found: passes that reached the returned solution; 0 when there are
+ * fewer items than clusters, when cluster_count < 1, or when passes is 0
+ * and the start holds a number outside 0 .. cluster_count-1 or leaves one
+ * of those clusters without items; -1 when memory ran out.  In all three
+ * cases cluster_ids, cluster_numbers and *error are untouched.
+ * Returns 1 when the distance matrix was built (the outcome is in *found),
+ * 0 when it could not be (fewer than two items, or memory ran out; nothing
+ * but the data adjustment has happened). */
 LACUNA_API int CLibKmedoids(int cluster_count, int rows, int columns,
                             double **data, int **mask, double *weights,
                             int transpose, int passes, char metric,
@@ -113,17 +129,25 @@ LACUNA_API int CLibKmedoids(int cluster_count, int rows, int columns,
                             int *found);
 
 /* Medoid of each cluster from a host's distance matrix (ragged lower
- * triangle: distances[i] holds i doubles, distances[0] unused).
+ * triangle: distances[i] holds i doubles, distances[0] unused); the member
+ * with the smallest sum of distances to the others, the lowest item number
+ * on ties.  No data adjustment.
+ * An item whose cluster number lies outside 0 .. cluster_count-1 belongs to
+ * no cluster.  cluster_count <= 0 writes nothing.
  * medoids: cluster_count ints (left alone for an empty cluster).
- * medoid_errors: cluster_count doubles (DBL_MAX for an empty cluster). */
+ * medoid_errors: cluster_count doubles, the medoid's sum of distances
+ * (DBL_MAX for an empty cluster). */
 LACUNA_API void CLibGetclustermedoids(int cluster_count, int item_count,
                                       double **distances, int *cluster_ids,
                                       int *medoids, double *medoid_errors);
 
 /* Distance between two groups of items: method 'a' mean centroids,
  * 'm' median centroids, 's' shortest, 'x' longest, 'v' average pairwise.
+ * items1 / items2: size1 / size2 item numbers; groups may overlap and a
+ * repeated number counts as often as it occurs.
  * Returns the distance; -1.0 for an empty group or an item number out of
- * range, -2.0 for an unknown method (or when memory ran out for 'a'/'m'). */
+ * range (checked first), -2.0 for an unknown method, -3.0 when scratch
+ * memory ran out ('a' and 'm' only). */
 LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
                                       int **mask, double *weights, int size1,
                                       int size2, int *items1, int *items2,

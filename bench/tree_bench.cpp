@@ -62,7 +62,6 @@ void BM_SingleLinkageMemory(benchmark::State& state) {
     state.counters["peak_extra_bytes"] = static_cast<double>(peak);
     state.counters["bytes_per_item"] = static_cast<double>(peak) / n;
     state.counters["distance_matrix_bytes"] = matrix_bytes;
-    state.counters["distances"] = 0.5 * n * (n - 1.0);
 }
 BENCHMARK(BM_SingleLinkageMemory)
     ->Arg(5000)->Arg(10000)->Arg(20000)

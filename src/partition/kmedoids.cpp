@@ -28,6 +28,16 @@ bool usable_start(const int* cluster_ids, int item_count, int cluster_count,
     return true;
 }
 
+// medoids[j] = the lowest-numbered member of cluster j.  The medoid search
+// keeps this when no member's sum beats the largest finite double (sums
+// that are infinite or NaN), so every cluster has a medoid among its own
+// members; otherwise that member wins the first comparison anyway.
+void first_members(int cluster_count, int item_count, const int* ids,
+                   int* medoids) {
+    for (int j = 0; j < cluster_count; ++j) medoids[j] = -1;
+    for (int i = item_count - 1; i >= 0; --i) medoids[ids[i]] = i;
+}
+
 struct MedoidWorkspace {
     int* working_ids;
     int* saved_ids;
@@ -47,6 +57,7 @@ double iterate_pass(int cluster_count, int item_count,
     for (;;) {
         double total = 0.0;
         watch.start_step();
+        first_members(cluster_count, item_count, ids, w.medoids);
         cluster_medoids(cluster_count, item_count, distances, ids, w.medoids,
                         w.medoid_errors);
         for (int i = 0; i < item_count; ++i) {

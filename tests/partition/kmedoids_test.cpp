@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -297,6 +298,34 @@ TEST(Kmedoids, SuccessiveCallsContinueOneStream) {
     EXPECT_EQ(kmedoids(b.matrix, 4, 1).numbers, second.numbers);
     lacuna::set_random_state(2718, 2818);
     EXPECT_EQ(kmedoids(b.matrix, 4, 1).numbers, first.numbers);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Kmedoids, InfiniteValuesStillNameAMedoidInEveryCluster) {
+    // Infinite values make some distances infinite or NaN, so no member of
+    // a cluster may beat the "not yet known" error; the cluster still gets
+    // a medoid among its members.
+    const double inf = std::numeric_limits<double>::infinity();
+    RowPointerMatrix m(6, 2, {inf, 0, -inf, 0, inf, 1, 0, 0, 1, 1, 0, 1});
+    for (int passes : {0, 1, 5}) {
+        std::vector<int> start = passes == 0 ? std::vector<int>{0, 0, 1, 1, 2, 2}
+                                             : std::vector<int>{};
+        lacuna::set_random_state(4, 5);
+        const Result r = kmedoids(m, 3, passes, start);
+        ASSERT_EQ(r.status, 1);
+        EXPECT_GE(r.found, 1);
+        std::set<int> medoids(r.ids.begin(), r.ids.end());
+        EXPECT_EQ(medoids.size(), 3u);
+        for (int medoid : medoids) {
+            ASSERT_GE(medoid, 0);
+            ASSERT_LT(medoid, 6);
+            EXPECT_EQ(r.ids[medoid], medoid);
+        }
+        EXPECT_EQ(canonical(r.ids), canonical(r.numbers));
+    }
 }
 
 }  // namespace

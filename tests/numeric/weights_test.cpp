@@ -89,4 +89,16 @@ TEST(CalculateWeightsExport, WritesOneWeightPerItemOnly) {
     EXPECT_EQ(untouched, 8.5);
 }
 
+// Weights are computed from the adjusted data: log2 of 1, 2, 8, 128 is
+// 0, 1, 3, 7, where within 2.5 only 0-1 and 1-3 are neighbours.
+TEST(CalculateWeightsExport, AdjustsTheDataFirst) {
+    RowPointerMatrix m(4, 1, {1, 2, 8, 128});
+    std::vector<double> buffer{1.0, 0.0, 0.0, 0.0};
+    AdjustOptions log_rows{1, 0, 0, 0}, none{0, 0, 0, 0};
+    EXPECT_EQ(CLibCalculate_weights(4, 1, m.data(), m.mask(), buffer.data(), 0, 'b',
+                                    2.5, 0.0, &log_rows, &none),
+              1);
+    EXPECT_EQ(buffer, (std::vector<double>{0.5, 1.0 / 3.0, 0.5, 1.0}));
+}
+
 }  // namespace

@@ -101,4 +101,22 @@ TEST(HierarchicalExport, NotANumberNeitherScalesNorPropagates) {
     EXPECT_TRUE(std::isnan(run.similarity[1]));
 }
 
+// The data are adjusted in place before anything else: log2 of 1, 2, 8, 128
+// gives the worked example 0, 1, 3, 7.
+TEST(HierarchicalExport, AdjustsTheDataFirst) {
+    RowPointerMatrix m(4, 1, {1, 2, 8, 128});
+    std::vector<double> weights{1.0};
+    std::vector<std::array<int, 3>> links(3);
+    std::vector<int*> rows{links[0].data(), links[1].data(), links[2].data()};
+    std::vector<double> similarity(3);
+    AdjustOptions log_rows{1, 0, 0, 0}, none{0, 0, 0, 0};
+    EXPECT_EQ(CLibHierarchicalCluster(4, 1, m.data(), m.mask(), weights.data(), 'b',
+                                      'm', 0, &log_rows, &none, 0, 0.0, 0.0,
+                                      rows.data(), similarity.data()),
+              0);
+    EXPECT_EQ(m.at(3, 0), 7.0);
+    EXPECT_EQ(links, (std::vector<std::array<int, 3>>{{1, 1, 0}, {2, 2, 1}, {3, 3, 2}}));
+    EXPECT_DOUBLE_EQ(similarity[1], 4.0 / 7);
+}
+
 }  // namespace

@@ -147,7 +147,9 @@ void expect_consistent(const RowPointerMatrix& m, const Result& r, int clusters)
     for (int i = 0; i < n; ++i) {
         const double own = i == r.ids[i] ? 0.0 : item_distance(m, i, r.ids[i]);
         for (int medoid : medoids) {
-            if (medoid != i) EXPECT_LE(own, item_distance(m, i, medoid) + 1e-12);
+            if (medoid != i) {
+                EXPECT_LE(own, item_distance(m, i, medoid) + 1e-12);
+            }
         }
         total += own;
     }

@@ -1,9 +1,13 @@
 // Replacement heap entry points for the allocation-failure test program.
 // The real work is done by glibc's own allocator under its internal names,
-// which never call back into these functions.
+// which never call back into these functions.  Blocks from malloc and
+// operator new come filled with a garbage pattern (as under
+// AddressSanitizer), so code that reads memory it never wrote fails the
+// same way on every run instead of seeing whatever zeros the heap held.
 #include "heap_fault.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 extern "C" {
@@ -30,6 +34,8 @@ std::size_t untracked_count = 0;
 constexpr std::size_t table_capacity = 1 << 14;
 void* live_blocks[table_capacity];
 std::size_t live_count = 0;
+
+constexpr int garbage_byte = 0xA5;
 
 // Counts one request; true when it must be refused.
 bool refuse_next() {
@@ -87,6 +93,7 @@ Report disarm() {
 }  // namespace heap_fault
 
 using heap_fault::forget;
+using heap_fault::garbage_byte;
 using heap_fault::refuse_next;
 using heap_fault::remember;
 
@@ -95,6 +102,7 @@ extern "C" {
 void* malloc(std::size_t size) {
     if (refuse_next()) return nullptr;
     void* block = __libc_malloc(size);
+    if (block != nullptr) std::memset(block, garbage_byte, size);
     remember(block);
     return block;
 }
@@ -132,6 +140,7 @@ void* new_aligned_block(std::size_t size, std::align_val_t alignment) {
     if (size == 0) size = 1;
     if (refuse_next()) return nullptr;
     void* block = __libc_memalign(static_cast<std::size_t>(alignment), size);
+    if (block != nullptr) std::memset(block, garbage_byte, size);
     remember(block);
     return block;
 }

@@ -1,0 +1,632 @@
+#include "checked_calls.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "exports_linked.h"
+#include "tree/build_tree.h"
+
+namespace reliability {
+namespace {
+
+std::string say(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+template <class T>
+bool same(const HostArray<T>& a, const HostArray<T>& b) {
+    Bytes x, y;
+    a.append_to(x);
+    b.append_to(y);
+    return x == y;
+}
+template <class T>
+bool same(const HostMatrix<T>& a, const HostMatrix<T>& b) {
+    Bytes x, y;
+    a.append_to(x);
+    b.append_to(y);
+    return x == y;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Value of item i, feature k.
+double value(const DataInput& in, int transpose, int item, int feature) {
+    return transpose == 0 ? in.data[item][feature] : in.data[feature][item];
+}
+bool present(const DataInput& in, int transpose, int item, int feature) {
+    return (transpose == 0 ? in.mask[item][feature] : in.mask[feature][item]) != 0;
+}
+
+bool codes_one_of(char code, const char* codes) {
+    for (const char* c = codes; *c != '\0'; ++c) {
+        if (*c == code) return true;
+    }
+    return false;
+}
+
+const char* missing_export = "export not linked into the library";
+
+// Pearson and absolute Pearson subtract to get their spreads: over a single
+// common feature a spread that is 0 in exact arithmetic can round to a tiny
+// positive number, and the correlation is then a ratio of rounding errors,
+// so their distances have no bounds.  The other measures are >= 0 (up to
+// rounding) on moderate data.
+bool bounded_metric(char metric) { return metric != 'c' && metric != 'a'; }
+
+// Weights written by the weight calculation lie in (0, 1] when nothing can
+// overflow: moderate data and feature weights, a cutoff not tiny, a
+// finite non-negative exponent.
+bool item_weight_bounds_hold(const DataInput& in, const HostArray<double>& feature_weights,
+                             int transpose, double cutoff, double exponent) {
+    return in.moderate() && moderate_weights(feature_weights, in.feature_count(transpose)) &&
+           std::isfinite(cutoff) && cutoff >= 1e-3 && cutoff <= 1e6 &&
+           std::isfinite(exponent) && exponent >= 0.0 && exponent <= 50.0;
+}
+
+std::string check_item_weights(const HostArray<double>& before, const HostArray<double>& after,
+                               int item_count, bool bounds_hold) {
+    for (std::size_t i = static_cast<std::size_t>(item_count); i < after.size(); ++i) {
+        if (!same_bits(before[i], after[i])) {
+            return say("weight entry %zu past the %d items was changed", i, item_count);
+        }
+    }
+    if (bounds_hold) {
+        for (int i = 0; i < item_count; ++i) {
+            if (!(after[i] > 0.0 && after[i] <= 1.0)) {
+                return say("item weight %d is %.17g, outside (0, 1]", i, after[i]);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool DataInput::moderate() const {
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (mask[r][c] != 0 && !(std::fabs(data[r][c]) <= 1e150)) return false;
+        }
+    }
+    return true;
+}
+
+bool moderate_weights(const HostArray<double>& weights, int count) {
+    for (int k = 0; k < count && static_cast<std::size_t>(k) < weights.size(); ++k) {
+        if (!(weights[k] >= 0.0 && weights[k] <= 1e6)) return false;
+    }
+    return true;
+}
+
+std::string check_distancematrix(DataInput& in, HostArray<double>& weights, char metric,
+                                 int transpose) {
+    if (!linked(reinterpret_cast<const void*>(&CLibDistancematrix))) return missing_export;
+    int result = CLibDistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                    weights.get(), metric, transpose, &in.row_adjust,
+                                    &in.column_adjust);
+    int expected = in.item_count(transpose) >= 2 ? 1 : 0;
+    if (result != expected) return say("returned %d, expected %d", result, expected);
+    return {};
+}
+
+std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, int transpose,
+                                    char metric, double cutoff, double exponent) {
+    if (!linked(reinterpret_cast<const void*>(&CLibCalculate_weights))) return missing_export;
+    const HostArray<double> before = weights;
+    int result = CLibCalculate_weights(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                       weights.get(), transpose, metric, cutoff, exponent,
+                                       &in.row_adjust, &in.column_adjust);
+    if (result != 1) return say("returned %d, expected 1", result);
+    int n = in.item_count(transpose);
+    std::string problem = check_item_weights(
+        before, weights, n, item_weight_bounds_hold(in, before, transpose, cutoff, exponent));
+    if (!problem.empty()) return problem;
+    // Without a positive cutoff no neighbour counts (distances of the two
+    // difference measures are never negative).
+    if (!(cutoff > 0.0) && in.moderate() && moderate_weights(before, in.feature_count(transpose)) &&
+        (metric == 'e' || metric == 'b')) {
+        for (int i = 0; i < n; ++i) {
+            if (weights[i] != 1.0) return say("cutoff %g: weight %d is %.17g, not 1", cutoff, i, weights[i]);
+        }
+    }
+    return {};
+}
+
+std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<int>& ids,
+                                   int transpose, char method) {
+    if (!linked(reinterpret_cast<const void*>(&CLibGetclustercentroids))) return missing_export;
+    const int k = cluster_count > 0 ? cluster_count : 0;
+    const int out_rows = transpose == 0 ? k : in.rows;
+    const int out_columns = transpose == 0 ? in.columns : k;
+    HostMatrix<double> centroids(out_rows, out_columns, -4.25);
+    HostMatrix<int> centroid_mask(out_rows, out_columns, -9);
+    const HostMatrix<double> centroids_before = centroids;
+    const HostMatrix<int> mask_before = centroid_mask;
+
+    int result = CLibGetclustercentroids(cluster_count, in.rows, in.columns, in.data.get(),
+                                         in.mask.get(), ids.get(), centroids.get(),
+                                         centroid_mask.get(), transpose, method,
+                                         &in.row_adjust, &in.column_adjust);
+    const int n = in.item_count(transpose);
+    const int features = in.feature_count(transpose);
+    bool ids_valid = true;
+    for (int i = 0; i < n; ++i) ids_valid = ids_valid && ids[i] >= 0 && ids[i] < cluster_count;
+    const int expected = (method == 'a' || method == 'm') && ids_valid ? 1 : 0;
+    if (result != expected) return say("returned %d, expected %d", result, expected);
+    if (result == 0) {
+        if (!same(centroids, centroids_before) || !same(centroid_mask, mask_before)) {
+            return "returned 0 but wrote into the outputs";
+        }
+        return {};
+    }
+    for (int j = 0; j < k; ++j) {
+        for (int f = 0; f < features; ++f) {
+            double low = INFINITY, high = -INFINITY;
+            int count = 0;
+            bool finite = true;
+            for (int i = 0; i < n; ++i) {
+                if (ids[i] != j || !present(in, transpose, i, f)) continue;
+                double v = value(in, transpose, i, f);
+                finite = finite && std::isfinite(v);
+                low = std::min(low, v);
+                high = std::max(high, v);
+                ++count;
+            }
+            double c = transpose == 0 ? centroids[j][f] : centroids[f][j];
+            int m = transpose == 0 ? centroid_mask[j][f] : centroid_mask[f][j];
+            if (count == 0) {
+                if (m != 0 || !same_bits(c, 0.0)) {
+                    return say("cluster %d feature %d has no value but centroid %.17g mask %d",
+                               j, f, c, m);
+                }
+                continue;
+            }
+            if (m != 1) return say("cluster %d feature %d has values but mask %d", j, f, m);
+            if (finite && in.moderate()) {
+                double slack = 1e-12 * std::max(std::fabs(low), std::fabs(high));
+                if (!(c >= low - slack && c <= high + slack)) {
+                    return say("cluster %d feature %d: centroid %.17g outside [%.17g, %.17g]",
+                               j, f, c, low, high);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
+                           int transpose, int passes, char method, char metric,
+                           HostArray<int>& ids) {
+    if (!linked(reinterpret_cast<const void*>(&CLibKcluster))) return missing_export;
+    const HostArray<int> ids_before = ids;
+    double error = -123.5;
+    int found = -999;
+    CLibKcluster(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
+                 weights.get(), transpose, passes, method, metric, ids.get(), &in.row_adjust,
+                 &in.column_adjust, &error, &found);
+    const int n = in.item_count(transpose);
+    bool start_valid = true;
+    if (passes == 0) {
+        for (int i = 0; i < n; ++i) {
+            start_valid = start_valid && ids_before[i] >= 0 && ids_before[i] < cluster_count;
+        }
+    }
+    if (cluster_count < 1 || n < cluster_count || !start_valid) {
+        if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, n);
+        if (!same(ids, ids_before) || !same_bits(error, -123.5)) {
+            return "found 0 but cluster_ids or error were written";
+        }
+        return {};
+    }
+    const int most = passes > 1 ? passes : 1;
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (passes != 0) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
+                           int transpose, int passes, char metric, HostArray<int>& ids) {
+    if (!linked(reinterpret_cast<const void*>(&CLibKmedoids))) return missing_export;
+    const int n = in.item_count(transpose);
+    HostArray<int> numbers(static_cast<std::size_t>(n > 0 ? n : 0), -55);
+    const HostArray<int> ids_before = ids;
+    const HostArray<int> numbers_before = numbers;
+    double error = -123.5;
+    int found = -999;
+    int result = CLibKmedoids(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
+                              weights.get(), transpose, passes, metric, ids.get(),
+                              numbers.get(), &in.row_adjust, &in.column_adjust, &error, &found);
+    auto untouched = [&] {
+        return same(ids, ids_before) && same(numbers, numbers_before) && same_bits(error, -123.5);
+    };
+    if (n < 2) {
+        if (result != 0) return say("returned %d for %d items, expected 0", result, n);
+        if (!untouched() || found != -999) return "returned 0 but wrote into the outputs";
+        return {};
+    }
+    if (result != 1) return say("returned %d, expected 1", result);
+    bool start_valid = true;
+    if (passes == 0 && cluster_count >= 1) {
+        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+        for (int i = 0; i < n; ++i) {
+            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
+                start_valid = false;
+            } else {
+                ++sizes[static_cast<std::size_t>(ids_before[i])];
+            }
+        }
+        for (int s : sizes) start_valid = start_valid && s > 0;
+    }
+    if (cluster_count < 1 || n < cluster_count || !start_valid) {
+        if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, n);
+        if (!untouched()) return "found 0 but the outputs were written";
+        return {};
+    }
+    const int most = passes > 1 ? passes : 1;
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= n) return say("item %d has medoid %d of %d items", i, ids[i], n);
+        if (numbers[i] < 0 || numbers[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, numbers[i], cluster_count);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (ids[ids[i]] != ids[i]) {
+            return say("item %d has medoid %d, which belongs to medoid %d", i, ids[i], ids[ids[i]]);
+        }
+        for (int j = 0; j < i; ++j) {
+            if ((ids[i] == ids[j]) != (numbers[i] == numbers[j])) {
+                return say("items %d and %d: medoids (%d, %d) and cluster numbers (%d, %d) "
+                           "describe different partitions",
+                           j, i, ids[j], ids[i], numbers[j], numbers[i]);
+            }
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+std::string check_clustermedoids(int cluster_count, int item_count,
+                                 HostMatrix<double>& distances, HostArray<int>& ids) {
+    if (!linked(reinterpret_cast<const void*>(&CLibGetclustermedoids))) return missing_export;
+    const std::size_t k = static_cast<std::size_t>(cluster_count > 0 ? cluster_count : 0);
+    HostArray<int> medoids(k, -31);
+    HostArray<double> errors(k, -2.5);
+    // The ragged triangle the host passes: row i points at i distances.
+    HostArray<double*> rows(static_cast<std::size_t>(item_count > 0 ? item_count : 0));
+    for (int i = 0; i < item_count; ++i) rows[i] = i == 0 ? nullptr : distances[i];
+    CLibGetclustermedoids(cluster_count, item_count, rows.get(), ids.get(), medoids.get(),
+                          errors.get());
+    auto distance = [&](int a, int b) { return a > b ? distances[a][b] : distances[b][a]; };
+    for (int j = 0; j < cluster_count; ++j) {
+        std::vector<int> members;
+        for (int i = 0; i < item_count; ++i) {
+            if (ids[i] == j) members.push_back(i);
+        }
+        if (members.empty()) {
+            if (medoids[j] != -31) return say("empty cluster %d got medoid %d", j, medoids[j]);
+            if (errors[j] != DBL_MAX) return say("empty cluster %d has error %.17g", j, errors[j]);
+            continue;
+        }
+        bool finite = true;
+        std::vector<double> sums;
+        for (int c : members) {
+            double sum = 0.0;
+            for (int x : members) {
+                if (x != c) sum += distance(c, x);
+            }
+            finite = finite && std::isfinite(sum) && sum <= DBL_MAX / 4;
+            for (int x : members) {
+                // The early stop of the sums presumes distances >= 0.
+                if (x != c && !(distance(c, x) >= 0.0)) finite = false;
+            }
+            sums.push_back(sum);
+        }
+        if (!finite) continue;  // sums that never beat the largest double
+        auto at = std::find(members.begin(), members.end(), medoids[j]);
+        if (at == members.end()) return say("cluster %d got medoid %d, not a member", j, medoids[j]);
+        double best = *std::min_element(sums.begin(), sums.end());
+        double own = sums[static_cast<std::size_t>(at - members.begin())];
+        double slack = 1e-12 * (std::fabs(best) + 1e-300) * static_cast<double>(members.size());
+        if (own > best + slack || std::fabs(errors[j] - own) > slack) {
+            return say("cluster %d: medoid %d has sum %.17g and error %.17g, the least sum is %.17g",
+                       j, medoids[j], own, errors[j], best);
+        }
+    }
+    return {};
+}
+
+std::string check_clusterdistance(DataInput& in, HostArray<double>& weights,
+                                  HostArray<int>& items1, int size1, HostArray<int>& items2,
+                                  int size2, char metric, char method, int transpose) {
+    if (!linked(reinterpret_cast<const void*>(&CLibClusterdistance))) return missing_export;
+    double result = CLibClusterdistance(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                        weights.get(), size1, size2, items1.get(), items2.get(),
+                                        metric, method, transpose, &in.row_adjust,
+                                        &in.column_adjust);
+    const int n = in.item_count(transpose);
+    bool lists_valid = size1 >= 1 && size2 >= 1;
+    for (int i = 0; lists_valid && i < size1; ++i) lists_valid = items1[i] >= 0 && items1[i] < n;
+    for (int i = 0; lists_valid && i < size2; ++i) lists_valid = items2[i] >= 0 && items2[i] < n;
+    if (!lists_valid) {
+        if (!same_bits(result, -1.0)) return say("invalid lists gave %.17g, expected -1", result);
+        return {};
+    }
+    if (!codes_one_of(method, "amsxv")) {
+        if (!same_bits(result, -2.0)) return say("unknown method gave %.17g, expected -2", result);
+        return {};
+    }
+    if (result == -3.0) return "reported a memory failure";
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(result) && result >= -1e-9)) {
+        return say("metric '%c' method '%c' transpose %d: distance %.17g on moderate data",
+                   metric, method, transpose, result);
+    }
+    return {};
+}
+
+std::string check_clusterdistance_order(DataInput& in, HostArray<double>& weights,
+                                        HostArray<int>& items1, int size1,
+                                        HostArray<int>& items2, int size2, char metric,
+                                        int transpose) {
+    if (!linked(reinterpret_cast<const void*>(&CLibClusterdistance))) return missing_export;
+    AdjustOptions none{0, 0, 0, 0};
+    double d[3];
+    const char methods[3] = {'s', 'v', 'x'};
+    for (int m = 0; m < 3; ++m) {
+        d[m] = CLibClusterdistance(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                   weights.get(), size1, size2, items1.get(), items2.get(),
+                                   metric, methods[m], transpose, &none, &none);
+    }
+    if (!(std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]))) return {};
+    double slack = 1e-12 * std::max(std::fabs(d[0]), std::fabs(d[2]));
+    if (!(d[0] <= d[1] + slack && d[1] <= d[2] + slack)) {
+        return say("shortest %.17g, average %.17g, longest %.17g out of order", d[0], d[1], d[2]);
+    }
+    return {};
+}
+
+std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose, int calc_weights, double cutoff,
+                               double exponent) {
+    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalCluster))) return missing_export;
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    HostMatrix<int> links(nodes, 3, -17);
+    HostArray<double> similarity(static_cast<std::size_t>(nodes), -3.75);
+    const HostMatrix<int> links_before = links;
+    const HostArray<double> similarity_before = similarity;
+    const HostArray<double> weights_before = weights;
+
+    int result = CLibHierarchicalCluster(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                         weights.get(), metric, method, transpose,
+                                         &in.row_adjust, &in.column_adjust, calc_weights,
+                                         cutoff, exponent, links.get(), similarity.get());
+    if (result != 0) return say("returned %d, expected 0", result);
+
+    const bool computes_weights = calc_weights != 0 && (transpose == 0 || transpose == 1) &&
+                                  cutoff > 0.0 && exponent > 0.0;
+    if (computes_weights) {
+        std::string problem = check_item_weights(
+            weights_before, weights, n,
+            item_weight_bounds_hold(in, weights_before, transpose, cutoff, exponent));
+        if (!problem.empty()) return "weights: " + problem;
+    } else if (!same(weights, weights_before)) {
+        return "weights changed although none were to be computed";
+    }
+
+    const bool builds = n >= 2 && codes_one_of(method, "smac");
+    if (!builds) {
+        if (!same(links, links_before) || !same(similarity, similarity_before)) {
+            return "no tree can be built, but the tables were written";
+        }
+        return {};
+    }
+
+    // The same tree, built directly, explains the ambiguous child numbers
+    // of the tables.
+    lacuna::Tree tree = lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                           weights.get(), transpose, metric, method);
+    if (!tree || tree.size() != static_cast<std::size_t>(nodes)) {
+        return "the tree could not be rebuilt with the same arguments";
+    }
+    std::vector<int> item_uses(static_cast<std::size_t>(n), 0), node_uses(static_cast<std::size_t>(nodes), 0);
+    for (int i = 0; i < nodes; ++i) {
+        const int children[2] = {tree[i].left, tree[i].right};
+        for (int child : children) {
+            if (child >= 0) {
+                if (child >= n) return say("node %d has item child %d of %d", i, child, n);
+                ++item_uses[static_cast<std::size_t>(child)];
+            } else {
+                int index = lacuna::node_index(child);
+                if (index >= i) return say("node %d refers to node %d, not an earlier one", i, index);
+                ++node_uses[static_cast<std::size_t>(index)];
+            }
+        }
+        if (links[i][0] != i + 1 || links[i][1] != std::abs(tree[i].left) ||
+            links[i][2] != std::abs(tree[i].right)) {
+            return say("row %d is (%d, %d, %d), the tree node is (%d, %d)", i, links[i][0],
+                       links[i][1], links[i][2], tree[i].left, tree[i].right);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (item_uses[static_cast<std::size_t>(i)] != 1) return say("item %d used %d times", i, item_uses[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < nodes; ++i) {
+        int expected = i == nodes - 1 ? 0 : 1;
+        if (node_uses[static_cast<std::size_t>(i)] != expected) {
+            return say("node %d used %d times as a child", i, node_uses[static_cast<std::size_t>(i)]);
+        }
+    }
+    // Similarities never increase from a node to its parent.
+    for (int i = 0; i < nodes; ++i) {
+        const int children[2] = {tree[i].left, tree[i].right};
+        for (int child : children) {
+            if (child >= 0) continue;
+            double own = similarity[i], below = similarity[lacuna::node_index(child)];
+            if (!std::isnan(own) && !std::isnan(below) && own > below) {
+                return say("node %d has similarity %.17g above its child's %.17g", i, own, below);
+            }
+        }
+    }
+    const bool scaled = metric == 'e' || metric == 'b';
+    if (scaled && in.moderate() && moderate_weights(weights, in.feature_count(transpose))) {
+        for (int i = 0; i < nodes; ++i) {
+            if (!(similarity[i] >= 0.0 && similarity[i] <= 1.0)) {
+                return say("similarity %d is %.17g, outside [0, 1]", i, similarity[i]);
+            }
+        }
+        double root = similarity[nodes - 1];
+        if (root != 0.0 && root != 1.0) return say("root similarity %.17g, not 0 or 1", root);
+    }
+    return {};
+}
+
+std::string check_somcluster(DataInput& in, HostArray<double>& weights, int transpose,
+                             int grid_x, int grid_y, double tau, int iterations, char metric,
+                             bool null_cell_data, bool null_cell_ids) {
+    if (!linked(reinterpret_cast<const void*>(&CLibSomcluster))) return missing_export;
+    const int n = in.item_count(transpose);
+    const int features = in.feature_count(transpose);
+    long long cell_values = grid_x > 0 && grid_y > 0 ? 1LL * grid_x * grid_y * features : 0;
+    HostArray<double> cells(static_cast<std::size_t>(cell_values));
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = 0.5 + static_cast<double>(i % 7);
+    HostMatrix<int> cell_ids(n, 2, -8);
+    const HostArray<double> cells_before = cells;
+    const HostMatrix<int> ids_before = cell_ids;
+
+    CLibSomcluster(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(), transpose,
+                   grid_x, grid_y, tau, iterations, metric,
+                   null_cell_data ? nullptr : cells.get(),
+                   null_cell_ids ? nullptr : cell_ids.get(), &in.row_adjust, &in.column_adjust);
+
+    const bool untouched = same(cells, cells_before) && same(cell_ids, ids_before);
+    if (grid_x < 1 || grid_y < 1 || null_cell_data || null_cell_ids) {
+        if (!untouched) return "nothing may be written, but the outputs changed";
+        return {};
+    }
+    if (n < 2) {
+        if (!untouched) return say("%d items: the cells or cell_ids changed", n);
+        return {};
+    }
+    for (int i = 0; i < n; ++i) {
+        if (cell_ids[i][0] < 0 || cell_ids[i][0] >= grid_x || cell_ids[i][1] < 0 ||
+            cell_ids[i][1] >= grid_y) {
+            return say("item %d assigned to cell (%d, %d) of a %d x %d grid", i, cell_ids[i][0],
+                       cell_ids[i][1], grid_x, grid_y);
+        }
+    }
+    return {};
+}
+
+std::string check_pca(DataInput& in) {
+    if (!linked(reinterpret_cast<const void*>(&CLibPca))) return missing_export;
+    const int rows = in.rows, columns = in.columns;
+    const int k = rows < columns ? rows : columns;
+    HostMatrix<double> square(k, k, -6.5);
+    HostArray<double> singular(static_cast<std::size_t>(k), -6.5);
+    const HostMatrix<double> input = in.data;
+    const HostMatrix<double> square_before = square;
+    const HostArray<double> singular_before = singular;
+
+    int status = CLibPca(rows, columns, in.data.get(), square.get(), singular.get());
+
+    bool finite = true;
+    double largest = 0.0, smallest_nonzero = INFINITY;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            double v = input[r][c];
+            finite = finite && std::isfinite(v);
+            if (v != 0.0) smallest_nonzero = std::min(smallest_nonzero, std::fabs(v));
+            largest = std::max(largest, std::fabs(v));
+        }
+    }
+    const bool untouched = same(in.data, input) && same(square, square_before) &&
+                           same(singular, singular_before);
+    if (k == 0) {
+        if (status != 0 || !untouched) return say("empty matrix: status %d or outputs written", status);
+        return {};
+    }
+    if (!finite) {
+        if (status != 1 || !untouched) {
+            return say("non-finite input: status %d (expected 1) or outputs written", status);
+        }
+        return {};
+    }
+    if (status < 0) return say("status %d without a memory failure", status);
+    if (status > 0) return {};  // did not converge: the unfinished factors
+    // Beyond about 1e154 the sums of squares of the reduction overflow and
+    // the factors come back as NaN with status 0: a known limit of the
+    // unscaled decomposition, so such inputs are only run, not judged.
+    if (largest > 1e150) return {};
+    for (int i = 0; i < k; ++i) {
+        if (!(singular[i] >= 0.0)) return say("singular value %d is %.17g", i, singular[i]);
+        if (i > 0 && singular[i] > singular[i - 1]) {
+            return say("singular values %d, %d increase: %.17g, %.17g", i - 1, i,
+                       singular[i - 1], singular[i]);
+        }
+    }
+    if (largest > 1e100 || smallest_nonzero < 1e-100) return {};  // under- or overflow
+    // Coordinates times components give back the input; components are
+    // orthonormal.
+    const bool tall = rows >= columns;
+    auto coordinate = [&](int r, int j) { return tall ? in.data[r][j] : square[r][j]; };
+    auto component = [&](int j, int c) { return tall ? square[j][c] : in.data[j][c]; };
+    const double tolerance = 1e-9 * largest * std::sqrt(static_cast<double>(rows) * columns);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            double sum = 0.0;
+            for (int j = 0; j < k; ++j) sum += coordinate(r, j) * component(j, c);
+            if (!(std::fabs(sum - input[r][c]) <= tolerance)) {
+                return say("reconstruction of (%d, %d): %.17g instead of %.17g", r, c, sum,
+                           input[r][c]);
+            }
+        }
+    }
+    for (int a = 0; a < k; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double dot = 0.0;
+            for (int c = 0; c < columns; ++c) dot += component(a, c) * component(b, c);
+            double expected = a == b ? 1.0 : 0.0;
+            // A component of a zero singular value may be any unit vector
+            // orthogonal to the others, or zero in the wide layout.
+            if (!(std::fabs(dot - expected) <= 1e-9) && singular[a] != 0.0 && singular[b] != 0.0) {
+                return say("components %d and %d have dot product %.17g", a, b, dot);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace reliability

@@ -1,0 +1,82 @@
+// Calls of the ten exports on arbitrary (hostile) arguments, each followed
+// by checks of what must hold for any input: the returned status is one the
+// header documents and the one the arguments call for, numbers written are
+// in range, trees use every child once, weights and similarities lie where
+// they must, buffers promised untouched are untouched.  Memory does not run
+// out here (that is the allocation-failure test's business).
+//
+// Each check returns an empty string when everything holds, else what broke.
+// Used by the stress driver and by the fuzz targets.
+#pragma once
+
+#include <string>
+
+#include "host_buffers.h"
+#include "lacuna.h"
+
+namespace reliability {
+
+// A data matrix with its mask and the two adjustment records.
+struct DataInput {
+    DataInput(int rows, int columns) : rows(rows), columns(columns), data(rows, columns),
+                                       mask(rows, columns) {}
+    int rows;
+    int columns;
+    HostMatrix<double> data;
+    HostMatrix<int> mask;
+    AdjustOptions row_adjust{0, 0, 0, 0};
+    AdjustOptions column_adjust{0, 0, 0, 0};
+
+    int item_count(int transpose) const { return transpose == 0 ? rows : columns; }
+    int feature_count(int transpose) const { return transpose == 0 ? columns : rows; }
+    // Every present value finite and small enough that sums of squares of
+    // a few dozen of them stay finite.
+    bool moderate() const;
+};
+
+// Feature weights: finite, non-negative and not huge.
+bool moderate_weights(const HostArray<double>& weights, int count);
+
+std::string check_distancematrix(DataInput& in, HostArray<double>& weights, char metric,
+                                 int transpose);
+
+std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, int transpose,
+                                    char metric, double cutoff, double exponent);
+
+std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<int>& ids,
+                                   int transpose, char method);
+
+std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
+                           int transpose, int passes, char method, char metric,
+                           HostArray<int>& ids);
+
+std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
+                           int transpose, int passes, char metric, HostArray<int>& ids);
+
+// distances: item_count rows, row i holding i values (row 0 unused).
+std::string check_clustermedoids(int cluster_count, int item_count,
+                                 HostMatrix<double>& distances, HostArray<int>& ids);
+
+std::string check_clusterdistance(DataInput& in, HostArray<double>& weights,
+                                  HostArray<int>& items1, int size1, HostArray<int>& items2,
+                                  int size2, char metric, char method, int transpose);
+
+// The shortest, average and longest distances of one pair of groups, on
+// data that is not adjusted, must come in that order.
+std::string check_clusterdistance_order(DataInput& in, HostArray<double>& weights,
+                                        HostArray<int>& items1, int size1,
+                                        HostArray<int>& items2, int size2, char metric,
+                                        int transpose);
+
+std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose, int calc_weights, double cutoff,
+                               double exponent);
+
+std::string check_somcluster(DataInput& in, HostArray<double>& weights, int transpose,
+                             int grid_x, int grid_y, double tau, int iterations, char metric,
+                             bool null_cell_data, bool null_cell_ids);
+
+// Only data is read (no mask, no adjustment).
+std::string check_pca(DataInput& in);
+
+}  // namespace reliability

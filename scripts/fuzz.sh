@@ -18,9 +18,16 @@ seconds=${1:-${LACUNA_FUZZ_SECONDS:-25}}
 build=${LACUNA_FUZZ_BUILD:-build-fuzz}
 targets=(fuzz_hierarchical fuzz_kcluster fuzz_clusterdistance fuzz_pca)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DLACUNA_FUZZ=ON -DLACUNA_BUILD_TESTS=OFF \
-  -DLACUNA_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+log=$(mktemp)
+if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DLACUNA_FUZZ=ON -DLACUNA_BUILD_TESTS=OFF \
+         -DLACUNA_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"; } >"$log" 2>&1; then
+  tail -60 "$log"
+  rm -f "$log"
+  echo "fuzzing: the targets did not build"
+  exit 1
+fi
+rm -f "$log"
 
 mkdir -p "$build/artifacts"
 status=0

@@ -9,7 +9,7 @@
 #   4. valgrind memcheck of the unit programs of the normal build
 #      (scripts/memcheck.sh), including the allocation-failure injection,
 #      which cannot run under ASan since both replace malloc.
-# Fails on the first stage that fails.  Knobs: LACUNA_FUZZ_SECONDS (per
+# Every stage runs; the script fails when any of them failed.  Knobs: LACUNA_FUZZ_SECONDS (per
 # fuzz target, default 25), LACUNA_STRESS_CASES (stage 2, default 100000),
 # LACUNA_MEMCHECK_BUILD (normal build to check, default build; configured
 # and built when it holds no test programs).
@@ -17,39 +17,70 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+failed=()
+current=""
 stage_start=$SECONDS
 stage() {
-  echo "== $* ($(date -u +%H:%M:%S))"
+  current=$*
+  echo "== $current ($(date -u +%H:%M:%S))"
   stage_start=$SECONDS
 }
-stage_done() {
-  echo "== done in $((SECONDS - stage_start)) s"
+# Runs the rest of the arguments as the stage's work and records a failure.
+run() {
+  if "$@"; then
+    echo "== $current: passed in $((SECONDS - stage_start)) s"
+  else
+    echo "== $current: FAILED after $((SECONDS - stage_start)) s"
+    failed+=("$current")
+  fi
+}
+# Build steps print only when they fail.
+quiet() {
+  local log
+  log=$(mktemp)
+  if "$@" >"$log" 2>&1; then
+    rm -f "$log"
+  else
+    tail -60 "$log"
+    rm -f "$log"
+    return 1
+  fi
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+sanitized_suite() {
+  quiet cmake --preset sanitize &&
+    quiet cmake --build --preset sanitize -j"$jobs" &&
+    ctest --preset sanitize -j"$jobs"
+}
 stage "unit suite under ASan+UBSan"
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j"$jobs" >/dev/null
-ctest --preset sanitize -j"$jobs"
-stage_done
+run sanitized_suite
 
 stage "hostile-input stress under ASan+UBSan, second seed"
-build-sanitize/tests/reliability/test_hostile_stress --seed 2 \
-  --cases "${LACUNA_STRESS_CASES:-100000}"
-stage_done
+if [ -x build-sanitize/tests/reliability/test_hostile_stress ]; then
+  run build-sanitize/tests/reliability/test_hostile_stress --seed 2 \
+    --cases "${LACUNA_STRESS_CASES:-100000}"
+else
+  run false
+fi
 
 stage "fuzz targets"
-bash scripts/fuzz.sh "${LACUNA_FUZZ_SECONDS:-25}"
-stage_done
+run bash scripts/fuzz.sh "${LACUNA_FUZZ_SECONDS:-25}"
 
+memcheck_suite() {
+  local build=${LACUNA_MEMCHECK_BUILD:-build}
+  if ! find "$build/tests" -maxdepth 1 -type f -name 'test_*' 2>/dev/null | grep -q .; then
+    quiet cmake -S . -B "$build" && quiet cmake --build "$build" -j"$jobs" || return 1
+  fi
+  bash scripts/memcheck.sh "$build"
+}
 stage "valgrind memcheck of the unit suite"
-memcheck_build=${LACUNA_MEMCHECK_BUILD:-build}
-if ! find "$memcheck_build/tests" -maxdepth 1 -type f -name 'test_*' 2>/dev/null | grep -q .; then
-  cmake -S . -B "$memcheck_build" >/dev/null
-  cmake --build "$memcheck_build" -j"$jobs" >/dev/null
+run memcheck_suite
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "sanitizer stage FAILED after $SECONDS s: ${failed[*]}"
+  exit 1
 fi
-bash scripts/memcheck.sh "$memcheck_build"
-stage_done
 echo "sanitizer stage passed in $SECONDS s"

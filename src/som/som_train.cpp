@@ -3,12 +3,12 @@
 // cell towards the item's scaled profile.
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "frame/scratch.h"
 #include "numeric/random.h"
 #include "som/cell_distance.h"
 #include "som/som.h"
+#include "som/visiting_order.h"
 
 namespace lacuna {
 namespace {
@@ -85,13 +85,7 @@ bool som_train(int rows, int columns, double** data, int** mask,
         for (int y = 0; y < grid_y; ++y) randomise_cell(cells[x][y], feature_count);
     }
 
-    for (int i = 0; i < item_count; ++i) order[i] = i;
-    for (int l = 0; l < item_count; ++l) {
-        const double u = uniform_random();
-        const int j = static_cast<int>(u * static_cast<double>(item_count - l) +
-                                       static_cast<double>(l));
-        std::swap(order[j], order[l]);
-    }
+    draw_visiting_order(item_count, order.get());
 
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];

@@ -14,6 +14,12 @@
 namespace lacuna {
 namespace {
 
+// Counts come from the host's mask values, which may be any nonzero int:
+// they add as 32-bit ints, wrapping instead of overflowing.
+int add_counts(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+
 class CentroidRule {
 public:
     static constexpr bool lower_slot_first = true;
@@ -46,7 +52,7 @@ public:
                 sum = static_cast<double>(from_count) * from_values[f] +
                       static_cast<double>(own_count) * values[f];
             }
-            const int count = own_count + from_count;
+            const int count = add_counts(own_count, from_count);
             counts[f] = count;
             values[f] = count != 0 ? sum / static_cast<double>(count) : sum;
         }

@@ -222,6 +222,20 @@ TEST(LinkageProperties, WellFormedWithNonFiniteValues) {
     }
 }
 
+// Mask entries act as counts of the centroid profiles, whatever nonzero
+// value the host uses for "present": counts as large as the largest int
+// still add up (as 32-bit ints, wrapping) instead of overflowing.
+TEST(LinkageProperties, CentroidCountsFromLargeMaskValues) {
+    const int large = std::numeric_limits<int>::max();
+    RowPointerMatrix m(4, 2, {0, 0, 1, 0, 10, 0, 30, 5},
+                       {large, large, large, large, large, large, large, large});
+    const auto tree = tree_nodes(m, {1, 1}, 'b', 'c');
+    check_tree(tree, 4, {}, 0.0);
+    EXPECT_EQ(tree[0].left, 0);
+    EXPECT_EQ(tree[0].right, 1);
+    EXPECT_EQ(tree[0].distance, 0.5);
+}
+
 // Columns as items give the same trees, bit for bit, as the same items in
 // rows; any nonzero transpose means columns.  What is stored behind a
 // missing entry (NaN, 0 or an infinity) never matters, also not to the

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "exports_linked.h"
@@ -38,6 +40,22 @@ bool same(const HostMatrix<T>& a, const HostMatrix<T>& b) {
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Keeps the outputs of the call just made in last_outputs.
+template <class T>
+void record_one(const T& value) {
+    if constexpr (std::is_arithmetic_v<T>) {
+        auto bytes = reinterpret_cast<const unsigned char*>(&value);
+        last_outputs.insert(last_outputs.end(), bytes, bytes + sizeof value);
+    } else {
+        value.append_to(last_outputs);
+    }
+}
+template <class... T>
+void record(const T&... outputs) {
+    last_outputs.clear();
+    (record_one(outputs), ...);
+}
 
 // Value of item i, feature k.
 double value(const DataInput& in, int transpose, int item, int feature) {
@@ -92,6 +110,8 @@ std::string check_item_weights(const HostArray<double>& before, const HostArray<
 
 }  // namespace
 
+Bytes last_outputs;
+
 bool DataInput::moderate() const {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -114,6 +134,7 @@ std::string check_distancematrix(DataInput& in, HostArray<double>& weights, char
     int result = CLibDistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(),
                                     weights.get(), metric, transpose, &in.row_adjust,
                                     &in.column_adjust);
+    record(result, in.mask);
     int expected = in.item_count(transpose) >= 2 ? 1 : 0;
     if (result != expected) return say("returned %d, expected %d", result, expected);
     return {};
@@ -126,6 +147,7 @@ std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, i
     int result = CLibCalculate_weights(in.rows, in.columns, in.data.get(), in.mask.get(),
                                        weights.get(), transpose, metric, cutoff, exponent,
                                        &in.row_adjust, &in.column_adjust);
+    record(result, weights, in.mask);
     if (result != 1) return say("returned %d, expected 1", result);
     int n = in.item_count(transpose);
     std::string problem = check_item_weights(
@@ -157,6 +179,7 @@ std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<i
                                          in.mask.get(), ids.get(), centroids.get(),
                                          centroid_mask.get(), transpose, method,
                                          &in.row_adjust, &in.column_adjust);
+    record(result, centroids, centroid_mask, in.mask);
     const int n = in.item_count(transpose);
     const int features = in.feature_count(transpose);
     bool ids_valid = true;
@@ -214,6 +237,7 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
     CLibKcluster(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
                  weights.get(), transpose, passes, method, metric, ids.get(), &in.row_adjust,
                  &in.column_adjust, &error, &found);
+    record(ids, error, found, in.mask);
     const int n = in.item_count(transpose);
     bool start_valid = true;
     if (passes == 0) {
@@ -262,6 +286,7 @@ std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& 
     int result = CLibKmedoids(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
                               weights.get(), transpose, passes, metric, ids.get(),
                               numbers.get(), &in.row_adjust, &in.column_adjust, &error, &found);
+    record(result, ids, numbers, error, found, in.mask);
     auto untouched = [&] {
         return same(ids, ids_before) && same(numbers, numbers_before) && same_bits(error, -123.5);
     };
@@ -327,6 +352,7 @@ std::string check_clustermedoids(int cluster_count, int item_count,
     for (int i = 0; i < item_count; ++i) rows[i] = i == 0 ? nullptr : distances[i];
     CLibGetclustermedoids(cluster_count, item_count, rows.get(), ids.get(), medoids.get(),
                           errors.get());
+    record(medoids, errors);
     auto distance = [&](int a, int b) { return a > b ? distances[a][b] : distances[b][a]; };
     for (int j = 0; j < cluster_count; ++j) {
         std::vector<int> members;
@@ -374,6 +400,7 @@ std::string check_clusterdistance(DataInput& in, HostArray<double>& weights,
                                         weights.get(), size1, size2, items1.get(), items2.get(),
                                         metric, method, transpose, &in.row_adjust,
                                         &in.column_adjust);
+    record(result, in.mask);
     const int n = in.item_count(transpose);
     bool lists_valid = size1 >= 1 && size2 >= 1;
     for (int i = 0; lists_valid && i < size1; ++i) lists_valid = items1[i] >= 0 && items1[i] < n;
@@ -433,6 +460,7 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
                                          weights.get(), metric, method, transpose,
                                          &in.row_adjust, &in.column_adjust, calc_weights,
                                          cutoff, exponent, links.get(), similarity.get());
+    record(result, weights, links, similarity, in.mask);
     if (result != 0) return say("returned %d, expected 0", result);
 
     const bool computes_weights = calc_weights != 0 && (transpose == 0 || transpose == 1) &&
@@ -530,6 +558,7 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
                    grid_x, grid_y, tau, iterations, metric,
                    null_cell_data ? nullptr : cells.get(),
                    null_cell_ids ? nullptr : cell_ids.get(), &in.row_adjust, &in.column_adjust);
+    record(cells, cell_ids, in.mask);
 
     const bool untouched = same(cells, cells_before) && same(cell_ids, ids_before);
     if (grid_x < 1 || grid_y < 1 || null_cell_data || null_cell_ids) {
@@ -561,6 +590,7 @@ std::string check_pca(DataInput& in) {
     const HostArray<double> singular_before = singular;
 
     int status = CLibPca(rows, columns, in.data.get(), square.get(), singular.get());
+    record(status, in.data, square, singular);
 
     bool finite = true;
     double largest = 0.0, smallest_nonzero = INFINITY;

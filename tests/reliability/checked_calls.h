@@ -34,6 +34,11 @@ struct DataInput {
     bool moderate() const;
 };
 
+// The outputs of the last checked call (return value, every buffer written,
+// the mask as adjusted; not the data, whose hidden entries are the host's),
+// so a caller can compare two calls bit for bit.
+extern Bytes last_outputs;
+
 // Feature weights: finite, non-negative and not huge.
 bool moderate_weights(const HostArray<double>& weights, int count);
 

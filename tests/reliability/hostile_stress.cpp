@@ -4,8 +4,10 @@
 // and invalid ones, odd transpose values, cluster counts from 0 to N + 1,
 // negative and zero pass counts and grid sizes, out-of-range cluster and
 // item numbers, and checks what must hold for any input (checked_calls.h).
-// Built with AddressSanitizer and UBSan in the sanitizer build, where any
-// invalid access ends the run with a report.
+// A quarter of the calls with a mask run twice, with different values
+// stored behind the missing entries: the results must be bit for bit the
+// same.  Built with AddressSanitizer and UBSan in the sanitizer build,
+// where any invalid access ends the run with a report.
 //
 // Deterministic: case i of seed s is always the same call.
 //   test_hostile_stress [--cases N] [--seed S] [--case I] [--timeout SECONDS]
@@ -65,6 +67,16 @@ double special_value(Rng& rng) {
     return rng.pick(values);
 }
 
+// The twin run of a case stores other values behind the missing entries
+// (drawing the same random numbers); its results must not change.
+bool hidden_twin = false;
+
+double hidden_value(Rng& rng) {
+    double value = special_value(rng);
+    if (!hidden_twin) return value;
+    return std::isnan(value) ? 1e300 : value == 0.0 ? NAN : -3.0 * value + 1.0;
+}
+
 double draw_value(Rng& rng, Flavour flavour) {
     switch (flavour) {
         case Flavour::plain:
@@ -108,10 +120,14 @@ DataInput draw_data(Rng& rng, int rows, int columns, bool with_mask = true) {
             bool is_present = rng.chance(density) && r != empty_row && c != empty_column;
             in.mask[r][c] = is_present ? rng.pick(present_marks) : 0;
             // Behind a missing entry the host may keep anything.
-            in.data[r][c] = is_present ? draw_value(rng, flavour) : special_value(rng);
+            in.data[r][c] = is_present ? draw_value(rng, flavour) : hidden_value(rng);
         }
         if (flavour == Flavour::rank_deficient && r >= 2) {
-            for (int c = 0; c < columns; ++c) in.data[r][c] = in.data[r % 2][c] * (r - 1);
+            for (int c = 0; c < columns; ++c) {
+                if (in.mask[r][c] == 0) continue;
+                double source = in.mask[r % 2][c] != 0 ? in.data[r % 2][c] : 1.0;
+                in.data[r][c] = source * (r - 1);
+            }
         }
     }
     if (rng.chance(0.3)) {
@@ -425,10 +441,33 @@ int main(int argc, char** argv) {
         if (skip.find(std::string(",") + export_names[which] + ",") != std::string::npos) continue;
         std::snprintf(current_case, sizeof current_case, "%s, case %lld of seed %llu",
                       export_names[which], index, static_cast<unsigned long long>(seed));
-        fix_random_state(rng.between(1, 2147483562), rng.between(1, 2147483398));
+        const int state_a = rng.between(1, 2147483562);
+        const int state_b = rng.between(1, 2147483398);
+        fix_random_state(state_a, state_b);
         if (trace) std::fprintf(stderr, "%s\n", current_case);
         alarm(timeout);
         std::string problem = run_case(which, rng);
+        // Every fourth call of an export with a mask runs again with other
+        // values behind the missing entries.
+        const bool has_mask = which != 5 && which != 9;
+        if (problem.empty() && has_mask && index % 40 < 10) {
+            const Bytes first = last_outputs;
+            Rng twin_rng(case_seed(seed, index));
+            twin_rng.between(1, 2147483562);
+            twin_rng.between(1, 2147483398);
+            fix_random_state(state_a, state_b);
+            hidden_twin = true;
+            const bool quiet = dump_inputs;
+            dump_inputs = false;
+            std::string twin_problem = run_case(which, twin_rng);
+            dump_inputs = quiet;
+            hidden_twin = false;
+            if (!twin_problem.empty()) {
+                problem = "with other values behind missing entries: " + twin_problem;
+            } else if (last_outputs != first) {
+                problem = "values stored behind missing entries changed the results";
+            }
+        }
         alarm(0);
         ++per_export[which];
         if (!problem.empty()) {

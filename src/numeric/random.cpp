@@ -26,11 +26,6 @@ constexpr double unit_scale = 4.656613057391769e-10;
 int state_a = 0;
 int state_b = 0;
 
-// A seed from rand() brought into the component's range 1 .. modulus - 1.
-// A value already in range is kept; larger ones (rand() reaches
-// 2147483647) are reduced modulo the modulus.  0 stays 0: not seeded.
-int seed_component(int value, int modulus) { return value % modulus; }
-
 void seed_from_clock() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     state_a = seed_component(std::rand(), modulus_a);
@@ -150,6 +145,16 @@ int binomial_btpe(int n, double p, double q, double np) {
 }
 
 }  // namespace
+
+// rand() reaches 2147483647, above both moduli: larger values are reduced
+// modulo the modulus, except the modulus itself, whose residue 0 would leave
+// the component unseeded and reseed it from the same second's clock at
+// every draw.
+int seed_component(int value, int modulus) {
+    if (value < modulus) return value;
+    const int reduced = value % modulus;
+    return reduced != 0 ? reduced : 1;
+}
 
 double uniform_random() {
     if (state_a == 0 || state_b == 0) seed_from_clock();

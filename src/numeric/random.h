@@ -16,6 +16,12 @@ int binomial_random(int n, double p);
 // non-empty clusters (cluster_count <= item_count).
 void random_assignment(int cluster_count, int item_count, int* cluster_ids);
 
+// The seed of a component with the given modulus from a value of the C
+// run-time's rand(): a value in 1 .. modulus - 1 is kept, a larger one is
+// brought into that range, and 0 stays 0 (not seeded: the next draw seeds
+// again).
+int seed_component(int value, int modulus);
+
 // For tests only: set and read the two generator states.
 void set_random_state(int state_a, int state_b);
 void get_random_state(int& state_a, int& state_b);

@@ -98,6 +98,20 @@ TEST(UniformRandom, ZeroComponentSeedsFromTheClockThroughRand) {
     }
 }
 
+// rand() covers 0 .. 2147483647, past both moduli: every value but 0 must
+// give a seeded component, the modulus itself included.
+TEST(SeedComponent, EveryNonzeroRandValueSeedsTheComponent) {
+    for (const int modulus : {modulus_a, modulus_b}) {
+        EXPECT_EQ(seed_component(0, modulus), 0);
+        EXPECT_EQ(seed_component(1, modulus), 1);
+        EXPECT_EQ(seed_component(modulus - 1, modulus), modulus - 1);
+        EXPECT_EQ(seed_component(2147483647, modulus), 2147483647 % modulus);
+        const int at_modulus = seed_component(modulus, modulus);
+        EXPECT_GE(at_modulus, 1) << "modulus " << modulus;
+        EXPECT_LE(at_modulus, modulus - 1) << "modulus " << modulus;
+    }
+}
+
 TEST(BinomialRandom, KnownSequences) {
     struct Case {
         int n;

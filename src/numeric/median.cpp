@@ -21,7 +21,9 @@ double median(int n, double* x) {
     int lo = 0;
     int hi = n - 1;
     do {
-        const int mid = (lo + hi) / 2;
+        // (lo + hi) / 2 without the sum, which overflows an int for more
+        // than 2^30 values.
+        const int mid = lo + (hi - lo) / 2;
         double a = x[lo];
         double b = x[hi];
         if (a > b) std::swap(a, b);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "heap_meter.h"
+#include "numeric/distance_matrix.h"
 #include "numeric/weights.h"
 #include "tree/build_tree.h"
+#include "tree/linkage.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ public:
     lacuna::Tree tree(char metric, char method) const {
         return lacuna::build_tree(count_, features_, rows_.data(), mask_.data(),
                                   weights_.data(), 0, metric, method);
+    }
+    lacuna::DistanceMatrix distances(char metric) const {
+        return lacuna::build_distance_matrix(count_, features_, rows_.data(), mask_.data(),
+                                             weights_.data(), metric, 0);
     }
     lacuna::Scratch<double> weights(double cutoff) const {
         return lacuna::compute_weights(count_, features_, rows_.data(), mask_.data(),
@@ -79,6 +85,28 @@ void BM_MatrixLinkage(benchmark::State& state) {
 }
 BENCHMARK(BM_MatrixLinkage)
     ->Args({500, 'm'})->Args({500, 'a'})->Args({500, 'c'})->Args({1000, 'a'})
+    ->Unit(benchmark::kMillisecond);
+
+// Average linkage alone (the distance matrix is built outside the timing),
+// finding its closest pairs by the full scan at every join (0) or through
+// the cached row minima (1); both give the same tree.
+void BM_AverageLinkagePairSearch(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool cached = state.range(1) != 0;
+    const Items items(n, 4, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        lacuna::DistanceMatrix distances = items.distances('e');
+        state.ResumeTiming();
+        lacuna::Tree tree = lacuna::average_linkage(
+            n, distances,
+            cached ? lacuna::PairSearch::row_minima : lacuna::PairSearch::full_scan);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetLabel(cached ? "row minima" : "full scan");
+}
+BENCHMARK(BM_AverageLinkagePairSearch)
+    ->Args({2000, 0})->Args({2000, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ComputeWeights(benchmark::State& state) {

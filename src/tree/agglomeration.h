@@ -10,19 +10,10 @@
 #include <cstddef>
 
 #include "frame/scratch.h"
+#include "tree/closest_pair.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
-
-struct SlotPair {
-    int higher;  // q, the row of the entry
-    int lower;   // p, the column of the entry
-    double distance;
-};
-
-// The first minimum of the active triangle in row-major order: starting
-// from entry (1, 0), an entry replaces the best only when strictly smaller.
-SlotPair find_closest_pair(int slot_count, double* const* distances);
 
 // Moves the distances of slot `last` into slot `target` (target <= last).
 void move_last_slot_distances(double* const* distances, int target, int last);
@@ -39,17 +30,22 @@ inline double& slot_distance(double* const* distances, int a, int b) {
 //   move_slot(from, to): carry per-slot data along with the compaction;
 //   after_compaction(lower, slot_count): called with the remaining count.
 template <class Rule>
-Tree agglomerate(int item_count, double* const* distances, Rule& rule) {
+Tree agglomerate(int item_count, double* const* distances, Rule& rule,
+                 PairSearch search) {
     if (item_count < 2) return Tree();
     Scratch<int> cluster_numbers = Scratch<int>::allocate_int(item_count);
     if (!cluster_numbers) return Tree();
     Tree tree = Tree::allocate(static_cast<std::size_t>(item_count) - 1);
     if (!tree) return Tree();
     for (int i = 0; i < item_count; ++i) cluster_numbers[i] = i;
+    // Without memory for the cache the full scan finds the same pairs.
+    RowMinima minima;
+    if (search == PairSearch::row_minima) minima = RowMinima::build(item_count, distances);
 
     for (int k = 0; k < item_count - 1; ++k) {
         const int slot_count = item_count - k;
-        const SlotPair pair = find_closest_pair(slot_count, distances);
+        const SlotPair pair = minima ? minima.closest(slot_count)
+                                     : find_closest_pair(slot_count, distances);
         TreeNode& node = tree[k];
         node.distance = pair.distance;
         const int higher_cluster = cluster_numbers[pair.higher];
@@ -64,6 +60,7 @@ Tree agglomerate(int item_count, double* const* distances, Rule& rule) {
         rule.move_slot(last, pair.higher);
         cluster_numbers[pair.lower] = -(k + 1);
         rule.after_compaction(pair.lower, slot_count - 1);
+        if (minima) minima.after_join(pair.higher, pair.lower, slot_count - 1);
     }
     return tree;
 }

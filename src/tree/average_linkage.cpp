@@ -38,12 +38,13 @@ private:
 
 }  // namespace
 
-Tree average_linkage(int item_count, DistanceMatrix& distances) {
+Tree average_linkage(int item_count, DistanceMatrix& distances,
+                     PairSearch search) {
     Scratch<int> sizes = Scratch<int>::allocate_int(item_count);
     if (!sizes) return Tree();
     for (int i = 0; i < item_count; ++i) sizes[i] = 1;
     AverageRule rule(distances.rows(), sizes.get());
-    return agglomerate(item_count, distances.rows(), rule);
+    return agglomerate(item_count, distances.rows(), rule, search);
 }
 
 }  // namespace lacuna

@@ -113,7 +113,8 @@ void fill_profiles(MatrixPair& profiles, int item_count, int feature_count,
 
 Tree centroid_linkage(int rows, int columns, const double* const* data,
                       const int* const* mask, const double* weights,
-                      DistanceMatrix& distances, char metric, int transpose) {
+                      DistanceMatrix& distances, char metric, int transpose,
+                      PairSearch search) {
     const int item_count = transpose ? columns : rows;
     const int feature_count = transpose ? rows : columns;
     MatrixPair profiles = allocate_matrix_pair(item_count, feature_count);
@@ -121,7 +122,7 @@ Tree centroid_linkage(int rows, int columns, const double* const* data,
     fill_profiles(profiles, item_count, feature_count, data, mask, transpose);
     CentroidRule rule(distances.rows(), profiles, feature_count, weights,
                       select_metric(metric));
-    return agglomerate(item_count, distances.rows(), rule);
+    return agglomerate(item_count, distances.rows(), rule, search);
 }
 
 }  // namespace lacuna

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "numeric/distance_matrix.h"
+#include "tree/closest_pair.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
@@ -19,16 +20,22 @@ Tree single_linkage(int rows, int columns, const double* const* data,
 // (equal or not comparable) b's: the order of single linkage's nodes.
 int compare_node_distance(const TreeNode& a, const TreeNode& b);
 
+// The matrix linkages find their closest pairs as `search` says; the tree
+// is the same either way.
+
 // Largest member-to-member distance.  Overwrites `distances`.
-Tree maximum_linkage(int item_count, DistanceMatrix& distances);
+Tree maximum_linkage(int item_count, DistanceMatrix& distances,
+                     PairSearch search = PairSearch::row_minima);
 
 // Mean member-to-member distance.  Overwrites `distances`.
-Tree average_linkage(int item_count, DistanceMatrix& distances);
+Tree average_linkage(int item_count, DistanceMatrix& distances,
+                     PairSearch search = PairSearch::row_minima);
 
 // Distance between count-weighted centroid profiles; `distances` holds the
 // item distances on entry and is overwritten.
 Tree centroid_linkage(int rows, int columns, const double* const* data,
                       const int* const* mask, const double* weights,
-                      DistanceMatrix& distances, char metric, int transpose);
+                      DistanceMatrix& distances, char metric, int transpose,
+                      PairSearch search = PairSearch::row_minima);
 
 }  // namespace lacuna

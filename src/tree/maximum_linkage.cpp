@@ -29,9 +29,10 @@ private:
 
 }  // namespace
 
-Tree maximum_linkage(int item_count, DistanceMatrix& distances) {
+Tree maximum_linkage(int item_count, DistanceMatrix& distances,
+                     PairSearch search) {
     MaximumRule rule(distances.rows());
-    return agglomerate(item_count, distances.rows(), rule);
+    return agglomerate(item_count, distances.rows(), rule, search);
 }
 
 }  // namespace lacuna

@@ -1,0 +1,105 @@
+// The matrix linkages find their closest pairs through cached row minima;
+// the trees must be bit for bit those of the full scan at every join, also
+// with many ties, signed zeros, infinities and values that are not numbers.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "numeric/distance_matrix.h"
+#include "tree/linkage.h"
+#include "tree/tree_test_support.h"
+
+namespace {
+
+using lacuna::DistanceMatrix;
+using lacuna::PairSearch;
+using lacuna::Tree;
+using lacuna_test::RowPointerMatrix;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+void expect_same_trees(const Tree& cached, const Tree& scanned) {
+    ASSERT_TRUE(cached.ok());
+    ASSERT_TRUE(scanned.ok());
+    ASSERT_EQ(cached.size(), scanned.size());
+    for (std::size_t k = 0; k < cached.size(); ++k) {
+        EXPECT_EQ(cached[k].left, scanned[k].left) << "node " << k;
+        EXPECT_EQ(cached[k].right, scanned[k].right) << "node " << k;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cached[k].distance),
+                  std::bit_cast<std::uint64_t>(scanned[k].distance))
+            << "node " << k;
+    }
+}
+
+// Two identical matrices of entries drawn from a few values, so that ties
+// abound; `specials` adds signed zeros, infinities and NaN.
+struct MatrixTwins {
+    DistanceMatrix cached, scanned;
+};
+
+MatrixTwins random_matrices(std::mt19937& rng, int n, bool specials) {
+    const double plain[] = {0.0, 1.0, 2.0, 2.0, 3.0, 4.5, 7.0, 7.0};
+    const double odd[] = {-0.0, 0.0, kNaN, kInf, -kInf, 1.0, 2.0, 3.0};
+    MatrixTwins twins{DistanceMatrix::allocate(n), DistanceMatrix::allocate(n)};
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < i; ++j) {
+            const double v = specials && rng() % 4 == 0 ? odd[rng() % 8] : plain[rng() % 8];
+            twins.cached[i][j] = twins.scanned[i][j] = v;
+        }
+    return twins;
+}
+
+TEST(PairSearch, MaximumAndAverageMatchTheFullScan) {
+    std::mt19937 rng(424242);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = 2 + trial % 70;
+        const bool specials = trial % 3 == 0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
+        MatrixTwins m = random_matrices(rng, n, specials);
+        expect_same_trees(lacuna::maximum_linkage(n, m.cached, PairSearch::row_minima),
+                          lacuna::maximum_linkage(n, m.scanned, PairSearch::full_scan));
+        MatrixTwins a = random_matrices(rng, n, specials);
+        expect_same_trees(lacuna::average_linkage(n, a.cached, PairSearch::row_minima),
+                          lacuna::average_linkage(n, a.scanned, PairSearch::full_scan));
+    }
+}
+
+// Centroid distances are recomputed from the profiles: small integer values
+// (equal distances), gaps, and present values that are not numbers or
+// infinite.
+TEST(PairSearch, CentroidMatchesTheFullScan) {
+    std::mt19937 rng(515151);
+    const char metrics[] = {'b', 'e', 'c', 'k'};
+    for (int trial = 0; trial < 120; ++trial) {
+        const int n = 2 + trial % 50, f = 1 + trial % 3;
+        const char metric = metrics[trial % 4];
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n
+                                        << " metric " << metric);
+        std::vector<double> values(static_cast<std::size_t>(n) * f);
+        std::vector<int> present(values.size());
+        for (std::size_t x = 0; x < values.size(); ++x) {
+            const unsigned r = rng() % 20;
+            values[x] = r == 0 ? kNaN : r == 1 ? kInf : static_cast<double>(rng() % 4);
+            present[x] = rng() % 6 != 0;
+        }
+        const RowPointerMatrix data(n, f, values, present);
+        const std::vector<double> weights(f, 1.0);
+        auto matrix = [&] {
+            return lacuna::build_distance_matrix(n, f, data.cdata(), data.cmask(),
+                                                 weights.data(), metric, 0);
+        };
+        DistanceMatrix cached = matrix(), scanned = matrix();
+        expect_same_trees(
+            lacuna::centroid_linkage(n, f, data.cdata(), data.cmask(), weights.data(),
+                                     cached, metric, 0, PairSearch::row_minima),
+            lacuna::centroid_linkage(n, f, data.cdata(), data.cmask(), weights.data(),
+                                     scanned, metric, 0, PairSearch::full_scan));
+    }
+}
+
+}  // namespace

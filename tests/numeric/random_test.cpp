@@ -88,7 +88,8 @@ TEST(UniformRandom, ZeroComponentSeedsFromTheClockThroughRand) {
             std::srand(static_cast<unsigned>(before));
             const int ra = std::rand();
             const int rb = std::rand();
-            expected = stepped({ra % modulus_a, rb % modulus_b});
+            expected = stepped({seed_component(ra, modulus_a),
+                                seed_component(rb, modulus_b)});
             EXPECT_GT(u, 0.0);
             EXPECT_LT(u, 1.0);
             break;

@@ -10,6 +10,7 @@
 #include "pca/singular_value_decomposition.h"
 
 #include <cmath>
+#include <limits>
 
 #include "frame/scratch.h"
 
@@ -37,6 +38,15 @@ struct CrosswiseView {
 // |a| carrying the sign of f (f = 0 counts as positive).
 double with_sign_of(double a, double f) {
     return f >= 0.0 ? std::fabs(a) : -std::fabs(a);
+}
+
+// Entries whose mean magnitude is below the smallest normal double are
+// treated as zero: a Householder step on them would work with a handful
+// of significant bits, and its accumulation, which divides by the
+// resulting tiny g, overflows to infinity.  Rank-deficient matrices (a
+// constant one, say) reduce to such a cascade of ever smaller residues.
+bool negligible(double scale, int count) {
+    return scale < static_cast<double>(count) * std::numeric_limits<double>::min();
 }
 
 double hypotenuse(double a, double b) { return std::sqrt(a * a + b * b); }
@@ -80,7 +90,7 @@ double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
         double s = 0.0;
         scale = 0.0;
         for (int k = i; k < m; ++k) scale += std::fabs(view.b(k, i));
-        if (scale != 0.0) {
+        if (!negligible(scale, m - i)) {
             for (int k = i; k < m; ++k) {
                 view.b(k, i) /= scale;
                 s += view.b(k, i) * view.b(k, i);
@@ -107,7 +117,7 @@ double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
         scale = 0.0;
         if (i != n - 1) {
             for (int k = l; k < n; ++k) scale += std::fabs(view.b(i, k));
-            if (scale != 0.0) {
+            if (!negligible(scale, n - l)) {
                 for (int k = l; k < n; ++k) {
                     view.b(i, k) /= scale;
                     s += view.b(i, k) * view.b(i, k);

@@ -15,7 +15,10 @@ namespace lacuna {
 // Returns 0 on success; -1 when the work array could not be allocated
 // (nothing read or written); k >= 1, the lowest index whose value did not
 // converge within 30 sweeps (outputs hold the unfinished factorisation).
-// The input must be finite.
+// The input must be finite.  A column or row whose entries, at the point
+// of reduction, have a mean magnitude below the smallest normal double is
+// taken as zero (no Householder step), so that residues of rank-deficient
+// matrices never reach the accumulations' divisions.
 int singular_value_decomposition(int rows, int columns, double** matrix,
                                  double* singular_values,
                                  double** square_matrix);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -66,6 +67,30 @@ TEST_P(DecompositionOfShape, FactorsAreOrthonormalAndReconstructTheInput) {
 INSTANTIATE_TEST_SUITE_P(Shapes, DecompositionOfShape,
                          ::testing::ValuesIn(lacuna_test::test_shapes()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A constant matrix has rank 1: the reduction leaves residues that shrink
+// by about 1e-31 per step down into the subnormal range, where dividing by
+// them in the accumulations overflowed and filled the factors with NaN.
+TEST(SingularValueDecomposition, ConstantMatricesGiveFiniteFactors) {
+    struct Case {
+        int rows, columns;
+        double value;
+    };
+    for (const Case& c : {Case{35, 16, 1.0}, Case{16, 35, 1.0}, Case{29, 27, 2.5},
+                          Case{27, 29, 2.5}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns);
+        const DenseMatrix a(c.rows, c.columns, c.value);
+        const Decomposition d = decompose(a);
+        ASSERT_EQ(d.status, 0);
+        const DenseMatrix rebuilt =
+            multiply(scale_columns(d.left, d.w), d.right.transposed());
+        EXPECT_LE(max_abs_difference(rebuilt, a), 1e-12 * c.value);
+        EXPECT_LE(column_orthonormality_error(d.left), 1e-12);
+        EXPECT_LE(column_orthonormality_error(d.right), 1e-12);
+        const double largest = *std::max_element(d.w.begin(), d.w.end());
+        EXPECT_NEAR(largest, c.value * std::sqrt(1.0 * c.rows * c.columns), 1e-12);
+    }
+}
 
 TEST(SingularValueDecomposition, OneByOneFlipsBothVectors) {
     DenseMatrix matrix = DenseMatrix::from_rows({{2.5}});

@@ -10,7 +10,7 @@
 #      (scripts/memcheck.sh), including the allocation-failure injection,
 #      which cannot run under ASan since both replace malloc.
 # Every stage runs; the script fails when any of them failed.  Knobs: LACUNA_FUZZ_SECONDS (per
-# fuzz target, default 25), LACUNA_STRESS_CASES (stage 2, default 100000),
+# fuzz target, default 25), LACUNA_STRESS_CASES (stage 2, default 200000),
 # LACUNA_MEMCHECK_BUILD (normal build to check, default build; configured
 # and built when it holds no test programs).
 set -euo pipefail
@@ -61,7 +61,7 @@ run sanitized_suite
 stage "hostile-input stress under ASan+UBSan, second seed"
 if [ -x build-sanitize/tests/reliability/test_hostile_stress ]; then
   run build-sanitize/tests/reliability/test_hostile_stress --seed 2 \
-    --cases "${LACUNA_STRESS_CASES:-100000}"
+    --cases "${LACUNA_STRESS_CASES:-200000}"
 else
   run false
 fi

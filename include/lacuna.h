@@ -55,8 +55,9 @@ LACUNA_API int CLibDistancematrix(int rows, int columns, double **data,
 
 /* One weight per item: 1 / (1 + sum over neighbours nearer than cutoff of
  * (1 - d/cutoff)^exponent).  A neighbour counts only when d < cutoff
- * strictly (never when d is not a number), so cutoff <= 0 gives 1.0 to
- * every item; exponent 0 counts the neighbours.
+ * strictly (never when d is not a number), so with non-negative distances
+ * (non-negative feature weights) cutoff <= 0 gives 1.0 to every item;
+ * exponent 0 counts the neighbours.
  * weights: in, feature_count feature weights; out, item_count item weights
  * (entries from item_count on are left alone), so it needs
  * max(rows, columns) doubles.
@@ -167,8 +168,8 @@ LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
  * first raised to the largest distance below the node, so similarities
  * never grow towards the root.  For the metric codes 'e' and 'b' themselves
  * (not other codes that fall back to Euclidean) the distances are first
- * divided by the largest, so similarities lie in [0, 1], 0 at the root
- * unless every distance is 0.
+ * divided by the largest, so for non-negative distances similarities lie
+ * in [0, 1], 0 at the root unless every distance is 0.
  * A distance that is not a number is never taken as a larger one.
  * When calc_weights != 0, transpose is 0 or 1, cutoff > 0 and exponent > 0,
  * item weights are first written into weights (max(rows, columns) doubles).
@@ -214,7 +215,8 @@ LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
  * when memory ran out (nothing written), k >= 1 when the decomposition did
  * not converge (outputs unscaled and unordered), and 1 with nothing
  * written when a value is infinite or not a number: the decomposition
- * cannot converge on it. */
+ * cannot converge on it.  Parts of the matrix whose mean magnitude is
+ * below the smallest normal double (subnormal values) count as zero. */
 LACUNA_API int CLibPca(int rows, int columns, double **data,
                        double **square_matrix, double *singular_values);
 

@@ -1,0 +1,89 @@
+// The analysis exports on fixed random data, the generator state set
+// before every run so each iteration does the same work.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_data.h"
+#include "lacuna.h"
+#include "numeric/random.h"
+
+namespace {
+
+AdjustOptions no_adjustment() { return AdjustOptions{0, 0, 0, 0}; }
+
+// 5,000 items of 20 features, 8 clusters, 5 passes; range(0) is the
+// method ('a' means, 'm' medians), range(1) the metric.
+void BM_Kcluster(benchmark::State& state) {
+    bench_data::Matrix items(5000, 20, 0.1, 3);
+    const char method = static_cast<char>(state.range(0));
+    const char metric = static_cast<char>(state.range(1));
+    std::vector<int> ids(items.rows());
+    AdjustOptions rows = no_adjustment(), columns = no_adjustment();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKcluster(8, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 5, method, metric, ids.data(), &rows,
+                     &columns, &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+}
+BENCHMARK(BM_Kcluster)
+    ->Args({'a', 'e'})->Args({'a', 'c'})->Args({'m', 'b'})
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000 items of 20 features, 8 clusters, 5 passes (distance matrix
+// included).
+void BM_Kmedoids(benchmark::State& state) {
+    bench_data::Matrix items(1000, 20, 0.1, 5);
+    std::vector<int> ids(items.rows()), numbers(items.rows());
+    AdjustOptions rows = no_adjustment(), columns = no_adjustment();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 5, 'e', ids.data(), numbers.data(),
+                     &rows, &columns, &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+}
+BENCHMARK(BM_Kmedoids)->Unit(benchmark::kMillisecond);
+
+// 500 items of 50 features on a 5 x 5 map, 10,000 steps.
+void BM_Somcluster(benchmark::State& state) {
+    bench_data::Matrix items(500, 50, 0.1, 9);
+    constexpr int kGrid = 5;
+    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 50);
+    std::vector<int> id_block(2 * items.rows());
+    std::vector<int*> cell_ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
+    AdjustOptions rows = no_adjustment(), columns = no_adjustment();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
+                       items.weights(), 0, kGrid, kGrid, 0.02, 10000, 'e',
+                       cells.data(), cell_ids.data(), &rows, &columns);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_Somcluster)->Unit(benchmark::kMillisecond);
+
+// 500 x 50 complete matrix; the data is restored before each run.
+void BM_Pca(benchmark::State& state) {
+    const bench_data::Matrix original(500, 50, 0.0, 13);
+    bench_data::Matrix work(500, 50, 0.0, 13);
+    std::vector<double> square_block(50 * 50), singular(50);
+    std::vector<double*> square(50);
+    for (int k = 0; k < 50; ++k) square[k] = square_block.data() + 50 * k;
+    for (auto _ : state) {
+        work.copy_values_from(original);
+        benchmark::DoNotOptimize(
+            CLibPca(500, 50, work.data(), square.data(), singular.data()));
+    }
+}
+BENCHMARK(BM_Pca)->Unit(benchmark::kMillisecond);
+
+}  // namespace

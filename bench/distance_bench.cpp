@@ -41,7 +41,7 @@ BENCHMARK(BM_AbsPearson)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Uncentered)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_AbsUncentered)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Spearman)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(BM_Kendall)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_Kendall)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Arg(1000);
 BENCHMARK(BM_KendallTies)->Arg(10)->Arg(100)->Arg(1000);
 
 // 1,000 items of 50 features; range(1) is the metric code.

@@ -1,61 +1,14 @@
 // One minus Spearman's rank correlation and one minus Kendall's tau-b, over
 // the features both items have.  Neither uses the weights.
 #include <cmath>
-#include <cstdint>
 
 #include "frame/scratch.h"
 #include "numeric/distance.h"
 #include "numeric/feature_pairs.h"
+#include "numeric/kendall_counts.h"
 #include "numeric/order_statistics.h"
 
 namespace lacuna {
-namespace {
-
-// Concordance counts over every unordered pair of shared features.  64-bit:
-// a comparison over more than 65,536 features has more than 2^31 pairs.
-struct PairCounts {
-    bool any_pair = false;
-    std::int64_t concordant = 0;
-    std::int64_t discordant = 0;
-    std::int64_t ties_x_only = 0;
-    std::int64_t ties_y_only = 0;
-};
-
-template <class Layout>
-PairCounts count_pairs(int n, const double* const* data1,
-                       const double* const* data2, const int* const* mask1,
-                       const int* const* mask2, int item1, int item2) {
-    PairCounts c;
-    for (int i = 0; i < n; ++i) {
-        if (!Layout::present(mask1, item1, i) ||
-            !Layout::present(mask2, item2, i)) {
-            continue;
-        }
-        const double xi = Layout::value(data1, item1, i);
-        const double yi = Layout::value(data2, item2, i);
-        for (int j = 0; j < i; ++j) {
-            if (!Layout::present(mask1, item1, j) ||
-                !Layout::present(mask2, item2, j)) {
-                continue;
-            }
-            const double xj = Layout::value(data1, item1, j);
-            const double yj = Layout::value(data2, item2, j);
-            c.any_pair = true;
-            if ((xi < xj && yi < yj) || (xi > xj && yi > yj)) ++c.concordant;
-            if ((xi < xj && yi > yj) || (xi > xj && yi < yj)) ++c.discordant;
-            // Ordered comparisons: a value that is not a number equals
-            // nothing, so `!=` holds for it.
-            if (xi == xj) {
-                if (yi != yj) ++c.ties_x_only;
-            } else if (yi == yj) {
-                ++c.ties_y_only;
-            }
-        }
-    }
-    return c;
-}
-
-}  // namespace
 
 double spearman_distance(int n, const double* const* data1,
                          const double* const* data2, const int* const* mask1,
@@ -106,11 +59,8 @@ double kendall_distance(int n, const double* const* data1,
                         const int* const* mask2, const double* /*weights*/,
                         int item1, int item2, int transpose) {
     if (n < 1) return 0.0;
-    const PairCounts c =
-        transpose == 0
-            ? count_pairs<RowItems>(n, data1, data2, mask1, mask2, item1, item2)
-            : count_pairs<ColumnItems>(n, data1, data2, mask1, mask2, item1,
-                                       item2);
+    const KendallCounts c = kendall_counts(n, data1, data2, mask1, mask2,
+                                           item1, item2, transpose);
     if (!c.any_pair) return 0.0;
 
     const double nx =

@@ -1,9 +1,11 @@
 // Index sort by value.  A stable merge sort: equal values keep their input
 // order, and a value that is not a number (which makes the comparison
-// inconsistent) cannot send the sort out of bounds.
+// inconsistent) cannot send the sort out of bounds.  Longer arrays of
+// numbers go through the radix sort, which gives the same order faster.
 #include <algorithm>
 
 #include "numeric/order_statistics.h"
+#include "numeric/radix_sort_by_index.h"
 
 namespace lacuna {
 
@@ -13,8 +15,16 @@ int compare_by_value(const double* values, int a, int b) {
     return 0;
 }
 
+namespace {
+
+// From this many values on the radix sort is the faster.
+constexpr int kRadixThreshold = 400;
+
+}  // namespace
+
 void sort_by_index(int n, const double* values, int* index) {
     if (n <= 0) return;
+    if (n >= kRadixThreshold && radix_sort_by_index(n, values, index)) return;
     for (int i = 0; i < n; ++i) index[i] = i;
     std::stable_sort(index, index + n, [values](int a, int b) {
         return compare_by_value(values, a, b) < 0;

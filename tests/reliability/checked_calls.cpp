@@ -85,8 +85,9 @@ bool bounded_metric(char metric) { return metric != 'c' && metric != 'a'; }
 // overflow: moderate data and feature weights, a cutoff not tiny, a
 // finite non-negative exponent.
 bool item_weight_bounds_hold(const DataInput& in, const HostArray<double>& feature_weights,
-                             int transpose, double cutoff, double exponent) {
-    return in.moderate() && moderate_weights(feature_weights, in.feature_count(transpose)) &&
+                             int transpose, char metric, double cutoff, double exponent) {
+    return bounded_metric(metric) && in.moderate() &&
+           moderate_weights(feature_weights, in.feature_count(transpose)) &&
            std::isfinite(cutoff) && cutoff >= 1e-3 && cutoff <= 1e6 &&
            std::isfinite(exponent) && exponent >= 0.0 && exponent <= 50.0;
 }
@@ -151,7 +152,7 @@ std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, i
     if (result != 1) return say("returned %d, expected 1", result);
     int n = in.item_count(transpose);
     std::string problem = check_item_weights(
-        before, weights, n, item_weight_bounds_hold(in, before, transpose, cutoff, exponent));
+        before, weights, n, item_weight_bounds_hold(in, before, transpose, metric, cutoff, exponent));
     if (!problem.empty()) return problem;
     // Without a positive cutoff no neighbour counts (distances of the two
     // difference measures are never negative).
@@ -468,7 +469,7 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
     if (computes_weights) {
         std::string problem = check_item_weights(
             weights_before, weights, n,
-            item_weight_bounds_hold(in, weights_before, transpose, cutoff, exponent));
+            item_weight_bounds_hold(in, weights_before, transpose, metric, cutoff, exponent));
         if (!problem.empty()) return "weights: " + problem;
     } else if (!same(weights, weights_before)) {
         return "weights changed although none were to be computed";

@@ -444,6 +444,7 @@ int main(int argc, char** argv) {
         const int state_a = rng.between(1, 2147483562);
         const int state_b = rng.between(1, 2147483398);
         fix_random_state(state_a, state_b);
+        if (dump_inputs) std::printf("generator state %d %d\n", state_a, state_b);
         if (trace) std::fprintf(stderr, "%s\n", current_case);
         alarm(timeout);
         std::string problem = run_case(which, rng);

@@ -158,10 +158,11 @@ HostArray<int> spread_ids(int n, int k) {
 
 class DistancematrixCase : public Case {
 public:
-    DistancematrixCase(char metric, int transpose)
+    DistancematrixCase(char metric, int transpose, int rows = 6, int columns = 4)
         : Case("CLibDistancematrix",
-               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibDistancematrix), 6, 4),
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
+                   " " + std::to_string(rows) + " x " + std::to_string(columns),
+               reinterpret_cast<const void*>(&CLibDistancematrix), rows, columns),
           metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
@@ -734,6 +735,10 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new DistancematrixCase('e', 0));
     add(new DistancematrixCase('s', 1));
     add(new DistancematrixCase('k', 0));
+    // Long comparisons take the measures' sorting paths (merge-count
+    // Kendall, radix ranks), which have scratch of their own.
+    add(new DistancematrixCase('k', 0, 3, 40));
+    add(new DistancematrixCase('s', 1, 420, 3));
     add_adjusted(new DistancematrixCase('c', 0));
 
     add(new WeightsCase('e', 0));

@@ -165,6 +165,18 @@ DataInput draw_data(Rng& rng) {
     return in;
 }
 
+// Now and then a few items with hundreds of features (or the transpose),
+// which takes the measures' long-input paths (radix ranks, merge-count
+// Kendall).
+DataInput draw_wide_or_any(Rng& rng) {
+    if (!rng.chance(0.03)) return draw_data(rng);
+    const int few = rng.between(2, 4), many = rng.between(400, 460);
+    const bool tall = rng.chance(0.5);
+    DataInput in = draw_data(rng, tall ? many : few, tall ? few : many);
+    if (dump_inputs) dump(in);
+    return in;
+}
+
 HostArray<double> draw_weights(Rng& rng, int count) {
     HostArray<double> w(static_cast<std::size_t>(count > 0 ? count : 0));
     double u = rng.unit();
@@ -272,7 +284,7 @@ constexpr int export_total = 10;
 std::string run_case(int which, Rng& rng) {
     switch (which) {
         case 0: {
-            DataInput in = draw_data(rng);
+            DataInput in = draw_wide_or_any(rng);
             int transpose = draw_transpose(rng);
             HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
             return check_distancematrix(in, w, draw_metric(rng), transpose);
@@ -333,7 +345,7 @@ std::string run_case(int which, Rng& rng) {
             return check_clustermedoids(k, n, distances, ids);
         }
         case 6: {
-            DataInput in = draw_data(rng);
+            DataInput in = draw_wide_or_any(rng);
             int transpose = draw_transpose(rng);
             int n = in.item_count(transpose);
             HostArray<double> w = draw_weights(rng, in.feature_count(transpose));

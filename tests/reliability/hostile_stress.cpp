@@ -12,10 +12,12 @@
 // Deterministic: case i of seed s is always the same call.
 //   test_hostile_stress [--cases N] [--seed S] [--case I] [--timeout SECONDS]
 //                       [--skip EXPORT]...
-// LACUNA_STRESS_CASES and LACUNA_STRESS_SEED set the defaults (20000, 1; CTest runs 100000);
+// LACUNA_STRESS_CASES and LACUNA_STRESS_SEED set the defaults (20000 and
+// 1; CTest runs 100000);
 // LACUNA_STRESS_TRACE=1 names every case on stderr before it runs;
 // LACUNA_STRESS_DUMP=1 with --case prints the case's matrix and weights.
-// A case that runs longer than the timeout (default 30 s) counts as a hang:
+// A case that runs longer than the timeout (default 10 s; every sound case
+// takes milliseconds, also under valgrind) counts as a hang:
 // the driver names it and stops.
 #include <cmath>
 #include <csignal>
@@ -430,7 +432,7 @@ int main(int argc, char** argv) {
     long long cases = env_number("LACUNA_STRESS_CASES", 20000);
     std::uint64_t seed = static_cast<std::uint64_t>(env_number("LACUNA_STRESS_SEED", 1));
     long long only = -1;
-    unsigned timeout = 30;
+    unsigned timeout = 10;
     const bool trace = env_number("LACUNA_STRESS_TRACE", 0) != 0;
     std::string skip;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/distance.h"
+#include "numeric/distance_finish.h"
 #include "numeric/feature_pairs.h"
 
 namespace lacuna {
@@ -11,31 +12,24 @@ double euclidean_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,
                           int item1, int item2, int transpose) {
-    double sum = 0.0;
-    double total_weight = 0.0;
+    SquaredDifferences s;
     visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
                           transpose, [&](double x, double y, int k) {
-                              const double d = x - y;
-                              sum += (weights[k] * d) * d;
-                              total_weight += weights[k];
+                              s.add(x, y, weights[k]);
                           });
-    if (total_weight == 0.0) return 0.0;
-    return sum / total_weight;
+    return s.mean();
 }
 
 double cityblock_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,
                           int item1, int item2, int transpose) {
-    double sum = 0.0;
-    double total_weight = 0.0;
+    AbsoluteDifferences s;
     visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
                           transpose, [&](double x, double y, int k) {
-                              sum += std::fabs(x - y) * weights[k];
-                              total_weight += weights[k];
+                              s.add(x, y, weights[k]);
                           });
-    if (total_weight == 0.0) return 0.0;
-    return sum / total_weight;
+    return s.mean();
 }
 
 }  // namespace lacuna

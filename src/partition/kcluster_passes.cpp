@@ -1,10 +1,12 @@
 #include "partition/kcluster_passes.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "frame/scratch.h"
 #include "numeric/distance.h"
+#include "numeric/distances_to_many.h"
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
@@ -55,9 +57,17 @@ bool same_partition(const int* best, const int* current, int item_count,
 // of the last step.  An item alone in its cluster never moves (so no
 // cluster empties) and adds nothing to the total; an item moves as soon
 // as a strictly closer centroid turns up.
+// An item's distances to every centroid in one sweep, when the measure
+// allows it and memory was found (sweep null otherwise).
+struct CentroidDistances {
+    const DistancesToMany* sweep;
+    double* distances;
+};
+
 double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
                     CentroidRoutine compute_centroids, DistanceFunction distance,
-                    int* saved_ids, int item_count, int feature_count) {
+                    CentroidDistances nearby, int* saved_ids, int item_count,
+                    int feature_count) {
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
@@ -72,14 +82,27 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
         for (int i = 0; i < item_count; ++i) {
             const int own = ids[i];
             if (sizes[own] == 1) continue;
-            double best = distance(feature_count, p.data, w.centroids, p.mask,
-                                   w.centroid_mask, p.weights, i, own,
-                                   p.transpose);
+            // The centroids stay put while the items move, so the item's
+            // distances to all of them can be had before the comparisons.
+            if (nearby.sweep != nullptr) {
+                nearby.sweep->compute(feature_count, p.data, w.centroids,
+                                      p.mask, w.centroid_mask, p.weights, i,
+                                      p.transpose, nearby.distances);
+            }
+            // A NaN is taken from the measure itself: which of two NaNs an
+            // addition passes on depends on the order of its operands in
+            // the machine code, which the sweep may not share.
+            const auto distance_to = [&](int j) {
+                if (nearby.sweep != nullptr && !std::isnan(nearby.distances[j])) {
+                    return nearby.distances[j];
+                }
+                return distance(feature_count, p.data, w.centroids, p.mask,
+                                w.centroid_mask, p.weights, i, j, p.transpose);
+            };
+            double best = distance_to(own);
             for (int j = 0; j < p.cluster_count; ++j) {
                 if (j == own) continue;
-                const double d = distance(feature_count, p.data, w.centroids,
-                                          p.mask, w.centroid_mask, p.weights,
-                                          i, j, p.transpose);
+                const double d = distance_to(j);
                 if (best > d) {
                     sizes[ids[i]] -= 1;
                     sizes[j] += 1;
@@ -103,6 +126,12 @@ int run_passes(const KclusterProblem& p, const KclusterWorkspace& w,
     const int feature_count = p.transpose == 0 ? p.columns : p.rows;
     auto saved_ids = Scratch<int>::allocate_int(item_count);
     if (!saved_ids) return -1;
+    // Without memory for the sweep, one distance at a time as before.
+    const DistancesToMany sweep(p.one_distance_at_a_time ? 's' : p.metric,
+                                p.cluster_count);
+    auto distances = Scratch<double>::allocate_int(p.cluster_count);
+    const CentroidDistances nearby{
+        sweep.ok() && distances.ok() ? &sweep : nullptr, distances.get()};
 
     *error = DBL_MAX;
     int found = 1;
@@ -112,8 +141,8 @@ int run_passes(const KclusterProblem& p, const KclusterWorkspace& w,
             random_assignment(p.cluster_count, item_count, w.trial_ids);
         }
         const double total =
-            iterate_pass(p, w, compute_centroids, distance, saved_ids.get(),
-                         item_count, feature_count);
+            iterate_pass(p, w, compute_centroids, distance, nearby,
+                         saved_ids.get(), item_count, feature_count);
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;

@@ -15,6 +15,9 @@ struct KclusterProblem {
     int transpose;
     int passes;
     char metric;
+    // For tests: every distance by its own call of the measure, not by
+    // the sweep over all centroids (which gives the same bits).
+    bool one_distance_at_a_time = false;
 };
 
 // Scratch of the driver.  trial_ids is the caller's cluster_ids itself when

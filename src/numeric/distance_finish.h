@@ -1,0 +1,89 @@
+// The closing formulas of the weighted measures, from their sums.  Shared
+// by the one-pair measures and the one-item-against-many path, so both
+// give the same bits.
+#pragma once
+
+#include <cmath>
+
+namespace lacuna {
+
+struct WeightedMoments {
+    double weight = 0.0;  // sum of w
+    double x = 0.0;       // sum of w*x
+    double y = 0.0;       // sum of w*y
+    double xy = 0.0;      // sum of (w*x)*y
+    double xx = 0.0;      // sum of (w*x)*x
+    double yy = 0.0;      // sum of (w*y)*y
+
+    void add(double xv, double yv, double w) {
+        weight += w;
+        x += w * xv;
+        y += w * yv;
+        xy += (w * xv) * yv;
+        xx += (w * xv) * xv;
+        yy += (w * yv) * yv;
+    }
+};
+
+// 1 - r, with r the centred correlation (its absolute value when `absolute`).
+inline double pearson_from(const WeightedMoments& m, bool absolute) {
+    if (m.weight == 0.0) return 0.0;
+    const double dx = m.xx - (m.x * m.x) / m.weight;
+    const double dy = m.yy - (m.y * m.y) / m.weight;
+    if (dx <= 0.0) return 1.0;
+    if (dy <= 0.0) return 1.0;
+    double covariance = m.xy - (m.x * m.y) / m.weight;
+    if (absolute) covariance = std::fabs(covariance);
+    return 1.0 - covariance / std::sqrt(dx * dy);
+}
+
+struct UncenteredSums {
+    bool any = false;  // at least one shared feature
+    double xy = 0.0;
+    double xx = 0.0;
+    double yy = 0.0;
+
+    void add(double xv, double yv, double w) {
+        any = true;
+        xy += (w * xv) * yv;
+        xx += (w * xv) * xv;
+        yy += (w * yv) * yv;
+    }
+};
+
+inline bool negligible(double v) { return -1e-50 < v && v < 1e-50; }
+
+inline double uncentered_from(const UncenteredSums& s, bool absolute) {
+    if (!s.any) return 0.0;
+    if (negligible(s.xx)) return 1.0;
+    if (negligible(s.yy)) return 1.0;
+    const double product = absolute ? std::fabs(s.xy) : s.xy;
+    return 1.0 - product / std::sqrt(std::fabs(s.xx * s.yy));
+}
+
+// Weighted mean of squared differences.
+struct SquaredDifferences {
+    double sum = 0.0;
+    double weight = 0.0;
+
+    void add(double xv, double yv, double w) {
+        const double d = xv - yv;
+        sum += (w * d) * d;
+        weight += w;
+    }
+    double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
+};
+
+// Weighted mean of absolute differences.
+struct AbsoluteDifferences {
+    double sum = 0.0;
+    double weight = 0.0;
+
+    void add(double xv, double yv, double w) {
+        sum += std::fabs(xv - yv) * w;
+        weight += w;
+    }
+    double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
+};
+
+}  // namespace lacuna

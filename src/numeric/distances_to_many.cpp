@@ -1,0 +1,177 @@
+#include "numeric/distances_to_many.h"
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+#include "numeric/distance_finish.h"
+#include "numeric/feature_pairs.h"
+
+namespace lacuna {
+namespace {
+
+// Four pairs whose sums are kept side by side in registers: independent
+// chains of additions, each still in ascending feature order.
+template <class Sums>
+void gather_four_rows(int n, const double* const* data1,
+                      const double* const* data2, const int* const* mask1,
+                      const int* const* mask2, const double* weights,
+                      int item1, int first, Sums* sums) {
+    const double* x = data1[item1];
+    const int* x_present = mask1[item1];
+    const double* y0 = data2[first];
+    const double* y1 = data2[first + 1];
+    const double* y2 = data2[first + 2];
+    const double* y3 = data2[first + 3];
+    const int* p0 = mask2[first];
+    const int* p1 = mask2[first + 1];
+    const int* p2 = mask2[first + 2];
+    const int* p3 = mask2[first + 3];
+    Sums s0{}, s1{}, s2{}, s3{};
+    for (int k = 0; k < n; ++k) {
+        if (x_present[k] == 0) continue;
+        const double xk = x[k];
+        const double w = weights[k];
+        if (p0[k] != 0) s0.add(xk, y0[k], w);
+        if (p1[k] != 0) s1.add(xk, y1[k], w);
+        if (p2[k] != 0) s2.add(xk, y2[k], w);
+        if (p3[k] != 0) s3.add(xk, y3[k], w);
+    }
+    sums[first] = s0;
+    sums[first + 1] = s1;
+    sums[first + 2] = s2;
+    sums[first + 3] = s3;
+}
+
+template <class Sums>
+void gather_four_columns(int n, const double* const* data1,
+                         const double* const* data2, const int* const* mask1,
+                         const int* const* mask2, const double* weights,
+                         int item1, int first, Sums* sums) {
+    Sums s0{}, s1{}, s2{}, s3{};
+    for (int k = 0; k < n; ++k) {
+        if (mask1[k][item1] == 0) continue;
+        const double xk = data1[k][item1];
+        const double w = weights[k];
+        const double* y = data2[k] + first;
+        const int* p = mask2[k] + first;
+        if (p[0] != 0) s0.add(xk, y[0], w);
+        if (p[1] != 0) s1.add(xk, y[1], w);
+        if (p[2] != 0) s2.add(xk, y[2], w);
+        if (p[3] != 0) s3.add(xk, y[3], w);
+    }
+    sums[first] = s0;
+    sums[first + 1] = s1;
+    sums[first + 2] = s2;
+    sums[first + 3] = s3;
+}
+
+template <class Layout, class Sums>
+void gather_one(int n, const double* const* data1, const double* const* data2,
+                const int* const* mask1, const int* const* mask2,
+                const double* weights, int item1, int j, Sums* sums) {
+    Sums s{};
+    for (int k = 0; k < n; ++k) {
+        if (Layout::present(mask1, item1, k) && Layout::present(mask2, j, k)) {
+            s.add(Layout::value(data1, item1, k), Layout::value(data2, j, k),
+                  weights[k]);
+        }
+    }
+    sums[j] = s;
+}
+
+template <class Layout, class Sums>
+void gather_many(int n, const double* const* data1, const double* const* data2,
+                 const int* const* mask1, const int* const* mask2,
+                 const double* weights, int item1, int count, Sums* sums) {
+    int first = 0;
+    for (; first + 4 <= count; first += 4) {
+        if constexpr (std::is_same_v<Layout, RowItems>) {
+            gather_four_rows(n, data1, data2, mask1, mask2, weights, item1,
+                             first, sums);
+        } else {
+            gather_four_columns(n, data1, data2, mask1, mask2, weights, item1,
+                                first, sums);
+        }
+    }
+    for (; first < count; ++first) {
+        gather_one<Layout>(n, data1, data2, mask1, mask2, weights, item1,
+                           first, sums);
+    }
+}
+
+template <class Sums, class Finish>
+void sweep(void* storage, int n, const double* const* data1,
+           const double* const* data2, const int* const* mask1,
+           const int* const* mask2, const double* weights, int item1,
+           int count, int transpose, double* distances, Finish finish) {
+    Sums* sums = static_cast<Sums*>(storage);
+    for (int j = 0; j < count; ++j) new (sums + j) Sums();  // begin lifetimes
+    if (transpose == 0) {
+        gather_many<RowItems>(n, data1, data2, mask1, mask2, weights, item1,
+                              count, sums);
+    } else {
+        gather_many<ColumnItems>(n, data1, data2, mask1, mask2, weights, item1,
+                                 count, sums);
+    }
+    for (int j = 0; j < count; ++j) distances[j] = finish(sums[j]);
+}
+
+}  // namespace
+
+DistancesToMany::DistancesToMany(char metric, int count)
+    : metric_(metric), count_(count) {
+    if (metric == 's' || metric == 'k' || count < 0) return;
+    std::size_t bytes = 0;
+    if (!checked_bytes(static_cast<std::size_t>(count), sizeof(WeightedMoments),
+                       bytes)) {
+        return;
+    }
+    // malloc's alignment suits every sums type (all doubles and a bool).
+    sums_ = Scratch<unsigned char>::allocate(bytes);
+    ok_ = sums_.ok();
+}
+
+void DistancesToMany::compute(int n, const double* const* data1,
+                              const double* const* data2,
+                              const int* const* mask1, const int* const* mask2,
+                              const double* weights, int item1, int transpose,
+                              double* distances) const {
+    void* storage = sums_.get();
+    switch (metric_) {
+        case 'b':
+            sweep<AbsoluteDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                transpose, distances,
+                [](const AbsoluteDifferences& s) { return s.mean(); });
+            return;
+        case 'c':
+        case 'a': {
+            const bool absolute = metric_ == 'a';
+            sweep<WeightedMoments>(
+                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                transpose, distances, [absolute](const WeightedMoments& m) {
+                    return pearson_from(m, absolute);
+                });
+            return;
+        }
+        case 'u':
+        case 'x': {
+            const bool absolute = metric_ == 'x';
+            sweep<UncenteredSums>(
+                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                transpose, distances, [absolute](const UncenteredSums& s) {
+                    return uncentered_from(s, absolute);
+                });
+            return;
+        }
+        default:  // every other code selects the Euclidean measure
+            sweep<SquaredDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                transpose, distances,
+                [](const SquaredDifferences& s) { return s.mean(); });
+            return;
+    }
+}
+
+}  // namespace lacuna

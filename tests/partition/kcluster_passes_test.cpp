@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "numeric/random.h"
+#include "numeric/row_pointer_matrix.h"
+#include "partition/kcluster_passes.h"
+#include "partition/matrix_pair.h"
+
+namespace {
+
+using lacuna_test::RowPointerMatrix;
+
+struct Outcome {
+    std::vector<int> ids;
+    std::uint64_t error_bits;
+    int found;
+};
+
+// One run of the pass loop from a fixed generator state, the distances to
+// the centroids either swept together or called one by one.
+Outcome run(const RowPointerMatrix& m, const std::vector<double>& weights,
+            int clusters, int transpose, int passes, char method, char metric,
+            bool one_at_a_time) {
+    const int items = transpose == 0 ? m.rows() : m.columns();
+    const int features = transpose == 0 ? m.columns() : m.rows();
+    lacuna::KclusterProblem problem{clusters, m.rows(), m.columns(), m.cdata(),
+                                    m.cmask(), weights.data(), transpose, passes,
+                                    metric};
+    problem.one_distance_at_a_time = one_at_a_time;
+    std::vector<int> ids(items, 0), trial(items, 0), sizes(clusters), map(clusters);
+    std::vector<double> median_scratch(items);
+    const lacuna::MatrixPair centroids =
+        transpose == 0 ? lacuna::allocate_matrix_pair(clusters, features)
+                       : lacuna::allocate_matrix_pair(features, clusters);
+    EXPECT_TRUE(static_cast<bool>(centroids));
+    const lacuna::KclusterWorkspace workspace{
+        passes > 1 ? trial.data() : ids.data(), sizes.data(), map.data(),
+        centroids.values, centroids.flags, median_scratch.data()};
+    lacuna::set_random_state(123456789, 987654321);
+    double error = -1.0;
+    const int found = method == 'm'
+                          ? lacuna::kmedians_passes(problem, workspace, ids.data(), &error)
+                          : lacuna::kmeans_passes(problem, workspace, ids.data(), &error);
+    return {ids, std::bit_cast<std::uint64_t>(error), found};
+}
+
+TEST(KclusterPasses, SweptDistancesGiveTheSamePartitionsAndTotals) {
+    std::mt19937 rng(31337);
+    std::uniform_real_distribution<double> uniform(-3.0, 3.0);
+    std::bernoulli_distribution gap(0.15);
+    std::bernoulli_distribution odd(0.03);
+    const double odd_values[] = {0.0, -0.0, 1e150, -1e-300, 7.0};
+    for (int trial = 0; trial < 6; ++trial) {
+        const int rows = 30 + static_cast<int>(rng() % 40);
+        const int columns = 3 + static_cast<int>(rng() % 9);
+        std::vector<double> values;
+        std::vector<int> present;
+        for (int i = 0; i < rows * columns; ++i) {
+            // Coarse values: many equal distances, so ties are decided too.
+            values.push_back(odd(rng) ? odd_values[rng() % 5]
+                                      : std::round(uniform(rng) * 2.0) / 2.0);
+            present.push_back(gap(rng) ? 0 : 1);
+        }
+        const RowPointerMatrix m(rows, columns, values, present);
+        for (int transpose : {0, 1}) {
+            const int features = transpose == 0 ? columns : rows;
+            const int items = transpose == 0 ? rows : columns;
+            std::vector<double> weights(features);
+            for (double& w : weights) w = 0.5 + (rng() % 4) * 0.25;
+            const int clusters = 1 + static_cast<int>(rng() % (items < 6 ? items : 6));
+            for (char method : {'a', 'm'}) {
+                for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's'}) {
+                    for (int passes : {0, 1, 4}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "trial " << trial << " transpose " << transpose
+                                     << " method " << method << " metric " << metric
+                                     << " passes " << passes);
+                        const Outcome swept = run(m, weights, clusters, transpose, passes,
+                                                  method, metric, false);
+                        const Outcome single = run(m, weights, clusters, transpose, passes,
+                                                   method, metric, true);
+                        EXPECT_EQ(swept.ids, single.ids);
+                        EXPECT_EQ(swept.error_bits, single.error_bits);
+                        EXPECT_EQ(swept.found, single.found);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -112,7 +112,10 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
             }
             total += best;
         }
-        if (total >= previous_total) return total;
+        // A total that did not fall ends the pass; so does a NaN total,
+        // which compares as neither larger nor smaller and would otherwise
+        // keep the pass going until the assignment happened to repeat.
+        if (!(total < previous_total)) return total;
         if (watch.back_at_saved()) return total;
         previous_total = total;
     }

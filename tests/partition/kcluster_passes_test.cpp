@@ -55,7 +55,10 @@ TEST(KclusterPasses, SweptDistancesGiveTheSamePartitionsAndTotals) {
     std::uniform_real_distribution<double> uniform(-3.0, 3.0);
     std::bernoulli_distribution gap(0.15);
     std::bernoulli_distribution odd(0.03);
-    const double odd_values[] = {0.0, -0.0, 1e150, -1e-300, 7.0};
+    // Infinities and NaN make NaN distances and totals: the sweep must
+    // hand on the measure's own NaN.
+    const double odd_values[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                                 -1e-300, std::numeric_limits<double>::quiet_NaN()};
     for (int trial = 0; trial < 6; ++trial) {
         const int rows = 30 + static_cast<int>(rng() % 40);
         const int columns = 3 + static_cast<int>(rng() % 9);

@@ -2,11 +2,13 @@
 // the row pointers and one per row, all or nothing.
 #include "numeric/distance_matrix.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "frame/scratch.h"
 #include "numeric/distance.h"
+#include "numeric/distances_to_many.h"
 
 namespace lacuna {
 
@@ -69,11 +71,22 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
     if (!matrix) return matrix;
     double** triangle = matrix.rows();
     // The later item is the first argument: the correlation measures are not
-    // bit-for-bit symmetric in their two items.
+    // bit-for-bit symmetric in their two items.  Where the measure allows,
+    // a row is swept in one go; a NaN there is recomputed by the measure,
+    // whose operand order decides which NaN comes out.  Without memory for
+    // the sweep, pair by pair.
+    const DistancesToMany sweep(metric, item_count - 1);
     for (int i = 1; i < item_count; ++i) {
+        double* row = triangle[i];
+        if (sweep.ok()) {
+            sweep.compute(feature_count, data, data, mask, mask, weights, i, i,
+                          transpose, row);
+        }
         for (int j = 0; j < i; ++j) {
-            triangle[i][j] = measure(feature_count, data, data, mask, mask,
-                                     weights, i, j, transpose);
+            if (!sweep.ok() || std::isnan(row[j])) {
+                row[j] = measure(feature_count, data, data, mask, mask,
+                                 weights, i, j, transpose);
+            }
         }
     }
     return matrix;

@@ -119,11 +119,11 @@ void sweep(void* storage, int n, const double* const* data1,
 
 }  // namespace
 
-DistancesToMany::DistancesToMany(char metric, int count)
-    : metric_(metric), count_(count) {
-    if (metric == 's' || metric == 'k' || count < 0) return;
+DistancesToMany::DistancesToMany(char metric, int capacity)
+    : metric_(metric), capacity_(capacity) {
+    if (metric == 's' || metric == 'k' || capacity < 0) return;
     std::size_t bytes = 0;
-    if (!checked_bytes(static_cast<std::size_t>(count), sizeof(WeightedMoments),
+    if (!checked_bytes(static_cast<std::size_t>(capacity), sizeof(WeightedMoments),
                        bytes)) {
         return;
     }
@@ -135,13 +135,13 @@ DistancesToMany::DistancesToMany(char metric, int count)
 void DistancesToMany::compute(int n, const double* const* data1,
                               const double* const* data2,
                               const int* const* mask1, const int* const* mask2,
-                              const double* weights, int item1, int transpose,
-                              double* distances) const {
+                              const double* weights, int item1, int count,
+                              int transpose, double* distances) const {
     void* storage = sums_.get();
     switch (metric_) {
         case 'b':
             sweep<AbsoluteDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                storage, n, data1, data2, mask1, mask2, weights, item1, count,
                 transpose, distances,
                 [](const AbsoluteDifferences& s) { return s.mean(); });
             return;
@@ -149,7 +149,7 @@ void DistancesToMany::compute(int n, const double* const* data1,
         case 'a': {
             const bool absolute = metric_ == 'a';
             sweep<WeightedMoments>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                storage, n, data1, data2, mask1, mask2, weights, item1, count,
                 transpose, distances, [absolute](const WeightedMoments& m) {
                     return pearson_from(m, absolute);
                 });
@@ -159,7 +159,7 @@ void DistancesToMany::compute(int n, const double* const* data1,
         case 'x': {
             const bool absolute = metric_ == 'x';
             sweep<UncenteredSums>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                storage, n, data1, data2, mask1, mask2, weights, item1, count,
                 transpose, distances, [absolute](const UncenteredSums& s) {
                     return uncentered_from(s, absolute);
                 });
@@ -167,7 +167,7 @@ void DistancesToMany::compute(int n, const double* const* data1,
         }
         default:  // every other code selects the Euclidean measure
             sweep<SquaredDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count_,
+                storage, n, data1, data2, mask1, mask2, weights, item1, count,
                 transpose, distances,
                 [](const SquaredDifferences& s) { return s.mean(); });
             return;

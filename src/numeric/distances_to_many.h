@@ -15,25 +15,26 @@ namespace lacuna {
 
 class DistancesToMany {
 public:
-    // Ready for `count` items when `metric` selects a measure this path
-    // covers (not the rank measures) and its scratch memory was found;
+    // Ready for up to `capacity` items when `metric` selects a measure this
+    // path covers (not the rank measures) and its scratch memory was found;
     // otherwise not ok(), and the caller calls the measure pair by pair.
-    DistancesToMany(char metric, int count);
+    DistancesToMany(char metric, int capacity);
 
     bool ok() const { return ok_; }
 
     // distances[j] = measure(n, data1, data2, mask1, mask2, weights,
-    // item1, j, transpose) for j = 0 .. count-1.  Only when ok().
+    // item1, j, transpose) for j = 0 .. count-1, count <= capacity.  Only
+    // when ok().
     void compute(int n, const double* const* data1, const double* const* data2,
                  const int* const* mask1, const int* const* mask2,
-                 const double* weights, int item1, int transpose,
+                 const double* weights, int item1, int count, int transpose,
                  double* distances) const;
 
 private:
     char metric_;
-    int count_;
+    int capacity_;
     bool ok_ = false;
-    Scratch<unsigned char> sums_;  // room for count_ of the largest sums
+    Scratch<unsigned char> sums_;  // room for capacity_ of the largest sums
 };
 
 }  // namespace lacuna

@@ -87,7 +87,8 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
             if (nearby.sweep != nullptr) {
                 nearby.sweep->compute(feature_count, p.data, w.centroids,
                                       p.mask, w.centroid_mask, p.weights, i,
-                                      p.transpose, nearby.distances);
+                                      p.cluster_count, p.transpose,
+                                      nearby.distances);
             }
             // A NaN is taken from the measure itself: which of two NaNs an
             // addition passes on depends on the order of its operands in

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +102,45 @@ TEST(DistanceMatrix, EntriesAreTheMeasureWithTheLaterItemFirst) {
     }
     // Otherwise this test could not tell the two orders apart.
     EXPECT_TRUE(saw_asymmetry);
+}
+
+TEST(DistanceMatrix, SameBitsAsTheMeasureWithInfinitiesAndNotANumber) {
+    // Present infinities and NaN make NaN distances, whose bits (sign
+    // included) must be the measure's own.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed);
+        const int items = 2 + static_cast<int>(rng() % 12);
+        const int features = 1 + static_cast<int>(rng() % 12);
+        std::vector<double> values = lacuna_test::random_values(
+            rng, static_cast<std::size_t>(items) * features);
+        std::vector<int> present(values.size(), 1);
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            if (rng() % 6 == 0) values[v] = odd[rng() % 6];
+            if (rng() % 7 == 0) present[v] = 0;
+        }
+        const RowPointerMatrix m(items, features, values, present);
+        std::vector<double> w(features, 1.5);
+        for (char metric : kMetrics) {
+            SCOPED_TRACE(std::string("metric ") + metric + " seed " +
+                         std::to_string(seed));
+            const auto measure = lacuna::select_metric(metric);
+            auto d = build_distance_matrix(items, features, m.cdata(), m.cmask(),
+                                           w.data(), metric, 0);
+            ASSERT_TRUE(d);
+            for (int i = 1; i < items; ++i) {
+                for (int j = 0; j < i; ++j) {
+                    ASSERT_TRUE(same_bits(d[i][j], measure(features, m.cdata(),
+                                                           m.cdata(), m.cmask(),
+                                                           m.cmask(), w.data(),
+                                                           i, j, 0)))
+                        << i << " " << j;
+                }
+            }
+        }
+    }
 }
 
 TEST(DistanceMatrix, MoveHandsOverTheRows) {

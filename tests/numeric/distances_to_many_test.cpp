@@ -64,7 +64,7 @@ TEST(DistancesToMany, SameBitsAsTheMeasurePairByPair) {
                 for (int i = 0; i < items; ++i) {
                     std::vector<double> got(others, -7.0);
                     sweep.compute(n, x.cdata(), y.cdata(), x.cmask(), y.cmask(),
-                                  weights.data(), i, transpose, got.data());
+                                  weights.data(), i, others, transpose, got.data());
                     for (int j = 0; j < others; ++j) {
                         const double want = measure(n, x.cdata(), y.cdata(), x.cmask(),
                                                     y.cmask(), weights.data(), i, j,

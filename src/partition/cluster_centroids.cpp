@@ -1,5 +1,8 @@
 #include "partition/cluster_centroids.h"
 
+#include <cstddef>
+
+#include "frame/scratch.h"
 #include "numeric/order_statistics.h"
 
 namespace lacuna {
@@ -17,6 +20,22 @@ void clear_centroids(int cluster_count, int rows, int columns,
             centroids[r][c] = 0.0;
             centroid_mask[r][c] = 0;
         }
+    }
+}
+
+// Median of the count gathered values (which it reorders) into the
+// centroid of cluster j at feature k; value 0 and mask 0 when there are
+// none.
+void store_median(int j, int k, int count, double* gathered,
+                  double** centroids, int** centroid_mask, int transpose) {
+    double& value = transpose == 0 ? centroids[j][k] : centroids[k][j];
+    int& flag = transpose == 0 ? centroid_mask[j][k] : centroid_mask[k][j];
+    if (count > 0) {
+        value = median(count, gathered);
+        flag = 1;
+    } else {
+        value = 0.0;
+        flag = 0;
     }
 }
 
@@ -68,11 +87,12 @@ void cluster_means(int cluster_count, int rows, int columns,
     }
 }
 
-void cluster_medians(int cluster_count, int rows, int columns,
-                     const double* const* data, const int* const* mask,
-                     const int* cluster_ids, double** centroids,
-                     int** centroid_mask, int transpose,
-                     double* median_scratch) {
+void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
+                                 const double* const* data,
+                                 const int* const* mask,
+                                 const int* cluster_ids, double** centroids,
+                                 int** centroid_mask, int transpose,
+                                 double* median_scratch) {
     const int item_count = transpose == 0 ? rows : columns;
     const int feature_count = transpose == 0 ? columns : rows;
     for (int j = 0; j < cluster_count; ++j) {
@@ -87,15 +107,73 @@ void cluster_medians(int cluster_count, int rows, int columns,
                         transpose == 0 ? data[i][k] : data[k][i];
                 }
             }
-            double& value = transpose == 0 ? centroids[j][k] : centroids[k][j];
-            int& flag = transpose == 0 ? centroid_mask[j][k] : centroid_mask[k][j];
-            if (count > 0) {
-                value = median(count, median_scratch);
-                flag = 1;
+            store_median(j, k, count, median_scratch, centroids,
+                         centroid_mask, transpose);
+        }
+    }
+}
+
+void cluster_medians(int cluster_count, int rows, int columns,
+                     const double* const* data, const int* const* mask,
+                     const int* cluster_ids, double** centroids,
+                     int** centroid_mask, int transpose,
+                     double* median_scratch) {
+    const int item_count = transpose == 0 ? rows : columns;
+    const int feature_count = transpose == 0 ? columns : rows;
+    // Each cluster's members in ascending item order, listed once, so a
+    // feature's values are gathered from the members alone, in the order
+    // the scan over all items would find them.
+    auto members = Scratch<int>::allocate_int(item_count);
+    auto first = cluster_count < 0 ? Scratch<int>()
+                                   : Scratch<int>::zeroed(
+                                         static_cast<std::size_t>(cluster_count) + 1);
+    if (!members || !first) {
+        cluster_medians_by_scanning(cluster_count, rows, columns, data, mask,
+                                    cluster_ids, centroids, centroid_mask,
+                                    transpose, median_scratch);
+        return;
+    }
+    const auto in_range = [cluster_count](int id) {
+        return id >= 0 && id < cluster_count;
+    };
+    for (int i = 0; i < item_count; ++i) {
+        if (in_range(cluster_ids[i])) first[cluster_ids[i] + 1] += 1;
+    }
+    for (int j = 0; j < cluster_count; ++j) first[j + 1] += first[j];
+    {
+        auto next = Scratch<int>::allocate_int(cluster_count);
+        if (!next) {
+            cluster_medians_by_scanning(cluster_count, rows, columns, data,
+                                        mask, cluster_ids, centroids,
+                                        centroid_mask, transpose,
+                                        median_scratch);
+            return;
+        }
+        for (int j = 0; j < cluster_count; ++j) next[j] = first[j];
+        for (int i = 0; i < item_count; ++i) {
+            if (in_range(cluster_ids[i])) members[next[cluster_ids[i]]++] = i;
+        }
+    }
+    for (int j = 0; j < cluster_count; ++j) {
+        const int* member = members.get() + first[j];
+        const int size = first[j + 1] - first[j];
+        for (int k = 0; k < feature_count; ++k) {
+            int count = 0;
+            if (transpose == 0) {
+                for (int m = 0; m < size; ++m) {
+                    const int i = member[m];
+                    if (mask[i][k] != 0) median_scratch[count++] = data[i][k];
+                }
             } else {
-                value = 0.0;
-                flag = 0;
+                const double* values = data[k];
+                const int* present = mask[k];
+                for (int m = 0; m < size; ++m) {
+                    const int i = member[m];
+                    if (present[i] != 0) median_scratch[count++] = values[i];
+                }
             }
+            store_median(j, k, count, median_scratch, centroids,
+                         centroid_mask, transpose);
         }
     }
 }

@@ -14,11 +14,20 @@ void cluster_means(int cluster_count, int rows, int columns,
                    const int* cluster_ids, double** centroids,
                    int** centroid_mask, int transpose);
 
-// median_scratch: one double per item.
+// median_scratch: one double per item.  Lists each cluster's members once
+// (scans all items per cluster and feature when that memory is short).
 void cluster_medians(int cluster_count, int rows, int columns,
                      const double* const* data, const int* const* mask,
                      const int* cluster_ids, double** centroids,
                      int** centroid_mask, int transpose,
                      double* median_scratch);
+
+// The same medians by scanning all items for every cluster and feature.
+void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
+                                 const double* const* data,
+                                 const int* const* mask,
+                                 const int* cluster_ids, double** centroids,
+                                 int** centroid_mask, int transpose,
+                                 double* median_scratch);
 
 }  // namespace lacuna

@@ -40,7 +40,7 @@ BENCHMARK(BM_Pearson)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_AbsPearson)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_Uncentered)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_AbsUncentered)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(BM_Spearman)->Arg(10)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_Spearman)->Arg(10)->Arg(50)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->Arg(5000);
 BENCHMARK(BM_Kendall)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Arg(1000);
 BENCHMARK(BM_KendallTies)->Arg(10)->Arg(100)->Arg(1000);
 

@@ -85,7 +85,7 @@ void gather_many(int n, const double* const* data1, const double* const* data2,
                  const int* const* mask1, const int* const* mask2,
                  const double* weights, int item1, int count, Sums* sums) {
     int first = 0;
-    for (; first + 4 <= count; first += 4) {
+    for (; count - first >= 4; first += 4) {
         if constexpr (std::is_same_v<Layout, RowItems>) {
             gather_four_rows(n, data1, data2, mask1, mask2, weights, item1,
                              first, sums);

@@ -1,6 +1,7 @@
 #include "numeric/kendall_counts.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "frame/scratch.h"
 #include "numeric/feature_pairs.h"
@@ -97,18 +98,22 @@ std::int64_t merge_sort(ValuePair* v, ValuePair* buffer, int m) {
         const int count = m - start < kInsertionRun ? m - start : kInsertionRun;
         inversions += insertion_sort<Order>(v + start, count);
     }
+    // Sizes as size_t: widths and run ends may pass the largest int.
+    const auto total = static_cast<std::size_t>(m);
     ValuePair* from = v;
     ValuePair* to = buffer;
-    for (int width = kInsertionRun; width < m; width *= 2) {
-        for (int start = 0; start < m; start += 2 * width) {
-            const int middle = start + width < m ? start + width : m;
-            const int end = middle + width < m ? middle + width : m;
-            int left = start;
-            int right = middle;
-            int out = start;
+    for (std::size_t width = kInsertionRun; width < total; width *= 2) {
+        for (std::size_t start = 0; start < total; start += 2 * width) {
+            const std::size_t middle =
+                width < total - start ? start + width : total;
+            const std::size_t end =
+                width < total - middle ? middle + width : total;
+            std::size_t left = start;
+            std::size_t right = middle;
+            std::size_t out = start;
             while (left < middle && right < end) {
                 if (Order::before(from[right], from[left])) {
-                    inversions += middle - left;
+                    inversions += static_cast<std::int64_t>(middle - left);
                     to[out++] = from[right++];
                 } else {
                     to[out++] = from[left++];
@@ -122,7 +127,7 @@ std::int64_t merge_sort(ValuePair* v, ValuePair* buffer, int m) {
         to = swap;
     }
     if (from != v) {
-        for (int i = 0; i < m; ++i) v[i] = from[i];
+        for (std::size_t i = 0; i < total; ++i) v[i] = from[i];
     }
     return inversions;
 }

@@ -414,7 +414,10 @@ std::string check_clusterdistance(DataInput& in, HostArray<double>& weights,
         if (!same_bits(result, -2.0)) return say("unknown method gave %.17g, expected -2", result);
         return {};
     }
-    if (result == -3.0) return "reported a memory failure";
+    // With negative weights a distance can itself be -3.0.
+    if (result == -3.0 && moderate_weights(weights, in.feature_count(transpose))) {
+        return "reported a memory failure";
+    }
     if (bounded_metric(metric) && in.moderate() &&
         moderate_weights(weights, in.feature_count(transpose)) &&
         !(std::isfinite(result) && result >= -1e-9)) {

@@ -9,16 +9,19 @@
 namespace lacuna {
 namespace {
 
-template <class Sums>
-Sums gather(int n, const double* const* data1, const double* const* data2,
-            const int* const* mask1, const int* const* mask2,
-            const double* weights, int item1, int item2, int transpose) {
+// The sums over the shared features, closed by `finish`.  The sums are a
+// local object handed to nobody, so they can live in registers.
+template <class Sums, class Finish>
+double measure(int n, const double* const* data1, const double* const* data2,
+               const int* const* mask1, const int* const* mask2,
+               const double* weights, int item1, int item2, int transpose,
+               Finish finish) {
     Sums s;
     visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
                           transpose, [&](double x, double y, int k) {
                               s.add(x, y, weights[k]);
                           });
-    return s;
+    return finish(s);
 }
 
 }  // namespace
@@ -27,9 +30,9 @@ double pearson_distance(int n, const double* const* data1,
                         const double* const* data2, const int* const* mask1,
                         const int* const* mask2, const double* weights,
                         int item1, int item2, int transpose) {
-    return pearson_from(gather<WeightedMoments>(n, data1, data2, mask1, mask2, weights,
-                                    item1, item2, transpose),
-                   false);
+    return measure<WeightedMoments>(
+        n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
+        [](const WeightedMoments& m) { return pearson_from(m, false); });
 }
 
 double abs_pearson_distance(int n, const double* const* data1,
@@ -37,9 +40,9 @@ double abs_pearson_distance(int n, const double* const* data1,
                             const int* const* mask1, const int* const* mask2,
                             const double* weights, int item1, int item2,
                             int transpose) {
-    return pearson_from(gather<WeightedMoments>(n, data1, data2, mask1, mask2, weights,
-                                    item1, item2, transpose),
-                   true);
+    return measure<WeightedMoments>(
+        n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
+        [](const WeightedMoments& m) { return pearson_from(m, true); });
 }
 
 double uncentered_distance(int n, const double* const* data1,
@@ -47,9 +50,9 @@ double uncentered_distance(int n, const double* const* data1,
                            const int* const* mask1, const int* const* mask2,
                            const double* weights, int item1, int item2,
                            int transpose) {
-    return uncentered_from(gather<UncenteredSums>(n, data1, data2, mask1, mask2, weights,
-                                      item1, item2, transpose),
-                      false);
+    return measure<UncenteredSums>(
+        n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
+        [](const UncenteredSums& s) { return uncentered_from(s, false); });
 }
 
 double abs_uncentered_distance(int n, const double* const* data1,
@@ -57,9 +60,9 @@ double abs_uncentered_distance(int n, const double* const* data1,
                                const int* const* mask1,
                                const int* const* mask2, const double* weights,
                                int item1, int item2, int transpose) {
-    return uncentered_from(gather<UncenteredSums>(n, data1, data2, mask1, mask2, weights,
-                                      item1, item2, transpose),
-                      true);
+    return measure<UncenteredSums>(
+        n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
+        [](const UncenteredSums& s) { return uncentered_from(s, true); });
 }
 
 }  // namespace lacuna

@@ -25,8 +25,10 @@ struct ColumnItems {
     }
 };
 
+// Always inlined: the visitor's sums then stay in registers instead of
+// going through memory at every feature.
 template <class Layout, class Visit>
-inline void visit_shared_features_in(int n, const double* const* data1,
+[[gnu::always_inline]] inline void visit_shared_features_in(int n, const double* const* data1,
                                      const double* const* data2,
                                      const int* const* mask1,
                                      const int* const* mask2, int item1,
@@ -41,14 +43,21 @@ inline void visit_shared_features_in(int n, const double* const* data1,
 }
 
 template <class Visit>
-inline void visit_shared_features(int n, const double* const* data1,
+[[gnu::always_inline]] inline void visit_shared_features(int n, const double* const* data1,
                                   const double* const* data2,
                                   const int* const* mask1,
                                   const int* const* mask2, int item1,
                                   int item2, int transpose, Visit&& visit) {
     if (transpose == 0) {
-        visit_shared_features_in<RowItems>(n, data1, data2, mask1, mask2,
-                                           item1, item2, visit);
+        // An item is one row: its row pointers are read once, not once per
+        // feature (the compiler cannot know the visitor leaves them alone).
+        const double* const x = data1[item1];
+        const double* const y = data2[item2];
+        const int* const x_present = mask1[item1];
+        const int* const y_present = mask2[item2];
+        for (int k = 0; k < n; ++k) {
+            if (x_present[k] != 0 && y_present[k] != 0) visit(x[k], y[k], k);
+        }
     } else {
         visit_shared_features_in<ColumnItems>(n, data1, data2, mask1, mask2,
                                               item1, item2, visit);

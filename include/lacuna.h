@@ -215,7 +215,9 @@ LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
  * when memory ran out (nothing written), k >= 1 when the decomposition did
  * not converge (outputs unscaled and unordered), and 1 with nothing
  * written when a value is infinite or not a number: the decomposition
- * cannot converge on it.  Parts of the matrix whose mean magnitude is
+ * cannot converge on it.  1 also when the factors came out non-finite
+ * (values beyond about 1e154 overflow the sums of squares); the outputs
+ * then hold the unfinished factorisation.  Parts of the matrix whose mean magnitude is
  * below the smallest normal double (subnormal values) count as zero. */
 LACUNA_API int CLibPca(int rows, int columns, double **data,
                        double **square_matrix, double *singular_values);

@@ -75,6 +75,15 @@ int principal_component_analysis(int rows, int columns, double** data,
                                                     singular_values,
                                                     square_matrix);
     if (status != 0) return status;
+    // Values beyond about 1e154 overflow the sums of squares inside the
+    // decomposition; its factors then come back non-finite.  That is no
+    // success: report it as a decomposition that could not converge.
+    const int rank = rows < columns ? rows : columns;
+    if (!all_finite(1, rank, &singular_values) ||
+        !all_finite(rows, columns, data) ||
+        !all_finite(rank, rank, square_matrix)) {
+        return 1;
+    }
 
     if (rows >= columns) {
         // Left vectors are the columns of data, right ones the rows of

@@ -178,3 +178,28 @@ TEST(PrincipalComponentAnalysis, ValueThatIsNotFiniteReturnsOneAndWritesNothing)
 }
 
 }  // namespace
+
+TEST(PrincipalComponentAnalysis, OverflowInsideTheDecompositionIsNoSuccess) {
+    // Finite but huge: every odd column holds 1e155, the others 0.  The sums
+    // of squares overflow inside the decomposition, which then runs to the
+    // end with non-finite factors; that must not be reported as success.
+    const std::vector<std::pair<int, int>> shapes = {{2, 2}, {3, 2}, {4, 3}, {2, 3}};
+    for (auto [rows, columns] : shapes) {
+        DenseMatrix data(rows, columns);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < columns; ++j) data(i, j) = j % 2 == 1 ? 1e155 : 0.0;
+        const int k = std::min(rows, columns);
+        DenseMatrix square(k, k, 7.0);
+        std::vector<double> values(k, 7.0);
+        const int status =
+            CLibPca(rows, columns, data.pointers(), square.pointers(), values.data());
+        bool finite = true;
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < columns; ++j) finite = finite && std::isfinite(data(i, j));
+        for (int i = 0; i < k; ++i) {
+            finite = finite && std::isfinite(values[i]);
+            for (int j = 0; j < k; ++j) finite = finite && std::isfinite(square(i, j));
+        }
+        EXPECT_TRUE(status >= 1 || (status == 0 && finite)) << rows << "x" << columns;
+    }
+}

@@ -1,7 +1,5 @@
 // One minus the weighted Pearson and uncentred correlations, plain and
 // absolute.  All sums are gathered in one pass over the shared features.
-#include <cmath>
-
 #include "numeric/distance.h"
 #include "numeric/distance_finish.h"
 #include "numeric/feature_pairs.h"

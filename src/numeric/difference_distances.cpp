@@ -1,7 +1,5 @@
 // Weighted mean of squared differences (no square root) and of absolute
 // differences, over the features both items have.
-#include <cmath>
-
 #include "numeric/distance.h"
 #include "numeric/distance_finish.h"
 #include "numeric/feature_pairs.h"

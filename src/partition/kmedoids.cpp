@@ -1,7 +1,6 @@
 #include "partition/kmedoids.h"
 
 #include <cfloat>
-#include <cstring>
 
 #include "frame/scratch.h"
 #include "numeric/random.h"

@@ -120,7 +120,7 @@ void sweep(void* storage, int n, const double* const* data1,
 }  // namespace
 
 DistancesToMany::DistancesToMany(char metric, int capacity)
-    : metric_(metric), capacity_(capacity) {
+    : metric_(metric) {
     if (metric == 's' || metric == 'k' || capacity < 0) return;
     std::size_t bytes = 0;
     if (!checked_bytes(static_cast<std::size_t>(capacity), sizeof(WeightedMoments),

@@ -32,9 +32,8 @@ public:
 
 private:
     char metric_;
-    int capacity_;
     bool ok_ = false;
-    Scratch<unsigned char> sums_;  // room for capacity_ of the largest sums
+    Scratch<unsigned char> sums_;  // room for `capacity` of the largest sums
 };
 
 }  // namespace lacuna

@@ -52,11 +52,6 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
-// Iterates one pass from the assignment in trial_ids until the total stops
-// falling or the assignment comes back to a saved one; returns the total
-// of the last step.  An item alone in its cluster never moves (so no
-// cluster empties) and adds nothing to the total; an item moves as soon
-// as a strictly closer centroid turns up.
 // An item's distances to every centroid in one sweep, when the measure
 // allows it and memory was found (sweep null otherwise).
 struct CentroidDistances {
@@ -64,6 +59,11 @@ struct CentroidDistances {
     double* distances;
 };
 
+// Iterates one pass from the assignment in trial_ids until the total stops
+// falling or the assignment comes back to a saved one; returns the total
+// of the last step.  An item alone in its cluster never moves (so no
+// cluster empties) and adds nothing to the total; an item moves as soon
+// as a strictly closer centroid turns up.
 double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
                     CentroidRoutine compute_centroids, DistanceFunction distance,
                     CentroidDistances nearby, int* saved_ids, int item_count,

@@ -5,7 +5,7 @@
 namespace lacuna {
 
 // The integer part of j + u * (n - j), computed in double.  Near j = n - 1
-// with n above 2^23 the sum can round up to n itself; such a draw takes the
+// with n above 2^22 the sum can round up to n itself; such a draw takes the
 // last entry instead of one past the end.
 inline int shuffle_index(int j, double u, int n) {
     const int r = static_cast<int>(j + u * (n - j));

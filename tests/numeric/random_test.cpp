@@ -245,7 +245,7 @@ TEST(ShuffleIndex, TruncatesAndNeverPassesTheEnd) {
     EXPECT_EQ(shuffle_index(3, 0.999, 10), 9);
     EXPECT_EQ(shuffle_index(3, smallest, 10), 3);
     EXPECT_EQ(shuffle_index(9, largest, 10), 9);
-    // Above 2^23 entries, j + u rounds up to j + 1 for the largest draw.
+    // Above 2^22 entries, j + u rounds up to j + 1 for the largest draw.
     const int n = (1 << 24) + 1;
     EXPECT_EQ(static_cast<int>((n - 1) + largest), n);
     EXPECT_EQ(shuffle_index(n - 1, largest, n), n - 1);

@@ -148,7 +148,7 @@ LACUNA_API void CLibGetclustermedoids(int cluster_count, int item_count,
  * repeated number counts as often as it occurs.
  * Returns the distance; -1.0 for an empty group or an item number out of
  * range (checked first), -2.0 for an unknown method, -3.0 when scratch
- * memory ran out ('a' and 'm' only). */
+ * memory ran out (the centroids of 'a' and 'm', Spearman's ranks). */
 LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
                                       int **mask, double *weights, int size1,
                                       int size2, int *items1, int *items2,

@@ -42,8 +42,20 @@ KendallCounts kendall_counts_of_pairs(int m, const ValuePair* pairs);
 KendallCounts kendall_counts_by_sorting(int m, ValuePair* pairs,
                                         ValuePair* buffer);
 
-// The counts by whichever way is fastest for the data at hand; the double
-// loop when scratch memory cannot be had.
+// Below this many shared features the double loop beats sorting (and
+// below this many features in all, gathering the pairs does not pay).
+inline constexpr int kKendallSortingThreshold = 16;
+
+// The counts by whichever way is fastest for the data at hand.  `pairs`
+// and `buffer` hold n pairs each, or are null: then the double loop runs,
+// with the same counts.
+KendallCounts kendall_counts(int n, const double* const* data1,
+                             const double* const* data2,
+                             const int* const* mask1, const int* const* mask2,
+                             int item1, int item2, int transpose,
+                             ValuePair* pairs, ValuePair* buffer);
+
+// The same with scratch of its own, as far as memory allows.
 KendallCounts kendall_counts(int n, const double* const* data1,
                              const double* const* data2,
                              const int* const* mask1, const int* const* mask2,

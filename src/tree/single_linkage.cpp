@@ -1,13 +1,13 @@
-// Single linkage through the pointer representation: items are added one at
-// a time, and for each earlier item j the representation keeps pi(j), the
-// highest item of the cluster j joins, and lambda(j), the level of that
-// join.  Only arrays of N entries are needed, never a distance matrix.
+// Single linkage through the pointer representation (Sibson's SLINK, 1973):
+// items are added one at a time, and for each earlier item j the
+// representation keeps pi(j), the highest item of the cluster j joins, and
+// lambda(j), the level of that join.  Only arrays of N entries are needed,
+// never a distance matrix.
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
 
 #include "frame/scratch.h"
-#include "numeric/distance.h"
 #include "tree/linkage.h"
 
 namespace lacuna {
@@ -18,11 +18,8 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
     return 0;
 }
 
-Tree single_linkage(int rows, int columns, const double* const* data,
-                    const int* const* mask, const double* weights,
-                    char metric, int transpose) {
-    const int item_count = transpose ? columns : rows;
-    const int feature_count = transpose ? rows : columns;
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure) {
+    const int item_count = items.item_count();
     if (item_count < 2) return Tree();
     const auto n = static_cast<std::size_t>(item_count);
 
@@ -33,13 +30,11 @@ Tree single_linkage(int rows, int columns, const double* const* data,
     Tree tree = Tree::allocate(n - 1);
     if (!to_newest || !cluster_of || !pointer || !level || !tree) return Tree();
     for (int j = 0; j < item_count - 1; ++j) pointer[j] = j;
-    const DistanceFunction distance = select_metric(metric);
 
     for (int i = 0; i < item_count; ++i) {
         level[i] = DBL_MAX;
         for (int j = 0; j < i; ++j) {
-            to_newest[j] = distance(feature_count, data, data, mask, mask,
-                                    weights, i, j, transpose);
+            to_newest[j] = measure(items, i, items, j);
         }
         for (int j = 0; j < i; ++j) {
             double& via_pointer = to_newest[pointer[j]];

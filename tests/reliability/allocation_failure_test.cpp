@@ -2,7 +2,9 @@
 // until a call completes without a refusal, for argument sets that reach
 // every allocating branch.  For each k the call must
 //  - return normally (no crash, no exception),
-//  - report the export's documented failure, or give a result that equals
+//  - report the export's documented failure (a refused rank-measure scratch
+//    included: Spearman takes it up front and reports out of memory like
+//    every other analysis scratch), or give a result that equals
 //    the documented fallback: the unfailed result when the refusal hit a
 //    buffer the library can do without (the sort buffer), or, when it hit
 //    the silent data adjustment, the result of the analysis on the data as
@@ -75,7 +77,6 @@ public:
     std::string label;
     const void* address;  // null when the export is not linked in
     bool adjusts = true;
-    bool silent_fallback = false;  // the Spearman ranks fall back to distance 0
     AdjustOptions row_adjust{0, 0, 0, 0};
     AdjustOptions column_adjust{0, 0, 0, 0};
 
@@ -114,9 +115,6 @@ public:
     // caller.
     virtual bool documented_failure(const Snapshot& before, const Snapshot& after,
                                     const Snapshot& reference) const = 0;
-    // Is `after` a result the export may give at all (status documented,
-    // numbers in range)?  For the silent Spearman fallback.
-    virtual bool plausible(const Snapshot&) const { return true; }
 
 protected:
     virtual void reset_outputs() = 0;
@@ -193,14 +191,10 @@ public:
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
                reinterpret_cast<const void*>(&CLibCalculate_weights), 6, 4),
           metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "weights");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -275,7 +269,6 @@ public:
                    std::to_string(passes) + " transpose " + std::to_string(transpose),
                reinterpret_cast<const void*>(&CLibKcluster), 8, 5),
           method(method), metric(metric), passes(passes), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
@@ -285,16 +278,6 @@ public:
         if (after.same_part(before, "cluster_ids")) return true;
         // With several passes the ids are cleared before the first pass.
         return passes > 1 && all_zero(after.part("cluster_ids"));
-    }
-    bool plausible(const Snapshot& after) const override {
-        if (value_of<int>(after, "found") < 1) return false;
-        const Bytes& bytes = after.part("cluster_ids");
-        for (std::size_t i = 0; i + sizeof(int) <= bytes.size(); i += sizeof(int)) {
-            int id;
-            std::memcpy(&id, bytes.data() + i, sizeof id);
-            if (id < 0 || id >= clusters) return false;
-        }
-        return true;
     }
 
 private:
@@ -337,7 +320,6 @@ public:
                    " transpose " + std::to_string(transpose),
                reinterpret_cast<const void*>(&CLibKmedoids), 8, 5),
           metric(metric), passes(passes), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
@@ -347,9 +329,6 @@ public:
                                  after.same_part(before, "cluster_numbers");
         if (result == 0) return outputs_untouched && after.same_part(before, "found");
         return result == 1 && value_of<int>(after, "found") == -1 && outputs_untouched;
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1 && value_of<int>(after, "found") >= 1;
     }
 
 private:
@@ -435,14 +414,10 @@ public:
                    std::to_string(transpose),
                reinterpret_cast<const void*>(&CLibClusterdistance), 7, 5),
           method(method), metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<double>(after, "result") == -3.0;
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<double>(after, "result") >= 0.0;
     }
 
 private:
@@ -481,7 +456,6 @@ public:
                    std::to_string(transpose) + (calc_weights ? " +weights" : ""),
                reinterpret_cast<const void*>(&CLibHierarchicalCluster), 7, 5),
           method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot& reference) const override {
@@ -492,9 +466,6 @@ public:
         // No tree: the weights may already hold the computed weights.
         return result == 0 && tables_untouched &&
                (after.same_part(before, "weights") || after.same_part(reference, "weights"));
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 0;
     }
 
 private:
@@ -534,20 +505,10 @@ public:
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
                reinterpret_cast<const void*>(&CLibSomcluster), 7, 4),
           metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return after.same_part(before, "cell_data") && after.same_part(before, "cell_ids");
-    }
-    bool plausible(const Snapshot& after) const override {
-        const Bytes& bytes = after.part("cell_ids");
-        for (std::size_t i = 0; i + 2 * sizeof(int) <= bytes.size(); i += 2 * sizeof(int)) {
-            int xy[2];
-            std::memcpy(xy, bytes.data() + i, sizeof xy);
-            if (xy[0] < 0 || xy[0] >= grid_x || xy[1] < 0 || xy[1] >= grid_y) return false;
-        }
-        return true;
     }
 
 private:
@@ -615,7 +576,6 @@ private:
 struct Tally {
     std::size_t points = 0;            // refusals that reached the export
     std::size_t persistent_points = 0;  // sweeps refusing everything from k on
-    std::size_t silent = 0;            // outcomes accepted as the Spearman fallback
     std::size_t cases = 0;
     std::vector<std::string> faults;
 };
@@ -702,10 +662,6 @@ void sweep(Case& c, bool persistent, Tally& tally) {
                 c.documented_failure(before, after, reference)) {
                 continue;
             }
-            if (c.silent_fallback && c.plausible(after)) {
-                ++tally.silent;
-                continue;
-            }
             fault(k, "inside the adjustment: result differs from the analysis of the "
                      "partly adjusted data in " + after.differences(expected));
             continue;
@@ -717,10 +673,6 @@ void sweep(Case& c, bool persistent, Tally& tally) {
             continue;
         }
         if (c.documented_failure(before, after, reference)) continue;
-        if (c.silent_fallback && c.plausible(after)) {
-            ++tally.silent;
-            continue;
-        }
         fault(k, "neither the documented failure nor the unfailed result (differs from "
                  "before in " + after.differences(before) + "; from the unfailed result in " +
                  after.differences(reference) + ")");
@@ -867,7 +819,6 @@ int main(int argc, char** argv) {
             std::printf("%s: %zu allocation points exercised, all survived"
                         " (%zu argument sets; %zu sweeps failing every later request too",
                         name, t.points, t.cases, t.persistent_points);
-            if (t.silent != 0) std::printf("; %zu silent rank fallbacks", t.silent);
             std::printf(")\n");
         } else {
             std::printf("%s: %zu allocation points exercised, %zu FAULTS\n", name, t.points,

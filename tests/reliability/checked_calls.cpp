@@ -620,9 +620,10 @@ std::string check_pca(DataInput& in) {
     }
     if (status < 0) return say("status %d without a memory failure", status);
     if (status > 0) return {};  // did not converge: the unfinished factors
-    // Beyond about 1e154 the sums of squares of the reduction overflow and
-    // the factors come back as NaN with status 0: a known limit of the
-    // unscaled decomposition, so such inputs are only run, not judged.
+    // Beyond about 1e154 the sums of squares of the reduction overflow: the
+    // factors come out non-finite and the status is 1 (taken above).  Near
+    // that limit the unscaled decomposition loses accuracy, so such inputs
+    // are only run, not judged.
     if (largest > 1e150) return {};
     for (int i = 0; i < k; ++i) {
         if (!(singular[i] >= 0.0)) return say("singular value %d is %.17g", i, singular[i]);

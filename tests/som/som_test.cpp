@@ -11,6 +11,7 @@
 #include "numeric/random.h"
 #include "som/cell_grid.h"
 #include "som/som.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ std::vector<std::pair<int, int>> brute_force_assignment(
         plain_rows.push_back(plain[r].data());
         ones_rows.push_back(ones[r].data());
     }
-    const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+    const auto measure = lacuna_test::measure_of(metric);
     std::vector<std::pair<int, int>> result;
     int best_cell = 0;
     for (int i = 0; i < items; ++i) {
@@ -313,10 +314,14 @@ TEST(SomAssign, TieRuleDependsOnTheOrientation) {
     const double weights[] = {1.0, 1.0};
 
     CellIds by_rows(2), by_columns(2);
-    ASSERT_TRUE(lacuna::som_assign(2, 2, d.data(), d.mask(), weights, 0, 2, 2,
-                                   grid.cells(), 'e', by_rows.get()));
-    ASSERT_TRUE(lacuna::som_assign(2, 2, t.data(), t.mask(), weights, 1, 2, 2,
-                                   grid.cells(), 'e', by_columns.get()));
+    const lacuna::ItemView rows_as_items(2, 2, d.data(), d.mask(), 0);
+    const lacuna::ItemView columns_as_items(2, 2, t.data(), t.mask(), 1);
+    const lacuna::CellDistance row_distance(rows_as_items, weights, 'e', grid);
+    const lacuna::CellDistance column_distance(columns_as_items, weights, 'e', grid);
+    ASSERT_TRUE(row_distance.ok());
+    ASSERT_TRUE(column_distance.ok());
+    lacuna::som_assign(rows_as_items, grid, row_distance, by_rows.get());
+    lacuna::som_assign(columns_as_items, grid, column_distance, by_columns.get());
     EXPECT_EQ(by_rows.ids, (std::vector<std::vector<int>>{{1, 1}, {0, 1}}));
     EXPECT_EQ(by_columns.ids, (std::vector<std::vector<int>>{{1, 1}, {1, 1}}));
 }

@@ -45,7 +45,33 @@ public:
     // last bit for the correlation measures: callers keep the order stated
     // for their results.
     double operator()(const ItemView& x, int i, const ItemView& y,
-                      int j) const;
+                      int j) const {
+        const int n = x.feature_count();
+        const int t = x.transpose();
+        const double* const* d1 = x.data();
+        const double* const* d2 = y.data();
+        const int* const* m1 = x.mask();
+        const int* const* m2 = y.mask();
+        switch (kind_) {
+            case MeasureKind::euclidean:
+                return euclidean_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::cityblock:
+                return cityblock_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::pearson:
+                return pearson_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::absolute_pearson:
+                return abs_pearson_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::uncentered:
+                return uncentered_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::absolute_uncentered:
+                return abs_uncentered_distance(n, d1, d2, m1, m2, weights_, i, j, t);
+            case MeasureKind::spearman:
+                return spearman_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
+            case MeasureKind::kendall:
+                return kendall_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
+        }
+        return 0.0;
+    }
 
     // distances[j] = (*this)(x, i, y, j) for j = 0 .. count-1, with
     // count <= sweep_width when the sweep is to be used.

@@ -15,12 +15,18 @@ DistanceMatrix build_distance_matrix(const ItemView& items,
     const int item_count = items.item_count();
     DistanceMatrix matrix = DistanceMatrix::allocate(item_count);
     if (!matrix) return matrix;
+    fill_distance_matrix(items, measure, matrix.rows());
+    return matrix;
+}
+
+void fill_distance_matrix(const ItemView& items,
+                          const DistanceMeasure& measure,
+                          double* const* triangle) {
     // The later item is the first argument: the correlation measures are not
     // bit-for-bit symmetric in their two items.
-    for (int i = 1; i < item_count; ++i) {
-        measure.distances_to_many(items, i, items, i, matrix[i]);
+    for (int i = 1; i < items.item_count(); ++i) {
+        measure.distances_to_many(items, i, items, i, triangle[i]);
     }
-    return matrix;
 }
 
 DistanceMatrix build_distance_matrix(int rows, int columns,

@@ -46,4 +46,11 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
                                      const double* weights, char metric,
                                      int transpose);
 
+// The same distances written into `triangle`, a ragged lower triangle of
+// item_count rows that the caller allocated (row i holds i doubles, row 0
+// is not touched).  Needs no memory beyond the measure's own.
+void fill_distance_matrix(const ItemView& items,
+                          const DistanceMeasure& measure,
+                          double* const* triangle);
+
 }  // namespace lacuna

@@ -18,8 +18,30 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
     return 0;
 }
 
+namespace {
+
+// Distances from item i to items 0 .. i-1 under a measure of the data.
+class MeasuredRows final : public DistanceRows {
+public:
+    MeasuredRows(const ItemView& items, const DistanceMeasure& measure)
+        : items_(items), measure_(measure) {}
+
+    void fill(int i, double* to_earlier) const override {
+        for (int j = 0; j < i; ++j) to_earlier[j] = measure_(items_, i, items_, j);
+    }
+
+private:
+    const ItemView& items_;
+    const DistanceMeasure& measure_;
+};
+
+}  // namespace
+
 Tree single_linkage(const ItemView& items, const DistanceMeasure& measure) {
-    const int item_count = items.item_count();
+    return single_linkage(items.item_count(), MeasuredRows(items, measure));
+}
+
+Tree single_linkage(int item_count, const DistanceRows& distances) {
     if (item_count < 2) return Tree();
     const auto n = static_cast<std::size_t>(item_count);
 
@@ -33,9 +55,7 @@ Tree single_linkage(const ItemView& items, const DistanceMeasure& measure) {
 
     for (int i = 0; i < item_count; ++i) {
         level[i] = DBL_MAX;
-        for (int j = 0; j < i; ++j) {
-            to_newest[j] = measure(items, i, items, j);
-        }
+        distances.fill(i, to_newest.get());
         for (int j = 0; j < i; ++j) {
             double& via_pointer = to_newest[pointer[j]];
             if (level[j] >= to_newest[j]) {

@@ -41,4 +41,17 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
     return build_distance_matrix(items, measure);
 }
 
+Status write_distance_matrix(int rows, int columns, const double* const* data,
+                             const int* const* mask, const double* weights,
+                             char metric, int transpose,
+                             double* const* triangle) {
+    const ItemView items(rows, columns, data, mask, transpose);
+    if (items.item_count() < 2) return Status::bad_input;
+    const DistanceMeasure measure(metric, weights, items.feature_count(),
+                                  items.item_count() - 1);
+    if (!measure.ok()) return Status::out_of_memory;
+    fill_distance_matrix(items, measure, triangle);
+    return Status::ok;
+}
+
 }  // namespace lacuna

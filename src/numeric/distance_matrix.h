@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "frame/status.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/row_matrix.h"
@@ -52,5 +53,14 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
 void fill_distance_matrix(const ItemView& items,
                           const DistanceMeasure& measure,
                           double* const* triangle);
+
+// The distance matrix of the items under `metric`, written into the host's
+// ragged lower triangle.  bad_input for fewer than two items, out_of_memory
+// when the measure's scratch could not be had; in both cases nothing is
+// written.
+Status write_distance_matrix(int rows, int columns, const double* const* data,
+                             const int* const* mask, const double* weights,
+                             char metric, int transpose,
+                             double* const* triangle);
 
 }  // namespace lacuna

@@ -1,6 +1,7 @@
 #include "numeric/weights.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -32,6 +33,21 @@ Scratch<double> compute_weights(int rows, int columns,
     }
     for (int j = 0; j < item_count; ++j) sums[j] = 1.0 / sums[j];
     return sums;
+}
+
+Status replace_by_item_weights(int rows, int columns,
+                               const double* const* data,
+                               const int* const* mask, double* weights,
+                               int transpose, char metric, double cutoff,
+                               double exponent) {
+    const Scratch<double> item_weights = compute_weights(
+        rows, columns, data, mask, weights, transpose, metric, cutoff, exponent);
+    if (!item_weights) return Status::out_of_memory;
+    if (item_weights.size() > 0) {
+        std::memcpy(weights, item_weights.get(),
+                    item_weights.size() * sizeof(double));
+    }
+    return Status::ok;
 }
 
 }  // namespace lacuna

@@ -80,45 +80,25 @@ bool known_method(char method) {
            method == 'v';
 }
 
-}  // namespace
-
-double cluster_distance(int rows, int columns, const double* const* data,
-                        const int* const* mask, const double* weights,
-                        int size1, int size2, const int* items1,
-                        const int* items2, char metric, char method,
-                        int transpose) {
-    const ItemView items(rows, columns, data, mask, transpose);
-    const int item_count = items.item_count();
-    const int feature_count = items.feature_count();
-    if (!valid_group(size1, items1, item_count) ||
-        !valid_group(size2, items2, item_count)) {
-        return group_distance::bad_group;
-    }
-    if (!known_method(method)) return group_distance::unknown_method;
-    const DistanceMeasure distance(metric, weights, feature_count);
-    if (!distance.ok()) return group_distance::out_of_memory;
-
+// The distance of the two groups by `method`, one of the five, with the
+// scratch the centroid methods need.
+double distance_of(const ItemView& items, const DistanceMeasure& distance,
+                   const Groups& groups, char method, double* scratch,
+                   RowMatrix& pair) {
+    const int size1 = groups.size[0];
+    const int size2 = groups.size[1];
+    const int* items1 = groups.items[0];
+    const int* items2 = groups.items[1];
     switch (method) {
         case 'a':
         case 'm': {
+            const int feature_count = items.feature_count();
             const int centroid_transpose = items.transpose();
-            RowMatrix pair = centroid_transpose != 0
-                                 ? RowMatrix::rectangle(feature_count, 2, true)
-                                 : RowMatrix::rectangle(2, feature_count, true);
-            if (!pair) return group_distance::out_of_memory;
             const ItemCells cells(pair.values(), pair.mask(), centroid_transpose);
-            const Groups groups{{size1, size2}, {items1, items2}};
             if (method == 'a') {
                 mean_centroids(items, groups, cells);
             } else {
-                // Long enough for either list, even one longer than the
-                // number of items through repeated numbers.
-                int longest = item_count;
-                if (size1 > longest) longest = size1;
-                if (size2 > longest) longest = size2;
-                auto scratch = Scratch<double>::allocate_int(longest);
-                if (!scratch) return group_distance::out_of_memory;
-                median_centroids(items, groups, cells, scratch.get());
+                median_centroids(items, groups, cells, scratch);
             }
             const ItemView centroids(pair.row_count(),
                                      centroid_transpose != 0 ? 2 : feature_count,
@@ -156,6 +136,47 @@ double cluster_distance(int rows, int columns, const double* const* data,
             return sum / (static_cast<double>(size1) * size2);
         }
     }
+}
+
+}  // namespace
+
+Status cluster_distance(int rows, int columns, const double* const* data,
+                        const int* const* mask, const double* weights,
+                        int size1, int size2, const int* items1,
+                        const int* items2, char metric, char method,
+                        int transpose, double* distance) {
+    const ItemView items(rows, columns, data, mask, transpose);
+    const int item_count = items.item_count();
+    const int feature_count = items.feature_count();
+    if (!valid_group(size1, items1, item_count) ||
+        !valid_group(size2, items2, item_count)) {
+        return Status::bad_input;
+    }
+    if (!known_method(method)) return Status::unknown_code;
+
+    // All scratch first: the measure, and for the centroid methods the
+    // 2 x F (F x 2 for items as columns) centroid pair and the median's
+    // gathered values, long enough for either list, even one longer than
+    // the number of items through repeated numbers.
+    const DistanceMeasure measure(metric, weights, feature_count);
+    if (!measure.ok()) return Status::out_of_memory;
+    RowMatrix pair;
+    Scratch<double> scratch;
+    if (method == 'a' || method == 'm') {
+        pair = items.transpose() != 0 ? RowMatrix::rectangle(feature_count, 2, true)
+                                      : RowMatrix::rectangle(2, feature_count, true);
+        if (!pair) return Status::out_of_memory;
+    }
+    if (method == 'm') {
+        int longest = item_count;
+        if (size1 > longest) longest = size1;
+        if (size2 > longest) longest = size2;
+        scratch = Scratch<double>::allocate_int(longest);
+        if (!scratch) return Status::out_of_memory;
+    }
+    const Groups groups{{size1, size2}, {items1, items2}};
+    *distance = distance_of(items, measure, groups, method, scratch.get(), pair);
+    return Status::ok;
 }
 
 }  // namespace lacuna

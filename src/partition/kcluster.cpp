@@ -56,11 +56,11 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     ok_ = true;
 }
 
-void kcluster(int cluster_count, int rows, int columns,
-              const double* const* data, const int* const* mask,
-              const double* weights, int transpose, int passes, char method,
-              char metric, int* cluster_ids, double* error, int* found,
-              ManyPath path) {
+Status kcluster(int cluster_count, int rows, int columns,
+                const double* const* data, const int* const* mask,
+                const double* weights, int transpose, int passes, char method,
+                char metric, int* cluster_ids, double* error, int* found,
+                ManyPath path) {
     const KclusterProblem problem{
         cluster_count, ItemView(rows, columns, data, mask, transpose), passes,
         method == 'm' ? CentroidRule::median : CentroidRule::mean};
@@ -68,19 +68,16 @@ void kcluster(int cluster_count, int rows, int columns,
     if (cluster_count < 1 || item_count < cluster_count ||
         (passes == 0 &&
          !numbers_in_range(cluster_ids, item_count, cluster_count))) {
-        *found = 0;
-        return;
+        return Status::bad_input;
     }
     const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids);
-    if (!workspace.ok()) {
-        *found = -1;
-        return;
-    }
+    if (!workspace.ok()) return Status::out_of_memory;
     // With several passes the best partition so far lives in cluster_ids.
     if (passes > 1) {
         for (int i = 0; i < item_count; ++i) cluster_ids[i] = 0;
     }
     *found = kcluster_passes(problem, workspace, cluster_ids, error);
+    return Status::ok;
 }
 
 }  // namespace lacuna

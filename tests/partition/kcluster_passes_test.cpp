@@ -31,11 +31,12 @@ Outcome run(const RowPointerMatrix& m, const std::vector<double>& weights,
     lacuna::set_random_state(123456789, 987654321);
     double error = -1.0;
     int found = -7;
-    lacuna::kcluster(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
+    const lacuna::Status status = lacuna::kcluster(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
                      weights.data(), transpose, passes, method, metric, ids.data(),
                      &error, &found,
                      one_at_a_time ? lacuna::ManyPath::pair_by_pair
                                    : lacuna::ManyPath::sweep);
+    EXPECT_EQ(status, lacuna::Status::ok);
     return {ids, std::bit_cast<std::uint64_t>(error), found};
 }
 

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "exports_linked.h"
+#include "lacuna.h"
+#include "random_state.h"
 #include "frame/adjust.h"
 #include "heap_fault.h"
 #include "host_buffers.h"
@@ -63,10 +64,8 @@ constexpr int int_sentinel = -777;
 // fixes the generator; call() runs the export.
 class Case {
 public:
-    Case(const char* export_name, std::string label, const void* address, int rows,
-         int columns)
-        : export_name(export_name), label(std::move(label)), address(address),
-          rows(rows), columns(columns), pristine_data(rows, columns),
+    Case(const char* export_name, std::string label, int rows, int columns)
+        : export_name(export_name), label(std::move(label)), rows(rows), columns(columns), pristine_data(rows, columns),
           pristine_mask(rows, columns), data(rows, columns), mask(rows, columns) {
         fill_data(pristine_data, pristine_mask, static_cast<unsigned>(rows * 31 + columns),
                   true);
@@ -75,7 +74,6 @@ public:
 
     const char* export_name;
     std::string label;
-    const void* address;  // null when the export is not linked in
     bool adjusts = true;
     AdjustOptions row_adjust{0, 0, 0, 0};
     AdjustOptions column_adjust{0, 0, 0, 0};
@@ -160,7 +158,7 @@ public:
         : Case("CLibDistancematrix",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
                    " " + std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibDistancematrix), rows, columns),
+               rows, columns),
           metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
@@ -189,7 +187,7 @@ public:
     WeightsCase(char metric, int transpose)
         : Case("CLibCalculate_weights",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibCalculate_weights), 6, 4),
+               6, 4),
           metric(metric), transpose(transpose) {
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
@@ -224,7 +222,7 @@ public:
     CentroidsCase(char method, int transpose)
         : Case("CLibGetclustercentroids",
                std::string("method ") + method + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibGetclustercentroids), 7, 5),
+               7, 5),
           method(method), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
@@ -267,7 +265,7 @@ public:
         : Case("CLibKcluster",
                std::string("method ") + method + " metric " + metric + " passes " +
                    std::to_string(passes) + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibKcluster), 8, 5),
+               8, 5),
           method(method), metric(metric), passes(passes), transpose(transpose) {
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
@@ -318,7 +316,7 @@ public:
         : Case("CLibKmedoids",
                std::string("metric ") + metric + " passes " + std::to_string(passes) +
                    " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibKmedoids), 8, 5),
+               8, 5),
           metric(metric), passes(passes), transpose(transpose) {
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
@@ -367,7 +365,7 @@ class MedoidsCase : public Case {
 public:
     MedoidsCase()
         : Case("CLibGetclustermedoids", "4 clusters, one empty",
-               reinterpret_cast<const void*>(&CLibGetclustermedoids), 0, 0) {
+               0, 0) {
         adjusts = false;
     }
     bool documented_failure(const Snapshot&, const Snapshot&, const Snapshot&) const override {
@@ -412,7 +410,7 @@ public:
         : Case("CLibClusterdistance",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibClusterdistance), 7, 5),
+               7, 5),
           method(method), metric(metric), transpose(transpose) {
     }
     bool documented_failure(const Snapshot&, const Snapshot& after,
@@ -454,7 +452,7 @@ public:
         : Case("CLibHierarchicalCluster",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose) + (calc_weights ? " +weights" : ""),
-               reinterpret_cast<const void*>(&CLibHierarchicalCluster), 7, 5),
+               7, 5),
           method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
@@ -503,7 +501,7 @@ public:
     SomCase(char metric, int transpose)
         : Case("CLibSomcluster",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibSomcluster), 7, 4),
+               7, 4),
           metric(metric), transpose(transpose) {
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
@@ -540,7 +538,7 @@ class PcaCase : public Case {
 public:
     PcaCase(int rows, int columns)
         : Case("CLibPca", std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibPca), rows, columns) {
+               rows, columns) {
         adjusts = false;
         fill_data(pristine_data, pristine_mask, 7, false);
     }
@@ -577,17 +575,13 @@ public:
         : Case("CLibHierarchicalTree",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibHierarchicalTree), 7, 5),
+               7, 5),
           method(method), metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
                after.same_part(before, "distances");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -619,24 +613,20 @@ private:
 };
 
 // Without memory for its sweep the export computes pair by pair, so a
-// refusal must give the unfailed matrix (or, for Spearman, whose ranks
-// fall back to distance 0, a matrix written in full).
+// refusal must give the unfailed matrix, or (Spearman's rank scratch,
+// taken before the first entry) 0 with nothing written.
 class GetdistancematrixCase : public Case {
 public:
     GetdistancematrixCase(char metric, int transpose, int rows = 6, int columns = 4)
         : Case("CLibGetdistancematrix",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
                    " " + std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibGetdistancematrix), rows, columns),
+               rows, columns),
           metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "distances");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -674,7 +664,7 @@ class TreeFromDistancesCase : public Case {
 public:
     explicit TreeFromDistancesCase(char method)
         : Case("CLibTreefromdistances", std::string("method ") + method,
-               reinterpret_cast<const void*>(&CLibTreefromdistances), 0, 0),
+               0, 0),
           method(method) {
         adjusts = false;
     }
@@ -714,7 +704,7 @@ class KmedoidsFromDistancesCase : public Case {
 public:
     explicit KmedoidsFromDistancesCase(int passes)
         : Case("CLibKmedoidsfromdistances", "passes " + std::to_string(passes),
-               reinterpret_cast<const void*>(&CLibKmedoidsfromdistances), 0, 0),
+               0, 0),
           passes(passes) {
         adjusts = false;
     }
@@ -991,14 +981,7 @@ int main(int argc, char** argv) {
                            "CLibGetdistancematrix", "CLibTreefromdistances",
                            "CLibKmedoidsfromdistances"};
     std::map<std::string, Tally> tallies;
-    std::vector<std::string> missing;
     for (auto& c : all_cases()) {
-        if (!linked(c->address)) {
-            if (missing.empty() || missing.back() != c->export_name) {
-                missing.push_back(c->export_name);
-            }
-            continue;
-        }
         Tally& tally = tallies[c->export_name];
         std::size_t before_points = tally.points;
         sweep(*c, false, tally);
@@ -1033,10 +1016,6 @@ int main(int argc, char** argv) {
             }
             ++failures;
         }
-    }
-    for (const auto& name : missing) {
-        std::printf("%s: not linked into the library\n", name.c_str());
-        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -13,9 +13,11 @@ Tree build_tree(int rows, int columns, const double* const* data,
     const ItemView items(rows, columns, data, mask, transpose);
     const int item_count = items.item_count();
     if (item_count < 2) return Tree();
-    // Single linkage measures pair by pair; the matrix is swept row by row.
+    // Single linkage sweeps each new item against all earlier ones, the
+    // matrix is swept row by row: room for N - 1 items either way (sums of
+    // a few doubles per item, so single linkage stays in O(N) memory).
     const DistanceMeasure measure(metric, weights, items.feature_count(),
-                                  method == 's' ? 0 : item_count - 1);
+                                  item_count - 1);
     if (!measure.ok()) return Tree();
     if (method == 's') return single_linkage(items, measure);
     // The matrix is built for every other code, even one that names no

@@ -15,7 +15,9 @@ namespace lacuna {
 // cluster method", The Computer Journal 16, 1973): the distances are
 // computed on the fly, once per unordered pair (later item first), and
 // memory stays in proportion to N.  Nodes come out in ascending order of
-// distance; equal distances keep ascending item order.
+// distance; equal distances keep ascending item order.  Each new item is
+// measured against all earlier ones by measure.distances_to_many(), a sweep
+// when the measure has room for N - 1 items.
 Tree single_linkage(const ItemView& items, const DistanceMeasure& measure);
 
 // Where single linkage takes the distances of each newly added item from.

@@ -20,14 +20,16 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
 
 namespace {
 
-// Distances from item i to items 0 .. i-1 under a measure of the data.
+// Distances from item i to items 0 .. i-1 under a measure of the data, in
+// one sweep when the measure has room for it (else pair by pair; the same
+// bits either way).
 class MeasuredRows final : public DistanceRows {
 public:
     MeasuredRows(const ItemView& items, const DistanceMeasure& measure)
         : items_(items), measure_(measure) {}
 
     void fill(int i, double* to_earlier) const override {
-        for (int j = 0; j < i; ++j) to_earlier[j] = measure_(items_, i, items_, j);
+        measure_.distances_to_many(items_, i, items_, i, to_earlier);
     }
 
 private:

@@ -1,0 +1,95 @@
+// Hierarchical linkages on Gaussian blobs (all values present, unit
+// weights, Euclidean): the whole data -> tree call as a host makes it, and
+// each linkage alone on a prepared distance matrix, through its fast path
+// and its plain path (same tree, bit for bit).
+//
+//   lacuna_linkage_bench --benchmark_filter=Tree/    headline rows
+//   lacuna_linkage_bench --benchmark_filter=Paths/   fast against plain
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numeric/distance_matrix.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "support/row_pointer_matrix.h"
+#include "tree/build_tree.h"
+#include "tree/linkage.h"
+
+namespace {
+
+constexpr int kFeatures = 20;
+
+// `count` items around ten centres drawn uniformly from [-10, 10)^F, with a
+// standard normal spread.
+lacuna_test::RowPointerMatrix blobs(int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> centre(-10.0, 10.0);
+    std::normal_distribution<double> spread(0.0, 1.0);
+    std::vector<double> centres(10 * kFeatures);
+    for (double& c : centres) c = centre(rng);
+    std::vector<double> values(static_cast<std::size_t>(count) * kFeatures);
+    for (int i = 0; i < count; ++i) {
+        const int blob = static_cast<int>(rng() % 10);
+        for (int k = 0; k < kFeatures; ++k)
+            values[static_cast<std::size_t>(i) * kFeatures + k] =
+                centres[blob * kFeatures + k] + spread(rng);
+    }
+    return lacuna_test::RowPointerMatrix(count, kFeatures, values);
+}
+
+struct Data {
+    explicit Data(int count) : matrix(blobs(count, 20261224)), weights(kFeatures, 1.0) {}
+    lacuna::ItemView items() const {
+        return lacuna::ItemView(matrix.rows(), matrix.columns(), matrix.cdata(),
+                                matrix.cmask(), 0);
+    }
+    lacuna_test::RowPointerMatrix matrix;
+    std::vector<double> weights;
+};
+
+// Data -> tree through build_tree, distance matrix included where the
+// method needs one.  Args: item count, method code.
+void BM_Tree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const char method = static_cast<char>(state.range(1));
+    const Data data(n);
+    for (auto _ : state) {
+        lacuna::Tree tree = lacuna::build_tree(
+            n, kFeatures, data.matrix.cdata(), data.matrix.cmask(),
+            data.weights.data(), 0, 'e', method);
+        if (!tree) state.SkipWithError("no tree");
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetLabel(std::string(1, method));
+}
+BENCHMARK(BM_Tree)
+    ->Args({10000, 's'})->Args({20000, 's'})
+    ->Args({10000, 'm'})->Args({10000, 'a'})->Args({10000, 'c'})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Single linkage alone: each new item swept against all earlier ones (1)
+// or measured pair by pair (0).  Args: item count, sweep.
+void BM_SingleLinkagePaths(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool swept = state.range(1) != 0;
+    const Data data(n);
+    const lacuna::DistanceMeasure measure(
+        'e', data.weights.data(), kFeatures, n - 1,
+        swept ? lacuna::ManyPath::sweep : lacuna::ManyPath::pair_by_pair);
+    for (auto _ : state) {
+        lacuna::Tree tree = lacuna::single_linkage(data.items(), measure);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    state.SetLabel(swept ? "sweep" : "pair by pair");
+}
+BENCHMARK(BM_SingleLinkagePaths)
+    ->Args({10000, 0})->Args({10000, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -27,12 +27,72 @@ inline double& slot_distance(double* const* distances, int a, int b) {
     return a > b ? distances[a][b] : distances[b][a];
 }
 
+// Every row is its own allocation, so a walk down a column meets a new
+// cache line in each row; asking for it some rows ahead overlaps the waits.
+inline constexpr int kRowsAhead = 32;
+inline void prefetch_entry(const double* entry) {
+#if defined(__GNUC__)
+    __builtin_prefetch(entry, 1);
+#else
+    (void)entry;
+#endif
+}
+
+// The join of slots (higher, lower) of `slot_count` and the compaction that
+// follows it, in one pass over the rows: each row's entries in columns
+// lower and higher are read, rewritten and offered to the row minima
+// together, instead of one walk down each column per step.  The same
+// values land in the same entries as in the steps one after the other.
+template <class Rule>
+void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
+                      int higher, int lower, int slot_count) {
+    const int last = slot_count - 1;
+    rule.begin_join(higher, lower, slot_count);
+    double* lower_row = distances[lower];
+    const double* higher_row = distances[higher];
+    for (int j = 0; j < lower; ++j) {
+        lower_row[j] = rule.joined(j, higher_row[j], lower_row[j]);
+    }
+    for (int j = lower + 1; j < higher; ++j) {
+        if (j + kRowsAhead < higher) prefetch_entry(distances[j + kRowsAhead] + lower);
+        double* row = distances[j];
+        row[lower] = rule.joined(j, higher_row[j], row[lower]);
+        minima.columns_changed(j, lower);
+    }
+    if (higher < last) {
+        const double* last_row = distances[last];
+        for (int j = higher + 1; j < last; ++j) {
+            if (j + kRowsAhead < last) {
+                prefetch_entry(distances[j + kRowsAhead] + lower);
+                prefetch_entry(distances[j + kRowsAhead] + higher);
+            }
+            double* row = distances[j];
+            row[lower] = rule.joined(j, row[higher], row[lower]);
+            row[higher] = last_row[j];
+            minima.columns_changed(j, lower, higher);
+        }
+        double* moved = distances[last];
+        moved[lower] = rule.joined(last, moved[higher], moved[lower]);
+        double* target = distances[higher];
+        for (int j = 0; j < higher; ++j) target[j] = moved[j];
+        minima.row_moved(last, higher, lower);
+    }
+    if (lower >= 1) minima.rescan(lower);
+    rule.move_slot(last, higher);
+}
+
 // A linkage rule provides:
 //   static constexpr bool lower_slot_first: child order of its nodes;
 //   combine(higher, lower, slot_count): make slot `lower` (its distances
 //       and per-slot data) describe the joined cluster, before compaction;
 //   move_slot(from, to): carry per-slot data along with the compaction;
-//   after_compaction(lower, slot_count): called with the remaining count.
+//   after_compaction(lower, slot_count): called with the remaining count;
+// and for the pass over the rows, the same join split up:
+//   begin_join(higher, lower, slot_count): per-slot data of the joined
+//       cluster, before any distance changes;
+//   joined(j, from_higher, kept): the joined cluster's distance to slot j
+//       (numbered before compaction) from the two parts' old distances,
+//       as combine() computes it.
 template <class Rule>
 Tree agglomerate(int item_count, double* const* distances, Rule& rule,
                  PairSearch search) {
@@ -57,14 +117,18 @@ Tree agglomerate(int item_count, double* const* distances, Rule& rule,
         node.left = Rule::lower_slot_first ? lower_cluster : higher_cluster;
         node.right = Rule::lower_slot_first ? higher_cluster : lower_cluster;
 
-        rule.combine(pair.higher, pair.lower, slot_count);
         const int last = slot_count - 1;
-        move_last_slot_distances(distances, pair.higher, last);
+        if (minima) {
+            join_in_one_pass(distances, rule, minima, pair.higher, pair.lower,
+                             slot_count);
+        } else {
+            rule.combine(pair.higher, pair.lower, slot_count);
+            move_last_slot_distances(distances, pair.higher, last);
+            rule.move_slot(last, pair.higher);
+            rule.after_compaction(pair.lower, slot_count - 1);
+        }
         cluster_numbers[pair.higher] = cluster_numbers[last];
-        rule.move_slot(last, pair.higher);
         cluster_numbers[pair.lower] = -(k + 1);
-        rule.after_compaction(pair.lower, slot_count - 1);
-        if (minima) minima.after_join(pair.higher, pair.lower, slot_count - 1);
     }
     return tree;
 }

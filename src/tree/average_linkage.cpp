@@ -15,25 +15,35 @@ public:
         : distances_(distances), sizes_(sizes) {}
 
     void combine(int higher, int lower, int slot_count) {
-        const int higher_size = sizes_[higher];
-        const int lower_size = sizes_[lower];
-        const int joined_size = higher_size + lower_size;
+        begin_join(higher, lower, slot_count);
         for (int j = 0; j < slot_count; ++j) {
             if (j == higher || j == lower) continue;
             double& kept = slot_distance(distances_, lower, j);
-            kept = (static_cast<double>(higher_size) *
-                        slot_distance(distances_, higher, j) +
-                    static_cast<double>(lower_size) * kept) /
-                   static_cast<double>(joined_size);
+            kept = joined(j, slot_distance(distances_, higher, j), kept);
         }
-        sizes_[lower] = joined_size;
     }
     void move_slot(int from, int to) { sizes_[to] = sizes_[from]; }
     void after_compaction(int, int) {}
 
+    void begin_join(int higher, int lower, int) {
+        higher_size_ = sizes_[higher];
+        lower_size_ = sizes_[lower];
+        joined_size_ = higher_size_ + lower_size_;
+        sizes_[lower] = joined_size_;
+    }
+    double joined(int, double from_higher, double kept) const {
+        return (static_cast<double>(higher_size_) * from_higher +
+                static_cast<double>(lower_size_) * kept) /
+               static_cast<double>(joined_size_);
+    }
+
 private:
     double* const* distances_;
     int* sizes_;
+    // Sizes of the join in progress.
+    int higher_size_ = 0;
+    int lower_size_ = 0;
+    int joined_size_ = 0;
 };
 
 }  // namespace

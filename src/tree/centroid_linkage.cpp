@@ -25,10 +25,14 @@ class CentroidRule {
 public:
     static constexpr bool lower_slot_first = true;
 
+    // `joined_distances`: room for one distance per item, or empty (the
+    // pass then measures pair by pair).
     CentroidRule(double* const* distances, RowMatrix& profiles,
-                 int feature_count, const DistanceMeasure& measure)
+                 int feature_count, const DistanceMeasure& measure,
+                 Scratch<double> joined_distances)
         : distances_(distances), profiles_(profiles),
-          feature_count_(feature_count), measure_(measure) {}
+          feature_count_(feature_count), measure_(measure),
+          joined_distances_(std::move(joined_distances)) {}
 
     // A part whose count is 0 for a feature contributes nothing to it: the
     // value stored behind a missing entry (possibly NaN or an infinity) is
@@ -71,10 +75,32 @@ public:
         }
     }
 
+    // The joined profile against every other slot's, numbered before
+    // compaction, in two sweeps (the slots below it and those above it):
+    // the same distances after_compaction() measures pair by pair.
+    void begin_join(int higher, int lower, int slot_count) {
+        combine(higher, lower, slot_count);
+        lower_ = lower;
+        double* out = joined_distances_.get();
+        if (out == nullptr) return;
+        const ItemView all = profile_view(0, slot_count);
+        measure_.distances_to_many(all, lower, all, lower, out);
+        const int above = slot_count - lower - 1;
+        measure_.distances_to_many(all, lower, profile_view(lower + 1, above),
+                                   above, out + lower + 1);
+    }
+    double joined(int j, double, double) const {
+        return joined_distances_ ? joined_distances_[j] : profile_distance(lower_, j);
+    }
+
 private:
+    // Profiles first .. first+count-1 as items 0 .. count-1.
+    ItemView profile_view(int first, int count) const {
+        return ItemView(count, feature_count_, profiles_.values() + first,
+                        profiles_.mask() + first, 0);
+    }
     double profile_distance(int a, int b) const {
-        const ItemView profiles(profiles_.row_count(), feature_count_,
-                                profiles_.values(), profiles_.mask(), 0);
+        const ItemView profiles = profile_view(0, profiles_.row_count());
         return measure_(profiles, a, profiles, b);
     }
 
@@ -82,6 +108,8 @@ private:
     RowMatrix& profiles_;
     int feature_count_;
     const DistanceMeasure& measure_;
+    Scratch<double> joined_distances_;
+    int lower_ = 0;  // slot of the join in progress
 };
 
 // Each item's values and mask entries become its starting profile.
@@ -113,7 +141,8 @@ Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
     RowMatrix profiles = RowMatrix::rectangle(item_count, feature_count, true);
     if (!profiles) return Tree();
     fill_profiles(profiles, items);
-    CentroidRule rule(distances.rows(), profiles, feature_count, measure);
+    CentroidRule rule(distances.rows(), profiles, feature_count, measure,
+                      Scratch<double>::allocate_int(item_count));
     return agglomerate(item_count, distances.rows(), rule, search);
 }
 

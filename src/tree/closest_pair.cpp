@@ -4,6 +4,12 @@
 #include <cstddef>
 
 namespace lacuna {
+namespace {
+
+constexpr int kNone = -1;     // known: the row holds no number
+constexpr int kBounded = -2;  // values_ holds a bound, not the minimum
+
+}  // namespace
 
 SlotPair find_closest_pair(int slot_count, double* const* distances) {
     SlotPair best{1, 0, distances[1][0]};
@@ -29,56 +35,86 @@ RowMinima RowMinima::build(int slot_count, double* const* distances) {
     return minima;
 }
 
-SlotPair RowMinima::closest(int slot_count) const {
-    // Same start and the same strict test as the full scan; a row without
-    // numbers holds NaN, which never replaces the best.
-    SlotPair best{1, 0, distances_[1][0]};
-    for (int q = 1; q < slot_count; ++q) {
-        if (values_[q] < best.distance) best = SlotPair{q, columns_[q], values_[q]};
+SlotPair RowMinima::closest(int slot_count) {
+    for (;;) {
+        // Same start and the same strict test as the full scan; a row
+        // without numbers holds NaN, which never replaces the best.
+        SlotPair best{1, 0, distances_[1][0]};
+        for (int q = 1; q < slot_count; ++q) {
+            if (values_[q] < best.distance) best = SlotPair{q, columns_[q], values_[q]};
+        }
+        if (best.lower != kBounded) return best;
+        rescan(best.higher);
     }
-    return best;
 }
 
-// Takes entry (row, column) as the row's minimum when it is a number and
-// comes first in (value, column) order.
+// A number in the given column takes the row's place when it comes first in
+// (value, column) order, or, in a bounded row, when it lies strictly below
+// the bound: then it is the row's minimum.
 void RowMinima::offer(int row, int column) {
     const double value = distances_[row][column];
     if (std::isnan(value)) return;
     const int current = columns_[row];
-    if (current < 0 || value < values_[row] ||
+    if (current == kBounded) {
+        if (value < values_[row]) {
+            columns_[row] = column;
+            values_[row] = value;
+        }
+        return;
+    }
+    if (current == kNone || value < values_[row] ||
         (value == values_[row] && column < current)) {
         columns_[row] = column;
         values_[row] = value;
     }
 }
 
+// The first number of the row, then every later entry strictly below the
+// best so far: the first minimum in column order.
 void RowMinima::rescan(int row) {
-    columns_[row] = -1;
-    values_[row] = std::nan("");
-    for (int p = 0; p < row; ++p) offer(row, p);
+    const double* entries = distances_[row];
+    int column = 0;
+    while (column < row && std::isnan(entries[column])) ++column;
+    if (column == row) {
+        columns_[row] = kNone;
+        values_[row] = std::nan("");
+        return;
+    }
+    double best = entries[column];
+    int at = column;
+    for (int p = column + 1; p < row; ++p) {
+        if (entries[p] < best) {
+            best = entries[p];
+            at = p;
+        }
+    }
+    columns_[row] = at;
+    values_[row] = best;
 }
 
-void RowMinima::after_join(int higher, int lower, int slot_count) {
-    for (int j = lower + 1; j < slot_count; ++j) {
-        if (j == higher) continue;
-        const bool has_higher = j > higher;
-        const int current = columns_[j];
-        if (current >= 0 && (current == lower || (has_higher && current == higher))) {
-            // The other entries of the row are unchanged and all come after
-            // the old minimum in (value, column) order, so a value that did
-            // not grow keeps its place; otherwise the row must be read again.
-            const double now = distances_[j][current];
-            if (!(now <= values_[j])) {
-                rescan(j);
-                continue;
-            }
-            values_[j] = now;
+void RowMinima::columns_changed(int row, int a, int b) {
+    const int current = columns_[row];
+    if (current >= 0 && (current == a || current == b)) {
+        // The other entries are unchanged and all come after the old
+        // minimum in (value, column) order, so a value that did not grow
+        // keeps its place; otherwise the old minimum bounds the row.
+        const double now = distances_[row][current];
+        if (now <= values_[row]) {
+            values_[row] = now;
+        } else {
+            columns_[row] = kBounded;
         }
-        offer(j, lower);
-        if (has_higher) offer(j, higher);
     }
-    if (lower >= 1) rescan(lower);
-    if (higher < slot_count) rescan(higher);
+    offer(row, a);
+    if (b >= 0) offer(row, b);
+}
+
+void RowMinima::row_moved(int from, int to, int changed) {
+    columns_[to] = columns_[from];
+    values_[to] = values_[from];
+    // A minimum in a column the row no longer has bounds what is left.
+    if (columns_[to] >= to) columns_[to] = kBounded;
+    columns_changed(to, changed);
 }
 
 }  // namespace lacuna

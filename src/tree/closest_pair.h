@@ -6,16 +6,23 @@
 // replaces the best only when strictly smaller.
 //
 // RowMinima finds the same pair without scanning the triangle at every
-// join.  For every row q >= 1 it holds the first column p (in increasing
-// order) at which the row takes its smallest value, and that value; values
-// that are not numbers are never a row's minimum, and a row without any
-// number has none.  Taking the rows in increasing order and
-// letting a row's minimum replace the best only when strictly smaller then
-// gives exactly the pair of the full row-major scan.
+// join.  Every row q >= 1 is in one of two states:
+//   known: the first column p (in increasing order) at which the row takes
+//     its smallest value, and that value; values that are not numbers are
+//     never a row's minimum, and a row without any number has none;
+//   bounded: a number that no entry of the row that is a number lies
+//     below, the row's minimum not yet known.
+// The candidate of a search is the first row (in increasing order) whose
+// minimum or bound is strictly smallest, starting from entry (1, 0).  A
+// known candidate is exactly the pair of the full row-major scan: every
+// earlier row lies strictly above it, every later one at best level with
+// it.  A bounded candidate is scanned and the search repeated.
 //
-// A join changes only rows p and q (rescanned) and, in every later row, the
-// entries in columns p and q; a row's cached minimum is rescanned only when
-// it sat in one of those columns and its value grew or became no number.
+// A join changes only rows p and q and, in every later row, the entries in
+// columns p and q.  A row whose minimum sat in one of those columns and
+// grew keeps its old minimum as a bound instead of being scanned at once:
+// it is scanned only if it becomes the candidate before a smaller entry
+// arrives in it.
 #pragma once
 
 #include "frame/scratch.h"
@@ -28,9 +35,11 @@ struct SlotPair {
     double distance;
 };
 
-// How a linkage finds its closest pairs: through the cache of row minima
-// (falling back to the scan when the cache cannot be allocated), or by the
-// full scan at every join.  Both give the same pairs.
+// How a linkage finds its closest pairs and updates its matrix: through the
+// cache of row minima, with each join's changes made in one pass over the
+// rows (falling back to the plain way when the cache cannot be allocated),
+// or by the full scan at every join and the join's steps one after the
+// other.  Both give the same trees.
 enum class PairSearch { row_minima, full_scan };
 
 // The full row-major scan of the active triangle of `slot_count` slots.
@@ -44,18 +53,24 @@ public:
     explicit operator bool() const { return columns_.ok(); }
 
     // The pair find_closest_pair would return for the current triangle.
-    SlotPair closest(int slot_count) const;
+    SlotPair closest(int slot_count);
 
-    // After join (higher, lower) and the compaction that followed it, with
-    // `slot_count` the number of slots that remain.
-    void after_join(int higher, int lower, int slot_count);
+    // Row `row` holds new values in column `a` and, unless it is -1, column
+    // `b`; its other entries are unchanged.
+    void columns_changed(int row, int a, int b = -1);
+
+    // Row `to` now holds the entries of row `from` (to < from) in columns
+    // 0 .. to-1, with a new value in column `changed`.
+    void row_moved(int from, int to, int changed);
+
+    // Reads the whole row: for a row whose entries all changed.
+    void rescan(int row);
 
 private:
-    void rescan(int row);
     void offer(int row, int column);
 
     double* const* distances_ = nullptr;
-    Scratch<int> columns_;   // -1: the row holds no number
+    Scratch<int> columns_;   // kNone: the row holds no number; kBounded
     Scratch<double> values_;
 };
 

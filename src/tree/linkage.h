@@ -50,7 +50,9 @@ Tree average_linkage(int item_count, DistanceMatrix& distances,
                      PairSearch search = PairSearch::row_minima);
 
 // Distance under `measure` between count-weighted centroid profiles;
-// `distances` holds the item distances on entry and is overwritten.
+// `distances` holds the item distances on entry and is overwritten.  The
+// joined profile is swept against the others after each join: `measure`
+// has room to sweep to N - 1 items, or none (then pair by pair).
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
                       DistanceMatrix& distances,
                       PairSearch search = PairSearch::row_minima);

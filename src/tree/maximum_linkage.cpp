@@ -15,13 +15,19 @@ public:
     void combine(int higher, int lower, int slot_count) {
         for (int j = 0; j < slot_count; ++j) {
             if (j == higher || j == lower) continue;
-            const double from_higher = slot_distance(distances_, higher, j);
             double& kept = slot_distance(distances_, lower, j);
-            if (from_higher > kept) kept = from_higher;
+            kept = joined(j, slot_distance(distances_, higher, j), kept);
         }
     }
     void move_slot(int, int) {}
     void after_compaction(int, int) {}
+
+    void begin_join(int, int, int) {}
+    // Only a strictly larger distance replaces the kept one: NaN never
+    // does, and a kept NaN stays.
+    static double joined(int, double from_higher, double kept) {
+        return from_higher > kept ? from_higher : kept;
+    }
 
 private:
     double* const* distances_;

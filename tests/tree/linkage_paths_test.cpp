@@ -1,6 +1,9 @@
-// The linkages measured through the sweep of one item against many give
-// the trees of the one-pair measure, bit for bit: awkward values (ties,
-// signed zeros, infinities, present NaN), gaps, zero weights, both
+// The linkages' fast paths give the trees of their plain paths, bit for
+// bit: single linkage measured through the sweep of one item against many
+// or pair by pair; centroid linkage with its profiles swept after each
+// join, cached row minima and one pass over the rows, or measured pair by
+// pair with the full scan and the join's steps one by one.  Awkward values
+// (ties, signed zeros, infinities, present NaN), gaps, zero weights, both
 // orientations.
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "support/row_pointer_matrix.h"
@@ -81,6 +85,29 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
                 const lacuna::ItemView items = data.items(transpose);
                 expect_same_trees(lacuna::single_linkage(items, swept),
                                   lacuna::single_linkage(items, paired));
+            }
+        }
+    }
+}
+
+TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
+    std::mt19937 rng(86420);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 2 + trial % 45, f = 1 + trial % 5;
+        const AwkwardData data(rng, n, f);
+        for (char metric : kSweptMetrics) {
+            for (int transpose : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "
+                                                << metric << " transpose " << transpose);
+                const lacuna::ItemView items = data.items(transpose);
+                const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
+                const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
+                                             ManyPath::pair_by_pair);
+                lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
+                lacuna::DistanceMatrix plain = lacuna::build_distance_matrix(items, paired);
+                expect_same_trees(
+                    lacuna::centroid_linkage(items, swept, fast, lacuna::PairSearch::row_minima),
+                    lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan));
             }
         }
     }

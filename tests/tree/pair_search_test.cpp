@@ -1,6 +1,9 @@
-// The matrix linkages find their closest pairs through cached row minima;
-// the trees must be bit for bit those of the full scan at every join, also
-// with many ties, signed zeros, infinities and values that are not numbers.
+// The matrix linkages find their closest pairs through cached row minima
+// (rows whose minimum grew kept as bounds until needed) and make each
+// join's changes in one pass over the rows; the trees must be bit for bit
+// those of the full scan at every join with the join's steps one by one,
+// also with many ties, signed zeros, infinities and values that are not
+// numbers.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -66,6 +69,31 @@ TEST(PairSearch, MaximumAndAverageMatchTheFullScan) {
         MatrixTwins a = random_matrices(rng, n, specials);
         expect_same_trees(lacuna::average_linkage(n, a.cached, PairSearch::row_minima),
                           lacuna::average_linkage(n, a.scanned, PairSearch::full_scan));
+    }
+}
+
+// Larger matrices of distinct values: many rows whose minimum grows at a
+// join and stays a bound for a while.
+TEST(PairSearch, LargerMatricesMatchTheFullScan) {
+    std::mt19937 rng(737373);
+    std::uniform_real_distribution<double> uniform(0.0, 100.0);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 150 + 40 * trial;
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
+        for (bool average : {false, true}) {
+            MatrixTwins m{DistanceMatrix::allocate(n), DistanceMatrix::allocate(n)};
+            for (int i = 1; i < n; ++i)
+                for (int j = 0; j < i; ++j)
+                    m.cached[i][j] = m.scanned[i][j] =
+                        trial % 2 == 0 ? uniform(rng) : static_cast<double>(rng() % 50);
+            if (average) {
+                expect_same_trees(lacuna::average_linkage(n, m.cached, PairSearch::row_minima),
+                                  lacuna::average_linkage(n, m.scanned, PairSearch::full_scan));
+            } else {
+                expect_same_trees(lacuna::maximum_linkage(n, m.cached, PairSearch::row_minima),
+                                  lacuna::maximum_linkage(n, m.scanned, PairSearch::full_scan));
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace lacuna {
 namespace {
@@ -69,27 +70,35 @@ void RowMinima::offer(int row, int column) {
     }
 }
 
-// The first number of the row, then every later entry strictly below the
-// best so far: the first minimum in column order.
+// The smallest number of the row first, in four independent chains (the
+// comparisons give the same smallest value whatever their order, up to the
+// sign of a zero), then the first column that holds it: the first minimum
+// in column order, with that entry's own bits.
 void RowMinima::rescan(int row) {
     const double* entries = distances_[row];
-    int column = 0;
-    while (column < row && std::isnan(entries[column])) ++column;
-    if (column == row) {
-        columns_[row] = kNone;
-        values_[row] = std::nan("");
-        return;
+    const double inf = std::numeric_limits<double>::infinity();
+    double m0 = inf, m1 = inf, m2 = inf, m3 = inf;
+    int p = 0;
+    for (; p + 4 <= row; p += 4) {
+        m0 = entries[p] < m0 ? entries[p] : m0;
+        m1 = entries[p + 1] < m1 ? entries[p + 1] : m1;
+        m2 = entries[p + 2] < m2 ? entries[p + 2] : m2;
+        m3 = entries[p + 3] < m3 ? entries[p + 3] : m3;
     }
-    double best = entries[column];
-    int at = column;
-    for (int p = column + 1; p < row; ++p) {
-        if (entries[p] < best) {
-            best = entries[p];
-            at = p;
+    for (; p < row; ++p) m0 = entries[p] < m0 ? entries[p] : m0;
+    m0 = m1 < m0 ? m1 : m0;
+    m2 = m3 < m2 ? m3 : m2;
+    const double smallest = m2 < m0 ? m2 : m0;
+    // No entry below infinity: an infinity, if any, is the minimum.
+    for (p = 0; p < row; ++p) {
+        if (entries[p] == smallest) {
+            columns_[row] = p;
+            values_[row] = entries[p];
+            return;
         }
     }
-    columns_[row] = at;
-    values_[row] = best;
+    columns_[row] = kNone;
+    values_[row] = std::nan("");
 }
 
 void RowMinima::columns_changed(int row, int a, int b) {

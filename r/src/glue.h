@@ -33,6 +33,10 @@ void glue_adjust_from_r(SEXP adjust, AdjustOptions *row_adjust,
 /* The one-letter code of an R character scalar. */
 char glue_code(SEXP code);
 
+/* An empty ragged lower triangle of `item_count` items for the library to
+ * fill: row i holds i doubles, row 0 none. */
+double **glue_alloc_ragged(int item_count);
+
 /* A copy of an R double vector of at least `length` entries. */
 double *glue_doubles(SEXP x, int length);
 

@@ -10,7 +10,7 @@ SEXP lacuna_c_distance_matrix(SEXP x, SEXP weights, SEXP metric,
     double *w = glue_doubles(weights, glue_feature_count(&m, flip));
     AdjustOptions row_adjust, column_adjust;
     glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
-    double **distances = glue_alloc_doubles(items, items);
+    double **distances = glue_alloc_ragged(items);
     if (!CLibGetdistancematrix(m.rows, m.columns, m.data, m.mask, w,
                                glue_code(metric), flip, &row_adjust,
                                &column_adjust, distances))

@@ -78,6 +78,17 @@ double *glue_doubles(SEXP x, int length)
     return copy;
 }
 
+double **glue_alloc_ragged(int item_count)
+{
+    size_t n = item_count > 0 ? (size_t)item_count : 1;
+    double **rows = (double **)R_alloc(n, sizeof(double *));
+    double *block = (double *)R_alloc(n * (n - 1) / 2 + 1, sizeof(double));
+    rows[0] = NULL;
+    /* Row i starts after rows 1 .. i-1, i(i-1)/2 entries. */
+    for (size_t i = 1; i < n; i++) rows[i] = block + i * (i - 1) / 2;
+    return rows;
+}
+
 double **glue_ragged_from_dist(SEXP d, int item_count)
 {
     R_xlen_t expected = (R_xlen_t)item_count * (item_count - 1) / 2;
@@ -85,10 +96,7 @@ double **glue_ragged_from_dist(SEXP d, int item_count)
         Rf_error("internal: a dist of %d items needs %.0f distances",
                  item_count, (double)expected);
     const double *lower = REAL(d);
-    double **rows = (double **)R_alloc(item_count > 0 ? item_count : 1, sizeof(double *));
-    rows[0] = NULL;
-    for (int i = 1; i < item_count; i++)
-        rows[i] = (double *)R_alloc(i, sizeof(double));
+    double **rows = glue_alloc_ragged(item_count);
     /* Entry (i, j), j < i, stands at position j*n - j*(j+1)/2 + i - j - 1. */
     R_xlen_t k = 0;
     for (int j = 0; j < item_count; j++)

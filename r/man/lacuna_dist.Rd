@@ -20,7 +20,9 @@ lacuna_dist(x, metric = "euclidean", weights = NULL, byrow = TRUE,
 \details{
   The Euclidean measure is the weighted mean of squared differences, without
   square root: on complete data with unit weights it is
-  \code{dist(x)^2 / ncol(x)}.
+  \code{dist(x)^2 / ncol(x)}.  Two items that share no present feature are
+  at distance 0; the correlation and rank measures give 1 where the shared
+  values of one item are constant (no correlation is defined).
 }
 \value{A \code{"dist"} object with the item labels and \code{method} the
   measure's name; \code{hclust}, \code{cluster::pam},

@@ -7,7 +7,7 @@
  * MATRIX_FILE: "rows columns", then the values by rows, each the 16 hex
  * digits of a double's bits or NA (missing).  ADJUST: 8 digits, the row and
  * column adjustment records.  Doubles are printed as 16 hex digits of their
- * bits, ints in decimal.
+ * bits, ints in decimal.  Its memory is released when it exits.
  *
  *   dist METRIC TRANSPOSE                  ragged lower triangle, by rows
  *   tree METRIC METHOD TRANSPOSE           left right distance per node

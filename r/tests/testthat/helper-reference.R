@@ -40,3 +40,10 @@ ragged_order <- function(d) {
   m <- as.matrix(d)
   unlist(lapply(2:nrow(m), function(i) m[i, seq_len(i - 1L)]), use.names = FALSE)
 }
+
+# Every entry within `tolerance` relative error of the reference.
+expect_relative <- function(actual, expected, tolerance, info = NULL) {
+  expect_identical(length(actual), length(expected), info = info)
+  worst <- max(abs(actual - expected) / abs(expected))
+  expect_lte(worst, tolerance, label = paste("largest relative error", info))
+}

@@ -17,8 +17,8 @@ test_that("heights and cuts equal stats::hclust on squared distances / F", {
           h$height[k] <- max(h$height[k], h$height[child])
         h$height
       }
-      expect_equal(raised(tree), raised(reference), tolerance = 1e-12,
-                   info = paste(name, method))
+      expect_relative(raised(tree), raised(reference), 1e-12,
+                      info = paste(name, method))
       expect_identical(cutree(tree, k = 1:10), cutree(reference, k = 1:10),
                        info = paste(name, method))
     }

@@ -10,7 +10,7 @@ test_that("k-means from a start reaches kmeans' (Lloyd) total", {
     centres <- apply(x, 2, function(column) tapply(column, start, mean))
     theirs <- kmeans(x, centers = centres, algorithm = "Lloyd", iter.max = 100)
     # The library's distance is the mean squared difference over features.
-    expect_equal(ours$error * ncol(x), theirs$tot.withinss, tolerance = 1e-12)
+    expect_relative(ours$error * ncol(x), theirs$tot.withinss, 1e-12)
     expect_identical(unname(ours$cluster), theirs$cluster)
     expect_equal(unname(ours$centers), unname(theirs$centers), tolerance = 1e-12)
     expect_identical(ours$size, as.integer(theirs$size))

@@ -11,9 +11,10 @@ test_that("singular values, rotation and scores agree with prcomp", {
     theirs <- prcomp(x, scale. = scaled)
     k <- min(dim(x)) - (nrow(x) <= ncol(x))  # a centred wide matrix has rank n-1
     expect_s3_class(ours, "prcomp")
-    expect_equal(ours$d[seq_len(k)], theirs$sdev[seq_len(k)] * sqrt(nrow(x) - 1),
-                 tolerance = 1e-12, info = name)
-    expect_equal(ours$sdev[seq_len(k)], theirs$sdev[seq_len(k)], tolerance = 1e-12)
+    # prcomp's singular values, from LAPACK's decomposition of the same matrix.
+    expect_relative(ours$d[seq_len(k)], svd(scale(x, scale = scaled))$d[seq_len(k)],
+                    1e-12, info = name)
+    expect_relative(ours$sdev[seq_len(k)], theirs$sdev[seq_len(k)], 1e-12, info = name)
     # Components are defined up to sign.
     signs <- sign(colSums(ours$rotation[, seq_len(k), drop = FALSE] *
                           theirs$rotation[, seq_len(k), drop = FALSE]))

@@ -42,10 +42,16 @@ test_that("the tree is a valid hclust object that R's tools accept", {
   # order is the left-to-right leaf order of the dendrogram.
   expect_identical(order.dendrogram(as.dendrogram(tree)), tree$order)
   expect_equal(attr(as.dendrogram(tree), "height"), max(tree$height))
-  # cophenetic distance of two items is the height of their first join.
-  coph <- as.matrix(cophenetic(tree))
-  groups <- cutree(tree, h = median(tree$height))
-  expect_true(all(coph[outer(groups, groups, "==")] <= median(tree$height)))
+  # cophenetic distance of two items is the height of the first merge that
+  # holds both, found from the merge table by brute force.
+  members <- vector("list", n - 1L)
+  for (k in seq_len(n - 1L))
+    members[[k]] <- unlist(lapply(tree$merge[k, ], function(v)
+      if (v < 0) -v else members[[v]]))
+  first_join <- matrix(0, n, n)
+  for (k in rev(seq_len(n - 1L))) first_join[members[[k]], members[[k]]] <- tree$height[k]
+  diag(first_join) <- 0
+  expect_equal(as.matrix(cophenetic(tree)), first_join, ignore_attr = TRUE)
   pdf(NULL)
   on.exit(dev.off())
   expect_no_error(plot(tree))

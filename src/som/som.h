@@ -26,7 +26,7 @@ void self_organising_map(int rows, int columns, const double* const* data,
 // Replaces every cell by a random vector of root mean square 1, then makes
 // `iterations` steps with linearly shrinking learning rate and radius.
 // item_scale and order: item_count doubles and ints of scratch.
-void som_train(const ItemView& items, const CellGrid& grid,
+void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
                double* item_scale, int* order);
 

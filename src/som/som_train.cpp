@@ -57,9 +57,11 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void som_train(const ItemView& items, const CellGrid& grid,
+void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
                double* item_scale, int* order) {
+    // `items` is a copy of the caller's view: a local object the cell
+    // updates cannot write to, so its pointers stay in registers.
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     const int grid_x = grid.grid_x();

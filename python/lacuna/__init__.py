@@ -1,0 +1,44 @@
+"""lacuna: clustering, self-organising maps and principal components for a
+numeric data matrix with missing values.
+
+A pure-Python interface over ctypes to the shared library ``liblacuna``.
+NaN marks a missing value; the caller's arrays are never modified.
+
+Functions
+---------
+distance_matrix, cluster_distance, item_weights, adjust
+kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
+tree, tree_from_distances (giving a :class:`Tree`)
+som, pca
+
+Distance measures, as codes or names (see ``help(lacuna.metrics)``):
+'e' sqeuclidean (the weighted mean of squared differences, no root),
+'b' cityblock, 'c' pearson, 'a' abs-pearson, 'u' uncentered,
+'x' abs-uncentered, 's' spearman, 'k' kendall.
+"""
+from . import _codes as metrics
+from ._library import LIBRARY_PATH
+from ._library import version as _version
+from ._session import available_cores, get_random_state, seed_to_state, set_random_state
+from .distances import adjust, cluster_distance, distance_matrix, item_weights
+from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, centroids,
+                        kcluster, kmedoids, kmedoids_from_distances, medoids)
+from .pca import PCAResult, pca
+from .som import SOMResult, som
+from .tree import Tree, tree, tree_from_distances
+
+__version__ = "1.1.0"
+
+
+def library_version():
+    """The loaded library's version as (major, minor, patch)."""
+    return _version()
+
+
+__all__ = [
+    "LIBRARY_PATH", "library_version", "available_cores", "set_random_state",
+    "get_random_state", "seed_to_state", "adjust", "distance_matrix", "cluster_distance",
+    "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
+    "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
+    "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
+]

@@ -16,8 +16,25 @@ Distance measures, as codes or names (see ``help(lacuna.metrics)``):
 'b' cityblock, 'c' pearson, 'a' abs-pearson, 'u' uncentered,
 'x' abs-uncentered, 's' spearman, 'k' kendall.
 """
+import os as _os
+import sys as _sys
+
+
+def _running_as_command():
+    """Whether the package is being imported to run its command line."""
+    first = _sys.argv[0] if _sys.argv else ""
+    return first == "-m" or _os.path.basename(first) == "lacuna"
+
+
+try:
+    from ._library import LIBRARY_PATH
+except ImportError as _error:
+    if _running_as_command():
+        _sys.stderr.write(f"{_error}\n")
+        raise SystemExit(1) from None
+    raise
+
 from . import _codes as metrics
-from ._library import LIBRARY_PATH
 from ._library import version as _version
 from ._session import available_cores, get_random_state, seed_to_state, set_random_state
 from .distances import adjust, cluster_distance, distance_matrix, item_weights

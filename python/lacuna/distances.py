@@ -133,7 +133,7 @@ def cluster_distance(data, group1, group2, *, method="mean", mask=None, weights=
 @fill
 def item_weights(data, *, cutoff, exponent=1.0, mask=None, weights=None, metric="e",
                  axis=0, log2=False, center_rows=None, center_columns=None,
-                 normalize_rows=False, normalize_columns=False):
+                 normalize_rows=False, normalize_columns=False, n_threads=None):
     """One weight per item, smaller in crowded regions.
 
     The weight of item i is 1 / (1 + sum over items j nearer than `cutoff`
@@ -151,6 +151,7 @@ def item_weights(data, *, cutoff, exponent=1.0, mask=None, weights=None, metric=
         Feature weights for the distance measure.
 {metric}
 {adjust}
+{threads}
 
     Returns
     -------
@@ -161,7 +162,7 @@ def item_weights(data, *, cutoff, exponent=1.0, mask=None, weights=None, metric=
     m = call.matrix
     buffer = np.ones(max(m.rows, m.columns, 1))
     buffer[: m.feature_count] = call.weights
-    with _library.lock():
+    with session(n_threads=n_threads):
         status = _library.export("CLibCalculate_weights")(
             *call.args, _arrays.address(buffer), m.transpose, call.metric_byte,
             float(cutoff), float(exponent), call.row_adjust, call.column_adjust)

@@ -136,8 +136,11 @@ class Tree:
         Returns
         -------
         ndarray of int
-            The cluster of each item, 0 .. k - 1, numbered in leaf order:
-            ``fcluster``'s labels minus 1.
+            The cluster of each item, 0 .. k - 1, numbered in leaf order (the
+            cluster of the first leaf is 0). The partition is the one of
+            ``fcluster(Z, k, 'maxclust')`` when the heights have no ties,
+            and of ``fcluster(Z, height, 'distance')``; scipy numbers the
+            clusters in another order.
         """
         n = self.n_items
         if (k is None) == (height is None):

@@ -112,6 +112,8 @@ def build_parser():
                      help="cut the tree into this many clusters (written to --labels)")
     sub.add_argument("--labels", metavar="FILE", help="write each item's cluster here")
     _picture(sub, "a clustered heatmap (rows and columns both clustered)")
+    sub.add_argument("--dendrogram", metavar="FILE",
+                     help="draw the dendrogram of the items into FILE.png or FILE.svg")
     sub.set_defaults(run=_run_tree)
 
     sub = commands.add_parser("som", help="self-organising map", description=
@@ -210,18 +212,20 @@ class _Outputs:
 
 def _check_outputs(args):
     """Refuse unwritable picture names before the work starts."""
-    if getattr(args, "picture", None):
+    for option in ("picture", "dendrogram"):
+        if not getattr(args, option, None):
+            continue
         from .pictures import picture_format
         try:
-            picture_format(args.picture)
+            picture_format(getattr(args, option))
         except ValueError as exc:
-            raise InputError(f"--picture: {exc}") from None
+            raise InputError(f"--{option}: {exc}") from None
         try:
             import matplotlib  # noqa: F401
         except ImportError:
             raise InputError("--picture needs matplotlib (Debian: python3-matplotlib)") from None
     for option in ("out", "centroids", "newick", "labels", "cells", "loadings", "variance",
-                   "picture"):
+                   "picture", "dendrogram"):
         path = getattr(args, option, None)
         if path and path != "-":
             folder = os.path.dirname(os.path.abspath(path))
@@ -321,6 +325,9 @@ def _run_tree(args, table, outputs, lacuna):
         outputs.table(args.newick, tree.newick() + "\n")
     if args.clusters is not None:
         outputs.table(args.labels, tsv(["name", "cluster"], zip(names, tree.cut(args.clusters))))
+    if args.dendrogram:
+        from .pictures import dendrogram
+        outputs.picture(args.dendrogram, dendrogram(tree))
     if args.picture:
         from .pictures import heatmap
         other = dict(options, axis=1 - options["axis"])
@@ -408,7 +415,7 @@ def _run_pca(args, table, outputs, lacuna):
                  result.explained_variance_ratio))))
     if args.picture:
         from .pictures import pca_plot
-        outputs.picture(args.picture, pca_plot(result, labels=classes,
+        outputs.picture(args.picture, pca_plot(result, labels=classes, legend_title="class",
                                                title=os.path.basename(table.path)))
     _note(args, f"{k} components; the first two explain "
           f"{100 * result.explained_variance_ratio[:2].sum():.1f} % of the variance")

@@ -105,7 +105,8 @@ def dendrogram(tree, path=None, *, title=None):
     ax.set_yticks(np.arange(n))
     ax.set_yticklabels([tree.names[i] for i in tree.leaves()], fontsize=8)
     ax.tick_params(axis="y", length=0)
-    ax.set_xticks(ax.get_xticks())
+    from matplotlib.ticker import AutoLocator
+    ax.xaxis.set_major_locator(AutoLocator())
     ax.spines["bottom"].set_visible(True)
     ax.set_xlim(max(float(np.nanmax(tree.heights)), 1e-300) * 1.02, 0)
     ax.set_xlabel("height")
@@ -261,7 +262,7 @@ def som_map(result, path=None, *, component=None, title=None):
     return figure
 
 
-def pca_plot(result, path=None, *, labels=None, title=None):
+def pca_plot(result, path=None, *, labels=None, title=None, legend_title="cluster"):
     """The scores on the first two components, coloured by cluster, and the
     explained variance of each component.
 
@@ -273,6 +274,7 @@ def pca_plot(result, path=None, *, labels=None, title=None):
     labels : sequence, optional
         A cluster or class per row, for the colours.
     title : str, optional
+    legend_title : str, default 'cluster'
 
     Returns
     -------
@@ -296,7 +298,7 @@ def pca_plot(result, path=None, *, labels=None, title=None):
             chosen = np.array([label == group for label in labels])
             scatter_ax.scatter(scores[chosen, 0], second[chosen], s=16, color=colour,
                                label=group)
-        scatter_ax.legend(fontsize=8, title="cluster", title_fontsize=8)
+        scatter_ax.legend(fontsize=8, title=legend_title, title_fontsize=8)
     scatter_ax.set_xlabel(f"component 1 ({100 * ratio[0]:.1f} %)")
     scatter_ax.set_ylabel(f"component 2 ({100 * ratio[1]:.1f} %)" if ratio.size > 1
                           else "component 2")

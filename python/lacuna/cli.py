@@ -445,8 +445,8 @@ def _run_weights(args, table, outputs, lacuna):
 
 
 def _note(args, text):
-    if args.out not in (None, "-") or not sys.stdout.isatty():
-        print(f"{PROGRAM} {args.command}: {text}", file=sys.stderr)
+    """A summary for stderr, printed once the timer has finished its line."""
+    args.notes.append(f"{PROGRAM} {args.command}: {text}")
 
 
 def _one_line(text):
@@ -466,12 +466,15 @@ def main(argv=None):
         table = read_table(args.file, args.sep)
         import lacuna
         outputs = _Outputs()
+        args.notes = []
         with _elapsed(command):
             try:
                 args.run(args, table, outputs, lacuna)
             except ValueError as exc:
                 raise InputError(f"{args.file}: {exc}") from None
         outputs.write()
+        for note in args.notes:
+            print(note, file=sys.stderr)
     except InputError as exc:
         print(f"{command}: {_one_line(exc)}", file=sys.stderr)
         return 2

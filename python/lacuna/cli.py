@@ -132,10 +132,15 @@ def build_parser():
                               "Principal components of a complete table; writes the scores.")
     _common(sub, metric=False, items=False)
     sub.add_argument("--no-center", action="store_true", help="do not subtract column means")
+    sub.add_argument("--scale", action="store_true",
+                     help="divide each column by its standard deviation")
     sub.add_argument("--loadings", metavar="FILE", help="write the components here")
     sub.add_argument("--variance", metavar="FILE", help="write the explained variance here")
     sub.add_argument("--classes", metavar="FILE",
                      help="table of item name and class, to colour the picture")
+    sub.add_argument("-k", "--clusters", type=_positive,
+                     help="colour the picture by k-means clusters of the rows instead")
+    _seed(sub)
     _picture(sub, "the scores and the explained variance")
     sub.set_defaults(run=_run_pca)
 
@@ -282,7 +287,7 @@ def _run_kcluster(args, table, outputs, lacuna):
                              passes=args.passes, random_state=args.seed, **_options(args))
     outputs.table(args.out, tsv(["name", "cluster"], zip(names, result.labels)))
     if args.centroids:
-        features, _ = (table.item_names, None) if args.columns else (table.feature_names, None)
+        features = table.item_names if args.columns else table.feature_names
         outputs.table(args.centroids, tsv(["cluster"] + list(features),
                                           ([c] + list(row) for c, row in
                                            enumerate(result.centroids))))
@@ -396,8 +401,15 @@ def _run_pca(args, table, outputs, lacuna):
         raise InputError(f"{table.path}: row {table.item_names[r]!r}, column "
                          f"{table.feature_names[c]!r} is missing ({len(missing)} missing "
                          f"values); PCA needs complete data")
+    if args.classes and args.clusters:
+        raise InputError("give --classes or --clusters, not both")
     classes = read_labels(args.classes, table.item_names) if args.classes else None
-    result = lacuna.pca(table.values, center=not args.no_center, n_threads=args.threads)
+    if args.clusters:
+        _check_clusters(table, args)
+        classes = lacuna.kcluster(table.values, args.clusters, random_state=args.seed,
+                                  n_threads=args.threads).labels.tolist()
+    result = lacuna.pca(table.values, center=not args.no_center, scale=args.scale,
+                        n_threads=args.threads)
     k = result.singular_values.size
     labels = [f"PC{i + 1}" for i in range(k)]
     outputs.table(args.out, tsv(["name"] + labels,
@@ -415,7 +427,9 @@ def _run_pca(args, table, outputs, lacuna):
                  result.explained_variance_ratio))))
     if args.picture:
         from .pictures import pca_plot
-        outputs.picture(args.picture, pca_plot(result, labels=classes, legend_title="class",
+        outputs.picture(args.picture, pca_plot(result, labels=classes,
+                                               legend_title="class" if args.classes
+                                               else "cluster",
                                                title=os.path.basename(table.path)))
     _note(args, f"{k} components; the first two explain "
           f"{100 * result.explained_variance_ratio[:2].sum():.1f} % of the variance")
@@ -486,6 +500,12 @@ def main(argv=None):
     except KeyboardInterrupt:
         print(f"{command}: interrupted", file=sys.stderr)
         return 130
+    except Exception as exc:  # a fault of this program, not of the input
+        if os.environ.get("LACUNA_TRACEBACK"):
+            raise
+        print(f"{command}: internal error: {type(exc).__name__}: {_one_line(exc)} "
+              "(LACUNA_TRACEBACK=1 shows where)", file=sys.stderr)
+        return 1
     return 0
 
 

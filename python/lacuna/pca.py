@@ -17,14 +17,15 @@ class PCAResult(Result):
     explained_variance : ndarray (K,), singular_values**2 / (rows - 1)
     explained_variance_ratio : ndarray (K,), each component's share of the total
     mean : ndarray (columns,), the column means taken off (zeros without centring)
+    scale : ndarray (columns,), the divisors of the columns (ones without scaling)
     names, feature_names : list of str
     """
 
     _fields = ("scores", "components", "singular_values", "explained_variance",
-               "explained_variance_ratio", "mean", "names", "feature_names")
+               "explained_variance_ratio", "mean", "scale", "names", "feature_names")
 
 
-def pca(data, *, center=True, n_threads=None):
+def pca(data, *, center=True, scale=False, n_threads=None):
     """Principal components of a complete matrix.
 
     Parameters
@@ -34,6 +35,9 @@ def pca(data, *, center=True, n_threads=None):
         present and finite: the decomposition takes complete data.
     center : bool, default True
         Subtract each column's mean first (the library itself does not).
+    scale : bool, default False
+        Divide each column by its standard deviation (after centring), so
+        that every feature counts alike; a constant column is left as it is.
     n_threads : int, optional
         Threads the library may use (default: the cores available).
 
@@ -41,7 +45,7 @@ def pca(data, *, center=True, n_threads=None):
     -------
     PCAResult
         With K = min(rows, columns): scores @ components reproduces the
-        (centred) data.
+        data as decomposed: (data - mean) / scale.
 
     Raises
     ------
@@ -67,6 +71,12 @@ def pca(data, *, center=True, n_threads=None):
                          + (f" ({len(bad)} such values)" if len(bad) > 1 else ""))
     mean = values.mean(axis=0) if center else np.zeros(columns)
     values -= mean
+    if scale:
+        spread = values.std(axis=0, ddof=1) if rows > 1 else np.ones(columns)
+        spread[~(spread > 0)] = 1.0
+        values /= spread
+    else:
+        spread = np.ones(columns)
     k = min(rows, columns)
     square = np.zeros((k, k))
     singular = np.zeros(k)
@@ -90,7 +100,7 @@ def pca(data, *, center=True, n_threads=None):
         scores=scores.copy(), components=components.copy(), singular_values=singular,
         explained_variance=squares / (rows - 1) if rows > 1 else np.full(k, np.nan),
         explained_variance_ratio=squares / total if total > 0 else np.zeros(k),
-        mean=mean,
+        mean=mean, scale=spread,
         names=matrix.row_names or [str(i) for i in range(rows)],
         feature_names=matrix.column_names or [str(i) for i in range(columns)])
 

@@ -11,6 +11,7 @@ import numpy as np
 from ._files import write_atomically
 
 MISSING_COLOUR = "#8c8c8c"
+NAMED_AT_MOST = 150  # more items than this along a side are drawn without names
 _FORMATS = {".png": "png", ".svg": "svg"}
 
 
@@ -98,12 +99,15 @@ def dendrogram(tree, path=None, *, title=None):
     """
     Figure = _matplotlib()
     n = tree.n_items
-    figure = Figure(figsize=(7, max(3.0, 0.2 * n + 1.2)), layout="constrained")
+    named = n <= NAMED_AT_MOST
+    figure = Figure(figsize=(7, max(3.0, 0.2 * n + 1.2) if named else 12.0),
+                    layout="constrained")
     ax = figure.add_subplot()
     _draw_tree(ax, tree, "left")
     ax.yaxis.tick_right()
-    ax.set_yticks(np.arange(n))
-    ax.set_yticklabels([tree.names[i] for i in tree.leaves()], fontsize=8)
+    if named:
+        ax.set_yticks(np.arange(n))
+        ax.set_yticklabels([tree.names[i] for i in tree.leaves()], fontsize=8)
     ax.tick_params(axis="y", length=0)
     from matplotlib.ticker import AutoLocator
     ax.xaxis.set_major_locator(AutoLocator())
@@ -157,16 +161,21 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
     column_order = column_tree.leaves() if column_tree else np.arange(columns)
     shown = values[np.ix_(row_order, column_order)]
 
-    cell = 0.19
+    row_side, show_row_names = _side(rows)
+    column_side, show_column_names = _side(columns)
     tree_room = 1.4
-    label_room = 0.09 * max((len(str(name)) for name in row_names), default=1) + 0.3
-    width = tree_room + cell * columns + label_room + 1.6
-    height = tree_room + cell * rows + 1.6
+    label_room = (0.075 * max((len(str(name)) for name in row_names), default=1) + 0.3
+                  if show_row_names else 0.3)
+    bottom_room = (0.075 * max((len(str(name)) for name in column_names), default=1) + 0.4
+                   if show_column_names else 0.4)
+    width = tree_room + column_side + label_room + 1.6
+    height = tree_room + row_side + bottom_room + 0.6
     figure = Figure(figsize=(width, height))
     grid = figure.add_gridspec(
-        2, 3, width_ratios=[tree_room, cell * columns, 0.25],
-        height_ratios=[tree_room, cell * rows], wspace=0.02, hspace=0.02,
-        left=0.02, right=1 - (label_room + 1.4) / width, top=1 - 0.6 / height, bottom=1.0 / height)
+        2, 3, width_ratios=[tree_room, column_side, 0.25],
+        height_ratios=[tree_room, row_side], wspace=0.02, hspace=0.02,
+        left=0.02, right=1 - (label_room + 1.4) / width, top=1 - 0.6 / height,
+        bottom=bottom_room / height)
     ax = figure.add_subplot(grid[1, 1])
     finite = np.abs(shown[np.isfinite(shown)])
     limit = float(finite.max()) if finite.size and finite.max() > 0 else 1.0
@@ -175,10 +184,16 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
     image = ax.imshow(np.ma.masked_invalid(shown), cmap=colours, vmin=-limit, vmax=limit,
                       aspect="auto", interpolation="nearest")
     ax.yaxis.tick_right()
-    ax.set_yticks(np.arange(rows))
-    ax.set_yticklabels([row_names[i] for i in row_order], fontsize=7)
-    ax.set_xticks(np.arange(columns))
-    ax.set_xticklabels([column_names[i] for i in column_order], fontsize=7, rotation=90)
+    if show_row_names:
+        ax.set_yticks(np.arange(rows))
+        ax.set_yticklabels([row_names[i] for i in row_order], fontsize=7)
+    else:
+        ax.set_yticks([])
+    if show_column_names:
+        ax.set_xticks(np.arange(columns))
+        ax.set_xticklabels([column_names[i] for i in column_order], fontsize=7, rotation=90)
+    else:
+        ax.set_xticks([])
     ax.tick_params(length=0)
     if row_tree is not None:
         _draw_tree(figure.add_subplot(grid[1, 0]), row_tree, "left")
@@ -197,10 +212,18 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
                       loc="upper left", bbox_to_anchor=(bar_left - 0.1 / width, 0.43),
                       fontsize=8, frameon=False, handlelength=1.2)
     if title:
-        figure.suptitle(title, x=(tree_room + cell * columns / 2) / width, fontsize=11)
+        figure.suptitle(title, x=(tree_room + column_side / 2) / width, fontsize=11)
     if path is not None:
         save(figure, path)
     return figure
+
+
+def _side(count):
+    """Inches along one side of a heatmap for `count` cells, and whether
+    their names are written."""
+    if count <= NAMED_AT_MOST:
+        return max(0.19 * count, 3.0), True
+    return 12.0, False
 
 
 def som_map(result, path=None, *, component=None, title=None):
@@ -293,6 +316,8 @@ def pca_plot(result, path=None, *, labels=None, title=None, legend_title="cluste
         if len(labels) != scores.shape[0]:
             raise ValueError(f"{len(labels)} labels for {scores.shape[0]} rows")
         groups = list(dict.fromkeys(labels))
+        if all(group.lstrip("-").isdigit() for group in groups):
+            groups.sort(key=int)
         palette = _palette(len(groups))
         for colour, group in zip(palette, groups):
             chosen = np.array([label == group for label in labels])

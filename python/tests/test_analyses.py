@@ -273,6 +273,13 @@ class TestPCA:
                                                        rel=1e-12)
         assert result.scores @ result.components == pytest.approx(x, abs=1e-11)
 
+    def test_scaled_columns(self, iris):
+        result = lacuna.pca(iris, scale=True)
+        standard = (iris - iris.mean(axis=0)) / iris.std(axis=0, ddof=1)
+        assert result.singular_values == pytest.approx(
+            np.linalg.svd(standard, compute_uv=False), rel=1e-12)
+        assert result.scale == pytest.approx(iris.std(axis=0, ddof=1))
+
     @pytest.mark.parametrize("bad", [np.nan, np.inf])
     def test_missing_or_infinite_values_are_refused(self, iris, bad):
         x = iris.copy()

@@ -42,7 +42,12 @@ def svg_size_in_px(path):
     root = ElementTree.parse(path).getroot()
     assert root.tag.endswith("svg")
     points = [float(root.get(side).rstrip("pt")) for side in ("width", "height")]
-    return tuple(round(p * 100 / 72) for p in points)  # at the PNG's 100 dpi
+    return tuple(p * 100 / 72 for p in points)  # at the PNG's 100 dpi
+
+
+def close_to(size, expected):
+    """Sizes in pixels, within the pixel a PNG's truncation takes off."""
+    return all(abs(a - b) <= 1 for a, b in zip(size, expected))
 
 
 def test_the_main_job_tree_clusters_newick_and_heatmap(capsys, tmp_path):
@@ -67,8 +72,8 @@ def test_the_main_job_tree_clusters_newick_and_heatmap(capsys, tmp_path):
     assert 900 <= width <= 2000 and 900 <= height <= 2000
     run(capsys, "tree", VOTES, "--center-columns", "mean", "--picture", out["heatmap.svg"],
         "--dendrogram", tmp_path / "tree.svg")
-    assert svg_size_in_px(out["heatmap.svg"]) == (width, height)
-    assert svg_size_in_px(tmp_path / "tree.svg") == (700, round(100 * (0.2 * 50 + 1.2)))
+    assert close_to(svg_size_in_px(out["heatmap.svg"]), (width, height))
+    assert close_to(svg_size_in_px(tmp_path / "tree.svg"), (700, 100 * (0.2 * 50 + 1.2)))
 
 
 def test_clusters_of_the_columns(capsys):
@@ -128,6 +133,9 @@ def test_pca_outputs_and_picture(capsys, tmp_path):
         np.linalg.svd(iris - iris.mean(axis=0), compute_uv=False), rel=1e-12)
     assert len(table(files["loadings.tsv"])[1]) == 4
     assert png_size(files["pca.png"]) == (1100, 480)
+    status, _, stderr = run(capsys, "pca", IRIS, "-k", 3, "--seed", 1, "--scale", "--picture",
+                            tmp_path / "clusters.svg")
+    assert status == 0 and close_to(svg_size_in_px(tmp_path / "clusters.svg"), (1100, 480))
 
 
 def test_distance_and_weights(capsys, tmp_path):

@@ -144,6 +144,8 @@ def feature_weights(weights, count):
         raise ValueError("weights must be numbers, one per feature") from None
     if out.size != count:
         raise ValueError(f"weights has {out.size} entries; there are {count} features")
+    if not np.all(np.isfinite(out)):
+        raise ValueError("weights must be finite numbers")
     return np.ascontiguousarray(out)
 
 
@@ -197,8 +199,8 @@ class Distances:
                 raise ValueError("the distance matrix is not symmetric")
         else:
             raise ValueError("distances must be a square matrix or a condensed vector")
-        if n > 46341:
-            raise ValueError(f"{n} items are more than the distance matrix can address")
+        if n > _INT_MAX:
+            raise ValueError(f"{n} items are more than the library takes")
         self.item_count = n
         lower = np.tril_indices(n, -1)  # row by row: (1,0), (2,0), (2,1), ...
         self.flat = np.ascontiguousarray(square[lower], dtype=np.float64)

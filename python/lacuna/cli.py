@@ -91,6 +91,7 @@ def build_parser():
         sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
         sub.add_argument("--centroids", metavar="FILE", help="write the centroids here")
         _seed(sub)
+        _picture(sub, "a heatmap of the data with its rows in cluster order")
         sub.set_defaults(run=_run_kcluster, method="a" if name == "kmeans" else "m")
 
     sub = commands.add_parser("kmedoids", help="k-medoids clustering", description=
@@ -99,6 +100,7 @@ def build_parser():
     sub.add_argument("-k", "--clusters", type=_positive, required=True)
     sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
     _seed(sub)
+    _picture(sub, "a heatmap of the data with its rows in cluster order")
     sub.set_defaults(run=_run_kmedoids)
 
     sub = commands.add_parser("tree", help="hierarchical clustering", description=
@@ -291,8 +293,31 @@ def _run_kcluster(args, table, outputs, lacuna):
         outputs.table(args.centroids, tsv(["cluster"] + list(features),
                                           ([c] + list(row) for c, row in
                                            enumerate(result.centroids))))
+    _cluster_picture(args, table, outputs, lacuna, result.labels)
     _note(args, f"{args.clusters} clusters of {len(names)} items, error "
           f"{result.error:.6g}, found by {result.found} of {args.passes} passes")
+
+
+def _cluster_picture(args, table, outputs, lacuna, labels):
+    """The adjusted data as a heatmap, the items in cluster order."""
+    if not args.picture:
+        return
+    from .pictures import heatmap
+    shown = _adjusted(args, table, lacuna)
+    if args.columns:
+        shown = shown.T
+    outputs.picture(args.picture, heatmap(
+        shown, row_names=_items(table, args)[0],
+        column_names=table.item_names if args.columns else table.feature_names,
+        row_groups=labels, colour_label=_adjusted_label(args),
+        title=f"{os.path.basename(table.path)}: {args.clusters} clusters"))
+
+
+def _adjusted(args, table, lacuna):
+    return lacuna.adjust(table.values, log2=args.log2, center_rows=args.center_rows,
+                         center_columns=args.center_columns,
+                         normalize_rows=args.normalize_rows,
+                         normalize_columns=args.normalize_columns)
 
 
 def _run_kmedoids(args, table, outputs, lacuna):
@@ -303,6 +328,7 @@ def _run_kmedoids(args, table, outputs, lacuna):
     medoid = [names[result.medoids[c]] for c in result.labels]
     outputs.table(args.out, tsv(["name", "cluster", "medoid"],
                                 zip(names, result.labels, medoid)))
+    _cluster_picture(args, table, outputs, lacuna, result.labels)
     _note(args, f"{args.clusters} clusters of {len(names)} items, error "
           f"{result.error:.6g}, found by {result.found} of {args.passes} passes")
 
@@ -328,8 +354,9 @@ def _run_tree(args, table, outputs, lacuna):
                                  "left_name", "right_name"], rows))
     if args.newick:
         outputs.table(args.newick, tree.newick() + "\n")
-    if args.clusters is not None:
-        outputs.table(args.labels, tsv(["name", "cluster"], zip(names, tree.cut(args.clusters))))
+    labels = tree.cut(args.clusters) if args.clusters is not None else None
+    if labels is not None:
+        outputs.table(args.labels, tsv(["name", "cluster"], zip(names, labels)))
     if args.dendrogram:
         from .pictures import dendrogram
         outputs.picture(args.dendrogram, dendrogram(tree))
@@ -342,15 +369,13 @@ def _run_tree(args, table, outputs, lacuna):
         if other_tree is not None:
             other_tree.names = list(other_names)
         row_tree, column_tree = (other_tree, tree) if args.columns else (tree, other_tree)
-        shown = lacuna.adjust(table.values, log2=args.log2, center_rows=args.center_rows,
-                              center_columns=args.center_columns,
-                              normalize_rows=args.normalize_rows,
-                              normalize_columns=args.normalize_columns)
+        shown = _adjusted(args, table, lacuna)
         title = (f"{os.path.basename(table.path)}: {_codes.name(args.method, _codes.TREE_METHODS)}"
                  f" linkage, {_codes.name(args.metric, _codes.METRICS)}")
         outputs.picture(args.picture, heatmap(
             shown, row_tree, column_tree, row_names=table.item_names,
-            column_names=table.feature_names, title=title, colour_label=_adjusted_label(args)))
+            column_names=table.feature_names, title=title, colour_label=_adjusted_label(args),
+            row_groups=None if args.columns else labels))
     _note(args, f"tree of {n} items ({what}), root at height {tree.heights[-1]:.6g}")
 
 

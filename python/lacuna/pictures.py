@@ -128,7 +128,7 @@ def _method_name(tree):
 
 
 def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
-            column_names=None, title=None, colour_label="value"):
+            column_names=None, row_groups=None, title=None, colour_label="value"):
     """A clustered heatmap: rows and columns in the order of their trees,
     dendrograms on both sides, a diverging colour scale centred at 0,
     missing cells in grey, and a colour bar.
@@ -143,6 +143,9 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
         .png or .svg file to write.
     row_names, column_names : list of str, optional
         Default: the trees' names.
+    row_groups : sequence of int, optional
+        A cluster per row, drawn as a coloured strip beside the rows; without
+        a row tree the rows are ordered by it.
     title, colour_label : str, optional
 
     Returns
@@ -157,26 +160,37 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
     row_names = row_names or (row_tree.names if row_tree else [str(i) for i in range(rows)])
     column_names = column_names or (column_tree.names if column_tree
                                     else [str(i) for i in range(columns)])
-    row_order = row_tree.leaves() if row_tree else np.arange(rows)
+    if row_groups is not None:
+        row_groups = np.asarray(row_groups)
+        if row_groups.shape != (rows,):
+            raise ValueError(f"row_groups has {row_groups.size} entries for {rows} rows")
+    if row_tree is not None:
+        row_order = row_tree.leaves()
+    elif row_groups is not None:
+        row_order = np.argsort(row_groups, kind="stable")
+    else:
+        row_order = np.arange(rows)
     column_order = column_tree.leaves() if column_tree else np.arange(columns)
     shown = values[np.ix_(row_order, column_order)]
 
     row_side, show_row_names = _side(rows)
     column_side, show_column_names = _side(columns)
-    tree_room = 1.4
+    tree_room = 1.4 if row_tree is not None else 0.01
+    top_room = 1.4 if column_tree is not None else 0.01
     label_room = (0.075 * max((len(str(name)) for name in row_names), default=1) + 0.3
                   if show_row_names else 0.3)
     bottom_room = (0.075 * max((len(str(name)) for name in column_names), default=1) + 0.4
                    if show_column_names else 0.4)
-    width = tree_room + column_side + label_room + 1.6
-    height = tree_room + row_side + bottom_room + 0.6
+    strip = 0.2 if row_groups is not None else 0.001
+    width = tree_room + strip + column_side + label_room + 1.6
+    height = top_room + row_side + bottom_room + 0.6
     figure = Figure(figsize=(width, height))
     grid = figure.add_gridspec(
-        2, 3, width_ratios=[tree_room, column_side, 0.25],
-        height_ratios=[tree_room, row_side], wspace=0.02, hspace=0.02,
-        left=0.02, right=1 - (label_room + 1.4) / width, top=1 - 0.6 / height,
+        2, 3, width_ratios=[tree_room, strip, column_side],
+        height_ratios=[top_room, row_side], wspace=0.0, hspace=0.02,
+        left=0.02, right=1 - (label_room + 1.6) / width, top=1 - 0.6 / height,
         bottom=bottom_room / height)
-    ax = figure.add_subplot(grid[1, 1])
+    ax = figure.add_subplot(grid[1, 2])
     finite = np.abs(shown[np.isfinite(shown)])
     limit = float(finite.max()) if finite.size and finite.max() > 0 else 1.0
     colours = matplotlib.colormaps["RdBu_r"].copy()
@@ -198,7 +212,9 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
     if row_tree is not None:
         _draw_tree(figure.add_subplot(grid[1, 0]), row_tree, "left")
     if column_tree is not None:
-        _draw_tree(figure.add_subplot(grid[0, 1]), column_tree, "top")
+        _draw_tree(figure.add_subplot(grid[0, 2]), column_tree, "top")
+    if row_groups is not None:
+        _draw_groups(figure.add_subplot(grid[1, 1]), row_groups[row_order])
     # The dendrograms' leaves sit at the cell centres 0 .. n - 1, as do the
     # heatmap's cells.
     ax.set_xlim(-0.5, columns - 0.5)
@@ -212,10 +228,29 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
                       loc="upper left", bbox_to_anchor=(bar_left - 0.1 / width, 0.43),
                       fontsize=8, frameon=False, handlelength=1.2)
     if title:
-        figure.suptitle(title, x=(tree_room + column_side / 2) / width, fontsize=11)
+        figure.suptitle(title, x=(tree_room + strip + column_side / 2) / width, fontsize=11)
     if path is not None:
         save(figure, path)
     return figure
+
+
+def _draw_groups(ax, groups):
+    """A strip of one colour per group, one cell per row, numbered where a
+    group's run of rows begins."""
+    from matplotlib.colors import ListedColormap
+    kinds = list(dict.fromkeys(groups.tolist()))
+    palette = _palette(len(kinds))
+    index = np.array([kinds.index(g) for g in groups.tolist()])[:, None]
+    ax.imshow(index, cmap=ListedColormap(palette), vmin=-0.5, vmax=len(kinds) - 0.5,
+              aspect="auto", interpolation="nearest")
+    starts = [i for i in range(len(groups)) if i == 0 or groups[i] != groups[i - 1]]
+    for start in starts:
+        ax.text(0, start, str(groups[start]), ha="center", va="top", fontsize=6,
+                color="white", fontweight="bold")
+    ax.set_xticks([])
+    ax.set_yticks([])
+    for spine in ax.spines.values():
+        spine.set_visible(False)
 
 
 def _side(count):

@@ -71,14 +71,16 @@ def test_the_main_job_tree_clusters_newick_and_heatmap(capsys, tmp_path):
     width, height = png_size(out["heatmap.png"])
     assert 900 <= width <= 2000 and 900 <= height <= 2000
     run(capsys, "tree", VOTES, "--center-columns", "mean", "--picture", out["heatmap.svg"],
-        "--dendrogram", tmp_path / "tree.svg")
+        "--dendrogram", tmp_path / "tree.svg", "-k", 4, "--labels", tmp_path / "again.tsv")
     assert close_to(svg_size_in_px(out["heatmap.svg"]), (width, height))
     assert close_to(svg_size_in_px(tmp_path / "tree.svg"), (700, 100 * (0.2 * 50 + 1.2)))
 
 
-def test_clusters_of_the_columns(capsys):
+def test_clusters_of_the_columns(capsys, tmp_path):
     status, stdout, _ = run(capsys, "kmedoids", VOTES, "--columns", "-k", 3, "--seed", 1,
-                            "--metric", "pearson")
+                            "--metric", "pearson", "--picture", tmp_path / "k.png")
+    width, height = png_size(tmp_path / "k.png")
+    assert width > height > 500  # 31 elections down, 50 states across
     header, rows = table(stdout)
     assert status == 0 and header == ["name", "cluster", "medoid"] and len(rows) == 31
     medoids = {r[2] for r in rows}

@@ -85,6 +85,7 @@ def test_codes_and_names_select_the_same_measure(gappy):
     (lambda x: lacuna.kcluster(x, 2, metric="euclidean"), "without a square root"),
     (lambda x: lacuna.kcluster(x, 2, method="average"), "unknown k-cluster method"),
     (lambda x: lacuna.kcluster(x, 2, weights=[1, 2]), "weights has 2 entries; there are 5"),
+    (lambda x: lacuna.kcluster(x, 2, weights=[1, 1, np.nan, 1, 1]), "weights must be finite"),
     (lambda x: lacuna.kcluster(x, 2, mask=np.ones((3, 3))), "mask has shape"),
     (lambda x: lacuna.kcluster(x, 2, axis=2), "axis must be 0"),
     (lambda x: lacuna.kcluster(x, 2, center_rows="mode"), "center_rows must be"),

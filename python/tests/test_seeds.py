@@ -79,3 +79,30 @@ def test_concurrent_callers_get_what_they_would_alone(iris):
         worker.join()
     assert not errors
     assert all(np.array_equal(r, alone) for r in results) and len(results) == 6
+
+
+def test_other_threads_run_while_the_library_works(iris):
+    """ctypes.CDLL releases the GIL during a call: a counting thread keeps
+    counting at a good part of its free rate while a long call runs (with
+    the GIL held it would count only during the Python around the call)."""
+    import time
+    finished = threading.Event()
+    counter = [0]
+
+    def count():
+        while not finished.is_set():
+            counter[0] += 1
+
+    worker = threading.Thread(target=count)
+    worker.start()
+    try:
+        begin, start = counter[0], time.perf_counter()
+        time.sleep(0.05)
+        free_rate = (counter[0] - begin) / (time.perf_counter() - start)
+        begin, start = counter[0], time.perf_counter()
+        lacuna.som(iris, (4, 4), iterations=1500000, random_state=1, n_threads=1)
+        rate = (counter[0] - begin) / (time.perf_counter() - start)
+    finally:
+        finished.set()
+        worker.join()
+    assert rate > 0.2 * free_rate

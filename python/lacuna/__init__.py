@@ -27,6 +27,16 @@ def _running_as_command():
 
 
 try:
+    import numpy as _numpy  # noqa: F401
+except ImportError:
+    _message = (f"lacuna needs numpy, which {_sys.executable} does not have; use an "
+                "interpreter that has it (Debian: /usr/bin/python3 with python3-numpy)")
+    if _running_as_command():
+        _sys.stderr.write(_message + "\n")
+        raise SystemExit(1) from None
+    raise ImportError(_message) from None
+
+try:
     from ._library import LIBRARY_PATH
 except ImportError as _error:
     if _running_as_command():

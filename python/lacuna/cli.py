@@ -79,7 +79,10 @@ def _picture(parser, what):
 
 def build_parser():
     parser = _Parser(prog=PROGRAM, description="Clustering, self-organising maps and "
-                     "principal components of a data table with missing values.")
+                     "principal components of a data table with missing values.",
+                     epilog="example: lacuna tree data/votes_repub.tsv --metric pearson "
+                     "--clusters 4 --labels clusters.tsv --picture heatmap.png; "
+                     "lacuna COMMAND --help for each command's options")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
 

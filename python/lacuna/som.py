@@ -60,8 +60,11 @@ def som(data, grid=(4, 4), *, tau=0.02, iterations=10000, mask=None, weights=Non
         raise ValueError(f"grid must be two ints (x, y), not {grid!r}") from None
     if grid_x < 1 or grid_y < 1:
         raise ValueError(f"the grid must have at least 1 x 1 cells, not {grid_x} x {grid_y}")
-    if isinstance(iterations, bool) or not hasattr(iterations, "__index__") or iterations < 1:
-        raise ValueError(f"iterations must be a positive int, not {iterations!r}")
+    if (isinstance(iterations, bool) or not hasattr(iterations, "__index__")
+            or not 1 <= iterations.__index__() <= 2**31 - 1):
+        raise ValueError(f"iterations must be an int in 1 .. 2**31 - 1, not {iterations!r}")
+    if max(grid_x, grid_y) > 2**31 - 1:
+        raise ValueError(f"a grid of {grid_x} x {grid_y} cells is larger than the library takes")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
                 normalize_rows, normalize_columns)
     call.require_items(2, "a self-organising map")

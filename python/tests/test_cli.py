@@ -224,3 +224,30 @@ def test_python_dash_m_exit_status_and_a_closed_pipe(tmp_path):
     piped = subprocess.run(f"'{sys.executable}' -m lacuna distance '{IRIS}' | head -n 1",
                            shell=True, capture_output=True, text=True)
     assert piped.stdout.startswith("name\t1\t2\t") and piped.stderr == ""
+
+
+def test_a_long_call_shows_its_elapsed_time_on_a_terminal(tmp_path):
+    import pty
+    import select
+    leader, follower = pty.openpty()
+    try:
+        done = subprocess.run(
+            [sys.executable, "-m", "lacuna", "som", os.path.join(DATA, "wine.tsv"), "--grid",
+             "8", "8", "--iterations", "1000000", "--seed", "1", "--out",
+             str(tmp_path / "cells.tsv")],
+            stderr=follower, stdout=subprocess.DEVNULL, timeout=120)
+        os.close(follower)
+        shown = b""
+        while select.select([leader], [], [], 0.1)[0]:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        os.close(leader)
+    assert done.returncode == 0
+    text = shown.decode()
+    assert "\rlacuna som: 1 s" in text and "lacuna som: done in" in text

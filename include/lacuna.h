@@ -290,7 +290,8 @@ LACUNA_API int CLibHierarchicalTree(int rows, int columns, double **data,
  * CLibKmedoidsfromdistances take.
  * Returns: 1 when written; 0 for fewer than two items (nothing written).
  * Memory shortage does not stop it: without room for its row sweep it
- * computes the same distances pair by pair. */
+ * computes the same distances pair by pair (only Spearman, as everywhere,
+ * gives 0 for a pair whose rank scratch could not be allocated). */
 LACUNA_API int CLibGetdistancematrix(int rows, int columns, double **data,
                                      int **mask, double *weights,
                                      char metric, int transpose,

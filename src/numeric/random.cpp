@@ -149,9 +149,8 @@ int binomial_btpe(int n, double p, double q, double np) {
 // rand() reaches 2147483647, above both moduli: larger values are reduced
 // modulo the modulus, except the modulus itself, whose residue 0 would leave
 // the component unseeded and reseed it from the same second's clock at
-// every draw.
-// A negative value is taken as its residue, with the same exception for a
-// residue of 0.
+// every draw.  A negative value (only a host passes one) is taken as its
+// residue, with the same exception for a residue of 0.
 int seed_component(int value, int modulus) {
     if (value >= 0 && value < modulus) return value;
     int reduced = value % modulus;

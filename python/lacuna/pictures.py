@@ -244,9 +244,11 @@ def _draw_groups(ax, groups):
     ax.imshow(index, cmap=ListedColormap(palette), vmin=-0.5, vmax=len(kinds) - 0.5,
               aspect="auto", interpolation="nearest")
     starts = [i for i in range(len(groups)) if i == 0 or groups[i] != groups[i - 1]]
-    for start in starts:
-        ax.text(0, start, str(groups[start]), ha="center", va="top", fontsize=6,
-                color="white", fontweight="bold")
+    ends = starts[1:] + [len(groups)]
+    for start, end in zip(starts, ends):
+        if end - start >= max(1, len(groups) // 40):  # room for the number
+            ax.text(0, start, str(groups[start]), ha="center", va="top", fontsize=6,
+                    color="white", fontweight="bold")
     ax.set_xticks([])
     ax.set_yticks([])
     for spine in ax.spines.values():

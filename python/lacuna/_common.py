@@ -34,6 +34,7 @@ class Call:
         self.matrix = _arrays.Matrix(data, mask, axis)
         self.metric = None if metric is None else _codes.code(metric, _codes.METRICS, "metric")
         self.weights = _arrays.feature_weights(weights, self.matrix.feature_count)
+        # The records themselves are kept for as long as the references are.
         self.row_adjust, self.column_adjust, self._records = _arrays.adjustment(
             log2, center_rows, center_columns, normalize_rows, normalize_columns)
         m = self.matrix

@@ -81,8 +81,9 @@ def _start(initial, passes, item_count, k):
     return labels.copy(), 0
 
 
-def _centroids_of(matrix, labels, k, code):
-    """Centroids of the clusters on the data as given (no adjustment)."""
+def _centroids_of(matrix, labels, k, code, row_adjust=None, column_adjust=None):
+    """Centroids of the clusters, after the adjustment the records ask for
+    (none by default: the data as it stands)."""
     m = matrix
     shape = (k, m.columns) if m.transpose == 0 else (m.rows, k)
     values = np.zeros(shape)
@@ -92,7 +93,8 @@ def _centroids_of(matrix, labels, k, code):
     status = _library.export("CLibGetclustercentroids")(
         k, m.rows, m.columns, m.data_rows(), m.mask_rows(), _arrays.address(labels),
         _arrays.row_pointers(values, keep), _arrays.row_pointers(present, keep),
-        m.transpose, code.encode(), ctypes.byref(none), ctypes.byref(none))
+        m.transpose, code.encode(), row_adjust or ctypes.byref(none),
+        column_adjust or ctypes.byref(none))
     if status != 1:
         raise MemoryError("the library ran out of memory for the centroids")
     if m.transpose:
@@ -190,12 +192,9 @@ def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=Fa
     ids, k = check_labels(labels, call.item_count, k)
     if k < 1:
         raise ValueError("there are no clusters")
-    # Adjust through the export with the caller's records, then compute on
-    # the adjusted copy.
-    from .distances import _adjust_in_place
     with _library.lock():
-        _adjust_in_place(call)
-        values, present = _centroids_of(call.matrix, ids, k, code)
+        values, present = _centroids_of(call.matrix, ids, k, code, call.row_adjust,
+                                        call.column_adjust)
     return Centroids(values=values, present=present)
 
 

@@ -1,6 +1,8 @@
 // Golub-Reinsch singular value decomposition of a complete matrix, in place.
 #pragma once
 
+#include "pca/row_kernels.h"
+
 namespace lacuna {
 
 // Factors the rows x columns matrix A (row pointers) in place.
@@ -22,5 +24,21 @@ namespace lacuna {
 int singular_value_decomposition(int rows, int columns, double** matrix,
                                  double* singular_values,
                                  double** square_matrix);
+
+// How the bulk steps are taken.  Every route gives the same bits; the
+// plain one walks the stated loops element by element and needs no memory
+// beyond the work array, the streamed one runs along the caller's rows
+// (and falls back to the plain steps when its scratch cannot be had).
+struct DecompositionRoute {
+    bool streamed;
+    RowKernelSet kernels;  // for the streamed steps
+};
+
+// Streamed, with the widest kernels the processor runs.
+DecompositionRoute default_decomposition_route();
+
+int singular_value_decomposition(int rows, int columns, double** matrix,
+                                 double* singular_values, double** square_matrix,
+                                 const DecompositionRoute& route);
 
 }  // namespace lacuna

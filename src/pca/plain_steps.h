@@ -66,7 +66,17 @@ struct PlainSteps {
         rotate_b(view, m, j, j + 1, c, s);
     }
     template <class View>
+    void begin_sweep(const View&, int, int, int) {}
+    template <class View>
     void finish_sweep(const View&, int, int, int, int) {}
+    template <class View>
+    void finish_diagonalisation(const View&, int, int) {}
+
+    // A rotation of columns p and q of B that cancels a superdiagonal entry.
+    template <class View>
+    void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {
+        rotate_b(view, m, p, q, c, s);
+    }
 
     // Columns p and q of B by (c, s), every one of the m rows.
     template <class View>

@@ -15,22 +15,102 @@ void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) 
 }
 
 // One position of a chain of rotations across rows.
-inline void rotate_across_at(double* const* rows, std::size_t rotation_count,
-                             const double* c, const double* s, std::size_t r) {
+inline void rotate_across_at(double* const* rows, std::size_t count, const double* c,
+                             const double* s, std::size_t r) {
     double p = rows[0][r];
-    for (std::size_t t = 0; t < rotation_count; ++t) {
+    for (std::size_t t = 0; t < count; ++t) {
         const double q = rows[t + 1][r];
         rows[t][r] = p * c[t] + q * s[t];
         p = q * c[t] - p * s[t];
     }
-    rows[rotation_count][r] = p;
+    rows[count][r] = p;
 }
 
-void rotate_across_rows_scalar(double* const* rows, std::size_t rotation_count,
-                               const double* c, const double* s,
-                               std::size_t begin, std::size_t end) {
-    if (rotation_count == 0) return;
-    for (std::size_t r = begin; r < end; ++r) rotate_across_at(rows, rotation_count, c, s, r);
+void rotate_across_rows_scalar(double* const* rows, const RotationChain* chains,
+                               std::size_t chain_count, const double* c,
+                               const double* s, std::size_t begin, std::size_t end) {
+    std::size_t offset = 0;
+    for (std::size_t h = 0; h < chain_count; ++h) {
+        const RotationChain chain = chains[h];
+        if (chain.count != 0) {
+            for (std::size_t r = begin; r < end; ++r) {
+                rotate_across_at(rows + chain.first, chain.count, c + offset, s + offset, r);
+            }
+        }
+        offset += chain.count;
+    }
+}
+
+// One chain along one row.
+inline void rotate_along_one(double* x, std::size_t count, const double* c,
+                             const double* s) {
+    double p = x[0];
+    for (std::size_t t = 0; t < count; ++t) {
+        const double q = x[t + 1];
+        x[t] = p * c[t] + q * s[t];
+        p = q * c[t] - p * s[t];
+    }
+    x[count] = p;
+}
+
+// One chain along four rows at once: independent, so their latencies
+// overlap.
+inline void rotate_along_four(double* x0, double* x1, double* x2, double* x3,
+                              std::size_t count, const double* c, const double* s) {
+    double p0 = x0[0], p1 = x1[0], p2 = x2[0], p3 = x3[0];
+    for (std::size_t t = 0; t < count; ++t) {
+        const double ct = c[t];
+        const double st = s[t];
+        const double q0 = x0[t + 1], q1 = x1[t + 1], q2 = x2[t + 1], q3 = x3[t + 1];
+        x0[t] = p0 * ct + q0 * st;
+        x1[t] = p1 * ct + q1 * st;
+        x2[t] = p2 * ct + q2 * st;
+        x3[t] = p3 * ct + q3 * st;
+        p0 = q0 * ct - p0 * st;
+        p1 = q1 * ct - p1 * st;
+        p2 = q2 * ct - p2 * st;
+        p3 = q3 * ct - p3 * st;
+    }
+    x0[count] = p0;
+    x1[count] = p1;
+    x2[count] = p2;
+    x3[count] = p3;
+}
+
+// Rows from `row` on, four at a time then one at a time, each group taking
+// every chain before the next group is read.
+void rotate_along_rows_from(double* const* rows, std::size_t row, std::size_t row_count,
+                            const RotationChain* chains, std::size_t chain_count,
+                            const double* c, const double* s) {
+    for (; row + 4 <= row_count; row += 4) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t first = chains[h].first;
+            const std::size_t count = chains[h].count;
+            if (count != 0) {
+                rotate_along_four(rows[row] + first, rows[row + 1] + first,
+                                  rows[row + 2] + first, rows[row + 3] + first, count,
+                                  c + offset, s + offset);
+            }
+            offset += count;
+        }
+    }
+    for (; row < row_count; ++row) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            if (chains[h].count != 0) {
+                rotate_along_one(rows[row] + chains[h].first, chains[h].count, c + offset,
+                                 s + offset);
+            }
+            offset += chains[h].count;
+        }
+    }
+}
+
+void rotate_along_rows_scalar(double* const* rows, std::size_t row_count,
+                              const RotationChain* chains, std::size_t chain_count,
+                              const double* c, const double* s) {
+    rotate_along_rows_from(rows, 0, row_count, chains, chain_count, c, s);
 }
 
 #ifdef LACUNA_ROW_KERNELS_X86
@@ -48,35 +128,45 @@ void add_scaled_sse2(double* y, const double* x, double a, std::size_t count) {
 }
 
 // Positions in blocks of four vectors, so that four independent chains
-// hide the latency of each rotation.
-void rotate_across_rows_sse2(double* const* rows, std::size_t rotation_count,
-                             const double* c, const double* s,
+// hide the latency of each rotation; a block takes every chain before the
+// next block is read.
+void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
+                             std::size_t chain_count, const double* c, const double* s,
                              std::size_t begin, std::size_t end) {
-    if (rotation_count == 0) return;
     constexpr std::size_t kBlock = 8;
     std::size_t r = begin;
     for (; r + kBlock <= end; r += kBlock) {
-        __m128d p[4];
-        for (int v = 0; v < 4; ++v) p[v] = _mm_loadu_pd(rows[0] + r + 2 * v);
-        for (std::size_t t = 0; t < rotation_count; ++t) {
-            const __m128d ct = _mm_set1_pd(c[t]);
-            const __m128d st = _mm_set1_pd(s[t]);
-            double* low = rows[t] + r;
-            const double* high = rows[t + 1] + r;
-            for (int v = 0; v < 4; ++v) {
-                const __m128d q = _mm_loadu_pd(high + 2 * v);
-                _mm_storeu_pd(low + 2 * v,
-                              _mm_add_pd(_mm_mul_pd(p[v], ct), _mm_mul_pd(q, st)));
-                p[v] = _mm_sub_pd(_mm_mul_pd(q, ct), _mm_mul_pd(p[v], st));
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t count = chains[h].count;
+            double* const* chain_rows = rows + chains[h].first;
+            if (count == 0) continue;
+            __m128d p[4];
+            for (int v = 0; v < 4; ++v) p[v] = _mm_loadu_pd(chain_rows[0] + r + 2 * v);
+            for (std::size_t t = 0; t < count; ++t) {
+                const __m128d ct = _mm_set1_pd(c[offset + t]);
+                const __m128d st = _mm_set1_pd(s[offset + t]);
+                double* low = chain_rows[t] + r;
+                const double* high = chain_rows[t + 1] + r;
+                for (int v = 0; v < 4; ++v) {
+                    const __m128d q = _mm_loadu_pd(high + 2 * v);
+                    _mm_storeu_pd(low + 2 * v,
+                                  _mm_add_pd(_mm_mul_pd(p[v], ct), _mm_mul_pd(q, st)));
+                    p[v] = _mm_sub_pd(_mm_mul_pd(q, ct), _mm_mul_pd(p[v], st));
+                }
             }
+            for (int v = 0; v < 4; ++v) _mm_storeu_pd(chain_rows[count] + r + 2 * v, p[v]);
+            offset += count;
         }
-        for (int v = 0; v < 4; ++v) _mm_storeu_pd(rows[rotation_count] + r + 2 * v, p[v]);
     }
-    for (; r < end; ++r) rotate_across_at(rows, rotation_count, c, s, r);
+    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
 }
 
 // -------------------------------------------------------------- AVX2
 // Compiled for AVX2 only (no FMA: products and sums stay separate).
+
+#define LACUNA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
 
 __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
                                                      double a, std::size_t count) {
@@ -90,29 +180,145 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
 }
 
 __attribute__((target("avx2"))) void rotate_across_rows_avx2(
-    double* const* rows, std::size_t rotation_count, const double* c, const double* s,
-    std::size_t begin, std::size_t end) {
-    if (rotation_count == 0) return;
+    double* const* rows, const RotationChain* chains, std::size_t chain_count,
+    const double* c, const double* s, std::size_t begin, std::size_t end) {
     constexpr std::size_t kBlock = 16;
     std::size_t r = begin;
     for (; r + kBlock <= end; r += kBlock) {
-        __m256d p[4];
-        for (int v = 0; v < 4; ++v) p[v] = _mm256_loadu_pd(rows[0] + r + 4 * v);
-        for (std::size_t t = 0; t < rotation_count; ++t) {
-            const __m256d ct = _mm256_set1_pd(c[t]);
-            const __m256d st = _mm256_set1_pd(s[t]);
-            double* low = rows[t] + r;
-            const double* high = rows[t + 1] + r;
-            for (int v = 0; v < 4; ++v) {
-                const __m256d q = _mm256_loadu_pd(high + 4 * v);
-                _mm256_storeu_pd(low + 4 * v, _mm256_add_pd(_mm256_mul_pd(p[v], ct),
-                                                            _mm256_mul_pd(q, st)));
-                p[v] = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p[v], st));
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t count = chains[h].count;
+            double* const* chain_rows = rows + chains[h].first;
+            if (count == 0) continue;
+            __m256d p[4];
+            for (int v = 0; v < 4; ++v) p[v] = _mm256_loadu_pd(chain_rows[0] + r + 4 * v);
+            for (std::size_t t = 0; t < count; ++t) {
+                const __m256d ct = _mm256_set1_pd(c[offset + t]);
+                const __m256d st = _mm256_set1_pd(s[offset + t]);
+                double* low = chain_rows[t] + r;
+                const double* high = chain_rows[t + 1] + r;
+                for (int v = 0; v < 4; ++v) {
+                    const __m256d q = _mm256_loadu_pd(high + 4 * v);
+                    _mm256_storeu_pd(low + 4 * v, _mm256_add_pd(_mm256_mul_pd(p[v], ct),
+                                                                _mm256_mul_pd(q, st)));
+                    p[v] = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p[v], st));
+                }
             }
+            for (int v = 0; v < 4; ++v) {
+                _mm256_storeu_pd(chain_rows[count] + r + 4 * v, p[v]);
+            }
+            offset += count;
         }
-        for (int v = 0; v < 4; ++v) _mm256_storeu_pd(rows[rotation_count] + r + 4 * v, p[v]);
     }
-    for (; r < end; ++r) rotate_across_at(rows, rotation_count, c, s, r);
+    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
+}
+
+// Rows 4q..4q+3 of a 4 x 4 block become its columns (and back).
+LACUNA_AVX2_INLINE void transpose4(__m256d& a0, __m256d& a1,
+                                                       __m256d& a2, __m256d& a3) {
+    const __m256d t0 = _mm256_unpacklo_pd(a0, a1);
+    const __m256d t1 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d t2 = _mm256_unpacklo_pd(a2, a3);
+    const __m256d t3 = _mm256_unpackhi_pd(a2, a3);
+    a0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    a1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    a2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    a3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+LACUNA_AVX2_INLINE __m256d gather4(double* const* x,
+                                                       std::size_t t) {
+    return _mm256_set_pd(x[3][t], x[2][t], x[1][t], x[0][t]);
+}
+
+LACUNA_AVX2_INLINE void scatter4(double* const* x, std::size_t t,
+                                                     __m256d v) {
+    const __m128d low = _mm256_castpd256_pd128(v);
+    const __m128d high = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(x[0] + t, low);
+    _mm_storeh_pd(x[1] + t, low);
+    _mm_storel_pd(x[2] + t, high);
+    _mm_storeh_pd(x[3] + t, high);
+}
+
+// One rotation of four rows in the lanes: q becomes the rotated p, p the
+// rotated q (which the next rotation of the chain turns again).
+LACUNA_AVX2_INLINE void rotate_lanes(__m256d& p, __m256d& q, __m256d ct, __m256d st) {
+    const __m256d out = _mm256_add_pd(_mm256_mul_pd(p, ct), _mm256_mul_pd(q, st));
+    p = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p, st));
+    q = out;
+}
+
+// Rotations t .. t + 3 of a chain along four rows: positions t + 1 .. t + 4
+// are read, t .. t + 3 written, p carries position t + 4 onwards.
+LACUNA_AVX2_INLINE void rotate_tile(double* const* rows, std::size_t t, const __m256d ct[4],
+                                    const __m256d st[4], __m256d& p) {
+    __m256d q0 = _mm256_loadu_pd(rows[0] + t + 1);
+    __m256d q1 = _mm256_loadu_pd(rows[1] + t + 1);
+    __m256d q2 = _mm256_loadu_pd(rows[2] + t + 1);
+    __m256d q3 = _mm256_loadu_pd(rows[3] + t + 1);
+    transpose4(q0, q1, q2, q3);
+    rotate_lanes(p, q0, ct[0], st[0]);
+    rotate_lanes(p, q1, ct[1], st[1]);
+    rotate_lanes(p, q2, ct[2], st[2]);
+    rotate_lanes(p, q3, ct[3], st[3]);
+    transpose4(q0, q1, q2, q3);
+    _mm256_storeu_pd(rows[0] + t, q0);
+    _mm256_storeu_pd(rows[1] + t, q1);
+    _mm256_storeu_pd(rows[2] + t, q2);
+    _mm256_storeu_pd(rows[3] + t, q3);
+}
+
+// One chain along eight rows, two groups of four in the lanes of two
+// vectors, so that the two groups' latencies overlap.
+__attribute__((target("avx2"))) void rotate_along_eight(double* const* x, std::size_t count,
+                                                        const double* c, const double* s) {
+    double* const* ga = x;
+    double* const* gb = x + 4;
+    __m256d pa = gather4(ga, 0);
+    __m256d pb = gather4(gb, 0);
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const __m256d ct[4] = {_mm256_set1_pd(c[t]), _mm256_set1_pd(c[t + 1]),
+                               _mm256_set1_pd(c[t + 2]), _mm256_set1_pd(c[t + 3])};
+        const __m256d st[4] = {_mm256_set1_pd(s[t]), _mm256_set1_pd(s[t + 1]),
+                               _mm256_set1_pd(s[t + 2]), _mm256_set1_pd(s[t + 3])};
+        rotate_tile(ga, t, ct, st, pa);
+        rotate_tile(gb, t, ct, st, pb);
+    }
+    for (; t < count; ++t) {
+        const __m256d ct = _mm256_set1_pd(c[t]);
+        const __m256d st = _mm256_set1_pd(s[t]);
+        __m256d qa = gather4(ga, t + 1);
+        __m256d qb = gather4(gb, t + 1);
+        rotate_lanes(pa, qa, ct, st);
+        rotate_lanes(pb, qb, ct, st);
+        scatter4(ga, t, qa);
+        scatter4(gb, t, qb);
+    }
+    scatter4(ga, count, pa);
+    scatter4(gb, count, pb);
+}
+
+__attribute__((target("avx2"))) void rotate_along_rows_avx2(
+    double* const* rows, std::size_t row_count, const RotationChain* chains,
+    std::size_t chain_count, const double* c, const double* s) {
+    constexpr std::size_t kRows = 8;
+    std::size_t row = 0;
+    for (; row + kRows <= row_count; row += kRows) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t first = chains[h].first;
+            const std::size_t count = chains[h].count;
+            if (count != 0) {
+                double* x[kRows];
+                for (std::size_t q = 0; q < kRows; ++q) x[q] = rows[row + q] + first;
+                rotate_along_eight(x, count, c + offset, s + offset);
+            }
+            offset += count;
+        }
+    }
+    rotate_along_rows_from(rows, row, row_count, chains, chain_count, c, s);
 }
 
 bool processor_has_avx2() {
@@ -122,10 +328,13 @@ bool processor_has_avx2() {
 
 #endif  // LACUNA_ROW_KERNELS_X86
 
-constexpr RowKernels kScalar{add_scaled_scalar, rotate_across_rows_scalar};
+constexpr RowKernels kScalar{add_scaled_scalar, rotate_across_rows_scalar,
+                             rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, rotate_across_rows_sse2};
-constexpr RowKernels kAvx2{add_scaled_avx2, rotate_across_rows_avx2};
+constexpr RowKernels kSse2{add_scaled_sse2, rotate_across_rows_sse2,
+                           rotate_along_rows_scalar};
+constexpr RowKernels kAvx2{add_scaled_avx2, rotate_across_rows_avx2,
+                           rotate_along_rows_avx2};
 #endif
 
 }  // namespace
@@ -163,46 +372,6 @@ const RowKernels& row_kernels(RowKernelSet set) {
     (void)set;
 #endif
     return kScalar;
-}
-
-void rotate_along_rows(double* const* rows, std::size_t row_count, std::size_t first,
-                       std::size_t rotation_count, const double* c, const double* s) {
-    if (rotation_count == 0) return;
-    std::size_t r = 0;
-    for (; r + 4 <= row_count; r += 4) {
-        double* x0 = rows[r] + first;
-        double* x1 = rows[r + 1] + first;
-        double* x2 = rows[r + 2] + first;
-        double* x3 = rows[r + 3] + first;
-        double p0 = x0[0], p1 = x1[0], p2 = x2[0], p3 = x3[0];
-        for (std::size_t t = 0; t < rotation_count; ++t) {
-            const double ct = c[t];
-            const double st = s[t];
-            const double q0 = x0[t + 1], q1 = x1[t + 1], q2 = x2[t + 1], q3 = x3[t + 1];
-            x0[t] = p0 * ct + q0 * st;
-            x1[t] = p1 * ct + q1 * st;
-            x2[t] = p2 * ct + q2 * st;
-            x3[t] = p3 * ct + q3 * st;
-            p0 = q0 * ct - p0 * st;
-            p1 = q1 * ct - p1 * st;
-            p2 = q2 * ct - p2 * st;
-            p3 = q3 * ct - p3 * st;
-        }
-        x0[rotation_count] = p0;
-        x1[rotation_count] = p1;
-        x2[rotation_count] = p2;
-        x3[rotation_count] = p3;
-    }
-    for (; r < row_count; ++r) {
-        double* x = rows[r] + first;
-        double p = x[0];
-        for (std::size_t t = 0; t < rotation_count; ++t) {
-            const double q = x[t + 1];
-            x[t] = p * c[t] + q * s[t];
-            p = q * c[t] - p * s[t];
-        }
-        x[rotation_count] = p;
-    }
 }
 
 void four_dot_products(const double* const rows[4], const double* x,

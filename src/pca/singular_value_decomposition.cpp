@@ -180,7 +180,7 @@ int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double*
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
-                    PlainSteps::rotate_b(view, m, l - 1, i, c, s);
+                    steps.cancel_rotate_b(view, m, l - 1, i, c, s);
                 }
             }
 
@@ -207,6 +207,7 @@ int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double*
             f = ((x - z) * (x + z) + h * ((y / (f + with_sign_of(g, f))) - h)) / x;
 
             // One implicit QR sweep from l to k.
+            steps.begin_sweep(view, m, l, k);
             double c = 1.0;
             double s = 1.0;
             for (int j = l; j < k; ++j) {
@@ -240,6 +241,7 @@ int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double*
             w[k] = x;
         }
     }
+    steps.finish_diagonalisation(view, m, n);
     return status;
 }
 
@@ -286,13 +288,8 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
     if (route.streamed) {
         // Without room for the streamed steps' accumulators the plain
         // steps, which need none, give the same result.
-        std::size_t count = 0;
-        Scratch<double> scratch;
-        if (StreamedSteps::scratch_size(m, n, count)) {
-            scratch = Scratch<double>::allocate(count);
-        }
-        if (scratch.ok()) {
-            StreamedSteps steps(row_kernels(route.kernels), scratch.get(), m, n);
+        StreamedSteps steps(row_kernels(route.kernels), m, n);
+        if (steps.ok()) {
             return decompose_either_way(steps, rows, columns, matrix, singular_values,
                                         square_matrix, superdiagonal.get());
         }

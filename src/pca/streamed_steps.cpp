@@ -26,26 +26,26 @@ void dot_then_finish(double* const* rows, std::size_t count, std::size_t offset,
     for (; q < count; ++q) finish(rows[q], dot_product(rows[q] + offset, x, length));
 }
 
+
+// Pending rotations of B, in rows of n: enough for several sweeps, while
+// the rows of a group and the records together stay in the first-level
+// cache.
+constexpr std::size_t kPendingSweeps = 8;
+
 }  // namespace
 
-bool StreamedSteps::scratch_size(int m, int n, std::size_t& count) {
-    // m accumulators and four rotation records of n entries.
-    const std::size_t rows = size_of(m);
-    const std::size_t columns = size_of(n);
+StreamedSteps::StreamedSteps(const RowKernels& kernels, int m, int n)
+    : kernels_(kernels), n_(size_of(n)) {
     std::size_t records = 0;
-    if (!checked_bytes(columns, 4, records)) return false;
-    if (rows > static_cast<std::size_t>(-1) - records) return false;
-    count = rows + records;
-    return true;
+    if (!checked_bytes(n_, kPendingSweeps, capacity_) ||
+        !checked_bytes(n_ + capacity_, 2, records)) {
+        return;
+    }
+    sums_ = Scratch<double>::allocate(size_of(m));
+    records_ = Scratch<double>::allocate(records);
+    // Every sweep has at least one rotation.
+    chains_ = Scratch<RotationChain>::allocate(capacity_);
 }
-
-StreamedSteps::StreamedSteps(const RowKernels& kernels, double* scratch, int m, int n)
-    : kernels_(kernels),
-      sums_(scratch),
-      v_cos_(scratch + size_of(m)),
-      v_sin_(v_cos_ + size_of(n)),
-      b_cos_(v_sin_ + size_of(n)),
-      b_sin_(b_cos_ + size_of(n)) {}
 
 // ------------------------------------------------------------ tall view
 
@@ -53,7 +53,7 @@ void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
                                     double h) {
     const int l = i + 1;
     const std::size_t count = size_of(n - l);
-    double* factors = sums_;
+    double* factors = sums_.get();
     std::fill(factors, factors + count, 0.0);
     for (int k = i; k < m; ++k) {
         kernels_.add_scaled(factors, view.matrix[k] + l, view.matrix[k][i], count);
@@ -91,7 +91,7 @@ void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n
                                             int i, double g) {
     const int l = i + 1;
     const std::size_t count = size_of(n - l);
-    double* factors = sums_;
+    double* factors = sums_.get();
     std::fill(factors, factors + count, 0.0);
     for (int k = l; k < m; ++k) {
         kernels_.add_scaled(factors, view.matrix[k] + l, view.matrix[k][i], count);
@@ -103,13 +103,17 @@ void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n
     }
 }
 
-void StreamedSteps::finish_sweep(const DirectView& view, int m, int n, int l, int k) {
-    const std::size_t rotations = size_of(k - l);
+void StreamedSteps::apply_v(const DirectView& view, int n, const RotationChain& chain) {
     // Columns of V are storage rows of the square matrix.
-    kernels_.rotate_across_rows(view.square + l, rotations, v_cos_ + l, v_sin_ + l, 0,
-                                size_of(n));
-    rotate_along_rows(view.matrix, size_of(m), static_cast<std::size_t>(l), rotations,
-                      b_cos_ + l, b_sin_ + l);
+    kernels_.rotate_across_rows(view.square, &chain, 1, v_cos() + chain.first,
+                                v_sin() + chain.first, 0, size_of(n));
+}
+
+void StreamedSteps::apply_pending_b(const DirectView& view, int m) {
+    kernels_.rotate_along_rows(view.matrix, size_of(m), chains_.get(), pending_chains_,
+                               b_cos(), b_sin());
+    pending_chains_ = 0;
+    pending_rotations_ = 0;
 }
 
 // ------------------------------------------------------------ wide view
@@ -129,7 +133,7 @@ void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
                                  const double* e) {
     const int l = i + 1;
     const std::size_t count = size_of(m - l);
-    double* sums = sums_;
+    double* sums = sums_.get();
     std::fill(sums, sums + count, 0.0);
     for (int k = l; k < n; ++k) {
         kernels_.add_scaled(sums, view.matrix[k] + l, view.matrix[k][i], count);
@@ -142,7 +146,7 @@ void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
 void StreamedSteps::accumulate_right_columns(const CrosswiseView& view, int n, int i,
                                              int l) {
     const std::size_t count = size_of(n - l);
-    double* sums = sums_;
+    double* sums = sums_.get();
     std::fill(sums, sums + count, 0.0);
     for (int k = l; k < n; ++k) {
         kernels_.add_scaled(sums, view.square[k] + l, view.matrix[k][i], count);
@@ -164,13 +168,18 @@ void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, in
                     });
 }
 
-void StreamedSteps::finish_sweep(const CrosswiseView& view, int m, int n, int l, int k) {
-    const std::size_t rotations = size_of(k - l);
-    rotate_along_rows(view.square, size_of(n), static_cast<std::size_t>(l), rotations,
-                      v_cos_ + l, v_sin_ + l);
+void StreamedSteps::apply_v(const CrosswiseView& view, int n,
+                            const RotationChain& chain) {
+    kernels_.rotate_along_rows(view.square, size_of(n), &chain, 1, v_cos() + chain.first,
+                               v_sin() + chain.first);
+}
+
+void StreamedSteps::apply_pending_b(const CrosswiseView& view, int m) {
     // Columns of B are storage rows of the matrix.
-    kernels_.rotate_across_rows(view.matrix + l, rotations, b_cos_ + l, b_sin_ + l, 0,
-                                size_of(m));
+    kernels_.rotate_across_rows(view.matrix, chains_.get(), pending_chains_, b_cos(),
+                                b_sin(), 0, size_of(m));
+    pending_chains_ = 0;
+    pending_rotations_ = 0;
 }
 
 }  // namespace lacuna

@@ -168,6 +168,14 @@ void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
 #define LACUNA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 
+// One rotation of four rows in the lanes: q becomes the rotated p, p the
+// rotated q (which the next rotation of the chain turns again).
+LACUNA_AVX2_INLINE void rotate_lanes(__m256d& p, __m256d& q, __m256d ct, __m256d st) {
+    const __m256d out = _mm256_add_pd(_mm256_mul_pd(p, ct), _mm256_mul_pd(q, st));
+    p = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p, st));
+    q = out;
+}
+
 __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
                                                      double a, std::size_t count) {
     const __m256d factor = _mm256_set1_pd(a);
@@ -190,23 +198,33 @@ __attribute__((target("avx2"))) void rotate_across_rows_avx2(
             const std::size_t count = chains[h].count;
             double* const* chain_rows = rows + chains[h].first;
             if (count == 0) continue;
-            __m256d p[4];
-            for (int v = 0; v < 4; ++v) p[v] = _mm256_loadu_pd(chain_rows[0] + r + 4 * v);
+            __m256d p0 = _mm256_loadu_pd(chain_rows[0] + r);
+            __m256d p1 = _mm256_loadu_pd(chain_rows[0] + r + 4);
+            __m256d p2 = _mm256_loadu_pd(chain_rows[0] + r + 8);
+            __m256d p3 = _mm256_loadu_pd(chain_rows[0] + r + 12);
             for (std::size_t t = 0; t < count; ++t) {
                 const __m256d ct = _mm256_set1_pd(c[offset + t]);
                 const __m256d st = _mm256_set1_pd(s[offset + t]);
                 double* low = chain_rows[t] + r;
                 const double* high = chain_rows[t + 1] + r;
-                for (int v = 0; v < 4; ++v) {
-                    const __m256d q = _mm256_loadu_pd(high + 4 * v);
-                    _mm256_storeu_pd(low + 4 * v, _mm256_add_pd(_mm256_mul_pd(p[v], ct),
-                                                                _mm256_mul_pd(q, st)));
-                    p[v] = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p[v], st));
-                }
+                __m256d q0 = _mm256_loadu_pd(high);
+                __m256d q1 = _mm256_loadu_pd(high + 4);
+                __m256d q2 = _mm256_loadu_pd(high + 8);
+                __m256d q3 = _mm256_loadu_pd(high + 12);
+                rotate_lanes(p0, q0, ct, st);
+                rotate_lanes(p1, q1, ct, st);
+                rotate_lanes(p2, q2, ct, st);
+                rotate_lanes(p3, q3, ct, st);
+                _mm256_storeu_pd(low, q0);
+                _mm256_storeu_pd(low + 4, q1);
+                _mm256_storeu_pd(low + 8, q2);
+                _mm256_storeu_pd(low + 12, q3);
             }
-            for (int v = 0; v < 4; ++v) {
-                _mm256_storeu_pd(chain_rows[count] + r + 4 * v, p[v]);
-            }
+            double* last = chain_rows[count] + r;
+            _mm256_storeu_pd(last, p0);
+            _mm256_storeu_pd(last + 4, p1);
+            _mm256_storeu_pd(last + 8, p2);
+            _mm256_storeu_pd(last + 12, p3);
             offset += count;
         }
     }
@@ -239,14 +257,6 @@ LACUNA_AVX2_INLINE void scatter4(double* const* x, std::size_t t,
     _mm_storeh_pd(x[1] + t, low);
     _mm_storel_pd(x[2] + t, high);
     _mm_storeh_pd(x[3] + t, high);
-}
-
-// One rotation of four rows in the lanes: q becomes the rotated p, p the
-// rotated q (which the next rotation of the chain turns again).
-LACUNA_AVX2_INLINE void rotate_lanes(__m256d& p, __m256d& q, __m256d ct, __m256d st) {
-    const __m256d out = _mm256_add_pd(_mm256_mul_pd(p, ct), _mm256_mul_pd(q, st));
-    p = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p, st));
-    q = out;
 }
 
 // Rotations t .. t + 3 of a chain along four rows: positions t + 1 .. t + 4

@@ -1,17 +1,19 @@
 // Splitting independent work over threads for the length of one call.
 //
-// parallel_for cuts [0, count) into contiguous parts and runs body(begin,
-// end) once per part: part 0 on the caller's thread, the others on
-// threads started for them and joined before it returns, so no thread
-// outlives the call.  A thread that cannot be started (or whose handle
-// cannot be allocated) means fewer threads: the caller runs that part
-// itself.  The parts must be independent and the body must not throw;
-// whatever the number of parts, every part's work is the same, so a
-// result that does not depend on which thread did what has the same bits
-// for any count.
+// A ThreadTeam starts its helper threads when it is made and joins them
+// when it is destroyed, so no thread outlives the call that made it; in
+// between, run() cuts [0, count) into contiguous parts and calls
+// body(begin, end) once per non-empty part: part 0 on the caller's thread,
+// part p on helper p.  A thread that cannot be started means a smaller
+// team: the parts are fewer, never lost.  The parts must be independent
+// and the body must not throw; a result that does not depend on which
+// thread did what has the same bits for any team size.
+// parallel_for is a team for one run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 
 namespace lacuna {
@@ -30,25 +32,47 @@ inline std::size_t part_begin(std::size_t count, std::size_t parts, std::size_t 
     return p * base + (p < extra ? p : extra);
 }
 
-namespace detail {
-using PartFunction = void (*)(void* context, std::size_t begin, std::size_t end);
-void run_parts(std::size_t count, std::size_t parts, PartFunction function,
-               void* context) noexcept;
-}  // namespace detail
+class ThreadTeam {
+public:
+    using PartFunction = void (*)(void* context, std::size_t begin, std::size_t end);
 
-// body(begin, end) over `parts` parts of [0, count) (parts >= 1; more
-// parts than units give empty parts, which are not run).
+    // The caller and up to threads - 1 helpers.
+    explicit ThreadTeam(std::size_t threads) noexcept;
+    ~ThreadTeam();
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+    // The caller and the helpers that did start.
+    std::size_t size() const { return helper_count_ + 1; }
+
+    // body(begin, end) over min(parts, size()) parts of [0, count).
+    template <class Body>
+    void run(std::size_t count, std::size_t parts, Body&& body) noexcept {
+        static_assert(std::is_nothrow_invocable_v<Body&, std::size_t, std::size_t>,
+                      "a parallel body must not throw");
+        using Plain = std::remove_reference_t<Body>;
+        run_parts(
+            count, parts,
+            [](void* context, std::size_t begin, std::size_t end) {
+                (*static_cast<Plain*>(context))(begin, end);
+            },
+            const_cast<void*>(static_cast<const void*>(&body)));
+    }
+
+private:
+    struct Shared;
+    void run_parts(std::size_t count, std::size_t parts, PartFunction function,
+                   void* context) noexcept;
+
+    std::unique_ptr<Shared> shared_;
+    std::size_t helper_count_ = 0;
+};
+
+// One run on a team made for it.
 template <class Body>
 void parallel_for(std::size_t count, std::size_t parts, Body&& body) noexcept {
-    static_assert(std::is_nothrow_invocable_v<Body&, std::size_t, std::size_t>,
-                  "a parallel body must not throw");
-    using Plain = std::remove_reference_t<Body>;
-    detail::run_parts(
-        count, parts,
-        [](void* context, std::size_t begin, std::size_t end) {
-            (*static_cast<Plain*>(context))(begin, end);
-        },
-        const_cast<void*>(static_cast<const void*>(&body)));
+    ThreadTeam team(parts);
+    team.run(count, parts, body);
 }
 
 }  // namespace lacuna

@@ -72,6 +72,12 @@ struct PlainSteps {
     template <class View>
     void finish_diagonalisation(const View&, int, int) {}
 
+    // Column k of V negated (all n entries).
+    template <class View>
+    void negate_v_column(const View& view, int n, int k) {
+        for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
+    }
+
     // A rotation of columns p and q of B that cancels a superdiagonal entry.
     template <class View>
     void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 #include "pca/decomposition_view.h"
 #include "pca/plain_steps.h"
@@ -188,7 +189,7 @@ int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double*
             if (l == k) {
                 if (z < 0.0) {
                     w[k] = -z;
-                    for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
+                    steps.negate_v_column(view, n, k);
                 }
                 break;
             }
@@ -268,7 +269,7 @@ int decompose_either_way(Steps& steps, int rows, int columns, double** matrix,
 }  // namespace
 
 DecompositionRoute default_decomposition_route() {
-    return DecompositionRoute{true, best_row_kernel_set()};
+    return DecompositionRoute{true, best_row_kernel_set(), configured_thread_count()};
 }
 
 int singular_value_decomposition(int rows, int columns, double** matrix,
@@ -288,7 +289,8 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
     if (route.streamed) {
         // Without room for the streamed steps' accumulators the plain
         // steps, which need none, give the same result.
-        StreamedSteps steps(row_kernels(route.kernels), m, n);
+        ThreadTeam team(route.threads);
+        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n);
         if (steps.ok()) {
             return decompose_either_way(steps, rows, columns, matrix, singular_values,
                                         square_matrix, superdiagonal.get());

@@ -1,7 +1,10 @@
 // Golub-Reinsch singular value decomposition of a complete matrix, in place.
 #pragma once
 
+#include <cstddef>
+
 #include "pca/row_kernels.h"
+#include "pca/part_limits.h"
 
 namespace lacuna {
 
@@ -31,10 +34,15 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
 // (and falls back to the plain steps when its scratch cannot be had).
 struct DecompositionRoute {
     bool streamed;
-    RowKernelSet kernels;  // for the streamed steps
+    RowKernelSet kernels;     // for the streamed steps
+    std::size_t threads = 1;  // for the streamed steps
+    // How small a thread's part may be (tests lower the limits to split
+    // small matrices).
+    PartLimits part_limits{};
 };
 
-// Streamed, with the widest kernels the processor runs.
+// Streamed, with the widest kernels the processor runs, on the host's
+// number of threads.
 DecompositionRoute default_decomposition_route();
 
 int singular_value_decomposition(int rows, int columns, double** matrix,

@@ -1,5 +1,5 @@
 // Every route of the decomposition (plain steps, streamed steps with each
-// kernel set) gives the bits of the reference loops, on tall, wide,
+// kernel set, on one, two and seven threads) gives the bits of the reference loops, on tall, wide,
 // square, rank-deficient, constant and degenerate matrices, with sizes
 // that leave remainders after every block of four rows and of 16 positions.
 #include <gtest/gtest.h>
@@ -61,6 +61,15 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
         all.push_back({"streamed SSE2", {true, RowKernelSet::sse2}});
     if (lacuna::row_kernel_set_available(RowKernelSet::avx2))
         all.push_back({"streamed AVX2", {true, RowKernelSet::avx2}});
+    const RowKernelSet best = lacuna::best_row_kernel_set();
+    // Parts of any size, so that even small matrices are split.
+    const lacuna::PartLimits tiny_parts{1, 1};
+    for (std::size_t threads : {2u, 7u}) {
+        all.push_back({"streamed scalar, " + std::to_string(threads) + " threads",
+                       {true, RowKernelSet::scalar, threads, tiny_parts}});
+        all.push_back({"streamed best, " + std::to_string(threads) + " threads",
+                       {true, best, threads, tiny_parts}});
+    }
     return all;
 }
 

@@ -1,9 +1,11 @@
 // Demo host: loads the bundled data sets and runs every analysis of
 // liblacuna on them, as an application linking the shared library would.
+// It fixes the random state first, so its output is the same on every run.
 //
 //   lacuna_demo [data directory]
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -37,6 +39,20 @@ void print_crosstab(const std::vector<int>& clusters,
     }
 }
 
+// A host's ragged lower triangle: row i holds the distances of item i to
+// items 0 .. i-1; row 0 holds nothing.
+struct Triangle {
+    explicit Triangle(int n) : storage(n) {
+        for (int i = 0; i < n; ++i) {
+            storage[i].resize(i);
+            rows.push_back(i == 0 ? nullptr : storage[i].data());
+        }
+    }
+    double at(int a, int b) const { return a > b ? storage[a][b] : storage[b][a]; }
+    std::vector<std::vector<double>> storage;
+    std::vector<double*> rows;
+};
+
 void demo_distance_matrix(TsvTable& votes) {
     heading("Distance matrix (votes by state, Pearson, with missing values)");
     auto data = votes.data_pointers();
@@ -48,6 +64,23 @@ void demo_distance_matrix(TsvTable& votes) {
     std::printf("  %d states x %d elections, %d missing values: matrix %s\n",
                 votes.rows(), votes.columns(), votes.missing_count(),
                 ok == 1 ? "built" : "NOT built");
+    Triangle d(votes.rows());
+    if (CLibGetdistancematrix(votes.rows(), votes.columns(), data.data(), mask.data(),
+                              weights.data(), 'c', 0, &none, &none, d.rows.data()) != 1) {
+        std::printf("  no matrix handed out\n");
+        return;
+    }
+    int closest_a = 1, closest_b = 0, farthest_a = 1, farthest_b = 0;
+    for (int i = 1; i < votes.rows(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (d.storage[i][j] < d.at(closest_a, closest_b)) closest_a = i, closest_b = j;
+            if (d.storage[i][j] > d.at(farthest_a, farthest_b)) farthest_a = i, farthest_b = j;
+        }
+    }
+    std::printf("  most alike:   %s and %s (1 - r = %.4f)\n", votes.row_names[closest_a].c_str(),
+                votes.row_names[closest_b].c_str(), d.at(closest_a, closest_b));
+    std::printf("  least alike:  %s and %s (1 - r = %.4f)\n", votes.row_names[farthest_a].c_str(),
+                votes.row_names[farthest_b].c_str(), d.at(farthest_a, farthest_b));
 }
 
 std::vector<int> demo_kmeans(TsvTable iris, const std::vector<std::string>& labels) {
@@ -114,6 +147,8 @@ void demo_kmedoids(TsvTable iris, const std::vector<std::string>& labels) {
     AdjustOptions none = no_adjustment();
     double error = 0.0;
     int found = 0;
+    int start_state1 = 0, start_state2 = 0;
+    CLibGetrandomstate(&start_state1, &start_state2);
     int ran = CLibKmedoids(3, iris.rows(), iris.columns(), data.data(), mask.data(),
                            weights.data(), 0, 20, 'b', medoid_of.data(), numbers.data(),
                            &none, &none, &error, &found);
@@ -129,42 +164,112 @@ void demo_kmedoids(TsvTable iris, const std::vector<std::string>& labels) {
                     labels.size() > static_cast<std::size_t>(medoid) ? labels[medoid].c_str() : "?",
                     size);
     print_crosstab(numbers, labels);
+
+    // The same clustering from the matrix a host already holds: with the
+    // random state the data-driven call started from, the same medoids.
+    Triangle d(iris.rows());
+    CLibGetdistancematrix(iris.rows(), iris.columns(), data.data(), mask.data(), weights.data(),
+                          'b', 0, &none, &none, d.rows.data());
+    std::vector<int> again(iris.rows(), 0), again_numbers(iris.rows(), 0);
+    double again_error = 0.0;
+    int again_found = 0;
+    CLibSetrandomstate(start_state1, start_state2);
+    CLibKmedoidsfromdistances(3, iris.rows(), d.rows.data(), 20, again.data(),
+                              again_numbers.data(), &again_error, &again_found);
+    std::printf("  from the distance matrix: error %.6f, found by %d of 20 passes, %s\n",
+                again_error, again_found,
+                again == medoid_of && again_error == error ? "the same medoids" : "OTHER medoids");
+}
+
+// Names of the members of a tree node (items 0 .. n-1; node k is -(k+1)).
+void collect_members(const std::vector<std::vector<int>>& children, int child,
+                     std::vector<int>& members) {
+    if (child >= 0) {
+        members.push_back(child);
+        return;
+    }
+    collect_members(children, children[-child - 1][0], members);
+    collect_members(children, children[-child - 1][1], members);
+}
+
+std::string describe(const std::vector<std::vector<int>>& children,
+                     const std::vector<std::string>& names, int child) {
+    if (child >= 0) return names[child];
+    std::vector<int> members;
+    collect_members(children, child, members);
+    return "node " + std::to_string(-child) + " (" + std::to_string(members.size()) +
+           " states)";
 }
 
 void demo_hierarchical(TsvTable votes) {
     heading("Hierarchical clustering (votes by state, average linkage, Pearson)");
+    TsvTable for_links = votes;
     auto data = votes.data_pointers();
     auto mask = votes.mask_pointers();
     const int n = votes.rows();
-    std::vector<double> weights(std::max(votes.rows(), votes.columns()), 1.0);
+    std::vector<double> weights(votes.columns(), 1.0);
+    std::vector<std::vector<int>> children(n - 1, std::vector<int>(2, 0));
+    std::vector<int*> child_rows;
+    for (auto& r : children) child_rows.push_back(r.data());
+    std::vector<double> distances(n - 1, 0.0);
+    AdjustOptions none = no_adjustment();
+    if (CLibHierarchicalTree(n, votes.columns(), data.data(), mask.data(), weights.data(), 'c',
+                             'a', 0, &none, &none, child_rows.data(), distances.data()) != 1) {
+        std::printf("  no tree\n");
+        return;
+    }
+    // The tree as built names a state by its number and a node k by -(k+1).
+    std::printf("  the first five joins (distance = 1 - r):\n");
+    for (int k = 0; k < n - 1 && k < 5; ++k)
+        std::printf("    node %2d joins %s and %s at %.4f\n", k + 1,
+                    describe(children, votes.row_names, children[k][0]).c_str(),
+                    describe(children, votes.row_names, children[k][1]).c_str(), distances[k]);
+    std::printf("  the last three joins:\n");
+    for (int k = n - 2; k >= 0 && k >= n - 4; --k)
+        std::printf("    node %2d joins %s and %s at %.4f\n", k + 1,
+                    describe(children, votes.row_names, children[k][0]).c_str(),
+                    describe(children, votes.row_names, children[k][1]).c_str(), distances[k]);
+
+    // Cut into four groups: undo the last three joins.
+    std::printf("  cut into four groups:\n");
+    std::vector<int> groups = {children[n - 2][0], children[n - 2][1]};
+    for (int cut = 0; cut < 2; ++cut) {
+        // Split the group made by the latest join.
+        auto latest = std::min_element(groups.begin(), groups.end());
+        if (*latest >= 0) break;
+        const int node = -*latest - 1;
+        groups.erase(latest);
+        groups.push_back(children[node][0]);
+        groups.push_back(children[node][1]);
+    }
+    for (int group : groups) {
+        std::vector<int> members;
+        collect_members(children, group, members);
+        std::sort(members.begin(), members.end());
+        std::printf("    %2zu:", members.size());
+        for (int m : members) std::printf(" %s", votes.row_names[m].c_str());
+        std::printf("\n");
+    }
+
+    // The older table: the same joins, children by number only, and
+    // similarities made monotone.
+    auto link_data = for_links.data_pointers();
+    auto link_mask = for_links.mask_pointers();
+    std::vector<double> link_weights(std::max(n, votes.columns()), 1.0);
     std::vector<std::vector<int>> rows(n - 1, std::vector<int>(3, 0));
     std::vector<int*> links;
     for (auto& r : rows) links.push_back(r.data());
     std::vector<double> similarity(n - 1, 0.0);
-    AdjustOptions none = no_adjustment();
-    int status = CLibHierarchicalCluster(votes.rows(), votes.columns(), data.data(), mask.data(),
-                                         weights.data(), 'c', 'a', 0, &none, &none, 0, 0.0, 0.0,
-                                         links.data(), similarity.data());
-    if (status != 0) {
-        std::printf("  failed: %d\n", status);
-        return;
+    if (CLibHierarchicalCluster(n, votes.columns(), link_data.data(), link_mask.data(),
+                                link_weights.data(), 'c', 'a', 0, &none, &none, 0, 0.0, 0.0,
+                                links.data(), similarity.data()) == 0) {
+        bool same = true;
+        for (int k = 0; k < n - 1; ++k)
+            same = same && rows[k][1] == std::abs(children[k][0]) &&
+                   rows[k][2] == std::abs(children[k][1]);
+        std::printf("  CLibHierarchicalCluster: %s joins, root similarity %.4f\n",
+                    same ? "the same" : "OTHER", similarity[n - 2]);
     }
-    // A row names its children by number only: an item i as i, a node as its
-    // row number, so the table alone does not say which is which.
-    std::printf("  the last five joins (similarity = 1 - distance):\n");
-    for (int i = n - 2; i >= 0 && i >= n - 6; --i)
-        std::printf("    node %2d joins %2d and %2d at similarity %.4f\n", rows[i][0],
-                    rows[i][1], rows[i][2], similarity[i]);
-    // In row i only nodes 1 .. i exist yet, so a larger number is an item.
-    auto child_name = [&](int row, int v) {
-        std::string name = votes.row_names[v];
-        return v > row ? name : name + " or node " + std::to_string(v);
-    };
-    std::printf("  the first five joins:\n");
-    for (int i = 0; i < n - 1 && i < 5; ++i)
-        std::printf("    node %2d joins %s and %s at similarity %.4f\n", rows[i][0],
-                    child_name(i, rows[i][1]).c_str(), child_name(i, rows[i][2]).c_str(),
-                    similarity[i]);
 }
 
 void demo_weights(TsvTable iris) {
@@ -260,6 +365,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto iris_labels = read_labels(dir + "/iris.labels.tsv");
+    // A fixed random state makes every randomised result the same on every
+    // run.
+    CLibSetrandomstate(20240601, 1225);
+    std::printf("lacuna %d.%d.%d\n", CLibVersion() / 10000, CLibVersion() / 100 % 100,
+                CLibVersion() % 100);
     std::printf("lacuna demo: iris %dx%d, votes %dx%d (%d missing), air quality %dx%d (%d missing)\n",
                 iris.rows(), iris.columns(), votes.rows(), votes.columns(), votes.missing_count(),
                 air.rows(), air.columns(), air.missing_count());

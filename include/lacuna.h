@@ -24,6 +24,11 @@
 #ifndef LACUNA_H
 #define LACUNA_H
 
+/* Version of this header: major * 10000 + minor * 100 + patch.  The exports
+ * below "Version 1.1" need a library whose CLibVersion() is at least
+ * 10100. */
+#define LACUNA_VERSION 10100
+
 #if defined(_WIN32)
 #define LACUNA_API __declspec(dllexport)
 #elif defined(__GNUC__)
@@ -221,6 +226,128 @@ LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
  * below the smallest normal double (subnormal values) count as zero. */
 LACUNA_API int CLibPca(int rows, int columns, double **data,
                        double **square_matrix, double *singular_values);
+
+/* ------------------------------------------------------------------------
+ * Version 1.1: exports added beside the ten above, which are unchanged.
+ * Same conventions; null pointers and sizes are the host's responsibility.
+ * ------------------------------------------------------------------------ */
+
+/* The version of the loaded library, major * 10000 + minor * 100 + patch
+ * (10100 for 1.1.0; compare with LACUNA_VERSION).
+ * Returns: the version number. */
+LACUNA_API int CLibVersion(void);
+
+/* Sets the two integers of the generator behind every randomised analysis
+ * (CLibKcluster, CLibKmedoids, CLibKmedoidsfromdistances, CLibSomcluster),
+ * so that a run can be repeated: after the same CLibSetrandomstate the same
+ * calls give the same results.  The state is process-wide and carries from
+ * call to call.
+ * state1 in 1 .. 2147483562 and state2 in 1 .. 2147483398 are used as they
+ * are.  A larger value is reduced modulo 2147483563 (state1) or 2147483399
+ * (state2), a negative value is taken as its residue in that range, and a
+ * residue of 0 as 1.  0 itself leaves that component to the clock: the next
+ * draw seeds the generator from the time of day, as at start-up.
+ * Returns: nothing. */
+LACUNA_API void CLibSetrandomstate(int state1, int state2);
+
+/* Reads the generator's two integers into *state1 and *state2 (0 while
+ * the generator has not been seeded).  After CLibSetrandomstate with values
+ * in range, the values set are read back until the next draw.
+ * Returns: nothing. */
+LACUNA_API void CLibGetrandomstate(int *state1, int *state2);
+
+/* Hierarchical clustering, the tree as the linkage built it: method 's'
+ * single, 'm' complete, 'a' average, 'c' centroid linkage.  data and mask
+ * are adjusted first, as for the ten; no weights are computed (call
+ * CLibCalculate_weights first for item weights).
+ * weights: feature_count doubles.
+ * children: item_count-1 row pointers to rows of 2 ints, out: row k =
+ * (left, right) of the node at index k.  A child value v >= 0 is item v;
+ * v < 0 is the node at index -v-1, always an earlier row.  Every item and
+ * every node but the root (the last row) is a child exactly once.  The rows
+ * are those of CLibHierarchicalCluster (|left|, |right| are its columns 1
+ * and 2).
+ * distances: item_count-1 doubles, out: the linkage distance of each node,
+ * neither scaled nor raised to its subtree's (centroid linkage may put a
+ * node below its children).
+ * Returns: 1 when the tree was built; 0 for fewer than two items, an
+ * unknown method or when memory ran out (children and distances
+ * untouched). */
+LACUNA_API int CLibHierarchicalTree(int rows, int columns, double **data,
+                                    int **mask, double *weights, char metric,
+                                    char method, int transpose,
+                                    AdjustOptions *row_adjust,
+                                    AdjustOptions *column_adjust,
+                                    int **children, double *distances);
+
+/* The distance matrix of the (adjusted) items, bit for bit the one that
+ * CLibDistancematrix builds.
+ * weights: feature_count doubles.
+ * distances: item_count row pointers, out: a ragged lower triangle, row i
+ * holding i doubles, distances[i][j] (j < i) the distance between items i
+ * and j; distances[0] is not used (may be null).  This is the layout that
+ * CLibGetclustermedoids, CLibTreefromdistances and
+ * CLibKmedoidsfromdistances take.
+ * Returns: 1 when written; 0 for fewer than two items (nothing written).
+ * Memory shortage does not stop it: without room for its row sweep it
+ * computes the same distances pair by pair (only Spearman, as everywhere,
+ * gives 0 for a pair whose rank scratch could not be allocated). */
+LACUNA_API int CLibGetdistancematrix(int rows, int columns, double **data,
+                                     int **mask, double *weights,
+                                     char metric, int transpose,
+                                     AdjustOptions *row_adjust,
+                                     AdjustOptions *column_adjust,
+                                     double **distances);
+
+/* Single ('s'), complete ('m') or average ('a') linkage of a host's
+ * distance matrix.  Centroid linkage needs the data, so 'c' is refused
+ * like an unknown method.
+ * distances: item_count row pointers, the ragged lower triangle of
+ * CLibGetdistancematrix (row i holds i doubles, row 0 unused); only read.
+ * children, node_distances: as for CLibHierarchicalTree (item_count-1 rows
+ * of 2 ints, item_count-1 doubles).  For a matrix from
+ * CLibGetdistancematrix the tree is bit for bit CLibHierarchicalTree's on
+ * the same data.
+ * Returns: 1 when the tree was built; 0 for fewer than two items, a method
+ * other than 's', 'm', 'a', or when memory ran out (children and
+ * node_distances untouched). */
+LACUNA_API int CLibTreefromdistances(int item_count, double **distances,
+                                     char method, int **children,
+                                     double *node_distances);
+
+/* k-medoids on a host's distance matrix, with every rule of CLibKmedoids:
+ * with the same random state and the matrix of CLibGetdistancematrix it
+ * gives CLibKmedoids's results bit for bit.
+ * distances: item_count row pointers, the ragged lower triangle of
+ * CLibGetdistancematrix (row i holds i doubles, row 0 unused); only read.
+ * passes: random starts; 0 refines the start given in cluster_ids, a
+ * negative value makes one random start.
+ * cluster_ids: item_count ints; in, the start (cluster numbers) when
+ * passes is 0; out, the item number of each item's medoid.
+ * cluster_numbers: item_count ints, out: the cluster numbers
+ * 0 .. cluster_count-1 of the same solution.
+ * *error: out, the total distance of items to their medoids.
+ * Returns: nothing; the outcome is *found: the passes that reached the
+ * returned solution; 0 for fewer than two items, fewer items than
+ * clusters, cluster_count < 1, or passes 0 with a start that holds a
+ * number outside 0 .. cluster_count-1 or leaves a cluster without items;
+ * -1 when memory ran out.  When *found is 0 or -1, cluster_ids,
+ * cluster_numbers and *error are untouched. */
+LACUNA_API void CLibKmedoidsfromdistances(int cluster_count, int item_count,
+                                          double **distances, int passes,
+                                          int *cluster_ids,
+                                          int *cluster_numbers,
+                                          double *error, int *found);
+
+/* The number of threads an analysis may use for work that splits into
+ * independent parts, process-wide.  The default, 1, starts no thread;
+ * count < 1 is taken as 1.  Results are the same bits for every count.
+ * Returns: nothing. */
+LACUNA_API void CLibSetthreads(int count);
+
+/* The current thread setting (1 unless CLibSetthreads asked for more).
+ * Returns: the count, at least 1. */
+LACUNA_API int CLibGetthreads(void);
 
 #ifdef __cplusplus
 }

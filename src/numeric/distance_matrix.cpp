@@ -64,12 +64,20 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
                                      const double* weights, char metric,
                                      int transpose) {
     const int item_count = transpose == 0 ? rows : columns;
-    const int feature_count = transpose == 0 ? columns : rows;
-    const DistanceFunction measure = select_metric(metric);
-
     DistanceMatrix matrix = DistanceMatrix::allocate(item_count);
     if (!matrix) return matrix;
-    double** triangle = matrix.rows();
+    fill_distance_matrix(rows, columns, data, mask, weights, metric, transpose,
+                         matrix.rows());
+    return matrix;
+}
+
+void fill_distance_matrix(int rows, int columns, const double* const* data,
+                          const int* const* mask, const double* weights,
+                          char metric, int transpose,
+                          double* const* triangle) {
+    const int item_count = transpose == 0 ? rows : columns;
+    const int feature_count = transpose == 0 ? columns : rows;
+    const DistanceFunction measure = select_metric(metric);
     // The later item is the first argument: the correlation measures are not
     // bit-for-bit symmetric in their two items.  Where the measure allows,
     // a row is swept in one go; a NaN there is recomputed by the measure,
@@ -89,7 +97,6 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
             }
         }
     }
-    return matrix;
 }
 
 }  // namespace lacuna

@@ -44,4 +44,14 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
                                      const double* weights, char metric,
                                      int transpose);
 
+// The same distances written into `triangle`, a ragged lower triangle of
+// item_count rows that the caller allocated (row i holds i doubles, row 0
+// is not touched).  Needs at least two items.  Its only scratch, the sweep,
+// is taken before the first entry is written; without it the distances are
+// computed pair by pair, with the same bits.
+void fill_distance_matrix(int rows, int columns, const double* const* data,
+                          const int* const* mask, const double* weights,
+                          char metric, int transpose,
+                          double* const* triangle);
+
 }  // namespace lacuna

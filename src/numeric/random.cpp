@@ -149,11 +149,18 @@ int binomial_btpe(int n, double p, double q, double np) {
 // rand() reaches 2147483647, above both moduli: larger values are reduced
 // modulo the modulus, except the modulus itself, whose residue 0 would leave
 // the component unseeded and reseed it from the same second's clock at
-// every draw.
+// every draw.  A negative value (only a host passes one) is taken as its
+// residue, with the same exception for a residue of 0.
 int seed_component(int value, int modulus) {
-    if (value < modulus) return value;
-    const int reduced = value % modulus;
+    if (value >= 0 && value < modulus) return value;
+    int reduced = value % modulus;
+    if (reduced < 0) reduced += modulus;
     return reduced != 0 ? reduced : 1;
+}
+
+void seed_random_state(int a, int b) {
+    state_a = seed_component(a, modulus_a);
+    state_b = seed_component(b, modulus_b);
 }
 
 double uniform_random() {

@@ -19,8 +19,13 @@ void random_assignment(int cluster_count, int item_count, int* cluster_ids);
 // The seed of a component with the given modulus from a value of the C
 // run-time's rand(): a value in 1 .. modulus - 1 is kept, a larger one is
 // brought into that range, and 0 stays 0 (not seeded: the next draw seeds
-// again).
+// again).  A negative value (never from rand(), but possible from a host)
+// becomes its residue in 1 .. modulus - 1.
 int seed_component(int value, int modulus);
+
+// The host's setting of the generator: each component brought into its
+// range as a seed from rand() is, so 0 leaves it to the clock.
+void seed_random_state(int state_a, int state_b);
 
 // For tests only: set and read the two generator states.
 void set_random_state(int state_a, int state_b);

@@ -10,34 +10,7 @@
 #include "lacuna.h"
 #include "numeric/weights.h"
 #include "tree/build_tree.h"
-
-namespace lacuna {
-namespace {
-
-// Only the codes themselves: 'E' measures like 'e' but is not scaled.
-bool scales_distances(char metric) { return metric == 'e' || metric == 'b'; }
-
-// Divides every node distance by the largest one (when that is not 0).  A
-// value replaces the largest only when strictly greater, so NaN is skipped.
-void scale_to_largest(Tree& tree) {
-    double largest = 0.0;
-    for (const TreeNode& node : tree) {
-        if (node.distance > largest) largest = node.distance;
-    }
-    if (largest == 0.0) return;
-    for (TreeNode& node : tree) node.distance /= largest;
-}
-
-// Raises a node's distance to a child node's when that is strictly greater;
-// children stand at smaller indices and have been raised already.
-void raise_to_child(TreeNode& node, int child, const Tree& tree) {
-    if (child >= 0) return;
-    const double child_distance = tree[node_index(child)].distance;
-    if (child_distance > node.distance) node.distance = child_distance;
-}
-
-}  // namespace
-}  // namespace lacuna
+#include "tree/similarity_distances.h"
 
 extern "C" LACUNA_API int CLibHierarchicalCluster(
     int rows, int columns, double** data, int** mask, double* weights,
@@ -62,11 +35,9 @@ extern "C" LACUNA_API int CLibHierarchicalCluster(
         Tree tree = build_tree(rows, columns, data, mask, weights, transpose,
                                metric, method);
         if (!tree) return 0;
-        if (scales_distances(metric)) scale_to_largest(tree);
+        similarity_distances({tree.begin(), tree.end()}, metric);
         for (std::size_t i = 0; i < tree.size(); ++i) {
-            TreeNode& node = tree[i];
-            raise_to_child(node, node.left, tree);
-            raise_to_child(node, node.right, tree);
+            const TreeNode& node = tree[i];
             int* row = node_links[i];
             row[0] = static_cast<int>(i) + 1;
             row[1] = std::abs(node.left);

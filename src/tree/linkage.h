@@ -16,6 +16,20 @@ Tree single_linkage(int rows, int columns, const double* const* data,
                     const int* const* mask, const double* weights,
                     char metric, int transpose);
 
+// Where single linkage takes the distances of each newly added item from.
+class DistanceRows {
+public:
+    // to_earlier[j] = distance between items i and j for j = 0 .. i-1,
+    // the later item first.
+    virtual void fill(int i, double* to_earlier) const = 0;
+
+protected:
+    ~DistanceRows() = default;
+};
+
+// The same pointer representation over any source of distances.
+Tree single_linkage(int item_count, const DistanceRows& distances);
+
 // -1, 1 or 0 as a's distance is smaller than, larger than, or neither
 // (equal or not comparable) b's: the order of single linkage's nodes.
 int compare_node_distance(const TreeNode& a, const TreeNode& b);

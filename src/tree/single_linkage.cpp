@@ -18,11 +18,46 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
     return 0;
 }
 
+namespace {
+
+// Distances from item i to items 0 .. i-1 under a measure of the data.
+class MeasuredRows final : public DistanceRows {
+public:
+    MeasuredRows(int feature_count, const double* const* data,
+                 const int* const* mask, const double* weights,
+                 DistanceFunction distance, int transpose)
+        : feature_count_(feature_count), data_(data), mask_(mask),
+          weights_(weights), distance_(distance), transpose_(transpose) {}
+
+    void fill(int i, double* to_earlier) const override {
+        for (int j = 0; j < i; ++j) {
+            to_earlier[j] = distance_(feature_count_, data_, data_, mask_, mask_,
+                                      weights_, i, j, transpose_);
+        }
+    }
+
+private:
+    int feature_count_;
+    const double* const* data_;
+    const int* const* mask_;
+    const double* weights_;
+    DistanceFunction distance_;
+    int transpose_;
+};
+
+}  // namespace
+
 Tree single_linkage(int rows, int columns, const double* const* data,
                     const int* const* mask, const double* weights,
                     char metric, int transpose) {
     const int item_count = transpose ? columns : rows;
     const int feature_count = transpose ? rows : columns;
+    const MeasuredRows measured(feature_count, data, mask, weights,
+                                select_metric(metric), transpose);
+    return single_linkage(item_count, measured);
+}
+
+Tree single_linkage(int item_count, const DistanceRows& distances) {
     if (item_count < 2) return Tree();
     const auto n = static_cast<std::size_t>(item_count);
 
@@ -33,14 +68,10 @@ Tree single_linkage(int rows, int columns, const double* const* data,
     Tree tree = Tree::allocate(n - 1);
     if (!to_newest || !cluster_of || !pointer || !level || !tree) return Tree();
     for (int j = 0; j < item_count - 1; ++j) pointer[j] = j;
-    const DistanceFunction distance = select_metric(metric);
 
     for (int i = 0; i < item_count; ++i) {
         level[i] = DBL_MAX;
-        for (int j = 0; j < i; ++j) {
-            to_newest[j] = distance(feature_count, data, data, mask, mask,
-                                    weights, i, j, transpose);
-        }
+        distances.fill(i, to_newest.get());
         for (int j = 0; j < i; ++j) {
             double& via_pointer = to_newest[pointer[j]];
             if (level[j] >= to_newest[j]) {

@@ -10,6 +10,13 @@ any_function lacuna_exports_for_c99_check[] = {
     (any_function)CLibKmedoids,        (any_function)CLibGetclustermedoids,
     (any_function)CLibClusterdistance, (any_function)CLibHierarchicalCluster,
     (any_function)CLibSomcluster,      (any_function)CLibPca,
+    /* 1.1 */
+    (any_function)CLibVersion,         (any_function)CLibSetrandomstate,
+    (any_function)CLibGetrandomstate,  (any_function)CLibHierarchicalTree,
+    (any_function)CLibGetdistancematrix, (any_function)CLibTreefromdistances,
+    (any_function)CLibKmedoidsfromdistances, (any_function)CLibSetthreads,
+    (any_function)CLibGetthreads,
 };
 
 int adjust_options_are_four_ints[sizeof(AdjustOptions) == 4 * sizeof(int) ? 1 : -1];
+int version_is_1_1_0[LACUNA_VERSION == 10100 ? 1 : -1];

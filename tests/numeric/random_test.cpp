@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "lacuna.h"
 #include "numeric/shuffle_index.h"
 
 namespace lacuna {
@@ -50,7 +51,7 @@ TEST(UniformRandom, KnownSequences) {
         {{1, 1}, {0.9999996838159734, 0.9745196331451501, 0.6474839146417253}},
     };
     for (const Case& c : cases) {
-        set_random_state(c.start.a, c.start.b);
+        CLibSetrandomstate(c.start.a, c.start.b);
         for (double expected : c.expected) EXPECT_EQ(uniform_random(), expected);
     }
 }
@@ -125,7 +126,7 @@ TEST(BinomialRandom, KnownSequences) {
         {1000, 0.5, {467, 490, 495, 491, 498}, {446373308, 1800401555}},
     };
     for (const Case& c : cases) {
-        set_random_state(12345, 67890);
+        CLibSetrandomstate(12345, 67890);
         for (int expected : c.expected) EXPECT_EQ(binomial_random(c.n, c.p), expected);
         if (c.end.a != 0) {
             const State end = current_state();
@@ -178,7 +179,7 @@ TEST(BinomialRandom, MomentsAndRangeOnBothSidesOfTheSwitch) {
 }
 
 TEST(RandomAssignment, KnownAssignments) {
-    set_random_state(12345, 67890);
+    CLibSetrandomstate(12345, 67890);
     std::vector<int> ids(10);
     random_assignment(3, 10, ids.data());
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 0, 1, 0, 1, 2, 1, 0, 0}));
@@ -186,7 +187,7 @@ TEST(RandomAssignment, KnownAssignments) {
     EXPECT_EQ(s.a, 504959834);
     EXPECT_EQ(s.b, 608257374);
 
-    set_random_state(12345, 67890);
+    CLibSetrandomstate(12345, 67890);
     ids.assign(5, -1);
     random_assignment(5, 5, ids.data());
     EXPECT_EQ(ids, (std::vector<int>{2, 3, 0, 1, 4}));

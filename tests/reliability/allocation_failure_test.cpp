@@ -610,6 +610,188 @@ private:
     int result = 0;
 };
 
+class HierarchicalTreeCase : public Case {
+public:
+    HierarchicalTreeCase(char method, char metric, int transpose)
+        : Case("CLibHierarchicalTree",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               reinterpret_cast<const void*>(&CLibHierarchicalTree), 7, 5),
+          method(method), metric(metric), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
+               after.same_part(before, "distances");
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<int>(after, "result") == 1;
+    }
+
+private:
+    void reset_outputs() override {
+        const int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        children = HostMatrix<int>(n - 1, 2, int_sentinel);
+        distances = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibHierarchicalTree(rows, columns, data.get(), mask.get(), weights.get(),
+                                      metric, method, transpose, const_cast<AdjustOptions*>(r),
+                                      const_cast<AdjustOptions*>(c), children.get(),
+                                      distances.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("children", children);
+        s.add("distances", distances);
+    }
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<int> children;
+    HostArray<double> distances;
+    int result = 0;
+};
+
+// Without memory for its sweep the export computes pair by pair, so a
+// refusal must give the unfailed matrix (or, for Spearman, whose ranks
+// fall back to distance 0, a matrix written in full).
+class GetdistancematrixCase : public Case {
+public:
+    GetdistancematrixCase(char metric, int transpose, int rows = 6, int columns = 4)
+        : Case("CLibGetdistancematrix",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
+                   " " + std::to_string(rows) + " x " + std::to_string(columns),
+               reinterpret_cast<const void*>(&CLibGetdistancematrix), rows, columns),
+          metric(metric), transpose(transpose) {
+        silent_fallback = metric == 's';
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0 && after.same_part(before, "distances");
+    }
+    bool plausible(const Snapshot& after) const override {
+        return value_of<int>(after, "result") == 1;
+    }
+
+private:
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        distances = HostTriangle(item_count(transpose), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibGetdistancematrix(rows, columns, data.get(), mask.get(), weights.get(),
+                                       metric, transpose, const_cast<AdjustOptions*>(r),
+                                       const_cast<AdjustOptions*>(c), distances.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+    }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostTriangle distances;
+    int result = 0;
+};
+
+// A host's matrix over 9 items with ties (the same every reset).
+HostTriangle host_matrix(int items) {
+    HostTriangle m(items);
+    for (int i = 1; i < items; ++i) {
+        for (int j = 0; j < i; ++j) m[i][j] = 0.5 + ((i * 7 + j * 3) % 6);
+    }
+    return m;
+}
+
+class TreeFromDistancesCase : public Case {
+public:
+    explicit TreeFromDistancesCase(char method)
+        : Case("CLibTreefromdistances", std::string("method ") + method,
+               reinterpret_cast<const void*>(&CLibTreefromdistances), 0, 0),
+          method(method) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
+               after.same_part(before, "node_distances") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, int_sentinel);
+        heights = HostArray<double>(items - 1, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibTreefromdistances(items, distances.get(), method, children.get(),
+                                       heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+        s.add("node_distances", heights);
+    }
+    char method;
+    HostTriangle distances;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+class KmedoidsFromDistancesCase : public Case {
+public:
+    explicit KmedoidsFromDistancesCase(int passes)
+        : Case("CLibKmedoidsfromdistances", "passes " + std::to_string(passes),
+               reinterpret_cast<const void*>(&CLibKmedoidsfromdistances), 0, 0),
+          passes(passes) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "found") == -1 && after.same_part(before, "error") &&
+               after.same_part(before, "cluster_ids") &&
+               after.same_part(before, "cluster_numbers") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9, clusters = 3;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        ids = spread_ids(items, clusters);
+        numbers = HostArray<int>(items, int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        CLibKmedoidsfromdistances(clusters, items, distances.get(), passes, ids.get(),
+                                  numbers.get(), &error, &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("distances", distances);
+        s.add("cluster_ids", ids);
+        s.add("cluster_numbers", numbers);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    int passes;
+    HostTriangle distances;
+    HostArray<int> ids, numbers;
+    double error = 0;
+    int found = 0;
+};
+
 // ------------------------------------------------------------------ driver
 
 struct Tally {
@@ -798,6 +980,22 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PcaCase(4, 4));
     add(new PcaCase(1, 5));
     add(new PcaCase(5, 1));
+
+    for (char method : {'s', 'm', 'a', 'c', 'x'}) {
+        for (int transpose : {0, 1}) add(new HierarchicalTreeCase(method, 'e', transpose));
+    }
+    add(new HierarchicalTreeCase('s', 's', 0));
+    add_adjusted(new HierarchicalTreeCase('c', 'b', 1));
+
+    add(new GetdistancematrixCase('e', 0));
+    add(new GetdistancematrixCase('b', 1));
+    add(new GetdistancematrixCase('s', 1));
+    add(new GetdistancematrixCase('k', 0, 3, 40));
+    add(new GetdistancematrixCase('s', 1, 420, 3));
+    add_adjusted(new GetdistancematrixCase('c', 0));
+
+    for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
+    for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
     return cases;
 }
 
@@ -837,7 +1035,9 @@ int main(int argc, char** argv) {
                            "CLibGetclustercentroids", "CLibKcluster",
                            "CLibKmedoids", "CLibGetclustermedoids",
                            "CLibClusterdistance", "CLibHierarchicalCluster",
-                           "CLibSomcluster", "CLibPca"};
+                           "CLibSomcluster", "CLibPca", "CLibHierarchicalTree",
+                           "CLibGetdistancematrix", "CLibTreefromdistances",
+                           "CLibKmedoidsfromdistances"};
     std::map<std::string, Tally> tallies;
     std::vector<std::string> missing;
     for (auto& c : all_cases()) {

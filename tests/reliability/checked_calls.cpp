@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "exports_linked.h"
+#include "numeric/distance.h"
 #include "tree/build_tree.h"
+#include "tree/similarity_distances.h"
 
 namespace reliability {
 namespace {
@@ -39,7 +41,63 @@ bool same(const HostMatrix<T>& a, const HostMatrix<T>& b) {
     return x == y;
 }
 
+bool same(const HostTriangle& a, const HostTriangle& b) {
+    Bytes x, y;
+    a.append_to(x);
+    b.append_to(y);
+    return x == y;
+}
+
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The tables of the exports that hand out the tree as built: every item
+// and every node but the root a child exactly once, nodes referring only to
+// earlier nodes.
+std::string tree_shape_problem(const HostMatrix<int>& children, int item_count) {
+    const int nodes = item_count - 1;
+    std::vector<int> item_uses(static_cast<std::size_t>(item_count), 0);
+    std::vector<int> node_uses(static_cast<std::size_t>(nodes), 0);
+    for (int k = 0; k < nodes; ++k) {
+        for (int side = 0; side < 2; ++side) {
+            const int child = children[k][side];
+            if (child >= item_count) return say("node %d has item child %d of %d", k, child, item_count);
+            if (child >= 0) {
+                ++item_uses[static_cast<std::size_t>(child)];
+            } else {
+                const long long index = -static_cast<long long>(child) - 1;
+                if (index >= k) return say("node %d refers to node %lld, not an earlier one", k, index);
+                ++node_uses[static_cast<std::size_t>(index)];
+            }
+        }
+    }
+    for (int i = 0; i < item_count; ++i) {
+        if (item_uses[static_cast<std::size_t>(i)] != 1) {
+            return say("item %d is a child %d times", i, item_uses[static_cast<std::size_t>(i)]);
+        }
+    }
+    for (int k = 0; k < nodes; ++k) {
+        const int expected = k == nodes - 1 ? 0 : 1;
+        if (node_uses[static_cast<std::size_t>(k)] != expected) {
+            return say("node %d is a child %d times", k, node_uses[static_cast<std::size_t>(k)]);
+        }
+    }
+    return {};
+}
+
+// The tables against build_tree's nodes, bit for bit.
+std::string tables_against_tree(const HostMatrix<int>& children, const HostArray<double>& distances,
+                                const lacuna::Tree& tree, std::size_t nodes) {
+    if (!tree || tree.size() != nodes) return "the tree could not be rebuilt with the same arguments";
+    for (std::size_t k = 0; k < nodes; ++k) {
+        if (children[k][0] != tree[k].left || children[k][1] != tree[k].right ||
+            !same_bits(distances[k], tree[k].distance)) {
+            return say("node %zu is (%d, %d, %.17g), the tree's is (%d, %d, %.17g)", k,
+                       children[k][0], children[k][1], distances[k], tree[k].left,
+                       tree[k].right, tree[k].distance);
+        }
+    }
+    return {};
+}
 
 // Keeps the outputs of the call just made in last_outputs.
 template <class T>
@@ -660,6 +718,275 @@ std::string check_pca(DataInput& in) {
             }
         }
     }
+    return {};
+}
+
+std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
+                                    char method, int transpose) {
+    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalTree))) return missing_export;
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    HostMatrix<int> children(nodes, 2, -17);
+    HostArray<double> distances(static_cast<std::size_t>(nodes), -3.75);
+    const HostMatrix<int> children_before = children;
+    const HostArray<double> distances_before = distances;
+    const HostArray<double> weights_before = weights;
+    const int result = CLibHierarchicalTree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                            weights.get(), metric, method, transpose,
+                                            &in.row_adjust, &in.column_adjust, children.get(),
+                                            distances.get());
+    record(result, children, distances, in.mask);
+    if (!same(weights, weights_before)) return "the feature weights were written";
+    const bool builds = n >= 2 && codes_one_of(method, "smac");
+    if (result != (builds ? 1 : 0)) return say("returned %d, expected %d", result, builds ? 1 : 0);
+    if (!builds) {
+        if (!same(children, children_before) || !same(distances, distances_before)) {
+            return "returned 0 but wrote into the tables";
+        }
+        return {};
+    }
+    std::string problem = tree_shape_problem(children, n);
+    if (!problem.empty()) return problem;
+    problem = tables_against_tree(children, distances,
+                                  lacuna::build_tree(in.rows, in.columns, in.data.get(),
+                                                     in.mask.get(), weights.get(), transpose,
+                                                     metric, method),
+                                  static_cast<std::size_t>(nodes));
+    if (!problem.empty()) return problem;
+
+    // CLibHierarchicalCluster on the data as adjusted: the same children
+    // without their signs, and similarities from the scaled, monotone
+    // distances.
+    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalCluster))) return {};
+    AdjustOptions none{0, 0, 0, 0};
+    HostMatrix<int> links(nodes, 3, -17);
+    HostArray<double> similarity(static_cast<std::size_t>(nodes), -3.75);
+    CLibHierarchicalCluster(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
+                            metric, method, transpose, &none, &none, 0, 0.0, 0.0, links.get(),
+                            similarity.get());
+    std::vector<lacuna::TreeNode> tree;
+    for (int k = 0; k < nodes; ++k) tree.push_back({children[k][0], children[k][1], distances[k]});
+    lacuna::similarity_distances(tree, metric);
+    for (int k = 0; k < nodes; ++k) {
+        if (links[k][0] != k + 1 || links[k][1] != std::abs(children[k][0]) ||
+            links[k][2] != std::abs(children[k][1])) {
+            return say("cluster export row %d is (%d, %d, %d), the tree's node (%d, %d)", k,
+                       links[k][0], links[k][1], links[k][2], children[k][0], children[k][1]);
+        }
+        if (!same_bits(similarity[k], 1.0 - tree[k].distance)) {
+            return say("similarity %d is %.17g, 1 - the monotone distance %.17g", k,
+                       similarity[k], tree[k].distance);
+        }
+    }
+    return {};
+}
+
+std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, char metric,
+                                    int transpose, char tree_method) {
+    if (!linked(reinterpret_cast<const void*>(&CLibGetdistancematrix))) return missing_export;
+    const int n = in.item_count(transpose);
+    const int features = in.feature_count(transpose);
+    HostTriangle matrix(n, -2.5);
+    const HostTriangle before = matrix;
+    const int result = CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                             weights.get(), metric, transpose, &in.row_adjust,
+                                             &in.column_adjust, matrix.get());
+    record(result, matrix, in.mask);
+    const int expected = n >= 2 ? 1 : 0;
+    if (result != expected) return say("returned %d, expected %d", result, expected);
+    if (result == 0) {
+        if (!same(matrix, before)) return "returned 0 but wrote into the matrix";
+        return {};
+    }
+    const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+    for (int i = 1; i < n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            const double d = measure(features, in.data.get(), in.data.get(), in.mask.get(),
+                                     in.mask.get(), weights.get(), i, j, transpose);
+            if (!same_bits(matrix[i][j], d)) {
+                return say("entry (%d, %d) is %.17g, the measure gives %.17g", i, j,
+                           matrix[i][j], d);
+            }
+        }
+    }
+    if (!codes_one_of(tree_method, "sma") ||
+        !linked(reinterpret_cast<const void*>(&CLibTreefromdistances))) {
+        return {};
+    }
+    // The tree of the matrix is the tree of the data.
+    const HostTriangle written = matrix;
+    HostMatrix<int> children(n - 1, 2, -17);
+    HostArray<double> distances(static_cast<std::size_t>(n - 1), -3.75);
+    if (CLibTreefromdistances(n, matrix.get(), tree_method, children.get(), distances.get()) != 1) {
+        return say("no tree '%c' from the matrix", tree_method);
+    }
+    if (!same(matrix, written)) return "the tree from the matrix wrote into it";
+    const std::string problem = tables_against_tree(
+        children, distances,
+        lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
+                           transpose, metric, tree_method),
+        static_cast<std::size_t>(n - 1));
+    return problem.empty() ? problem : say("tree '%c' from the matrix: ", tree_method) + problem;
+}
+
+namespace {
+
+bool finite_non_negative(const HostTriangle& m, int item_count) {
+    for (int i = 1; i < item_count; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!(std::isfinite(m[i][j]) && m[i][j] >= 0.0)) return false;
+        }
+    }
+    return true;
+}
+
+// Edge weights of a minimum spanning tree (Prim), in ascending order: the
+// merge heights of single linkage.
+std::vector<double> spanning_tree_weights(const HostTriangle& m, int item_count) {
+    std::vector<double> reach(static_cast<std::size_t>(item_count), INFINITY);
+    std::vector<bool> joined(static_cast<std::size_t>(item_count), false);
+    std::vector<double> weights;
+    reach[0] = 0.0;
+    for (int step = 0; step < item_count; ++step) {
+        int next = -1;
+        for (int i = 0; i < item_count; ++i) {
+            if (!joined[i] && (next < 0 || reach[i] < reach[next])) next = i;
+        }
+        joined[next] = true;
+        if (step > 0) weights.push_back(reach[next]);
+        for (int i = 0; i < item_count; ++i) {
+            if (!joined[i]) reach[i] = std::min(reach[i], m.at(i, next));
+        }
+    }
+    std::sort(weights.begin(), weights.end());
+    return weights;
+}
+
+}  // namespace
+
+std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method) {
+    if (!linked(reinterpret_cast<const void*>(&CLibTreefromdistances))) return missing_export;
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    HostMatrix<int> children(nodes, 2, -17);
+    HostArray<double> heights(static_cast<std::size_t>(nodes), -3.75);
+    const HostMatrix<int> children_before = children;
+    const HostArray<double> heights_before = heights;
+    const HostTriangle matrix_before = distances;
+    const int result = CLibTreefromdistances(item_count, distances.get(), method,
+                                             children.get(), heights.get());
+    record(result, children, heights);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool builds = item_count >= 2 && codes_one_of(method, "sma");
+    if (result != (builds ? 1 : 0)) return say("returned %d, expected %d", result, builds ? 1 : 0);
+    if (!builds) {
+        if (!same(children, children_before) || !same(heights, heights_before)) {
+            return "returned 0 but wrote into the tables";
+        }
+        return {};
+    }
+    std::string problem = tree_shape_problem(children, item_count);
+    if (!problem.empty()) return problem;
+    if (!finite_non_negative(distances, item_count)) return {};
+
+    // The three linkages are monotone: no join lies below an earlier one.
+    for (int k = 1; k < nodes; ++k) {
+        const double slack = method == 'a' ? 1e-12 * heights[k - 1] : 0.0;
+        if (heights[k] < heights[k - 1] - slack) {
+            return say("join %d at %.17g lies below join %d at %.17g", k, heights[k], k - 1,
+                       heights[k - 1]);
+        }
+    }
+    if (method == 's') {
+        const std::vector<double> edges = spanning_tree_weights(distances, item_count);
+        for (int k = 0; k < nodes; ++k) {
+            // Equal values, not bits: -0 and +0 entries tie.
+            if (heights[k] != edges[static_cast<std::size_t>(k)]) {
+                return say("join %d at %.17g, the spanning tree's edge %d is %.17g", k,
+                           heights[k], k, edges[static_cast<std::size_t>(k)]);
+            }
+        }
+    } else if (method == 'm') {
+        // The two items farthest apart meet at the root at the latest, and
+        // no join is higher than any distance.
+        double largest = 0.0;
+        for (int i = 1; i < item_count; ++i) {
+            for (int j = 0; j < i; ++j) largest = std::max(largest, distances[i][j]);
+        }
+        const double root = heights[nodes - 1];
+        if (root != largest) {
+            return say("root at %.17g, the largest distance is %.17g", root, largest);
+        }
+    }
+    return {};
+}
+
+std::string check_kmedoids_from_distances(int cluster_count, int item_count,
+                                          HostTriangle& distances, int passes,
+                                          HostArray<int>& ids) {
+    if (!linked(reinterpret_cast<const void*>(&CLibKmedoidsfromdistances))) return missing_export;
+    const int n = item_count > 0 ? item_count : 0;
+    HostArray<int> numbers(static_cast<std::size_t>(n), -55);
+    const HostArray<int> ids_before = ids;
+    const HostArray<int> numbers_before = numbers;
+    const HostTriangle matrix_before = distances;
+    double error = -123.5;
+    int found = -999;
+    CLibKmedoidsfromdistances(cluster_count, item_count, distances.get(), passes, ids.get(),
+                              numbers.get(), &error, &found);
+    record(ids, numbers, error, found);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    bool start_valid = true;
+    if (passes == 0 && cluster_count >= 1) {
+        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+        for (int i = 0; i < n; ++i) {
+            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
+                start_valid = false;
+            } else {
+                ++sizes[static_cast<std::size_t>(ids_before[i])];
+            }
+        }
+        for (int size : sizes) start_valid = start_valid && size > 0;
+    }
+    if (item_count < 2 || cluster_count < 1 || item_count < cluster_count || !start_valid) {
+        if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, item_count);
+        if (!same(ids, ids_before) || !same(numbers, numbers_before) || !same_bits(error, -123.5)) {
+            return "found 0 but the outputs were written";
+        }
+        return {};
+    }
+    const int most = passes > 1 ? passes : 1;
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= n) return say("item %d has medoid %d of %d items", i, ids[i], n);
+        if (numbers[i] < 0 || numbers[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, numbers[i], cluster_count);
+        }
+        if (ids[ids[i]] != ids[i]) {
+            return say("item %d has medoid %d, which belongs to medoid %d", i, ids[i], ids[ids[i]]);
+        }
+        for (int j = 0; j < i; ++j) {
+            if ((ids[i] == ids[j]) != (numbers[i] == numbers[j])) {
+                return say("items %d and %d: medoids and cluster numbers describe different "
+                           "partitions", j, i);
+            }
+        }
+    }
+    if (!finite_non_negative(distances, n)) return {};
+    // The error is the sum, in item order, of each item's distance to its
+    // medoid, and no item lies nearer to another medoid.
+    double total = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double own = i == ids[i] ? 0.0 : distances.at(i, ids[i]);
+        total += own;
+        for (int j = 0; j < n; ++j) {
+            if (ids[j] != j || j == ids[i]) continue;
+            if (i != j && distances.at(i, j) < own) {
+                return say("item %d is at %.17g from its medoid %d but %.17g from medoid %d", i,
+                           own, ids[i], distances.at(i, j), j);
+            }
+        }
+    }
+    if (error != total) return say("error %.17g, the distances to the medoids add to %.17g", error, total);
     return {};
 }
 

@@ -1,4 +1,4 @@
-// Calls of the ten exports on arbitrary (hostile) arguments, each followed
+// Calls of the exports on arbitrary (hostile) arguments, each followed
 // by checks of what must hold for any input: the returned status is one the
 // header documents and the one the arguments call for, numbers written are
 // in range, trees use every child once, weights and similarities lie where
@@ -83,5 +83,26 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
 
 // Only data is read (no mask, no adjustment).
 std::string check_pca(DataInput& in);
+
+// The 1.1 exports.
+
+// The tree as built: its tables against build_tree and against
+// CLibHierarchicalCluster on the adjusted data.
+std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
+                                    char method, int transpose);
+
+// The matrix against the measure pair by pair; with `tree_method` one of
+// 's', 'm', 'a', also the tree of the matrix against the tree of the data.
+std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, char metric,
+                                    int transpose, char tree_method);
+
+// Any host matrix (item_count may be anything; the triangle holds
+// max(item_count, 0) rows): status, untouched tables on refusal, the
+// matrix only read, a well-formed tree, the linkage's order properties.
+std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method);
+
+std::string check_kmedoids_from_distances(int cluster_count, int item_count,
+                                          HostTriangle& distances, int passes,
+                                          HostArray<int>& ids);
 
 }  // namespace reliability

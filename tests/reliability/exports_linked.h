@@ -16,6 +16,15 @@
 #pragma weak CLibHierarchicalCluster
 #pragma weak CLibSomcluster
 #pragma weak CLibPca
+#pragma weak CLibVersion
+#pragma weak CLibSetrandomstate
+#pragma weak CLibGetrandomstate
+#pragma weak CLibHierarchicalTree
+#pragma weak CLibGetdistancematrix
+#pragma weak CLibTreefromdistances
+#pragma weak CLibKmedoidsfromdistances
+#pragma weak CLibSetthreads
+#pragma weak CLibGetthreads
 
 namespace lacuna {
 // Test-only generator control (numeric/random.h), weak for the same reason.

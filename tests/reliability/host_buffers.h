@@ -108,6 +108,49 @@ private:
     HostArray<T*> pointers_;
 };
 
+// The ragged lower triangle a host passes as a distance matrix: row i
+// (1 <= i < items) its own block of exactly i doubles, row 0 null.
+class HostTriangle {
+public:
+    explicit HostTriangle(int items = 0, double fill = 0.0)
+        : items_(items > 0 ? items : 0), pointers_(static_cast<std::size_t>(items_)) {
+        for (int i = 0; i < items_; ++i) storage_.emplace_back(static_cast<std::size_t>(i), fill);
+        relink();
+    }
+    HostTriangle(const HostTriangle& other)
+        : items_(other.items_), storage_(other.storage_),
+          pointers_(static_cast<std::size_t>(other.items_)) {
+        relink();
+    }
+    HostTriangle& operator=(const HostTriangle& other) {
+        HostTriangle copy(other);
+        std::swap(items_, copy.items_);
+        std::swap(storage_, copy.storage_);
+        pointers_.swap(copy.pointers_);
+        return *this;
+    }
+    HostTriangle(HostTriangle&&) noexcept = default;
+    HostTriangle& operator=(HostTriangle&&) noexcept = default;
+
+    int items() const { return items_; }
+    double** get() const { return pointers_.get(); }
+    double* operator[](std::size_t i) const { return storage_[i].get(); }
+    double at(int a, int b) const { return a > b ? storage_[a][b] : storage_[b][a]; }
+    void append_to(Bytes& out) const {
+        for (const auto& row : storage_) row.append_to(out);
+    }
+
+private:
+    void relink() {
+        for (std::size_t i = 0; i < storage_.size(); ++i) {
+            pointers_[i] = i == 0 ? nullptr : storage_[i].get();
+        }
+    }
+    int items_ = 0;
+    std::vector<HostArray<double>> storage_;
+    HostArray<double*> pointers_;
+};
+
 // Named byte images of every buffer of a call, for bit-for-bit comparison.
 class Snapshot {
 public:

@@ -277,11 +277,32 @@ double draw_exponent(Rng& rng) {
     return rng.chance(0.8) ? rng.unit() * 4.0 : rng.pick(hostile);
 }
 
+// A host's distance matrix over n items (n from -1 on; no rows for n < 1):
+// ordinary, tied or hostile values.
+HostTriangle draw_triangle(Rng& rng, int n) {
+    HostTriangle distances(n);
+    const bool hostile = rng.chance(0.15);
+    const bool ties = rng.chance(0.3);
+    for (int i = 1; i < n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            distances[i][j] = hostile && rng.chance(0.2) ? special_value(rng)
+                              : ties                      ? rng.between(0, 2)
+                                                          : rng.unit() * 10.0;
+        }
+    }
+    return distances;
+}
+
 const char* const export_names[] = {
     "CLibDistancematrix", "CLibCalculate_weights", "CLibGetclustercentroids",
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
-    "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca"};
-constexpr int export_total = 10;
+    "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
+    "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
+    "CLibKmedoidsfromdistances"};
+constexpr int export_total = 14;
+
+// Exports whose inputs hold no mask, so no values behind missing entries.
+bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
 
 std::string run_case(int which, Rng& rng) {
     switch (which) {
@@ -395,11 +416,40 @@ std::string run_case(int which, Rng& rng) {
             return check_somcluster(in, w, transpose, grid_x, grid_y, tau, iterations, metric,
                                     null_cells, null_ids);
         }
-        default: {
+        case 9: {
             int rows = draw_extent(rng), columns = draw_extent(rng);
             DataInput in = draw_data(rng, rows, columns, false);
             if (dump_inputs) dump(in);
             return check_pca(in);
+        }
+        case 10: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            const char methods[] = {'s', 'm', 'a', 'c', 's', 'm', 'a', 'c', 'x', 'S'};
+            char metric = draw_metric(rng);
+            return check_hierarchical_tree(in, w, metric, rng.pick(methods), transpose);
+        }
+        case 11: {
+            DataInput in = draw_wide_or_any(rng);
+            int transpose = draw_transpose(rng);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            const char tree_methods[] = {'s', 'm', 'a', '-'};
+            char metric = draw_metric(rng);
+            return check_getdistancematrix(in, w, metric, transpose, rng.pick(tree_methods));
+        }
+        case 12: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);
+            const char methods[] = {'s', 'm', 'a', 's', 'm', 'a', 'c', 'x', 'A'};
+            HostTriangle distances = draw_triangle(rng, n);
+            return check_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        default: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
+            int k = draw_cluster_count(rng, n);
+            HostTriangle distances = draw_triangle(rng, n);
+            HostArray<int> ids = draw_ids(rng, n, k);
+            return check_kmedoids_from_distances(k, n, distances, draw_passes(rng), ids);
         }
     }
 }
@@ -464,7 +514,7 @@ int main(int argc, char** argv) {
         std::string problem = run_case(which, rng);
         // Every fourth call of an export with a mask runs again with other
         // values behind the missing entries.
-        const bool has_mask = which != 5 && which != 9;
+        const bool has_mask = takes_mask(which);
         if (problem.empty() && has_mask && index % 40 < 10) {
             const Bytes first = last_outputs;
             Rng twin_rng(case_seed(seed, index));

@@ -1,5 +1,6 @@
 /* A minimal host of the installed library: the distance matrix of two
- * items must be buildable. */
+ * items must be buildable, and the library loaded must be the version of
+ * the header installed with it. */
 #include <stdio.h>
 #include "lacuna.h"
 
@@ -13,6 +14,11 @@ int main(void) {
     int ok = CLibDistancematrix(2, 2, data, mask, weights, 'e', 0, &none, &none);
     if (ok != 1) {
         printf("installed library failed: %d\n", ok);
+        return 1;
+    }
+    if (CLibVersion() != LACUNA_VERSION) {
+        printf("installed library is version %d, its header says %d\n", CLibVersion(),
+               LACUNA_VERSION);
         return 1;
     }
     printf("installed library works\n");

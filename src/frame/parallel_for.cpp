@@ -3,11 +3,13 @@
 #include <new>
 #include <thread>
 
+#include "frame/thread_setting.h"
+
 namespace lacuna {
 
 std::size_t configured_thread_count() {
-    // Until the host's thread setting exists, one thread: none is started.
-    return 1;
+    const int count = thread_count();
+    return count < 1 ? 1 : static_cast<std::size_t>(count);
 }
 
 std::size_t part_count(std::size_t count, std::size_t threads, std::size_t minimum_part) {

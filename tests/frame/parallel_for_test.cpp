@@ -1,4 +1,5 @@
 #include "frame/parallel_for.h"
+#include "frame/thread_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,14 @@ TEST(ParallelFor, PartCountHonoursThreadsAndMinimumPart) {
     EXPECT_EQ(part_count(5, 7, 0), 5u);
 }
 
-TEST(ParallelFor, DefaultSettingStartsNoThread) {
+// The host's setting, read as a count of at least one.
+TEST(ParallelFor, ConfiguredCountFollowsTheHostSetting) {
+    const int before = lacuna::thread_count();
+    lacuna::set_thread_count(1);
     EXPECT_EQ(lacuna::configured_thread_count(), 1u);
+    lacuna::set_thread_count(7);
+    EXPECT_EQ(lacuna::configured_thread_count(), 7u);
+    lacuna::set_thread_count(before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dense_matrix.h"
+#include "lacuna.h"
 #include "pca/row_kernels.h"
 #include "pca/singular_value_decomposition.h"
 #include "reference_decomposition.h"
@@ -130,6 +131,37 @@ TEST(DecompositionRoutes, DefaultEntryGivesTheReferenceBits) {
         EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
         EXPECT_TRUE(same_bits(got.w, expected.w));
         EXPECT_TRUE(same_bits(got.square, expected.square));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The export under the host's thread setting: 2 and 7 threads give the
+// bits of 1 (matrices large enough that the default part sizes split).
+TEST(DecompositionRoutes, PcaGivesTheSameBitsForAnyThreadSetting) {
+    std::mt19937_64 engine(31);
+    for (const auto& [rows, columns] : {std::pair{700, 160}, std::pair{160, 700}}) {
+        SCOPED_TRACE(testing::Message() << rows << " x " << columns);
+        const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
+        auto analyse = [&](int threads) {
+            CLibSetthreads(threads);
+            const Outcome out = run(a, [](int r, int c, double** m, double* w, double** s) {
+                return CLibPca(r, c, m, s, w);
+            });
+            CLibSetthreads(1);
+            return out;
+        };
+        const Outcome single = analyse(1);
+        ASSERT_EQ(single.status, 0);
+        for (int threads : {2, 7}) {
+            const Outcome got = analyse(threads);
+            EXPECT_EQ(got.status, single.status) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.matrix, single.matrix)) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.w, single.w)) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.square, single.square)) << threads << " threads";
+        }
     }
 }
 

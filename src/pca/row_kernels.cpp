@@ -184,6 +184,9 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
         const __m256d product = _mm256_mul_pd(_mm256_loadu_pd(x + t), factor);
         _mm256_storeu_pd(y + t, _mm256_add_pd(_mm256_loadu_pd(y + t), product));
     }
+    // Clean upper halves before scalar and SSE code runs again (the
+    // compiler does not always insert this after inlined AVX helpers).
+    _mm256_zeroupper();
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
@@ -228,6 +231,7 @@ __attribute__((target("avx2"))) void rotate_across_rows_avx2(
             offset += count;
         }
     }
+    _mm256_zeroupper();
     if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
 }
 
@@ -328,6 +332,7 @@ __attribute__((target("avx2"))) void rotate_along_rows_avx2(
             offset += count;
         }
     }
+    _mm256_zeroupper();
     rotate_along_rows_from(rows, row, row_count, chains, chain_count, c, s);
 }
 

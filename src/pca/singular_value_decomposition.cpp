@@ -288,8 +288,12 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
     const int n = rows >= columns ? columns : rows;
     if (route.streamed) {
         // Without room for the streamed steps' accumulators the plain
-        // steps, which need none, give the same result.
-        ThreadTeam team(route.threads);
+        // steps, which need none, give the same result.  A matrix smaller
+        // than one thread's part starts no thread.
+        const double elements = static_cast<double>(m) * static_cast<double>(n);
+        const bool worth_threads =
+            elements >= static_cast<double>(route.part_limits.minimum_part_work);
+        ThreadTeam team(worth_threads ? route.threads : 1);
         StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n);
         if (steps.ok()) {
             return decompose_either_way(steps, rows, columns, matrix, singular_values,

@@ -127,6 +127,14 @@ void add_scaled_sse2(double* y, const double* x, double a, std::size_t count) {
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
+// One rotation of two positions in the lanes: q becomes the rotated p, p
+// the rotated q (which the next rotation of the chain turns again).
+inline void rotate_pairs(__m128d& p, __m128d& q, __m128d ct, __m128d st) {
+    const __m128d out = _mm_add_pd(_mm_mul_pd(p, ct), _mm_mul_pd(q, st));
+    p = _mm_sub_pd(_mm_mul_pd(q, ct), _mm_mul_pd(p, st));
+    q = out;
+}
+
 // Positions in blocks of four vectors, so that four independent chains
 // hide the latency of each rotation; a block takes every chain before the
 // next block is read.
@@ -141,21 +149,33 @@ void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
             const std::size_t count = chains[h].count;
             double* const* chain_rows = rows + chains[h].first;
             if (count == 0) continue;
-            __m128d p[4];
-            for (int v = 0; v < 4; ++v) p[v] = _mm_loadu_pd(chain_rows[0] + r + 2 * v);
+            __m128d p0 = _mm_loadu_pd(chain_rows[0] + r);
+            __m128d p1 = _mm_loadu_pd(chain_rows[0] + r + 2);
+            __m128d p2 = _mm_loadu_pd(chain_rows[0] + r + 4);
+            __m128d p3 = _mm_loadu_pd(chain_rows[0] + r + 6);
             for (std::size_t t = 0; t < count; ++t) {
                 const __m128d ct = _mm_set1_pd(c[offset + t]);
                 const __m128d st = _mm_set1_pd(s[offset + t]);
                 double* low = chain_rows[t] + r;
                 const double* high = chain_rows[t + 1] + r;
-                for (int v = 0; v < 4; ++v) {
-                    const __m128d q = _mm_loadu_pd(high + 2 * v);
-                    _mm_storeu_pd(low + 2 * v,
-                                  _mm_add_pd(_mm_mul_pd(p[v], ct), _mm_mul_pd(q, st)));
-                    p[v] = _mm_sub_pd(_mm_mul_pd(q, ct), _mm_mul_pd(p[v], st));
-                }
+                __m128d q0 = _mm_loadu_pd(high);
+                __m128d q1 = _mm_loadu_pd(high + 2);
+                __m128d q2 = _mm_loadu_pd(high + 4);
+                __m128d q3 = _mm_loadu_pd(high + 6);
+                rotate_pairs(p0, q0, ct, st);
+                rotate_pairs(p1, q1, ct, st);
+                rotate_pairs(p2, q2, ct, st);
+                rotate_pairs(p3, q3, ct, st);
+                _mm_storeu_pd(low, q0);
+                _mm_storeu_pd(low + 2, q1);
+                _mm_storeu_pd(low + 4, q2);
+                _mm_storeu_pd(low + 6, q3);
             }
-            for (int v = 0; v < 4; ++v) _mm_storeu_pd(chain_rows[count] + r + 2 * v, p[v]);
+            double* last = chain_rows[count] + r;
+            _mm_storeu_pd(last, p0);
+            _mm_storeu_pd(last + 2, p1);
+            _mm_storeu_pd(last + 4, p2);
+            _mm_storeu_pd(last + 6, p3);
             offset += count;
         }
     }

@@ -93,12 +93,13 @@ BENCHMARK(BM_SingleLinkagePaths)
 // A matrix linkage alone, the item distances computed outside the timing,
 // with its fast path (0: cached row minima, one pass over the rows per
 // join) or its plain path (1: full scan, the join's steps one by one).
-// Args: item count, method code, path.
+// Args: item count, method code, path, threads for the pass.
 void BM_MatrixLinkagePaths(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
     const auto search = state.range(2) == 0 ? lacuna::PairSearch::row_minima
                                             : lacuna::PairSearch::full_scan;
+    const lacuna::PassThreads threads{static_cast<std::size_t>(state.range(3))};
     const Data data(n);
     const lacuna::DistanceMeasure measure('e', data.weights.data(), kFeatures, n - 1);
     for (auto _ : state) {
@@ -106,19 +107,23 @@ void BM_MatrixLinkagePaths(benchmark::State& state) {
         lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(data.items(), measure);
         state.ResumeTiming();
         lacuna::Tree tree =
-            method == 'm'   ? lacuna::maximum_linkage(n, distances, search)
-            : method == 'a' ? lacuna::average_linkage(n, distances, search)
-                            : lacuna::centroid_linkage(data.items(), measure, distances, search);
+            method == 'm'   ? lacuna::maximum_linkage(n, distances, search, threads)
+            : method == 'a' ? lacuna::average_linkage(n, distances, search, threads)
+                            : lacuna::centroid_linkage(data.items(), measure, distances,
+                                                       search, threads);
         if (!tree) state.SkipWithError("no tree");
         benchmark::DoNotOptimize(tree.get());
     }
     state.SetLabel(std::string(1, method) +
-                   (search == lacuna::PairSearch::row_minima ? " fast" : " plain"));
+                   (search == lacuna::PairSearch::row_minima ? " fast" : " plain") + ", " +
+                   std::to_string(threads.count) + " thread(s)");
 }
 BENCHMARK(BM_MatrixLinkagePaths)
-    ->Args({10000, 'm', 0})->Args({10000, 'a', 0})->Args({10000, 'c', 0})
-    ->Args({2000, 'm', 0})->Args({2000, 'a', 0})->Args({2000, 'c', 0})
-    ->Args({2000, 'm', 1})->Args({2000, 'a', 1})->Args({2000, 'c', 1})
+    ->Args({10000, 'm', 0, 1})->Args({10000, 'a', 0, 1})->Args({10000, 'c', 0, 1})
+    ->Args({10000, 'm', 0, 4})->Args({10000, 'a', 0, 4})->Args({10000, 'c', 0, 4})
+    ->Args({2000, 'm', 0, 1})->Args({2000, 'a', 0, 1})->Args({2000, 'c', 0, 1})
+    ->Args({2000, 'm', 1, 1})->Args({2000, 'a', 1, 1})->Args({2000, 'c', 1, 1})
+    ->Args({4000, 'c', 0, 1})->Args({8000, 'c', 0, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

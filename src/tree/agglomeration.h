@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 #include "tree/closest_pair.h"
 #include "tree/tree_node.h"
@@ -38,14 +39,45 @@ inline void prefetch_entry(const double* entry) {
 #endif
 }
 
+// Rows first .. end-1 of a join's pass (lower < first, end <= last), row
+// `higher` skipped: each row's entries in columns lower and higher are
+// rewritten and offered to its cached minimum.  Rows are independent of
+// each other, so any split of the range gives the same entries.
+template <class Rule>
+void update_rows(double* const* distances, const Rule& rule, RowMinima& minima,
+                 int higher, int lower, int last, int first, int end) {
+    const double* higher_row = distances[higher];
+    const int below_higher = end < higher ? end : higher;
+    for (int j = first; j < below_higher; ++j) {
+        if (j + kRowsAhead < below_higher) prefetch_entry(distances[j + kRowsAhead] + lower);
+        double* row = distances[j];
+        row[lower] = rule.joined(j, higher_row[j], row[lower]);
+        minima.columns_changed(j, lower);
+    }
+    const double* last_row = distances[last];
+    for (int j = first > higher ? first : higher + 1; j < end; ++j) {
+        if (j + kRowsAhead < end) {
+            prefetch_entry(distances[j + kRowsAhead] + lower);
+            prefetch_entry(distances[j + kRowsAhead] + higher);
+        }
+        double* row = distances[j];
+        row[lower] = rule.joined(j, row[higher], row[lower]);
+        row[higher] = last_row[j];
+        minima.columns_changed(j, lower, higher);
+    }
+}
+
 // The join of slots (higher, lower) of `slot_count` and the compaction that
 // follows it, in one pass over the rows: each row's entries in columns
 // lower and higher are read, rewritten and offered to the row minima
 // together, instead of one walk down each column per step.  The same
 // values land in the same entries as in the steps one after the other.
+// The rows between lower and last are split over the team when the rule's
+// joined() may run on several threads at once.
 template <class Rule>
 void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
-                      int higher, int lower, int slot_count) {
+                      ThreadTeam& team, std::size_t rows_per_part, int higher,
+                      int lower, int slot_count) {
     const int last = slot_count - 1;
     rule.begin_join(higher, lower, slot_count);
     double* lower_row = distances[lower];
@@ -53,24 +85,20 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
     for (int j = 0; j < lower; ++j) {
         lower_row[j] = rule.joined(j, higher_row[j], lower_row[j]);
     }
-    for (int j = lower + 1; j < higher; ++j) {
-        if (j + kRowsAhead < higher) prefetch_entry(distances[j + kRowsAhead] + lower);
-        double* row = distances[j];
-        row[lower] = rule.joined(j, higher_row[j], row[lower]);
-        minima.columns_changed(j, lower);
+    const int first = lower + 1;
+    const auto rows = static_cast<std::size_t>(last - first);
+    const std::size_t parts =
+        rule.joined_in_parallel() ? part_count(rows, team.size(), rows_per_part) : 1;
+    if (parts > 1) {
+        const Rule& shared = rule;
+        team.run(rows, parts, [&](std::size_t begin, std::size_t end) noexcept {
+            update_rows(distances, shared, minima, higher, lower, last,
+                        first + static_cast<int>(begin), first + static_cast<int>(end));
+        });
+    } else {
+        update_rows(distances, rule, minima, higher, lower, last, first, last);
     }
     if (higher < last) {
-        const double* last_row = distances[last];
-        for (int j = higher + 1; j < last; ++j) {
-            if (j + kRowsAhead < last) {
-                prefetch_entry(distances[j + kRowsAhead] + lower);
-                prefetch_entry(distances[j + kRowsAhead] + higher);
-            }
-            double* row = distances[j];
-            row[lower] = rule.joined(j, row[higher], row[lower]);
-            row[higher] = last_row[j];
-            minima.columns_changed(j, lower, higher);
-        }
         double* moved = distances[last];
         moved[lower] = rule.joined(last, moved[higher], moved[lower]);
         double* target = distances[higher];
@@ -90,12 +118,15 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
 // and for the pass over the rows, the same join split up:
 //   begin_join(higher, lower, slot_count): per-slot data of the joined
 //       cluster, before any distance changes;
-//   joined(j, from_higher, kept): the joined cluster's distance to slot j
-//       (numbered before compaction) from the two parts' old distances,
-//       as combine() computes it.
+//   joined(j, from_higher, kept) const: the joined cluster's distance to
+//       slot j (numbered before compaction) from the two parts' old
+//       distances, as combine() computes it;
+//   joined_in_parallel(): whether joined() may run on several threads.
+// The pass over the rows may use threads (the full scan uses none); the
+// tree is the same for any count.
 template <class Rule>
 Tree agglomerate(int item_count, double* const* distances, Rule& rule,
-                 PairSearch search) {
+                 PairSearch search, PassThreads threads) {
     if (item_count < 2) return Tree();
     Scratch<int> cluster_numbers = Scratch<int>::allocate_int(item_count);
     if (!cluster_numbers) return Tree();
@@ -105,6 +136,10 @@ Tree agglomerate(int item_count, double* const* distances, Rule& rule,
     // Without memory for the cache the full scan finds the same pairs.
     RowMinima minima;
     if (search == PairSearch::row_minima) minima = RowMinima::build(item_count, distances);
+    // Threads only where a join's pass can give each a part.
+    const bool worth_threads =
+        minima && static_cast<std::size_t>(item_count) >= 2 * threads.rows_per_part;
+    ThreadTeam team(worth_threads ? threads.count : 1);
 
     for (int k = 0; k < item_count - 1; ++k) {
         const int slot_count = item_count - k;
@@ -119,7 +154,8 @@ Tree agglomerate(int item_count, double* const* distances, Rule& rule,
 
         const int last = slot_count - 1;
         if (minima) {
-            join_in_one_pass(distances, rule, minima, pair.higher, pair.lower,
+            join_in_one_pass(distances, rule, minima, team,
+                             threads.rows_per_part, pair.higher, pair.lower,
                              slot_count);
         } else {
             rule.combine(pair.higher, pair.lower, slot_count);

@@ -1,5 +1,7 @@
 // Average linkage: a joined cluster's distance to another is the
 // size-weighted mean of its two parts' distances.
+#include <cmath>
+
 #include "frame/scratch.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage.h"
@@ -31,11 +33,16 @@ public:
         joined_size_ = higher_size_ + lower_size_;
         sizes_[lower] = joined_size_;
     }
+    // Where both parts are NaN the kept part's NaN is the one that comes
+    // out, stated here so that no operand order the compiler picks for the
+    // addition can change it.
     double joined(int, double from_higher, double kept) const {
-        return (static_cast<double>(higher_size_) * from_higher +
-                static_cast<double>(lower_size_) * kept) /
-               static_cast<double>(joined_size_);
+        const double from_part = static_cast<double>(higher_size_) * from_higher;
+        const double kept_part = static_cast<double>(lower_size_) * kept;
+        const double sum = std::isnan(kept_part) ? kept_part : from_part + kept_part;
+        return sum / static_cast<double>(joined_size_);
     }
+    static bool joined_in_parallel() { return true; }
 
 private:
     double* const* distances_;
@@ -49,12 +56,12 @@ private:
 }  // namespace
 
 Tree average_linkage(int item_count, DistanceMatrix& distances,
-                     PairSearch search) {
+                     PairSearch search, PassThreads threads) {
     Scratch<int> sizes = Scratch<int>::allocate_int(item_count);
     if (!sizes) return Tree();
     for (int i = 0; i < item_count; ++i) sizes[i] = 1;
     AverageRule rule(distances.rows(), sizes.get());
-    return agglomerate(item_count, distances.rows(), rule, search);
+    return agglomerate(item_count, distances.rows(), rule, search, threads);
 }
 
 }  // namespace lacuna

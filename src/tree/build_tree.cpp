@@ -1,5 +1,6 @@
 #include "tree/build_tree.h"
 
+#include "frame/parallel_for.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -24,10 +25,15 @@ Tree build_tree(int rows, int columns, const double* const* data,
     // method, and released on return.
     DistanceMatrix distances = build_distance_matrix(items, measure);
     if (!distances) return Tree();
+    const PassThreads threads{configured_thread_count()};
     switch (method) {
-        case 'a': return average_linkage(item_count, distances);
-        case 'c': return centroid_linkage(items, measure, distances);
-        case 'm': return maximum_linkage(item_count, distances);
+        case 'a':
+            return average_linkage(item_count, distances, PairSearch::row_minima, threads);
+        case 'c':
+            return centroid_linkage(items, measure, distances, PairSearch::row_minima,
+                                    threads);
+        case 'm':
+            return maximum_linkage(item_count, distances, PairSearch::row_minima, threads);
         default: return Tree();
     }
 }

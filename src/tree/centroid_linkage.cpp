@@ -2,6 +2,7 @@
 // a count of the present values behind it); a joined cluster's profile is
 // the count-weighted mean of its parts, and its distances to the other
 // clusters are measured between profiles.
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -36,7 +37,8 @@ public:
 
     // A part whose count is 0 for a feature contributes nothing to it: the
     // value stored behind a missing entry (possibly NaN or an infinity) is
-    // never multiplied in.
+    // never multiplied in.  Where both parts are NaN the joined cluster's
+    // own NaN comes out, whatever operand order the compiler picks.
     void combine(int higher, int lower, int) {
         const double* from_values = profiles_.values()[higher];
         const int* from_counts = profiles_.mask()[higher];
@@ -52,8 +54,9 @@ public:
             } else if (from_count == 0) {
                 sum = static_cast<double>(own_count) * values[f];
             } else {
-                sum = static_cast<double>(from_count) * from_values[f] +
-                      static_cast<double>(own_count) * values[f];
+                const double from_part = static_cast<double>(from_count) * from_values[f];
+                const double own_part = static_cast<double>(own_count) * values[f];
+                sum = std::isnan(own_part) ? own_part : from_part + own_part;
             }
             const int count = add_counts(own_count, from_count);
             counts[f] = count;
@@ -92,6 +95,8 @@ public:
     double joined(int j, double, double) const {
         return joined_distances_ ? joined_distances_[j] : profile_distance(lower_, j);
     }
+    // Measuring pair by pair uses the measure's scratch: one thread only.
+    bool joined_in_parallel() const { return joined_distances_.ok(); }
 
 private:
     // Profiles first .. first+count-1 as items 0 .. count-1.
@@ -135,7 +140,8 @@ void fill_profiles(RowMatrix& profiles, const ItemView& items) {
 }  // namespace
 
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
-                      DistanceMatrix& distances, PairSearch search) {
+                      DistanceMatrix& distances, PairSearch search,
+                      PassThreads threads) {
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     RowMatrix profiles = RowMatrix::rectangle(item_count, feature_count, true);
@@ -143,7 +149,7 @@ Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
     fill_profiles(profiles, items);
     CentroidRule rule(distances.rows(), profiles, feature_count, measure,
                       Scratch<double>::allocate_int(item_count));
-    return agglomerate(item_count, distances.rows(), rule, search);
+    return agglomerate(item_count, distances.rows(), rule, search, threads);
 }
 
 }  // namespace lacuna

@@ -25,6 +25,8 @@
 // arrives in it.
 #pragma once
 
+#include <cstddef>
+
 #include "frame/scratch.h"
 
 namespace lacuna {
@@ -41,6 +43,14 @@ struct SlotPair {
 // or by the full scan at every join and the join's steps one after the
 // other.  Both give the same trees.
 enum class PairSearch { row_minima, full_scan };
+
+// Threads for the pass over the rows: up to `count`, each with a part of
+// at least `rows_per_part` rows (a row costs a cache line or two, so
+// fewer are not worth the hand-over).
+struct PassThreads {
+    std::size_t count = 1;
+    std::size_t rows_per_part = 512;
+};
 
 // The full row-major scan of the active triangle of `slot_count` slots.
 SlotPair find_closest_pair(int slot_count, double* const* distances);

@@ -38,16 +38,19 @@ Tree single_linkage(int item_count, const DistanceRows& distances);
 // (equal or not comparable) b's: the order of single linkage's nodes.
 int compare_node_distance(const TreeNode& a, const TreeNode& b);
 
-// The matrix linkages find their closest pairs as `search` says; the tree
-// is the same either way.
+// The matrix linkages find their closest pairs as `search` says, and with
+// the row minima split each join's pass over the rows as `threads` says;
+// the tree is the same either way and for any thread count.
 
 // Largest member-to-member distance.  Overwrites `distances`.
 Tree maximum_linkage(int item_count, DistanceMatrix& distances,
-                     PairSearch search = PairSearch::row_minima);
+                     PairSearch search = PairSearch::row_minima,
+                     PassThreads threads = {});
 
 // Mean member-to-member distance.  Overwrites `distances`.
 Tree average_linkage(int item_count, DistanceMatrix& distances,
-                     PairSearch search = PairSearch::row_minima);
+                     PairSearch search = PairSearch::row_minima,
+                     PassThreads threads = {});
 
 // Distance under `measure` between count-weighted centroid profiles;
 // `distances` holds the item distances on entry and is overwritten.  The
@@ -55,6 +58,7 @@ Tree average_linkage(int item_count, DistanceMatrix& distances,
 // has room to sweep to N - 1 items, or none (then pair by pair).
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
                       DistanceMatrix& distances,
-                      PairSearch search = PairSearch::row_minima);
+                      PairSearch search = PairSearch::row_minima,
+                      PassThreads threads = {});
 
 }  // namespace lacuna

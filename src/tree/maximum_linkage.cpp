@@ -28,6 +28,7 @@ public:
     static double joined(int, double from_higher, double kept) {
         return from_higher > kept ? from_higher : kept;
     }
+    static bool joined_in_parallel() { return true; }
 
 private:
     double* const* distances_;
@@ -36,9 +37,9 @@ private:
 }  // namespace
 
 Tree maximum_linkage(int item_count, DistanceMatrix& distances,
-                     PairSearch search) {
+                     PairSearch search, PassThreads threads) {
     MaximumRule rule(distances.rows());
-    return agglomerate(item_count, distances.rows(), rule, search);
+    return agglomerate(item_count, distances.rows(), rule, search, threads);
 }
 
 }  // namespace lacuna

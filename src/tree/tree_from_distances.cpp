@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/parallel_for.h"
 #include "numeric/distance_matrix.h"
 #include "tree/linkage.h"
 
@@ -39,8 +40,10 @@ Tree tree_from_distances(int item_count, const double* const* distances,
     if (method != 'm' && method != 'a') return Tree();
     DistanceMatrix copy = copy_of(item_count, distances);
     if (!copy) return Tree();
-    return method == 'm' ? maximum_linkage(item_count, copy)
-                         : average_linkage(item_count, copy);
+    const PassThreads threads{configured_thread_count()};
+    return method == 'm'
+               ? maximum_linkage(item_count, copy, PairSearch::row_minima, threads)
+               : average_linkage(item_count, copy, PairSearch::row_minima, threads);
 }
 
 }  // namespace lacuna

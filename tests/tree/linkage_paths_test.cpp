@@ -2,7 +2,8 @@
 // bit: single linkage measured through the sweep of one item against many
 // or pair by pair; centroid linkage with its profiles swept after each
 // join, cached row minima and one pass over the rows, or measured pair by
-// pair with the full scan and the join's steps one by one.  Awkward values
+// pair with the full scan and the join's steps one by one; the matrix
+// linkages with each join's pass split over 1, 2 or 7 threads.  Awkward values
 // (ties, signed zeros, infinities, present NaN), gaps, zero weights, both
 // orientations.
 #include <gtest/gtest.h>
@@ -109,6 +110,77 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                     lacuna::centroid_linkage(items, swept, fast, lacuna::PairSearch::row_minima),
                     lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan));
             }
+        }
+    }
+}
+
+// Parts of a few rows, so that small matrices are split too.
+TEST(LinkagePaths, PassSplitOverThreadsGivesTheSameTree) {
+    std::mt19937 rng(1357);
+    for (int n : {30, 170, 301}) {
+        const int f = 3;
+        const AwkwardData data(rng, n, f);
+        const lacuna::ItemView items = data.items(0);
+        for (char metric : {'e', 'c'}) {
+            const DistanceMeasure measure(metric, data.weights.data(), f, n - 1);
+            const auto matrix = [&] { return lacuna::build_distance_matrix(items, measure); };
+            for (char method : {'m', 'a', 'c'}) {
+                auto tree = [&](lacuna::PairSearch search, std::size_t threads) {
+                    lacuna::DistanceMatrix distances = matrix();
+                    const lacuna::PassThreads pass{threads, 4};
+                    return method == 'm' ? lacuna::maximum_linkage(n, distances, search, pass)
+                           : method == 'a'
+                               ? lacuna::average_linkage(n, distances, search, pass)
+                               : lacuna::centroid_linkage(items, measure, distances, search, pass);
+                };
+                const Tree plain = tree(lacuna::PairSearch::full_scan, 1);
+                for (std::size_t threads : {1u, 2u, 7u}) {
+                    SCOPED_TRACE(testing::Message() << "n " << n << " metric " << metric
+                                                    << " method " << method << " threads "
+                                                    << threads);
+                    expect_same_trees(tree(lacuna::PairSearch::row_minima, threads), plain);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Quiet NaNs told apart by sign and payload.
+const double kOwnNaN = std::bit_cast<double>(std::uint64_t{0xfff8000000000123});
+const double kOtherNaN = std::bit_cast<double>(std::uint64_t{0x7ff8000000000456});
+
+// Where the two parts of a join both carry NaN, the part kept in the lower
+// slot gives the joined value its NaN, on every path.
+TEST(LinkagePaths, KeptPartsNaNSurvivesAJoin) {
+    for (auto search : {lacuna::PairSearch::row_minima, lacuna::PairSearch::full_scan}) {
+        // Join (1, 0) first; slot 0 keeps D(2, 0), slot 1 brings D(2, 1).
+        lacuna::DistanceMatrix d = lacuna::DistanceMatrix::allocate(3);
+        d[1][0] = 1.0;
+        d[2][0] = kOwnNaN;
+        d[2][1] = kOtherNaN;
+        const Tree tree = lacuna::average_linkage(3, d, search);
+        ASSERT_TRUE(tree.ok());
+        EXPECT_EQ(bits(tree[1].distance), bits(kOwnNaN));
+    }
+    // Profiles: items 0 and 1 (present NaNs) join first, at the NaN of
+    // entry (1, 0); the joined profile keeps item 0's NaN, which then comes
+    // out of its Euclidean distance to item 2.
+    const RowPointerMatrix data(3, 1, {kOwnNaN, kOtherNaN, 5.0});
+    const std::vector<double> weights{1.0};
+    const lacuna::ItemView items(3, 1, data.cdata(), data.cmask(), 0);
+    for (int width : {0, 2}) {
+        for (auto search : {lacuna::PairSearch::row_minima, lacuna::PairSearch::full_scan}) {
+            const DistanceMeasure measure('e', weights.data(), 1, width);
+            lacuna::DistanceMatrix d = lacuna::build_distance_matrix(items, measure);
+            const Tree tree = lacuna::centroid_linkage(items, measure, d, search);
+            ASSERT_TRUE(tree.ok());
+            EXPECT_EQ(bits(tree[1].distance), bits(kOwnNaN)) << "width " << width;
         }
     }
 }

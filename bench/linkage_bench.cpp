@@ -3,7 +3,7 @@
 // each linkage alone on a prepared distance matrix, through its fast path
 // and its plain path (same tree, bit for bit).
 //
-//   lacuna_linkage_bench --benchmark_filter=Tree/    headline rows
+//   lacuna_linkage_bench --benchmark_filter=Tree/    headline rows (1, 4 threads)
 //   lacuna_linkage_bench --benchmark_filter=Paths/   fast against plain
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -52,11 +53,14 @@ struct Data {
 };
 
 // Data -> tree through build_tree, distance matrix included where the
-// method needs one.  Args: item count, method code.
+// method needs one, with the host's thread setting.  Args: item count,
+// method code, threads.
 void BM_Tree(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
+    const int threads = static_cast<int>(state.range(2));
     const Data data(n);
+    lacuna::set_thread_count(threads);
     for (auto _ : state) {
         lacuna::Tree tree = lacuna::build_tree(
             n, kFeatures, data.matrix.cdata(), data.matrix.cmask(),
@@ -64,11 +68,14 @@ void BM_Tree(benchmark::State& state) {
         if (!tree) state.SkipWithError("no tree");
         benchmark::DoNotOptimize(tree.get());
     }
-    state.SetLabel(std::string(1, method));
+    lacuna::set_thread_count(1);
+    state.SetLabel(std::string(1, method) + ", " + std::to_string(threads) + " thread(s)");
 }
 BENCHMARK(BM_Tree)
-    ->Args({10000, 's'})->Args({20000, 's'})
-    ->Args({10000, 'm'})->Args({10000, 'a'})->Args({10000, 'c'})
+    ->Args({10000, 's', 1})->Args({20000, 's', 1})
+    ->Args({10000, 'm', 1})->Args({10000, 'a', 1})->Args({10000, 'c', 1})
+    ->Args({10000, 's', 4})->Args({20000, 's', 4})
+    ->Args({10000, 'm', 4})->Args({10000, 'a', 4})->Args({10000, 'c', 4})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Single linkage alone: each new item swept against all earlier ones (1)

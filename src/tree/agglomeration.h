@@ -79,7 +79,7 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
                       ThreadTeam& team, std::size_t rows_per_part, int higher,
                       int lower, int slot_count) {
     const int last = slot_count - 1;
-    rule.begin_join(higher, lower, slot_count);
+    rule.begin_join(higher, lower, slot_count, team);
     double* lower_row = distances[lower];
     const double* higher_row = distances[higher];
     for (int j = 0; j < lower; ++j) {
@@ -116,8 +116,9 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
 //   move_slot(from, to): carry per-slot data along with the compaction;
 //   after_compaction(lower, slot_count): called with the remaining count;
 // and for the pass over the rows, the same join split up:
-//   begin_join(higher, lower, slot_count): per-slot data of the joined
-//       cluster, before any distance changes;
+//   begin_join(higher, lower, slot_count, team): per-slot data of the
+//       joined cluster, before any distance changes (the team's threads at
+//       hand);
 //   joined(j, from_higher, kept) const: the joined cluster's distance to
 //       slot j (numbered before compaction) from the two parts' old
 //       distances, as combine() computes it;

@@ -17,7 +17,7 @@ public:
         : distances_(distances), sizes_(sizes) {}
 
     void combine(int higher, int lower, int slot_count) {
-        begin_join(higher, lower, slot_count);
+        take_sizes(higher, lower);
         for (int j = 0; j < slot_count; ++j) {
             if (j == higher || j == lower) continue;
             double& kept = slot_distance(distances_, lower, j);
@@ -27,11 +27,8 @@ public:
     void move_slot(int from, int to) { sizes_[to] = sizes_[from]; }
     void after_compaction(int, int) {}
 
-    void begin_join(int higher, int lower, int) {
-        higher_size_ = sizes_[higher];
-        lower_size_ = sizes_[lower];
-        joined_size_ = higher_size_ + lower_size_;
-        sizes_[lower] = joined_size_;
+    void begin_join(int higher, int lower, int, ThreadTeam&) {
+        take_sizes(higher, lower);
     }
     // Where both parts are NaN the kept part's NaN is the one that comes
     // out, stated here so that no operand order the compiler picks for the
@@ -45,6 +42,14 @@ public:
     static bool joined_in_parallel() { return true; }
 
 private:
+    // The sizes of the join's parts; the lower slot takes the joined size.
+    void take_sizes(int higher, int lower) {
+        higher_size_ = sizes_[higher];
+        lower_size_ = sizes_[lower];
+        joined_size_ = higher_size_ + lower_size_;
+        sizes_[lower] = joined_size_;
+    }
+
     double* const* distances_;
     int* sizes_;
     // Sizes of the join in progress.

@@ -5,6 +5,7 @@
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "tree/linkage.h"
+#include "tree/measure_team.h"
 
 namespace lacuna {
 
@@ -20,18 +21,25 @@ Tree build_tree(int rows, int columns, const double* const* data,
     const DistanceMeasure measure(metric, weights, items.feature_count(),
                                   item_count - 1);
     if (!measure.ok()) return Tree();
-    if (method == 's') return single_linkage(items, measure);
+    const PassThreads threads{configured_thread_count()};
+    // Single and centroid linkage split their sweeps over the threads, each
+    // with a measure of its own.
+    const bool splits_sweeps = (method == 's' || method == 'c') && threads.count > 1;
+    const MeasureTeam helpers =
+        splits_sweeps ? MeasureTeam(metric, weights, items.feature_count(),
+                                    item_count - 1, threads.count - 1)
+                      : MeasureTeam();
+    if (method == 's') return single_linkage(items, measure, helpers);
     // The matrix is built for every other code, even one that names no
     // method, and released on return.
     DistanceMatrix distances = build_distance_matrix(items, measure);
     if (!distances) return Tree();
-    const PassThreads threads{configured_thread_count()};
     switch (method) {
         case 'a':
             return average_linkage(item_count, distances, PairSearch::row_minima, threads);
         case 'c':
             return centroid_linkage(items, measure, distances, PairSearch::row_minima,
-                                    threads);
+                                    threads, helpers);
         case 'm':
             return maximum_linkage(item_count, distances, PairSearch::row_minima, threads);
         default: return Tree();

@@ -30,9 +30,9 @@ public:
     // pass then measures pair by pair).
     CentroidRule(double* const* distances, RowMatrix& profiles,
                  int feature_count, const DistanceMeasure& measure,
-                 Scratch<double> joined_distances)
+                 const MeasureTeam& helpers, Scratch<double> joined_distances)
         : distances_(distances), profiles_(profiles),
-          feature_count_(feature_count), measure_(measure),
+          feature_count_(feature_count), measure_(measure), helpers_(helpers),
           joined_distances_(std::move(joined_distances)) {}
 
     // A part whose count is 0 for a feature contributes nothing to it: the
@@ -81,16 +81,15 @@ public:
     // The joined profile against every other slot's, numbered before
     // compaction, in two sweeps (the slots below it and those above it):
     // the same distances after_compaction() measures pair by pair.
-    void begin_join(int higher, int lower, int slot_count) {
+    void begin_join(int higher, int lower, int slot_count, ThreadTeam& team) {
         combine(higher, lower, slot_count);
         lower_ = lower;
         double* out = joined_distances_.get();
         if (out == nullptr) return;
         const ItemView all = profile_view(0, slot_count);
-        measure_.distances_to_many(all, lower, all, lower, out);
+        sweep(team, all, lower, all, lower, out);
         const int above = slot_count - lower - 1;
-        measure_.distances_to_many(all, lower, profile_view(lower + 1, above),
-                                   above, out + lower + 1);
+        sweep(team, all, lower, profile_view(lower + 1, above), above, out + lower + 1);
     }
     double joined(int j, double, double) const {
         return joined_distances_ ? joined_distances_[j] : profile_distance(lower_, j);
@@ -99,6 +98,14 @@ public:
     bool joined_in_parallel() const { return joined_distances_.ok(); }
 
 private:
+    void sweep(ThreadTeam& team, const ItemView& x, int i, const ItemView& y,
+               int count, double* out) const {
+        if (helpers_.splits(count)) {
+            helpers_.distances_to_many(team, measure_, x, i, y, count, out);
+        } else {
+            measure_.distances_to_many(x, i, y, count, out);
+        }
+    }
     // Profiles first .. first+count-1 as items 0 .. count-1.
     ItemView profile_view(int first, int count) const {
         return ItemView(count, feature_count_, profiles_.values() + first,
@@ -113,6 +120,7 @@ private:
     RowMatrix& profiles_;
     int feature_count_;
     const DistanceMeasure& measure_;
+    const MeasureTeam& helpers_;
     Scratch<double> joined_distances_;
     int lower_ = 0;  // slot of the join in progress
 };
@@ -141,13 +149,13 @@ void fill_profiles(RowMatrix& profiles, const ItemView& items) {
 
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
                       DistanceMatrix& distances, PairSearch search,
-                      PassThreads threads) {
+                      PassThreads threads, const MeasureTeam& helpers) {
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     RowMatrix profiles = RowMatrix::rectangle(item_count, feature_count, true);
     if (!profiles) return Tree();
     fill_profiles(profiles, items);
-    CentroidRule rule(distances.rows(), profiles, feature_count, measure,
+    CentroidRule rule(distances.rows(), profiles, feature_count, measure, helpers,
                       Scratch<double>::allocate_int(item_count));
     return agglomerate(item_count, distances.rows(), rule, search, threads);
 }

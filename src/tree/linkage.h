@@ -6,6 +6,7 @@
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "tree/closest_pair.h"
+#include "tree/measure_team.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
@@ -17,8 +18,10 @@ namespace lacuna {
 // memory stays in proportion to N.  Nodes come out in ascending order of
 // distance; equal distances keep ascending item order.  Each new item is
 // measured against all earlier ones by measure.distances_to_many(), a sweep
-// when the measure has room for N - 1 items.
-Tree single_linkage(const ItemView& items, const DistanceMeasure& measure);
+// when the measure has room for N - 1 items, split over threads with the
+// helpers' measures (the same tree for any count).
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
+                    const MeasureTeam& helpers = MeasureTeam());
 
 // Where single linkage takes the distances of each newly added item from.
 class DistanceRows {
@@ -55,10 +58,13 @@ Tree average_linkage(int item_count, DistanceMatrix& distances,
 // Distance under `measure` between count-weighted centroid profiles;
 // `distances` holds the item distances on entry and is overwritten.  The
 // joined profile is swept against the others after each join: `measure`
-// has room to sweep to N - 1 items, or none (then pair by pair).
+// (and each helper's) has room to sweep to N - 1 items, or none (then pair
+// by pair); the sweeps are split over the pass's threads with the helpers'
+// measures.
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
                       DistanceMatrix& distances,
                       PairSearch search = PairSearch::row_minima,
-                      PassThreads threads = {});
+                      PassThreads threads = {},
+                      const MeasureTeam& helpers = MeasureTeam());
 
 }  // namespace lacuna

@@ -22,7 +22,7 @@ public:
     void move_slot(int, int) {}
     void after_compaction(int, int) {}
 
-    void begin_join(int, int, int) {}
+    void begin_join(int, int, int, ThreadTeam&) {}
     // Only a strictly larger distance replaces the kept one: NaN never
     // does, and a kept NaN stays.
     static double joined(int, double from_higher, double kept) {

@@ -22,25 +22,34 @@ namespace {
 
 // Distances from item i to items 0 .. i-1 under a measure of the data, in
 // one sweep when the measure has room for it (else pair by pair; the same
-// bits either way).
+// bits either way), split over the team when there are enough of them.
 class MeasuredRows final : public DistanceRows {
 public:
-    MeasuredRows(const ItemView& items, const DistanceMeasure& measure)
-        : items_(items), measure_(measure) {}
+    MeasuredRows(const ItemView& items, const DistanceMeasure& measure,
+                 const MeasureTeam& helpers, ThreadTeam& team)
+        : items_(items), measure_(measure), helpers_(helpers), team_(team) {}
 
     void fill(int i, double* to_earlier) const override {
-        measure_.distances_to_many(items_, i, items_, i, to_earlier);
+        if (helpers_.splits(i)) {
+            helpers_.distances_to_many(team_, measure_, items_, i, items_, i, to_earlier);
+        } else {
+            measure_.distances_to_many(items_, i, items_, i, to_earlier);
+        }
     }
 
 private:
     const ItemView& items_;
     const DistanceMeasure& measure_;
+    const MeasureTeam& helpers_;
+    ThreadTeam& team_;
 };
 
 }  // namespace
 
-Tree single_linkage(const ItemView& items, const DistanceMeasure& measure) {
-    return single_linkage(items.item_count(), MeasuredRows(items, measure));
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
+                    const MeasureTeam& helpers) {
+    ThreadTeam team(helpers.splits(items.item_count()) ? helpers.thread_count() : 1);
+    return single_linkage(items.item_count(), MeasuredRows(items, measure, helpers, team));
 }
 
 Tree single_linkage(int item_count, const DistanceRows& distances) {

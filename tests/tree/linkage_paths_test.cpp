@@ -3,7 +3,8 @@
 // or pair by pair; centroid linkage with its profiles swept after each
 // join, cached row minima and one pass over the rows, or measured pair by
 // pair with the full scan and the join's steps one by one; the matrix
-// linkages with each join's pass split over 1, 2 or 7 threads.  Awkward values
+// linkages with each join's pass and the sweeps split over 1, 2 or 7
+// threads.  Awkward values
 // (ties, signed zeros, infinities, present NaN), gaps, zero weights, both
 // orientations.
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@
 #include <random>
 #include <vector>
 
+#include "frame/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "support/row_pointer_matrix.h"
+#include "tree/build_tree.h"
 #include "tree/linkage.h"
 
 namespace {
@@ -142,6 +145,59 @@ TEST(LinkagePaths, PassSplitOverThreadsGivesTheSameTree) {
                 }
             }
         }
+    }
+}
+
+// Sweeps split over 1, 2 or 7 threads, parts of a few items, each part
+// measured by a measure of its own (the rank measures' scratch included).
+TEST(LinkagePaths, SweepsSplitOverThreadsGiveTheSameTree) {
+    std::mt19937 rng(2468);
+    for (int n : {25, 160}) {
+        const int f = 4;
+        const AwkwardData data(rng, n, f);
+        const lacuna::ItemView items = data.items(0);
+        for (char metric : {'e', 'u', 's', 'k'}) {
+            const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
+            const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
+                                         ManyPath::pair_by_pair);
+            const Tree single = lacuna::single_linkage(items, paired);
+            lacuna::DistanceMatrix plain_matrix = lacuna::build_distance_matrix(items, paired);
+            const Tree centroid = lacuna::centroid_linkage(items, paired, plain_matrix,
+                                                           lacuna::PairSearch::full_scan);
+            for (std::size_t threads : {1u, 2u, 7u}) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " metric " << metric
+                                                << " threads " << threads);
+                const lacuna::MeasureTeam helpers(metric, data.weights.data(), f, n - 1,
+                                                  threads - 1, 3);
+                ASSERT_EQ(helpers.thread_count(), threads);
+                expect_same_trees(lacuna::single_linkage(items, swept, helpers), single);
+                lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
+                expect_same_trees(lacuna::centroid_linkage(items, swept, fast,
+                                                           lacuna::PairSearch::row_minima,
+                                                           {threads, 4}, helpers),
+                                  centroid);
+            }
+        }
+    }
+}
+
+// The whole build under the host's thread setting, large enough for the
+// default parts.
+TEST(LinkagePaths, BuildTreeSameForAnyThreadSetting) {
+    std::mt19937 rng(8642);
+    const int n = 1100, f = 3;
+    const AwkwardData data(rng, n, f);
+    for (char method : {'s', 'm', 'a', 'c'}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        auto tree = [&](int threads) {
+            lacuna::set_thread_count(threads);
+            Tree t = lacuna::build_tree(n, f, data.rows.cdata(), data.rows.cmask(),
+                                        data.weights.data(), 0, 'e', method);
+            lacuna::set_thread_count(1);
+            return t;
+        };
+        const Tree one = tree(1);
+        for (int threads : {2, 7}) expect_same_trees(tree(threads), one);
     }
 }
 

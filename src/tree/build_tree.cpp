@@ -22,18 +22,22 @@ Tree build_tree(int rows, int columns, const double* const* data,
                                   item_count - 1);
     if (!measure.ok()) return Tree();
     const PassThreads threads{configured_thread_count()};
-    // Single and centroid linkage split their sweeps over the threads, each
-    // with a measure of its own.
-    const bool splits_sweeps = (method == 's' || method == 'c') && threads.count > 1;
+    // With threads the sweeps (of the matrix rows, of single linkage's new
+    // items, of centroid profiles) are split, each part with a measure of
+    // its own.
     const MeasureTeam helpers =
-        splits_sweeps ? MeasureTeam(metric, weights, items.feature_count(),
-                                    item_count - 1, threads.count - 1)
-                      : MeasureTeam();
+        threads.count > 1 ? MeasureTeam(metric, weights, items.feature_count(),
+                                        item_count - 1, threads.count - 1)
+                          : MeasureTeam();
     if (method == 's') return single_linkage(items, measure, helpers);
     // The matrix is built for every other code, even one that names no
     // method, and released on return.
-    DistanceMatrix distances = build_distance_matrix(items, measure);
+    DistanceMatrix distances = DistanceMatrix::allocate(item_count);
     if (!distances) return Tree();
+    {
+        ThreadTeam team(helpers.splits(item_count) ? helpers.thread_count() : 1);
+        helpers.fill_distance_matrix(team, measure, items, distances.rows());
+    }
     switch (method) {
         case 'a':
             return average_linkage(item_count, distances, PairSearch::row_minima, threads);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "numeric/distance_matrix.h"
+
 namespace lacuna {
 
 MeasureTeam::MeasureTeam(char metric, const double* weights, int feature_count,
@@ -40,6 +42,28 @@ void MeasureTeam::distances_to_many(ThreadTeam& team, const DistanceMeasure& mea
                                 y.data() + begin, y.mask() + begin, 0);
             const DistanceMeasure& own = p == 0 ? measure : *helpers_[p - 1];
             own.distances_to_many(x, i, part, static_cast<int>(end - begin), out + begin);
+        }
+    });
+}
+
+void MeasureTeam::fill_distance_matrix(ThreadTeam& team, const DistanceMeasure& measure,
+                                       const ItemView& items,
+                                       double* const* triangle) const {
+    const int item_count = items.item_count();
+    std::size_t parts = team.size() < thread_count() ? team.size() : thread_count();
+    if (!splits(item_count) || parts <= 1) {
+        lacuna::fill_distance_matrix(items, measure, triangle);
+        return;
+    }
+    team.run(parts, parts, [&](std::size_t first_part, std::size_t end_part) noexcept {
+        for (std::size_t p = first_part; p < end_part; ++p) {
+            const DistanceMeasure& own = p == 0 ? measure : *helpers_[p - 1];
+            // The later item first, as in the one-thread fill.
+            for (std::size_t i = p == 0 ? parts : p; i < static_cast<std::size_t>(item_count);
+                 i += parts) {
+                const int row = static_cast<int>(i);
+                own.distances_to_many(items, row, items, row, triangle[row]);
+            }
         }
     });
 }

@@ -47,6 +47,12 @@ public:
                            const ItemView& x, int i, const ItemView& y,
                            int count, double* out) const;
 
+    // fill_distance_matrix(items, measure, triangle), its rows dealt out
+    // over up to team.size() threads in turn (row i to part i mod parts),
+    // so that each part gets about as many distances.
+    void fill_distance_matrix(ThreadTeam& team, const DistanceMeasure& measure,
+                              const ItemView& items, double* const* triangle) const;
+
 private:
     std::unique_ptr<std::optional<DistanceMeasure>[]> helpers_;
     std::size_t helper_count_ = 0;

@@ -181,6 +181,35 @@ TEST(LinkagePaths, SweepsSplitOverThreadsGiveTheSameTree) {
     }
 }
 
+// The matrix rows dealt out over threads: every entry as the one-thread
+// fill gives it, in both orientations.
+TEST(LinkagePaths, MatrixFilledOverThreadsHasTheSameEntries) {
+    std::mt19937 rng(3579);
+    const int n = 90, f = 5;
+    const AwkwardData data(rng, n, f);
+    for (int transpose : {0, 1}) {
+        const lacuna::ItemView items = data.items(transpose);
+        for (char metric : {'e', 'c', 's'}) {
+            const DistanceMeasure measure(metric, data.weights.data(), f, n - 1);
+            const lacuna::DistanceMatrix one = lacuna::build_distance_matrix(items, measure);
+            for (std::size_t threads : {2u, 7u}) {
+                SCOPED_TRACE(testing::Message() << "metric " << metric << " transpose "
+                                                << transpose << " threads " << threads);
+                const lacuna::MeasureTeam helpers(metric, data.weights.data(), f, n - 1,
+                                                  threads - 1, 3);
+                lacuna::ThreadTeam team(threads);
+                lacuna::DistanceMatrix split = lacuna::DistanceMatrix::allocate(n);
+                helpers.fill_distance_matrix(team, measure, items, split.rows());
+                for (int i = 1; i < n; ++i)
+                    for (int j = 0; j < i; ++j)
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(split[i][j]),
+                                  std::bit_cast<std::uint64_t>(one[i][j]))
+                            << i << ", " << j;
+            }
+        }
+    }
+}
+
 // The whole build under the host's thread setting, large enough for the
 // default parts.
 TEST(LinkagePaths, BuildTreeSameForAnyThreadSetting) {

@@ -134,13 +134,15 @@ Tree agglomerate(int item_count, double* const* distances, Rule& rule,
     Tree tree = Tree::allocate(static_cast<std::size_t>(item_count) - 1);
     if (!tree) return Tree();
     for (int i = 0; i < item_count; ++i) cluster_numbers[i] = i;
+    // Threads only where a join's pass can give each a part.
+    const bool worth_threads = search == PairSearch::row_minima &&
+                               static_cast<std::size_t>(item_count) >= 2 * threads.rows_per_part;
+    ThreadTeam team(worth_threads ? threads.count : 1);
     // Without memory for the cache the full scan finds the same pairs.
     RowMinima minima;
-    if (search == PairSearch::row_minima) minima = RowMinima::build(item_count, distances);
-    // Threads only where a join's pass can give each a part.
-    const bool worth_threads =
-        minima && static_cast<std::size_t>(item_count) >= 2 * threads.rows_per_part;
-    ThreadTeam team(worth_threads ? threads.count : 1);
+    if (search == PairSearch::row_minima) {
+        minima = RowMinima::build(item_count, distances, team);
+    }
 
     for (int k = 0; k < item_count - 1; ++k) {
         const int slot_count = item_count - k;

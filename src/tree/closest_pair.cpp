@@ -23,7 +23,8 @@ SlotPair find_closest_pair(int slot_count, double* const* distances) {
     return best;
 }
 
-RowMinima RowMinima::build(int slot_count, double* const* distances) {
+RowMinima RowMinima::build(int slot_count, double* const* distances,
+                           ThreadTeam& team) {
     RowMinima minima;
     if (slot_count < 2) return minima;
     const auto count = static_cast<std::size_t>(slot_count);
@@ -32,7 +33,14 @@ RowMinima RowMinima::build(int slot_count, double* const* distances) {
     minima.columns_ = Scratch<int>::allocate(count);
     if (!minima.columns_) return minima;
     minima.distances_ = distances;
-    for (int q = 1; q < slot_count; ++q) minima.rescan(q);
+    const std::size_t parts = team.size();
+    team.run(parts, parts, [&](std::size_t first_part, std::size_t end_part) noexcept {
+        for (std::size_t p = first_part; p < end_part; ++p) {
+            for (std::size_t q = p == 0 ? parts : p; q < count; q += parts) {
+                minima.rescan(static_cast<int>(q));
+            }
+        }
+    });
     return minima;
 }
 

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 
 namespace lacuna {
@@ -57,8 +58,10 @@ SlotPair find_closest_pair(int slot_count, double* const* distances);
 
 class RowMinima {
 public:
-    // Minima of rows 1 .. slot_count-1; an empty cache when memory ran out.
-    static RowMinima build(int slot_count, double* const* distances);
+    // Minima of rows 1 .. slot_count-1, the rows dealt out over the team's
+    // threads in turn; an empty cache when memory ran out.
+    static RowMinima build(int slot_count, double* const* distances,
+                           ThreadTeam& team);
 
     explicit operator bool() const { return columns_.ok(); }
 

@@ -24,7 +24,9 @@ double measure(int n, const double* const* data1, const double* const* data2,
 
 }  // namespace
 
-double pearson_distance(int n, const double* const* data1,
+// Each starts on a cache line, so that the placement of its loop, and with
+// it its speed, does not change with the code linked around it.
+[[gnu::aligned(64)]] double pearson_distance(int n, const double* const* data1,
                         const double* const* data2, const int* const* mask1,
                         const int* const* mask2, const double* weights,
                         int item1, int item2, int transpose) {
@@ -33,7 +35,7 @@ double pearson_distance(int n, const double* const* data1,
         [](const WeightedMoments& m) { return pearson_from(m, false); });
 }
 
-double abs_pearson_distance(int n, const double* const* data1,
+[[gnu::aligned(64)]] double abs_pearson_distance(int n, const double* const* data1,
                             const double* const* data2,
                             const int* const* mask1, const int* const* mask2,
                             const double* weights, int item1, int item2,
@@ -43,7 +45,7 @@ double abs_pearson_distance(int n, const double* const* data1,
         [](const WeightedMoments& m) { return pearson_from(m, true); });
 }
 
-double uncentered_distance(int n, const double* const* data1,
+[[gnu::aligned(64)]] double uncentered_distance(int n, const double* const* data1,
                            const double* const* data2,
                            const int* const* mask1, const int* const* mask2,
                            const double* weights, int item1, int item2,
@@ -53,7 +55,7 @@ double uncentered_distance(int n, const double* const* data1,
         [](const UncenteredSums& s) { return uncentered_from(s, false); });
 }
 
-double abs_uncentered_distance(int n, const double* const* data1,
+[[gnu::aligned(64)]] double abs_uncentered_distance(int n, const double* const* data1,
                                const double* const* data2,
                                const int* const* mask1,
                                const int* const* mask2, const double* weights,

@@ -8,7 +8,8 @@ namespace lacuna {
 
 // Both start on a cache line, so that the placement of their loops, and
 // with it their speed, does not change with the code linked around them.
-[[gnu::aligned(64)]] double euclidean_distance(int n, const double* const* data1,
+[[gnu::aligned(64)]]
+double euclidean_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,
                           int item1, int item2, int transpose) {
@@ -20,7 +21,8 @@ namespace lacuna {
     return s.mean();
 }
 
-[[gnu::aligned(64)]] double cityblock_distance(int n, const double* const* data1,
+[[gnu::aligned(64)]]
+double cityblock_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,
                           int item1, int item2, int transpose) {

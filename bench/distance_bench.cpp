@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_data.h"
-#include "numeric/distance.h"
+#include "numeric/distance_measure.h"
 #include "numeric/distance_matrix.h"
 
 namespace {
@@ -13,13 +13,12 @@ void measure_pairs(benchmark::State& state, char metric, bool whole_numbers) {
     constexpr int kItems = 16;
     bench_data::Matrix items(kItems, n, 0.1, 7);
     if (whole_numbers) items.round_values();
-    const lacuna::DistanceFunction distance = lacuna::select_metric(metric);
+    const lacuna::DistanceMeasure distance(metric, items.weights(), n);
+    const lacuna::ItemView view(kItems, n, items.data(), items.mask(), 0);
     int a = 0;
     for (auto _ : state) {
         const int b = (a + 5) % kItems;
-        benchmark::DoNotOptimize(distance(n, items.data(), items.data(),
-                                          items.mask(), items.mask(),
-                                          items.weights(), a, b, 0));
+        benchmark::DoNotOptimize(distance(view, a, view, b));
         a = (a + 1) % kItems;
     }
 }

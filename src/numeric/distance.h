@@ -1,14 +1,32 @@
-// The eight missing-value-aware distance measures and their selector.
+// The eight missing-value-aware distance measures, each over the features
+// two items share.  Callers reach them through DistanceMeasure
+// (numeric/distance_measure.h), which reads the metric code once; these
+// are its plain one-pair implementations.
+//
+// Every measure takes feature_count, data1, data2, mask1, mask2, weights,
+// item1, item2, transpose: item1 of (data1, mask1) against item2 of
+// (data2, mask2), items as rows with transpose 0, otherwise as columns.
 #pragma once
+
+#include "numeric/kendall_counts.h"
+#include "numeric/rank_scratch.h"
 
 namespace lacuna {
 
-// feature_count, data1, data2, mask1, mask2, weights, item1, item2,
-// transpose.  With transpose 0 an item is a row, otherwise a column.
-using DistanceFunction = double (*)(int, const double* const*,
-                                    const double* const*, const int* const*,
-                                    const int* const*, const double*, int,
-                                    int, int);
+// The measures by name; a metric code maps onto one of them.
+enum class MeasureKind {
+    euclidean,            // 'e', and every code outside the table
+    cityblock,            // 'b'
+    pearson,              // 'c'
+    absolute_pearson,     // 'a'
+    uncentered,           // 'u'
+    absolute_uncentered,  // 'x'
+    spearman,             // 's'
+    kendall,              // 'k'
+};
+
+// The only reading of a metric code in the library.
+MeasureKind measure_kind(char metric);
 
 double euclidean_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
@@ -37,16 +55,16 @@ double abs_uncentered_distance(int n, const double* const* data1,
                                const int* const* mask1,
                                const int* const* mask2, const double* weights,
                                int item1, int item2, int transpose);
+
+// The rank measures ignore the weights and work in `scratch`, which holds
+// room for n features (RankScratch::ready_for(n)).
 double spearman_distance(int n, const double* const* data1,
                          const double* const* data2, const int* const* mask1,
-                         const int* const* mask2, const double* weights,
-                         int item1, int item2, int transpose);
+                         const int* const* mask2, int item1, int item2,
+                         int transpose, const RankScratch& scratch);
 double kendall_distance(int n, const double* const* data1,
                         const double* const* data2, const int* const* mask1,
-                        const int* const* mask2, const double* weights,
-                        int item1, int item2, int transpose);
-
-// Any code outside the table selects euclidean_distance.
-DistanceFunction select_metric(char metric);
+                        const int* const* mask2, int item1, int item2,
+                        int transpose, const RankScratch& scratch);
 
 }  // namespace lacuna

@@ -5,24 +5,24 @@
 
 #include <cstddef>
 
+#include "frame/status.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "numeric/row_matrix.h"
+
 namespace lacuna {
 
 class DistanceMatrix {
 public:
     DistanceMatrix() = default;
-    DistanceMatrix(const DistanceMatrix&) = delete;
-    DistanceMatrix& operator=(const DistanceMatrix&) = delete;
-    DistanceMatrix(DistanceMatrix&& other) noexcept;
-    DistanceMatrix& operator=(DistanceMatrix&& other) noexcept;
-    ~DistanceMatrix();
 
     // Rows for `item_count` items, uninitialised; empty on failure or for
     // fewer than two items.
     static DistanceMatrix allocate(int item_count);
 
-    explicit operator bool() const { return rows_ != nullptr; }
-    int item_count() const { return item_count_; }
-    double** rows() const { return rows_; }
+    explicit operator bool() const { return static_cast<bool>(rows_); }
+    int item_count() const { return rows_.row_count(); }
+    double** rows() const { return rows_.values(); }
     double* operator[](std::size_t i) const { return rows_[i]; }
     // Distance between two different items, in either order.
     double at(int a, int b) const {
@@ -30,14 +30,17 @@ public:
     }
 
 private:
-    void reset();
-    double** rows_ = nullptr;
-    int item_count_ = 0;
+    RowMatrix rows_;
 };
 
-// Distance matrix of the items of `data` under `metric`; the later item is
-// always the first argument of the measure.  Empty for fewer than two items
-// or when memory ran out.
+// Distance matrix of the items under `measure` (swept when it was built
+// with a sweep width of at least item_count - 1); the later item is always
+// the first argument.  Empty for fewer than two items or when memory ran
+// out.
+DistanceMatrix build_distance_matrix(const ItemView& items,
+                                     const DistanceMeasure& measure);
+
+// The same for a metric code, with a measure of its own.
 DistanceMatrix build_distance_matrix(int rows, int columns,
                                      const double* const* data,
                                      const int* const* mask,
@@ -46,12 +49,18 @@ DistanceMatrix build_distance_matrix(int rows, int columns,
 
 // The same distances written into `triangle`, a ragged lower triangle of
 // item_count rows that the caller allocated (row i holds i doubles, row 0
-// is not touched).  Needs at least two items.  Its only scratch, the sweep,
-// is taken before the first entry is written; without it the distances are
-// computed pair by pair, with the same bits.
-void fill_distance_matrix(int rows, int columns, const double* const* data,
-                          const int* const* mask, const double* weights,
-                          char metric, int transpose,
+// is not touched).  Needs no memory beyond the measure's own.
+void fill_distance_matrix(const ItemView& items,
+                          const DistanceMeasure& measure,
                           double* const* triangle);
+
+// The distance matrix of the items under `metric`, written into the host's
+// ragged lower triangle.  bad_input for fewer than two items, out_of_memory
+// when the measure's scratch could not be had; in both cases nothing is
+// written.
+Status write_distance_matrix(int rows, int columns, const double* const* data,
+                             const int* const* mask, const double* weights,
+                             char metric, int transpose,
+                             double* const* triangle);
 
 }  // namespace lacuna

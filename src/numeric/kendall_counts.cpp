@@ -9,10 +9,6 @@
 namespace lacuna {
 namespace {
 
-// Below this many shared features the double loop beats sorting (and
-// below this many features in all, gathering the pairs does not pay).
-constexpr int kSortingThreshold = 16;
-
 // Runs this long are sorted by insertion before merging starts.
 constexpr int kInsertionRun = 16;
 
@@ -201,10 +197,9 @@ KendallCounts kendall_counts_by_sorting(int m, ValuePair* pairs,
 KendallCounts kendall_counts(int n, const double* const* data1,
                              const double* const* data2,
                              const int* const* mask1, const int* const* mask2,
-                             int item1, int item2, int transpose) {
-    auto pairs = n < kSortingThreshold ? Scratch<ValuePair>()
-                                       : Scratch<ValuePair>::allocate_int(n);
-    if (!pairs) {
+                             int item1, int item2, int transpose,
+                             ValuePair* pairs, ValuePair* buffer) {
+    if (n < kKendallSortingThreshold || pairs == nullptr) {
         return kendall_counts_by_pairs(n, data1, data2, mask1, mask2, item1,
                                        item2, transpose);
     }
@@ -217,12 +212,21 @@ KendallCounts kendall_counts(int n, const double* const* data1,
                               any_nan = any_nan || std::isnan(x) || std::isnan(y);
                               ++m;
                           });
-    if (any_nan || m < kSortingThreshold) {
-        return kendall_counts_of_pairs(m, pairs.get());
+    if (any_nan || m < kKendallSortingThreshold || buffer == nullptr) {
+        return kendall_counts_of_pairs(m, pairs);
     }
-    auto buffer = Scratch<ValuePair>::allocate_int(m);
-    if (!buffer) return kendall_counts_of_pairs(m, pairs.get());
-    return kendall_counts_by_sorting(m, pairs.get(), buffer.get());
+    return kendall_counts_by_sorting(m, pairs, buffer);
+}
+
+KendallCounts kendall_counts(int n, const double* const* data1,
+                             const double* const* data2,
+                             const int* const* mask1, const int* const* mask2,
+                             int item1, int item2, int transpose) {
+    auto pairs = n < kKendallSortingThreshold ? Scratch<ValuePair>()
+                                              : Scratch<ValuePair>::allocate_int(n);
+    auto buffer = pairs ? Scratch<ValuePair>::allocate_int(n) : Scratch<ValuePair>();
+    return kendall_counts(n, data1, data2, mask1, mask2, item1, item2,
+                          transpose, pairs.get(), buffer.get());
 }
 
 }  // namespace lacuna

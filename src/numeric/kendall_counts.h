@@ -34,16 +34,30 @@ KendallCounts kendall_counts_by_pairs(int n, const double* const* data1,
 // The same double loop over m gathered pairs.  Any values, NaN included.
 KendallCounts kendall_counts_of_pairs(int m, const ValuePair* pairs);
 
-// O(m log m): sorts `pairs` by x then y, counts the tie groups, and counts
-// the discordant pairs as the inversions of a merge sort by y.  Reorders
+// O(m log m), after W. R. Knight, "A computer method for calculating
+// Kendall's tau with ungrouped data", Journal of the American Statistical
+// Association 61, 1966: sorts `pairs` by x then y, counts the tie groups,
+// and counts the discordant pairs as the inversions of a merge sort by y.  Reorders
 // `pairs`; `buffer` holds m pairs.  For values that are all numbers
 // (infinities and signed zeros included): NaN compares inconsistently, and
 // the caller must use one of the loops instead.
 KendallCounts kendall_counts_by_sorting(int m, ValuePair* pairs,
                                         ValuePair* buffer);
 
-// The counts by whichever way is fastest for the data at hand; the double
-// loop when scratch memory cannot be had.
+// Below this many shared features the double loop beats sorting (and
+// below this many features in all, gathering the pairs does not pay).
+inline constexpr int kKendallSortingThreshold = 16;
+
+// The counts by whichever way is fastest for the data at hand.  `pairs`
+// and `buffer` hold n pairs each, or are null: then the double loop runs,
+// with the same counts.
+KendallCounts kendall_counts(int n, const double* const* data1,
+                             const double* const* data2,
+                             const int* const* mask1, const int* const* mask2,
+                             int item1, int item2, int transpose,
+                             ValuePair* pairs, ValuePair* buffer);
+
+// The same with scratch of its own, as far as memory allows.
 KendallCounts kendall_counts(int n, const double* const* data1,
                              const double* const* data2,
                              const int* const* mask1, const int* const* mask2,

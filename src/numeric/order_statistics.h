@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/scratch.h"
+#include "numeric/radix_sort_by_index.h"
 
 namespace lacuna {
 
@@ -13,12 +14,22 @@ double median(int n, double* x);
 // when either is not a number).
 int compare_by_value(const double* values, int a, int b);
 
-// index[0..n-1] = 0..n-1 ordered by ascending values; equal (or
-// incomparable) values keep their input order.
-void sort_by_index(int n, const double* values, int* index);
+// From this many values on the radix sort is the faster.
+inline constexpr int kRadixThreshold = 400;
 
-// 0-based ranks of values[0..n-1], ties sharing their average rank.
-// An empty owner when memory ran out.
+// index[0..n-1] = 0..n-1 ordered by ascending values; equal (or
+// incomparable) values keep their input order.  `radix`, when not null and
+// large enough, spares the radix sort its own scratch.
+void sort_by_index(int n, const double* values, int* index,
+                   const RadixScratch* radix = nullptr);
+
+// rank[0..n-1] = 0-based ranks of values[0..n-1], ties sharing their
+// average rank; index holds n ints of scratch.
+void rank_values_into(int n, const double* values, double* rank, int* index,
+                      const RadixScratch* radix = nullptr);
+
+// The same ranks in an array of their own; an empty owner when memory ran
+// out.
 Scratch<double> rank_values(int n, const double* values);
 
 }  // namespace lacuna

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/scratch.h"
-
 namespace lacuna {
 namespace {
 
@@ -23,27 +21,29 @@ std::uint64_t order_key(double v) {
     return (bits & sign) != 0 ? ~bits : bits | sign;
 }
 
-struct KeyedIndex {
-    std::uint64_t key;
-    int index;
-};
-
 }  // namespace
 
-bool radix_sort_by_index(int n, const double* values, int* index) {
+RadixScratch RadixScratch::allocate(int capacity) {
+    RadixScratch s;
+    if (capacity < 0) return s;
+    s.from = Scratch<KeyedIndex>::allocate_int(capacity);
+    s.to = Scratch<KeyedIndex>::allocate_int(capacity);
+    s.counts = Scratch<std::uint32_t>::allocate(std::size_t{kDigits} * kBuckets);
+    if (s.ok()) s.capacity = capacity;
+    return s;
+}
+
+bool radix_sort_by_index(int n, const double* values, int* index,
+                         const RadixScratch& scratch) {
     if (n <= 0) return true;
     for (int i = 0; i < n; ++i) {
         if (std::isnan(values[i])) return false;
     }
-    auto from_store = Scratch<KeyedIndex>::allocate_int(n);
-    if (!from_store) return false;
-    auto to_store = Scratch<KeyedIndex>::allocate_int(n);
-    if (!to_store) return false;
-    auto counts = Scratch<std::uint32_t>::zeroed(std::size_t{kDigits} * kBuckets);
-    if (!counts) return false;
+    std::uint32_t* const counts = scratch.counts.get();
+    for (std::size_t c = 0; c < std::size_t{kDigits} * kBuckets; ++c) counts[c] = 0;
 
-    KeyedIndex* from = from_store.get();
-    KeyedIndex* to = to_store.get();
+    KeyedIndex* from = scratch.from.get();
+    KeyedIndex* to = scratch.to.get();
     for (int i = 0; i < n; ++i) {
         from[i].key = order_key(values[i]);
         from[i].index = i;
@@ -54,7 +54,7 @@ bool radix_sort_by_index(int n, const double* values, int* index) {
     }
     const auto total = static_cast<std::uint32_t>(n);
     for (int d = 0; d < kDigits; ++d) {
-        std::uint32_t* count = counts.get() + static_cast<std::size_t>(d) * kBuckets;
+        std::uint32_t* count = counts + static_cast<std::size_t>(d) * kBuckets;
         const std::uint64_t first =
             (from[0].key >> (d * kDigitBits)) & (kBuckets - 1);
         if (count[first] == total) continue;  // one digit value: no change
@@ -75,6 +75,16 @@ bool radix_sort_by_index(int n, const double* values, int* index) {
     }
     for (int i = 0; i < n; ++i) index[i] = from[i].index;
     return true;
+}
+
+bool radix_sort_by_index(int n, const double* values, int* index) {
+    if (n <= 0) return true;
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(values[i])) return false;
+    }
+    const RadixScratch scratch = RadixScratch::allocate(n);
+    if (!scratch.ok()) return false;
+    return radix_sort_by_index(n, values, index, scratch);
 }
 
 }  // namespace lacuna

@@ -5,12 +5,37 @@
 // mispredicted branches.
 #pragma once
 
+#include <cstdint>
+
+#include "frame/scratch.h"
+
 namespace lacuna {
 
+struct KeyedIndex {
+    std::uint64_t key;
+    int index;
+};
+
+// The keys, their copy and the digit counts for sorts of up to `capacity`
+// values; empty (not ok) when memory ran out.
+struct RadixScratch {
+    Scratch<KeyedIndex> from;
+    Scratch<KeyedIndex> to;
+    Scratch<std::uint32_t> counts;
+    int capacity = 0;
+
+    static RadixScratch allocate(int capacity);
+    bool ok() const { return from.ok() && to.ok() && counts.ok(); }
+};
+
 // index[0..n-1] = 0..n-1 ordered by ascending values, equal values in input
-// order.  Returns false, index unspecified, when a value is not a number
-// (the comparison order is then not a total preorder) or scratch memory ran
-// out; the caller then sorts by comparison.
+// order, in `scratch` (n <= its capacity).  Returns false, index
+// unspecified, when a value is not a number (the comparison order is then
+// not a total preorder); the caller then sorts by comparison.
+bool radix_sort_by_index(int n, const double* values, int* index,
+                         const RadixScratch& scratch);
+
+// The same with scratch of its own; false also when that ran out.
 bool radix_sort_by_index(int n, const double* values, int* index);
 
 }  // namespace lacuna

@@ -2,7 +2,6 @@
 // the features both items have.  Neither uses the weights.
 #include <cmath>
 
-#include "frame/scratch.h"
 #include "numeric/distance.h"
 #include "numeric/feature_pairs.h"
 #include "numeric/kendall_counts.h"
@@ -12,13 +11,10 @@ namespace lacuna {
 
 double spearman_distance(int n, const double* const* data1,
                          const double* const* data2, const int* const* mask1,
-                         const int* const* mask2, const double* /*weights*/,
-                         int item1, int item2, int transpose) {
-    auto xs = Scratch<double>::allocate_int(n);
-    if (!xs) return 0.0;
-    auto ys = Scratch<double>::allocate_int(n);
-    if (!ys) return 0.0;
-
+                         const int* const* mask2, int item1, int item2,
+                         int transpose, const RankScratch& scratch) {
+    double* const xs = scratch.x.get();
+    double* const ys = scratch.y.get();
     int m = 0;
     visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
                           transpose, [&](double x, double y, int) {
@@ -28,12 +24,11 @@ double spearman_distance(int n, const double* const* data1,
                           });
     if (m == 0) return 0.0;
 
-    auto rx = rank_values(m, xs.get());
-    xs = Scratch<double>();
-    if (!rx) return 0.0;
-    auto ry = rank_values(m, ys.get());
-    ys = Scratch<double>();
-    if (!ry) return 0.0;
+    const RadixScratch* radix = scratch.radix.ok() ? &scratch.radix : nullptr;
+    double* const rx = scratch.x_ranks.get();
+    double* const ry = scratch.y_ranks.get();
+    rank_values_into(m, xs, rx, scratch.order.get(), radix);
+    rank_values_into(m, ys, ry, scratch.order.get(), radix);
 
     double sxx = 0.0;
     double syy = 0.0;
@@ -56,11 +51,12 @@ double spearman_distance(int n, const double* const* data1,
 
 double kendall_distance(int n, const double* const* data1,
                         const double* const* data2, const int* const* mask1,
-                        const int* const* mask2, const double* /*weights*/,
-                        int item1, int item2, int transpose) {
+                        const int* const* mask2, int item1, int item2,
+                        int transpose, const RankScratch& scratch) {
     if (n < 1) return 0.0;
-    const KendallCounts c = kendall_counts(n, data1, data2, mask1, mask2,
-                                           item1, item2, transpose);
+    const KendallCounts c =
+        kendall_counts(n, data1, data2, mask1, mask2, item1, item2, transpose,
+                       scratch.pairs.get(), scratch.merge_buffer.get());
     if (!c.any_pair) return 0.0;
 
     const double nx =

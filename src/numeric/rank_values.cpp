@@ -4,13 +4,9 @@
 
 namespace lacuna {
 
-Scratch<double> rank_values(int n, const double* values) {
-    auto rank = Scratch<double>::allocate_int(n);
-    if (!rank) return rank;
-    auto index = Scratch<int>::allocate_int(n);
-    if (!index) return Scratch<double>();
-
-    sort_by_index(n, values, index.get());
+void rank_values_into(int n, const double* values, double* rank, int* index,
+                      const RadixScratch* radix) {
+    sort_by_index(n, values, index, radix);
     for (int i = 0; i < n; ++i) rank[index[i]] = i;
 
     int i = 0;
@@ -22,6 +18,14 @@ Scratch<double> rank_values(int n, const double* values) {
         for (int k = i; k < j; ++k) rank[index[k]] = shared;
         i = j;
     }
+}
+
+Scratch<double> rank_values(int n, const double* values) {
+    auto rank = Scratch<double>::allocate_int(n);
+    if (!rank) return rank;
+    auto index = Scratch<int>::allocate_int(n);
+    if (!index) return Scratch<double>();
+    rank_values_into(n, values, rank.get(), index.get());
     return rank;
 }
 

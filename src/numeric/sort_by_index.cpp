@@ -15,16 +15,15 @@ int compare_by_value(const double* values, int a, int b) {
     return 0;
 }
 
-namespace {
-
-// From this many values on the radix sort is the faster.
-constexpr int kRadixThreshold = 400;
-
-}  // namespace
-
-void sort_by_index(int n, const double* values, int* index) {
+void sort_by_index(int n, const double* values, int* index,
+                   const RadixScratch* radix) {
     if (n <= 0) return;
-    if (n >= kRadixThreshold && radix_sort_by_index(n, values, index)) return;
+    if (n >= kRadixThreshold) {
+        const bool sorted = radix != nullptr && radix->capacity >= n
+                                ? radix_sort_by_index(n, values, index, *radix)
+                                : radix_sort_by_index(n, values, index);
+        if (sorted) return;
+    }
     for (int i = 0; i < n; ++i) index[i] = i;
     std::stable_sort(index, index + n, [values](int a, int b) {
         return compare_by_value(values, a, b) < 0;

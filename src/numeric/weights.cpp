@@ -1,8 +1,10 @@
 #include "numeric/weights.h"
 
 #include <cmath>
+#include <cstring>
 
-#include "numeric/distance.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
 
 namespace lacuna {
 
@@ -11,16 +13,16 @@ Scratch<double> compute_weights(int rows, int columns,
                                 const int* const* mask, const double* weights,
                                 int transpose, char metric, double cutoff,
                                 double exponent) {
-    const int item_count = transpose ? columns : rows;
-    const int feature_count = transpose ? rows : columns;
-    const DistanceFunction distance = select_metric(metric);
+    const ItemView items(rows, columns, data, mask, transpose);
+    const int item_count = items.item_count();
+    const DistanceMeasure distance(metric, weights, items.feature_count());
+    if (!distance.ok()) return Scratch<double>();
     Scratch<double> sums = Scratch<double>::zeroed_int(item_count);
     if (!sums) return sums;
     for (int i = 0; i < item_count; ++i) {
         sums[i] += 1.0;  // every item counts itself once
         for (int k = 0; k < i; ++k) {
-            const double d = distance(feature_count, data, data, mask, mask,
-                                      weights, i, k, transpose);
+            const double d = distance(items, i, items, k);
             // Strict test: a distance that is not a number never counts.
             if (cutoff > d) {
                 const double term = std::exp(exponent * std::log(1.0 - d / cutoff));
@@ -31,6 +33,21 @@ Scratch<double> compute_weights(int rows, int columns,
     }
     for (int j = 0; j < item_count; ++j) sums[j] = 1.0 / sums[j];
     return sums;
+}
+
+Status replace_by_item_weights(int rows, int columns,
+                               const double* const* data,
+                               const int* const* mask, double* weights,
+                               int transpose, char metric, double cutoff,
+                               double exponent) {
+    const Scratch<double> item_weights = compute_weights(
+        rows, columns, data, mask, weights, transpose, metric, cutoff, exponent);
+    if (!item_weights) return Status::out_of_memory;
+    if (item_weights.size() > 0) {
+        std::memcpy(weights, item_weights.get(),
+                    item_weights.size() * sizeof(double));
+    }
+    return Status::ok;
 }
 
 }  // namespace lacuna

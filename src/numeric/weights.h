@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/scratch.h"
+#include "frame/status.h"
 
 namespace lacuna {
 
@@ -15,5 +16,16 @@ Scratch<double> compute_weights(int rows, int columns,
                                 const int* const* mask, const double* weights,
                                 int transpose, char metric, double cutoff,
                                 double exponent);
+
+// The same weights written over the feature weights in `weights` (which
+// then needs max(rows, columns) doubles; entries from item_count on are left
+// alone).  Every distance is measured before the first weight is written,
+// so overwriting the feature weights cannot affect one.  out_of_memory with
+// `weights` untouched.
+Status replace_by_item_weights(int rows, int columns,
+                               const double* const* data,
+                               const int* const* mask, double* weights,
+                               int transpose, char metric, double cutoff,
+                               double exponent);
 
 }  // namespace lacuna

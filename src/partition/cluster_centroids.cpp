@@ -3,85 +3,83 @@
 #include <cstddef>
 
 #include "frame/scratch.h"
+#include "numeric/item_view.h"
 #include "numeric/order_statistics.h"
 
 namespace lacuna {
 
 namespace {
 
-// Sets the whole centroid shape to zero: cluster_count x columns, or
-// rows x cluster_count for items as columns.
-void clear_centroids(int cluster_count, int rows, int columns,
-                     double** centroids, int** centroid_mask, int transpose) {
-    const int shape_rows = transpose == 0 ? cluster_count : rows;
-    const int shape_columns = transpose == 0 ? columns : cluster_count;
-    for (int r = 0; r < shape_rows; ++r) {
-        for (int c = 0; c < shape_columns; ++c) {
-            centroids[r][c] = 0.0;
-            centroid_mask[r][c] = 0;
-        }
-    }
-}
-
 // Median of the count gathered values (which it reorders) into the
 // centroid of cluster j at feature k; value 0 and mask 0 when there are
 // none.
-void store_median(int j, int k, int count, double* gathered,
-                  double** centroids, int** centroid_mask, int transpose) {
-    double& value = transpose == 0 ? centroids[j][k] : centroids[k][j];
-    int& flag = transpose == 0 ? centroid_mask[j][k] : centroid_mask[k][j];
+void store_median(const ItemCells& cells, int j, int k, int count,
+                  double* gathered) {
     if (count > 0) {
-        value = median(count, gathered);
-        flag = 1;
+        cells.value(j, k) = median(count, gathered);
+        cells.flag(j, k) = 1;
     } else {
-        value = 0.0;
-        flag = 0;
+        cells.value(j, k) = 0.0;
+        cells.flag(j, k) = 0;
     }
 }
 
 }  // namespace
 
+Status cluster_centroids(int cluster_count, int rows, int columns,
+                         const double* const* data, const int* const* mask,
+                         const int* cluster_ids, double** centroids,
+                         int** centroid_mask, int transpose, char method) {
+    const ItemView items(rows, columns, data, mask, transpose);
+    // A number outside the clusters would write outside the centroids.
+    for (int i = 0; i < items.item_count(); ++i) {
+        if (cluster_ids[i] < 0 || cluster_ids[i] >= cluster_count) {
+            return Status::bad_input;
+        }
+    }
+    if (method == 'a') {
+        cluster_means(cluster_count, rows, columns, data, mask, cluster_ids,
+                      centroids, centroid_mask, transpose);
+        return Status::ok;
+    }
+    if (method != 'm') return Status::unknown_code;
+    auto scratch = Scratch<double>::allocate_int(items.item_count());
+    if (!scratch) return Status::out_of_memory;
+    cluster_medians(cluster_count, rows, columns, data, mask, cluster_ids,
+                    centroids, centroid_mask, transpose, scratch.get());
+    return Status::ok;
+}
+
 void cluster_means(int cluster_count, int rows, int columns,
                    const double* const* data, const int* const* mask,
                    const int* cluster_ids, double** centroids,
                    int** centroid_mask, int transpose) {
-    clear_centroids(cluster_count, rows, columns, centroids, centroid_mask,
-                    transpose);
-    // The mask entries count the present values while the sums build up.
-    if (transpose == 0) {
-        for (int i = 0; i < rows; ++i) {
-            const int cluster = cluster_ids[i];
-            for (int k = 0; k < columns; ++k) {
-                if (mask[i][k] != 0) {
-                    centroids[cluster][k] += data[i][k];
-                    centroid_mask[cluster][k] += 1;
-                }
+    const ItemView items(rows, columns, data, mask, transpose);
+    const ItemCells cells(centroids, centroid_mask, transpose);
+    const int feature_count = items.feature_count();
+    for (int j = 0; j < cluster_count; ++j) {
+        for (int k = 0; k < feature_count; ++k) {
+            cells.value(j, k) = 0.0;
+            cells.flag(j, k) = 0;
+        }
+    }
+    // The mask entries count the present values while the sums build up;
+    // each sum takes its items in ascending order.
+    for (int i = 0; i < items.item_count(); ++i) {
+        const int cluster = cluster_ids[i];
+        for (int k = 0; k < feature_count; ++k) {
+            if (items.present(i, k)) {
+                cells.value(cluster, k) += items.value(i, k);
+                cells.flag(cluster, k) += 1;
             }
         }
-        for (int j = 0; j < cluster_count; ++j) {
-            for (int k = 0; k < columns; ++k) {
-                if (centroid_mask[j][k] > 0) {
-                    centroids[j][k] /= centroid_mask[j][k];
-                    centroid_mask[j][k] = 1;
-                }
-            }
-        }
-    } else {
-        for (int i = 0; i < columns; ++i) {
-            const int cluster = cluster_ids[i];
-            for (int k = 0; k < rows; ++k) {
-                if (mask[k][i] != 0) {
-                    centroids[k][cluster] += data[k][i];
-                    centroid_mask[k][cluster] += 1;
-                }
-            }
-        }
-        for (int k = 0; k < rows; ++k) {
-            for (int j = 0; j < cluster_count; ++j) {
-                if (centroid_mask[k][j] > 0) {
-                    centroids[k][j] /= centroid_mask[k][j];
-                    centroid_mask[k][j] = 1;
-                }
+    }
+    for (int j = 0; j < cluster_count; ++j) {
+        for (int k = 0; k < feature_count; ++k) {
+            int& count = cells.flag(j, k);
+            if (count > 0) {
+                cells.value(j, k) /= count;
+                count = 1;
             }
         }
     }
@@ -93,22 +91,16 @@ void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
                                  const int* cluster_ids, double** centroids,
                                  int** centroid_mask, int transpose,
                                  double* median_scratch) {
-    const int item_count = transpose == 0 ? rows : columns;
-    const int feature_count = transpose == 0 ? columns : rows;
+    const ItemView items(rows, columns, data, mask, transpose);
+    const ItemCells cells(centroids, centroid_mask, transpose);
     for (int j = 0; j < cluster_count; ++j) {
-        for (int k = 0; k < feature_count; ++k) {
+        for (int k = 0; k < items.feature_count(); ++k) {
             int count = 0;
-            for (int i = 0; i < item_count; ++i) {
+            for (int i = 0; i < items.item_count(); ++i) {
                 if (cluster_ids[i] != j) continue;
-                const bool present =
-                    transpose == 0 ? mask[i][k] != 0 : mask[k][i] != 0;
-                if (present) {
-                    median_scratch[count++] =
-                        transpose == 0 ? data[i][k] : data[k][i];
-                }
+                if (items.present(i, k)) median_scratch[count++] = items.value(i, k);
             }
-            store_median(j, k, count, median_scratch, centroids,
-                         centroid_mask, transpose);
+            store_median(cells, j, k, count, median_scratch);
         }
     }
 }
@@ -118,16 +110,19 @@ void cluster_medians(int cluster_count, int rows, int columns,
                      const int* cluster_ids, double** centroids,
                      int** centroid_mask, int transpose,
                      double* median_scratch) {
-    const int item_count = transpose == 0 ? rows : columns;
-    const int feature_count = transpose == 0 ? columns : rows;
+    const ItemView items(rows, columns, data, mask, transpose);
+    const ItemCells cells(centroids, centroid_mask, transpose);
+    const int item_count = items.item_count();
     // Each cluster's members in ascending item order, listed once, so a
     // feature's values are gathered from the members alone, in the order
-    // the scan over all items would find them.
+    // the scan over all items would find them.  The lists only save time:
+    // without their memory the scan runs.
     auto members = Scratch<int>::allocate_int(item_count);
     auto first = cluster_count < 0 ? Scratch<int>()
                                    : Scratch<int>::zeroed(
                                          static_cast<std::size_t>(cluster_count) + 1);
-    if (!members || !first) {
+    auto next = Scratch<int>::allocate_int(cluster_count);
+    if (!members || !first || !next) {
         cluster_medians_by_scanning(cluster_count, rows, columns, data, mask,
                                     cluster_ids, centroids, centroid_mask,
                                     transpose, median_scratch);
@@ -140,40 +135,20 @@ void cluster_medians(int cluster_count, int rows, int columns,
         if (in_range(cluster_ids[i])) first[cluster_ids[i] + 1] += 1;
     }
     for (int j = 0; j < cluster_count; ++j) first[j + 1] += first[j];
-    {
-        auto next = Scratch<int>::allocate_int(cluster_count);
-        if (!next) {
-            cluster_medians_by_scanning(cluster_count, rows, columns, data,
-                                        mask, cluster_ids, centroids,
-                                        centroid_mask, transpose,
-                                        median_scratch);
-            return;
-        }
-        for (int j = 0; j < cluster_count; ++j) next[j] = first[j];
-        for (int i = 0; i < item_count; ++i) {
-            if (in_range(cluster_ids[i])) members[next[cluster_ids[i]]++] = i;
-        }
+    for (int j = 0; j < cluster_count; ++j) next[j] = first[j];
+    for (int i = 0; i < item_count; ++i) {
+        if (in_range(cluster_ids[i])) members[next[cluster_ids[i]]++] = i;
     }
     for (int j = 0; j < cluster_count; ++j) {
         const int* member = members.get() + first[j];
         const int size = first[j + 1] - first[j];
-        for (int k = 0; k < feature_count; ++k) {
+        for (int k = 0; k < items.feature_count(); ++k) {
             int count = 0;
-            if (transpose == 0) {
-                for (int m = 0; m < size; ++m) {
-                    const int i = member[m];
-                    if (mask[i][k] != 0) median_scratch[count++] = data[i][k];
-                }
-            } else {
-                const double* values = data[k];
-                const int* present = mask[k];
-                for (int m = 0; m < size; ++m) {
-                    const int i = member[m];
-                    if (present[i] != 0) median_scratch[count++] = values[i];
-                }
+            for (int m = 0; m < size; ++m) {
+                const int i = member[m];
+                if (items.present(i, k)) median_scratch[count++] = items.value(i, k);
             }
-            store_median(j, k, count, median_scratch, centroids,
-                         centroid_mask, transpose);
+            store_median(cells, j, k, count, median_scratch);
         }
     }
 }

@@ -3,11 +3,22 @@
 // orientation (cluster_count x columns for items as rows, rows x
 // cluster_count for items as columns), so a distance measure can compare a
 // centroid with an item.  A cluster with no present value of a feature gets
-// value 0 with mask 0 there.  Cluster numbers must lie in
-// 0 .. cluster_count - 1 (unchecked).
+// value 0 with mask 0 there.
 #pragma once
 
+#include "frame/status.h"
+
 namespace lacuna {
+
+// Mean ('a') or median ('m') centroids.  bad_input (nothing written) for a
+// cluster number outside 0 .. cluster_count - 1, unknown_code for another
+// method, out_of_memory when the median's scratch could not be had.
+Status cluster_centroids(int cluster_count, int rows, int columns,
+                         const double* const* data, const int* const* mask,
+                         const int* cluster_ids, double** centroids,
+                         int** centroid_mask, int transpose, char method);
+
+// The two methods by themselves, for numbers known to be in range.
 
 void cluster_means(int cluster_count, int rows, int columns,
                    const double* const* data, const int* const* mask,

@@ -4,15 +4,18 @@
 // 'x' longest, 'v' average pairwise distance.
 #pragma once
 
+#include "frame/status.h"
+
 namespace lacuna {
 
-// Returns the distance; -1.0 when a list is empty or holds an item number
-// outside 0 .. item_count - 1 (checked before the method); -2.0 for an
-// unknown method; -3.0 when the scratch of 'a' or 'm' could not be had.
-double cluster_distance(int rows, int columns, const double* const* data,
+// *distance = the distance, on ok.  bad_input when a list is empty or
+// holds an item number outside 0 .. item_count - 1 (checked before the
+// method); unknown_code for another method; out_of_memory when scratch (the
+// centroids of 'a' and 'm', the ranks of Spearman) could not be had.
+Status cluster_distance(int rows, int columns, const double* const* data,
                         const int* const* mask, const double* weights,
                         int size1, int size2, const int* items1,
                         const int* items2, char metric, char method,
-                        int transpose);
+                        int transpose, double* distance);
 
 }  // namespace lacuna

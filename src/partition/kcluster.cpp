@@ -1,8 +1,6 @@
 #include "partition/kcluster.h"
 
-#include "frame/scratch.h"
 #include "partition/kcluster_passes.h"
-#include "partition/matrix_pair.h"
 
 namespace lacuna {
 
@@ -18,52 +16,68 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 
 }  // namespace
 
-void kcluster(int cluster_count, int rows, int columns,
-              const double* const* data, const int* const* mask,
-              const double* weights, int transpose, int passes, char method,
-              char metric, int* cluster_ids, double* error, int* found) {
-    const int item_count = transpose == 0 ? rows : columns;
-    const int feature_count = transpose == 0 ? columns : rows;
+KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
+                                     const double* weights, ManyPath path,
+                                     int* cluster_ids)
+    : trial_ids(cluster_ids),
+      measure(metric, weights, p.items.feature_count(), p.cluster_count, path),
+      centroid_items(0, 0, nullptr, nullptr, p.items.transpose()) {
+    const int item_count = p.items.item_count();
+    const int feature_count = p.items.feature_count();
+    if (!measure.ok()) return;
+    if (p.passes > 1) {
+        trial_store_ = Scratch<int>::allocate_int(item_count);
+        map_store_ = Scratch<int>::allocate_int(p.cluster_count);
+        if (!trial_store_ || !map_store_) return;
+        trial_ids = trial_store_.get();
+    }
+    // The centroids have the data's orientation.
+    const int centroid_rows = p.items.items_are_rows() ? p.cluster_count : feature_count;
+    const int centroid_columns = p.items.items_are_rows() ? feature_count : p.cluster_count;
+    centroid_store_ = RowMatrix::rectangle(centroid_rows, centroid_columns, true);
+    sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
+    saved_store_ = Scratch<int>::allocate_int(item_count);
+    distance_store_ = Scratch<double>::allocate_int(p.cluster_count);
+    if (p.rule == CentroidRule::median) {
+        median_store_ = Scratch<double>::allocate_int(item_count);
+        if (!median_store_) return;
+    }
+    if (!centroid_store_ || !sizes_store_ || !saved_store_ || !distance_store_) return;
+    centroid_items = ItemView(centroid_rows, centroid_columns,
+                              centroid_store_.values(), centroid_store_.mask(),
+                              p.items.transpose());
+    centroids = centroid_store_.values();
+    centroid_mask = centroid_store_.mask();
+    cluster_sizes = sizes_store_.get();
+    cluster_map = map_store_.get();
+    saved_ids = saved_store_.get();
+    median_scratch = median_store_.get();
+    distances = distance_store_.get();
+    ok_ = true;
+}
+
+Status kcluster(int cluster_count, int rows, int columns,
+                const double* const* data, const int* const* mask,
+                const double* weights, int transpose, int passes, char method,
+                char metric, int* cluster_ids, double* error, int* found,
+                ManyPath path) {
+    const KclusterProblem problem{
+        cluster_count, ItemView(rows, columns, data, mask, transpose), passes,
+        method == 'm' ? CentroidRule::median : CentroidRule::mean};
+    const int item_count = problem.items.item_count();
     if (cluster_count < 1 || item_count < cluster_count ||
         (passes == 0 &&
          !numbers_in_range(cluster_ids, item_count, cluster_count))) {
-        *found = 0;
-        return;
+        return Status::bad_input;
     }
-
-    *found = -1;  // stays so if any allocation below fails
-    auto cluster_sizes = Scratch<int>::allocate_int(cluster_count);
-    if (!cluster_sizes) return;
-    Scratch<int> trial_ids;
-    Scratch<int> cluster_map;
-    int* working_ids = cluster_ids;
+    const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids);
+    if (!workspace.ok()) return Status::out_of_memory;
+    // With several passes the best partition so far lives in cluster_ids.
     if (passes > 1) {
-        trial_ids = Scratch<int>::allocate_int(item_count);
-        if (!trial_ids) return;
-        cluster_map = Scratch<int>::allocate_int(cluster_count);
-        if (!cluster_map) return;
         for (int i = 0; i < item_count; ++i) cluster_ids[i] = 0;
-        working_ids = trial_ids.get();
     }
-    const MatrixPair centroids =
-        transpose == 0 ? allocate_matrix_pair(cluster_count, feature_count)
-                       : allocate_matrix_pair(feature_count, cluster_count);
-    if (!centroids) return;
-
-    const KclusterProblem problem{cluster_count, rows,      columns,
-                                  data,          mask,      weights,
-                                  transpose,     passes,    metric};
-    KclusterWorkspace workspace{working_ids,      cluster_sizes.get(),
-                                cluster_map.get(), centroids.values,
-                                centroids.flags,   nullptr};
-    if (method == 'm') {
-        auto median_scratch = Scratch<double>::allocate_int(item_count);
-        if (!median_scratch) return;
-        workspace.median_scratch = median_scratch.get();
-        *found = kmedians_passes(problem, workspace, cluster_ids, error);
-    } else {
-        *found = kmeans_passes(problem, workspace, cluster_ids, error);
-    }
+    *found = kcluster_passes(problem, workspace, cluster_ids, error);
+    return Status::ok;
 }
 
 }  // namespace lacuna

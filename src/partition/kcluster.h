@@ -2,17 +2,23 @@
 // `passes` random starts; passes 0 refines the assignment in cluster_ids.
 #pragma once
 
+#include "frame/status.h"
+#include "numeric/distance_measure.h"
+
 namespace lacuna {
 
 // cluster_ids: item_count ints, the start when passes is 0, the best
-// partition found on return.  *found: the passes that reached it; 0 (and
-// nothing else touched) when cluster_count < 1, when there are fewer items
-// than clusters, or when a given start holds a number outside
-// 0 .. cluster_count - 1; -1 when scratch memory ran out (*error untouched,
-// and cluster_ids may already be cleared to 0 when passes > 1).
-void kcluster(int cluster_count, int rows, int columns,
-              const double* const* data, const int* const* mask,
-              const double* weights, int transpose, int passes, char method,
-              char metric, int* cluster_ids, double* error, int* found);
+// partition found on return, its total in *error and the number of passes
+// that reached it in *found.  bad_input (nothing touched) when
+// cluster_count < 1, when there are fewer items than clusters, or when a
+// given start holds a number outside 0 .. cluster_count - 1;
+// out_of_memory (nothing touched) when scratch memory ran out.  `path`:
+// how an item's distances to the centroids are had (the same bits either
+// way).
+Status kcluster(int cluster_count, int rows, int columns,
+                const double* const* data, const int* const* mask,
+                const double* weights, int transpose, int passes, char method,
+                char metric, int* cluster_ids, double* error, int* found,
+                ManyPath path = ManyPath::sweep);
 
 }  // namespace lacuna

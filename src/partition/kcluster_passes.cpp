@@ -1,12 +1,8 @@
 #include "partition/kcluster_passes.h"
 
 #include <cfloat>
-#include <cmath>
 #include <cstring>
 
-#include "frame/scratch.h"
-#include "numeric/distance.h"
-#include "numeric/distances_to_many.h"
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
@@ -15,18 +11,17 @@ namespace lacuna {
 
 namespace {
 
-using CentroidRoutine = void (*)(const KclusterProblem&,
-                                 const KclusterWorkspace&);
-
-void mean_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
-    cluster_means(p.cluster_count, p.rows, p.columns, p.data, p.mask,
-                  w.trial_ids, w.centroids, w.centroid_mask, p.transpose);
-}
-
-void median_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
-    cluster_medians(p.cluster_count, p.rows, p.columns, p.data, p.mask,
-                    w.trial_ids, w.centroids, w.centroid_mask, p.transpose,
-                    w.median_scratch);
+void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
+    const ItemView& items = p.items;
+    if (p.rule == CentroidRule::median) {
+        cluster_medians(p.cluster_count, items.rows(), items.columns(),
+                        items.data(), items.mask(), w.trial_ids, w.centroids,
+                        w.centroid_mask, items.transpose(), w.median_scratch);
+    } else {
+        cluster_means(p.cluster_count, items.rows(), items.columns(),
+                      items.data(), items.mask(), w.trial_ids, w.centroids,
+                      w.centroid_mask, items.transpose());
+    }
 }
 
 void copy_ids(int* to, const int* from, int count) {
@@ -52,28 +47,19 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
-// An item's distances to every centroid in one sweep, when the measure
-// allows it and memory was found (sweep null otherwise).
-struct CentroidDistances {
-    const DistancesToMany* sweep;
-    double* distances;
-};
-
 // Iterates one pass from the assignment in trial_ids until the total stops
 // falling or the assignment comes back to a saved one; returns the total
 // of the last step.  An item alone in its cluster never moves (so no
 // cluster empties) and adds nothing to the total; an item moves as soon
 // as a strictly closer centroid turns up.
-double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
-                    CentroidRoutine compute_centroids, DistanceFunction distance,
-                    CentroidDistances nearby, int* saved_ids, int item_count,
-                    int feature_count) {
+double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
+    const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
 
-    CycleWatch watch(saved_ids, ids, item_count);
+    CycleWatch watch(w.saved_ids, ids, item_count);
     double previous_total = DBL_MAX;
     for (;;) {
         double total = 0.0;
@@ -84,26 +70,12 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
             if (sizes[own] == 1) continue;
             // The centroids stay put while the items move, so the item's
             // distances to all of them can be had before the comparisons.
-            if (nearby.sweep != nullptr) {
-                nearby.sweep->compute(feature_count, p.data, w.centroids,
-                                      p.mask, w.centroid_mask, p.weights, i,
-                                      p.cluster_count, p.transpose,
-                                      nearby.distances);
-            }
-            // A NaN is taken from the measure itself: which of two NaNs an
-            // addition passes on depends on the order of its operands in
-            // the machine code, which the sweep may not share.
-            const auto distance_to = [&](int j) {
-                if (nearby.sweep != nullptr && !std::isnan(nearby.distances[j])) {
-                    return nearby.distances[j];
-                }
-                return distance(feature_count, p.data, w.centroids, p.mask,
-                                w.centroid_mask, p.weights, i, j, p.transpose);
-            };
-            double best = distance_to(own);
+            w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                        p.cluster_count, w.distances);
+            double best = w.distances[own];
             for (int j = 0; j < p.cluster_count; ++j) {
                 if (j == own) continue;
-                const double d = distance_to(j);
+                const double d = w.distances[j];
                 if (best > d) {
                     sizes[ids[i]] -= 1;
                     sizes[j] += 1;
@@ -122,21 +94,11 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w,
     }
 }
 
-int run_passes(const KclusterProblem& p, const KclusterWorkspace& w,
-               CentroidRoutine compute_centroids, int* cluster_ids,
-               double* error) {
-    const DistanceFunction distance = select_metric(p.metric);
-    const int item_count = p.transpose == 0 ? p.rows : p.columns;
-    const int feature_count = p.transpose == 0 ? p.columns : p.rows;
-    auto saved_ids = Scratch<int>::allocate_int(item_count);
-    if (!saved_ids) return -1;
-    // Without memory for the sweep, one distance at a time as before.
-    const DistancesToMany sweep(p.one_distance_at_a_time ? 's' : p.metric,
-                                p.cluster_count);
-    auto distances = Scratch<double>::allocate_int(p.cluster_count);
-    const CentroidDistances nearby{
-        sweep.ok() && distances.ok() ? &sweep : nullptr, distances.get()};
+}  // namespace
 
+int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
+                    int* cluster_ids, double* error) {
+    const int item_count = p.items.item_count();
     *error = DBL_MAX;
     int found = 1;
     int pass = 0;
@@ -144,9 +106,7 @@ int run_passes(const KclusterProblem& p, const KclusterWorkspace& w,
         if (p.passes != 0) {
             random_assignment(p.cluster_count, item_count, w.trial_ids);
         }
-        const double total =
-            iterate_pass(p, w, compute_centroids, distance, nearby,
-                         saved_ids.get(), item_count, feature_count);
+        const double total = iterate_pass(p, w);
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;
@@ -166,21 +126,6 @@ int run_passes(const KclusterProblem& p, const KclusterWorkspace& w,
         }
     } while (++pass < p.passes);
     return found;
-}
-
-}  // namespace
-
-int kmeans_passes(const KclusterProblem& problem,
-                  const KclusterWorkspace& workspace, int* cluster_ids,
-                  double* error) {
-    return run_passes(problem, workspace, mean_centroids, cluster_ids, error);
-}
-
-int kmedians_passes(const KclusterProblem& problem,
-                    const KclusterWorkspace& workspace, int* cluster_ids,
-                    double* error) {
-    return run_passes(problem, workspace, median_centroids, cluster_ids,
-                      error);
 }
 
 }  // namespace lacuna

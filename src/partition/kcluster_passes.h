@@ -3,41 +3,57 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
+#include "frame/scratch.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "numeric/row_matrix.h"
+
 namespace lacuna {
+
+enum class CentroidRule { mean, median };
 
 struct KclusterProblem {
     int cluster_count;
-    int rows;
-    int columns;
-    const double* const* data;
-    const int* const* mask;
-    const double* weights;
-    int transpose;
+    ItemView items;
     int passes;
-    char metric;
-    // For tests: every distance by its own call of the measure, not by
-    // the sweep over all centroids (which gives the same bits).
-    bool one_distance_at_a_time = false;
+    CentroidRule rule;
 };
 
-// Scratch of the driver.  trial_ids is the caller's cluster_ids itself when
-// passes <= 1 (cluster_map then unused); median_scratch is for k-medians.
-struct KclusterWorkspace {
-    int* trial_ids;
-    int* cluster_sizes;
-    int* cluster_map;
-    double** centroids;
-    int** centroid_mask;
-    double* median_scratch;
+// All the scratch of one call, taken at once, all or nothing.  trial_ids
+// is the caller's cluster_ids itself when passes <= 1 (cluster_map then
+// unused); median_scratch only for k-medians.
+class KclusterWorkspace {
+public:
+    KclusterWorkspace(const KclusterProblem& problem, char metric,
+                      const double* weights, ManyPath path, int* cluster_ids);
+
+    bool ok() const { return ok_; }
+
+    int* trial_ids = nullptr;
+    DistanceMeasure measure;
+    ItemView centroid_items;  // the centroids, for the measure
+    double** centroids = nullptr;
+    int** centroid_mask = nullptr;
+    int* cluster_sizes = nullptr;
+    int* cluster_map = nullptr;
+    int* saved_ids = nullptr;
+    double* median_scratch = nullptr;
+    double* distances = nullptr;  // an item's distances to every centroid
+
+private:
+    Scratch<int> trial_store_;
+    RowMatrix centroid_store_;
+    Scratch<int> sizes_store_;
+    Scratch<int> map_store_;
+    Scratch<int> saved_store_;
+    Scratch<double> median_store_;
+    Scratch<double> distance_store_;
+    bool ok_ = false;
 };
 
 // Return the number of passes that reached the partition left in
-// cluster_ids (its total in *error), or -1 when scratch memory ran out
-// (*error untouched).
-int kmeans_passes(const KclusterProblem& problem,
-                  const KclusterWorkspace& workspace, int* cluster_ids,
-                  double* error);
-int kmedians_passes(const KclusterProblem& problem,
+// cluster_ids (its total in *error).
+int kcluster_passes(const KclusterProblem& problem,
                     const KclusterWorkspace& workspace, int* cluster_ids,
                     double* error);
 

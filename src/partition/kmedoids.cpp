@@ -105,29 +105,26 @@ bool same_solution(const MedoidWorkspace& w, int item_count,
 
 }  // namespace
 
-void kmedoids(int cluster_count, int item_count,
-              const double* const* distances, int passes, int* cluster_ids,
-              int* cluster_numbers, double* error, int* found) {
-    if (cluster_count < 1 || item_count < cluster_count) {
-        *found = 0;
-        return;
+Status kmedoids(int cluster_count, int item_count,
+                const double* const* distances, int passes, int* cluster_ids,
+                int* cluster_numbers, double* error, int* found) {
+    if (item_count < 2 || cluster_count < 1 || item_count < cluster_count) {
+        return Status::bad_input;
     }
-    *found = -1;  // stays so if any allocation below fails
     auto saved_ids = Scratch<int>::allocate_int(item_count);
     auto medoids = Scratch<int>::allocate_int(cluster_count);
     auto medoid_errors = Scratch<double>::allocate_int(cluster_count);
-    if (!saved_ids || !medoids || !medoid_errors) return;
+    if (!saved_ids || !medoids || !medoid_errors) return Status::out_of_memory;
     Scratch<int> trial_ids;
     int* working_ids = cluster_ids;
     if (passes > 1) {
         trial_ids = Scratch<int>::allocate_int(item_count);
-        if (!trial_ids) return;
+        if (!trial_ids) return Status::out_of_memory;
         working_ids = trial_ids.get();
     }
     if (passes == 0 &&
         !usable_start(cluster_ids, item_count, cluster_count, medoids.get())) {
-        *found = 0;
-        return;
+        return Status::bad_input;
     }
 
     const MedoidWorkspace w{working_ids, saved_ids.get(), medoids.get(),
@@ -152,6 +149,7 @@ void kmedoids(int cluster_count, int item_count,
         }
     } while (++pass < passes);
     *found = reached;
+    return Status::ok;
 }
 
 }  // namespace lacuna

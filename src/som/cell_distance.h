@@ -1,44 +1,43 @@
 // Distance between an item and a map cell, with the cell presented to the
-// distance function in the layout of the items: for items as rows, grid
-// column x is a matrix of grid_y rows (cell y is row y); for items as
-// columns, the cell is a matrix of F rows and one column.  Cells have no
-// missing values: their mask is all ones.
+// measure in the layout of the items: for items as rows, grid column x is
+// a matrix of grid_y rows (cell y is row y); for items as columns, the cell
+// is a matrix of F rows and one column.  Cells have no missing values:
+// their mask is all ones.
 #pragma once
 
 #include "frame/scratch.h"
-#include "numeric/distance.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "som/cell_grid.h"
 
 namespace lacuna {
 
 class CellDistance {
 public:
-    // Allocates the all-ones mask and, for items as columns, the
+    // Builds the measure, the all-ones mask and, for items as columns, the
     // one-column view; check ok().
-    CellDistance(int feature_count, int grid_y, double** data, int** mask,
-                 const double* weights, int transpose, char metric,
-                 double*** cells);
+    CellDistance(const ItemView& items, const double* weights, char metric,
+                 const CellGrid& grid);
 
     bool ok() const { return ok_; }
 
-    double operator()(int item, int x, int y) {
-        if (transpose_ == 0) {
-            return measure_(feature_count_, data_, cells_[x], mask_,
-                            ones_rows_.get(), weights_, item, y, 0);
+    double operator()(int item, int x, int y) const {
+        const int f = items_.feature_count();
+        if (items_.items_are_rows()) {
+            const ItemView column(grid_.grid_y(), f, grid_.column(x),
+                                  ones_rows_.get(), 0);
+            return measure_(items_, item, column, y);
         }
-        const double* cell = cells_[x][y];
-        for (int k = 0; k < feature_count_; ++k) column_view_[k] = cell + k;
-        return measure_(feature_count_, data_, column_view_.get(), mask_,
-                        ones_rows_.get(), weights_, item, 0, transpose_);
+        const double* cell = grid_.cell(x, y);
+        for (int k = 0; k < f; ++k) column_view_[k] = cell + k;
+        const ItemView one_cell(f, 1, column_view_.get(), ones_rows_.get(), 1);
+        return measure_(items_, item, one_cell, 0);
     }
 
 private:
-    DistanceFunction measure_;
-    int feature_count_;
-    int transpose_;
-    double** data_;
-    int** mask_;
-    const double* weights_;
-    double*** cells_;
+    ItemView items_;
+    const CellGrid& grid_;
+    DistanceMeasure measure_;
     Scratch<int> ones_;                  // feature_count ones
     Scratch<const int*> ones_rows_;      // grid_y rows of F, or F rows of 1
     Scratch<const double*> column_view_; // F rows of one value (columns)

@@ -1,28 +1,37 @@
-// Self-organising map: training of a grid_x x grid_y grid of cell vectors
-// on the items, and assignment of every item to its closest cell.
-// `cells` is a CellGrid's three-level array (cells[x][y] holds F values).
-// Each routine returns false, having written nothing outside its own
-// scratch, when that scratch memory cannot be had.
+// Self-organising map (T. Kohonen, "Self-organized formation of
+// topologically correct feature maps", Biological Cybernetics 43, 1982):
+// training of a grid_x x grid_y grid of cell vectors on the items, and
+// assignment of every item to its closest cell.
 #pragma once
+
+#include "numeric/item_view.h"
+#include "som/cell_distance.h"
+#include "som/cell_grid.h"
 
 namespace lacuna {
 
-// Training then assignment; does nothing (and succeeds) for fewer than two
-// items.
-bool som_cluster(int rows, int columns, double** data, int** mask,
-                 const double* weights, int transpose, int grid_x, int grid_y,
-                 double tau, int iterations, char metric, double*** cells,
-                 int** cell_ids);
+// The whole analysis on the host's buffers: the map is trained on the
+// library's own copy of the host's cells (cell_data, grid_x * grid_y * F
+// doubles), which is copied back only when training and assignment both
+// had their scratch memory; cell_ids gets (x, y) of each item's closest
+// cell.  Nothing is written when grid_x < 1, grid_y < 1, cell_data or
+// cell_ids is null, or memory ran out; with fewer than two items cell_data
+// keeps its values and cell_ids is not written.
+void self_organising_map(int rows, int columns, const double* const* data,
+                         const int* const* mask, const double* weights,
+                         int transpose, int grid_x, int grid_y, double tau,
+                         int iterations, char metric, double* cell_data,
+                         int** cell_ids);
 
 // Replaces every cell by a random vector of root mean square 1, then makes
 // `iterations` steps with linearly shrinking learning rate and radius.
-bool som_train(int rows, int columns, double** data, int** mask,
-               const double* weights, int transpose, int grid_x, int grid_y,
-               double tau, double*** cells, int iterations, char metric);
+// item_scale and order: item_count doubles and ints of scratch.
+void som_train(ItemView items, const CellGrid& grid,
+               const CellDistance& distance, double tau, int iterations,
+               double* item_scale, int* order);
 
 // cell_ids[i][0], cell_ids[i][1] = x, y of the cell closest to item i.
-bool som_assign(int rows, int columns, double** data, int** mask,
-                const double* weights, int transpose, int grid_x, int grid_y,
-                double*** cells, char metric, int** cell_ids);
+void som_assign(const ItemView& items, const CellGrid& grid,
+                const CellDistance& distance, int** cell_ids);
 
 }  // namespace lacuna

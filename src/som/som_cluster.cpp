@@ -1,19 +1,33 @@
 #include "som/som.h"
 
+#include "frame/scratch.h"
+
 namespace lacuna {
 
-bool som_cluster(int rows, int columns, double** data, int** mask,
-                 const double* weights, int transpose, int grid_x, int grid_y,
-                 double tau, int iterations, char metric, double*** cells,
-                 int** cell_ids) {
-    const int item_count = transpose == 0 ? rows : columns;
-    if (item_count < 2) return true;
-    if (!som_train(rows, columns, data, mask, weights, transpose, grid_x,
-                   grid_y, tau, cells, iterations, metric)) {
-        return false;
-    }
-    return som_assign(rows, columns, data, mask, weights, transpose, grid_x,
-                      grid_y, cells, metric, cell_ids);
+void self_organising_map(int rows, int columns, const double* const* data,
+                         const int* const* mask, const double* weights,
+                         int transpose, int grid_x, int grid_y, double tau,
+                         int iterations, char metric, double* cell_data,
+                         int** cell_ids) {
+    // Without a cell (0, 0) or the host's cells there is nothing to start
+    // from.
+    if (grid_x < 1 || grid_y < 1 || cell_data == nullptr) return;
+
+    const ItemView items(rows, columns, data, mask, transpose);
+    CellGrid grid;
+    if (!grid.allocate(grid_x, grid_y, items.feature_count())) return;
+    grid.copy_from(cell_data);
+    if (cell_ids == nullptr) return;
+    if (items.item_count() < 2) return;
+
+    // The whole workspace before the first random draw.
+    const CellDistance distance(items, weights, metric, grid);
+    const auto item_scale = Scratch<double>::zeroed_int(items.item_count());
+    const auto order = Scratch<int>::allocate_int(items.item_count());
+    if (!distance.ok() || !item_scale || !order) return;
+    som_train(items, grid, distance, tau, iterations, item_scale.get(), order.get());
+    som_assign(items, grid, distance, cell_ids);
+    grid.copy_to(cell_data);
 }
 
 }  // namespace lacuna

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/scratch.h"
 #include "numeric/random.h"
-#include "som/cell_distance.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
 
@@ -15,15 +13,12 @@ namespace {
 
 // Root mean square of the item's present values, 1.0 when their sum of
 // squares is not positive (no value, or all values 0).
-double item_scale_of(int item, int feature_count, double** data, int** mask,
-                     int transpose) {
+double item_scale_of(const ItemView& items, int item) {
     double sum = 0.0;
     int present = 0;
-    for (int k = 0; k < feature_count; ++k) {
-        const bool is_present =
-            transpose == 0 ? mask[item][k] != 0 : mask[k][item] != 0;
-        if (!is_present) continue;
-        const double v = transpose == 0 ? data[item][k] : data[k][item];
+    for (int k = 0; k < items.feature_count(); ++k) {
+        if (!items.present(item, k)) continue;
+        const double v = items.value(item, k);
         sum += v * v;
         ++present;
     }
@@ -62,30 +57,27 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-bool som_train(int rows, int columns, double** data, int** mask,
-               const double* weights, int transpose, int grid_x, int grid_y,
-               double tau, double*** cells, int iterations, char metric) {
-    const int item_count = transpose == 0 ? rows : columns;
-    const int feature_count = transpose == 0 ? columns : rows;
-
-    // All scratch first, so that a failure draws no random number.
-    Scratch<double> item_scale = Scratch<double>::zeroed_int(item_count);
-    Scratch<int> order = Scratch<int>::allocate_int(item_count);
-    CellDistance distance(feature_count, grid_y, data, mask, weights,
-                          transpose, metric, cells);
-    if (!item_scale.ok() || !order.ok() || !distance.ok()) return false;
+void som_train(ItemView items, const CellGrid& grid,
+               const CellDistance& distance, double tau, int iterations,
+               double* item_scale, int* order) {
+    // `items` is a copy of the caller's view: a local object the cell
+    // updates cannot write to, so its pointers stay in registers.
+    const int item_count = items.item_count();
+    const int feature_count = items.feature_count();
+    const int grid_x = grid.grid_x();
+    const int grid_y = grid.grid_y();
 
     const double max_radius = std::sqrt(squared_grid_distance(grid_x, grid_y, 0, 0));
 
     for (int i = 0; i < item_count; ++i) {
-        item_scale[i] = item_scale_of(i, feature_count, data, mask, transpose);
+        item_scale[i] = item_scale_of(items, i);
     }
 
     for (int x = 0; x < grid_x; ++x) {
-        for (int y = 0; y < grid_y; ++y) randomise_cell(cells[x][y], feature_count);
+        for (int y = 0; y < grid_y; ++y) randomise_cell(grid.cell(x, y), feature_count);
     }
 
-    draw_visiting_order(item_count, order.get());
+    draw_visiting_order(item_count, order);
 
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];
@@ -115,19 +107,16 @@ bool som_train(int rows, int columns, double** data, int** mask,
                 if (!(std::sqrt(squared_grid_distance(x, y, best_x, best_y)) < radius)) {
                     continue;
                 }
-                double* cell = cells[x][y];
+                double* cell = grid.cell(x, y);
                 for (int k = 0; k < feature_count; ++k) {
-                    const bool is_present = transpose == 0 ? mask[item][k] != 0
-                                                           : mask[k][item] != 0;
-                    if (!is_present) continue;
-                    const double v = transpose == 0 ? data[item][k] : data[k][item];
+                    if (!items.present(item, k)) continue;
+                    const double v = items.value(item, k);
                     cell[k] = (v / scale - cell[k]) * rate + cell[k];
                 }
                 rescale_cell(cell, feature_count);
             }
         }
     }
-    return true;
 }
 
 }  // namespace lacuna

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "numeric/distance.h"
-#include "partition/matrix_pair.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "numeric/row_matrix.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage.h"
 
@@ -24,21 +25,19 @@ class CentroidRule {
 public:
     static constexpr bool lower_slot_first = true;
 
-    CentroidRule(double* const* distances, MatrixPair& profiles,
-                 int feature_count, const double* weights,
-                 DistanceFunction measure)
+    CentroidRule(double* const* distances, RowMatrix& profiles,
+                 int feature_count, const DistanceMeasure& measure)
         : distances_(distances), profiles_(profiles),
-          feature_count_(feature_count), weights_(weights),
-          measure_(measure) {}
+          feature_count_(feature_count), measure_(measure) {}
 
     // A part whose count is 0 for a feature contributes nothing to it: the
     // value stored behind a missing entry (possibly NaN or an infinity) is
     // never multiplied in.
     void combine(int higher, int lower, int) {
-        const double* from_values = profiles_.values[higher];
-        const int* from_counts = profiles_.flags[higher];
-        double* values = profiles_.values[lower];
-        int* counts = profiles_.flags[lower];
+        const double* from_values = profiles_.values()[higher];
+        const int* from_counts = profiles_.mask()[higher];
+        double* values = profiles_.values()[lower];
+        int* counts = profiles_.mask()[lower];
         for (int f = 0; f < feature_count_; ++f) {
             const int from_count = from_counts[f];
             const int own_count = counts[f];
@@ -58,11 +57,8 @@ public:
         }
     }
 
-    // Profile rows move by swapping pointers; the pair still owns them all.
-    void move_slot(int from, int to) {
-        std::swap(profiles_.values[from], profiles_.values[to]);
-        std::swap(profiles_.flags[from], profiles_.flags[to]);
-    }
+    // Profile rows move by swapping pointers; the matrix still owns them all.
+    void move_slot(int from, int to) { profiles_.swap_rows(from, to); }
 
     // Profiles are laid out one row per cluster, hence transpose 0; the
     // joined cluster is always the first argument.
@@ -77,33 +73,32 @@ public:
 
 private:
     double profile_distance(int a, int b) const {
-        return measure_(feature_count_, profiles_.values, profiles_.values,
-                        profiles_.flags, profiles_.flags, weights_, a, b, 0);
+        const ItemView profiles(profiles_.row_count(), feature_count_,
+                                profiles_.values(), profiles_.mask(), 0);
+        return measure_(profiles, a, profiles, b);
     }
 
     double* const* distances_;
-    MatrixPair& profiles_;
+    RowMatrix& profiles_;
     int feature_count_;
-    const double* weights_;
-    DistanceFunction measure_;
+    const DistanceMeasure& measure_;
 };
 
 // Each item's values and mask entries become its starting profile.
-void fill_profiles(MatrixPair& profiles, int item_count, int feature_count,
-                   const double* const* data, const int* const* mask,
-                   int transpose) {
-    for (int i = 0; i < item_count; ++i) {
-        double* values = profiles.values[i];
-        int* counts = profiles.flags[i];
-        if (transpose == 0) {
+void fill_profiles(RowMatrix& profiles, const ItemView& items) {
+    const int feature_count = items.feature_count();
+    for (int i = 0; i < items.item_count(); ++i) {
+        double* values = profiles.values()[i];
+        int* counts = profiles.mask()[i];
+        if (items.items_are_rows()) {
             if (feature_count == 0) continue;
             const auto features = static_cast<std::size_t>(feature_count);
-            std::memcpy(values, data[i], features * sizeof(double));
-            std::memcpy(counts, mask[i], features * sizeof(int));
+            std::memcpy(values, items.row(i), features * sizeof(double));
+            std::memcpy(counts, items.mask_row(i), features * sizeof(int));
         } else {
             for (int k = 0; k < feature_count; ++k) {
-                values[k] = data[k][i];
-                counts[k] = mask[k][i];
+                values[k] = items.data()[k][i];
+                counts[k] = items.mask()[k][i];
             }
         }
     }
@@ -111,17 +106,14 @@ void fill_profiles(MatrixPair& profiles, int item_count, int feature_count,
 
 }  // namespace
 
-Tree centroid_linkage(int rows, int columns, const double* const* data,
-                      const int* const* mask, const double* weights,
-                      DistanceMatrix& distances, char metric, int transpose,
-                      PairSearch search) {
-    const int item_count = transpose ? columns : rows;
-    const int feature_count = transpose ? rows : columns;
-    MatrixPair profiles = allocate_matrix_pair(item_count, feature_count);
+Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
+                      DistanceMatrix& distances, PairSearch search) {
+    const int item_count = items.item_count();
+    const int feature_count = items.feature_count();
+    RowMatrix profiles = RowMatrix::rectangle(item_count, feature_count, true);
     if (!profiles) return Tree();
-    fill_profiles(profiles, item_count, feature_count, data, mask, transpose);
-    CentroidRule rule(distances.rows(), profiles, feature_count, weights,
-                      select_metric(metric));
+    fill_profiles(profiles, items);
+    CentroidRule rule(distances.rows(), profiles, feature_count, measure);
     return agglomerate(item_count, distances.rows(), rule, search);
 }
 

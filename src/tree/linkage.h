@@ -3,18 +3,20 @@
 #pragma once
 
 #include "numeric/distance_matrix.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
 #include "tree/closest_pair.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
 
-// Smallest member-to-member distance, from the pointer representation: the
-// distances are computed on the fly, once per unordered pair (later item
-// first), and memory stays in proportion to N.  Nodes come out in ascending
-// order of distance; equal distances keep ascending item order.
-Tree single_linkage(int rows, int columns, const double* const* data,
-                    const int* const* mask, const double* weights,
-                    char metric, int transpose);
+// Smallest member-to-member distance, from the pointer representation
+// (R. Sibson, "SLINK: an optimally efficient algorithm for the single-link
+// cluster method", The Computer Journal 16, 1973): the distances are
+// computed on the fly, once per unordered pair (later item first), and
+// memory stays in proportion to N.  Nodes come out in ascending order of
+// distance; equal distances keep ascending item order.
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure);
 
 // Where single linkage takes the distances of each newly added item from.
 class DistanceRows {
@@ -45,11 +47,10 @@ Tree maximum_linkage(int item_count, DistanceMatrix& distances,
 Tree average_linkage(int item_count, DistanceMatrix& distances,
                      PairSearch search = PairSearch::row_minima);
 
-// Distance between count-weighted centroid profiles; `distances` holds the
-// item distances on entry and is overwritten.
-Tree centroid_linkage(int rows, int columns, const double* const* data,
-                      const int* const* mask, const double* weights,
-                      DistanceMatrix& distances, char metric, int transpose,
+// Distance under `measure` between count-weighted centroid profiles;
+// `distances` holds the item distances on entry and is overwritten.
+Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
+                      DistanceMatrix& distances,
                       PairSearch search = PairSearch::row_minima);
 
 }  // namespace lacuna

@@ -1,13 +1,13 @@
-// Single linkage through the pointer representation: items are added one at
-// a time, and for each earlier item j the representation keeps pi(j), the
-// highest item of the cluster j joins, and lambda(j), the level of that
-// join.  Only arrays of N entries are needed, never a distance matrix.
+// Single linkage through the pointer representation (Sibson's SLINK, 1973):
+// items are added one at a time, and for each earlier item j the
+// representation keeps pi(j), the highest item of the cluster j joins, and
+// lambda(j), the level of that join.  Only arrays of N entries are needed,
+// never a distance matrix.
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
 
 #include "frame/scratch.h"
-#include "numeric/distance.h"
 #include "tree/linkage.h"
 
 namespace lacuna {
@@ -23,38 +23,22 @@ namespace {
 // Distances from item i to items 0 .. i-1 under a measure of the data.
 class MeasuredRows final : public DistanceRows {
 public:
-    MeasuredRows(int feature_count, const double* const* data,
-                 const int* const* mask, const double* weights,
-                 DistanceFunction distance, int transpose)
-        : feature_count_(feature_count), data_(data), mask_(mask),
-          weights_(weights), distance_(distance), transpose_(transpose) {}
+    MeasuredRows(const ItemView& items, const DistanceMeasure& measure)
+        : items_(items), measure_(measure) {}
 
     void fill(int i, double* to_earlier) const override {
-        for (int j = 0; j < i; ++j) {
-            to_earlier[j] = distance_(feature_count_, data_, data_, mask_, mask_,
-                                      weights_, i, j, transpose_);
-        }
+        for (int j = 0; j < i; ++j) to_earlier[j] = measure_(items_, i, items_, j);
     }
 
 private:
-    int feature_count_;
-    const double* const* data_;
-    const int* const* mask_;
-    const double* weights_;
-    DistanceFunction distance_;
-    int transpose_;
+    const ItemView& items_;
+    const DistanceMeasure& measure_;
 };
 
 }  // namespace
 
-Tree single_linkage(int rows, int columns, const double* const* data,
-                    const int* const* mask, const double* weights,
-                    char metric, int transpose) {
-    const int item_count = transpose ? columns : rows;
-    const int feature_count = transpose ? rows : columns;
-    const MeasuredRows measured(feature_count, data, mask, weights,
-                                select_metric(metric), transpose);
-    return single_linkage(item_count, measured);
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure) {
+    return single_linkage(items.item_count(), MeasuredRows(items, measure));
 }
 
 Tree single_linkage(int item_count, const DistanceRows& distances) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/adjust.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "frame/adjust.h"
 #include "lacuna.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/host_tree_fixtures.h"
-#include "numeric/distance.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(GetDistanceMatrixExport, EveryEntryIsTheMeasureOfItsPairBitForBit) {
             int status = 0;
             const HostTriangle t = matrix_of(m, weights, metric, transpose, &status);
             ASSERT_EQ(status, 1);
-            const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+            const auto measure = lacuna_test::measure_of(metric);
             for (int i = 1; i < n; ++i) {
                 for (int j = 0; j < i; ++j) {
                     const double expected = measure(features, m.cdata(), m.cdata(), m.cmask(),
@@ -59,7 +59,7 @@ TEST(GetDistanceMatrixExport, NonFiniteDistancesKeepTheMeasuresBits) {
     const std::vector<double> weights{1, 2, 1};
     for (char metric : {'e', 'b', 'c', 'u'}) {
         const HostTriangle t = matrix_of(m, weights, metric, 0);
-        const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+        const auto measure = lacuna_test::measure_of(metric);
         for (int i = 1; i < 4; ++i)
             for (int j = 0; j < i; ++j)
                 EXPECT_TRUE(same_bits(t.storage[i][j],

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lacuna.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 
 namespace lacuna_test {
 

@@ -8,7 +8,8 @@
 
 #include "numeric/distance.h"
 #include "numeric/distance_matrix.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(DistanceMatrix, EntriesAreTheMeasureWithTheLaterItemFirst) {
         for (char metric : kMetrics) {
             SCOPED_TRACE(std::string("metric ") + metric + " seed " +
                          std::to_string(seed));
-            const auto measure = lacuna::select_metric(metric);
+            const auto measure = lacuna_test::measure_of(metric);
             auto d = build_distance_matrix(items, features, m.cdata(),
                                            m.cmask(), w.data(), metric, 0);
             auto ds = build_distance_matrix(items, features, scattered.cdata(),
@@ -126,7 +127,7 @@ TEST(DistanceMatrix, SameBitsAsTheMeasureWithInfinitiesAndNotANumber) {
         for (char metric : kMetrics) {
             SCOPED_TRACE(std::string("metric ") + metric + " seed " +
                          std::to_string(seed));
-            const auto measure = lacuna::select_metric(metric);
+            const auto measure = lacuna_test::measure_of(metric);
             auto d = build_distance_matrix(items, features, m.cdata(), m.cmask(),
                                            w.data(), metric, 0);
             ASSERT_TRUE(d);

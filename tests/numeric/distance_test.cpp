@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "numeric/distance.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
+#include "support/measure.h"
 
 namespace {
 
-using lacuna::DistanceFunction;
-using lacuna::select_metric;
 using lacuna_test::kMissing;
 using lacuna_test::RowPointerMatrix;
 using lacuna_test::same_bits;
@@ -29,7 +28,7 @@ double distance(char metric, const std::vector<double>& x,
     values.insert(values.end(), y.begin(), y.end());
     auto m = RowPointerMatrix::with_gaps(2, n, values);
     if (weights.empty()) weights.assign(n, 1.0);
-    return select_metric(metric)(n, m.cdata(), m.cdata(), m.cmask(),
+    return lacuna_test::measure_of(metric)(n, m.cdata(), m.cdata(), m.cmask(),
                                  m.cmask(), weights.data(), 0, 1, 0);
 }
 
@@ -110,26 +109,28 @@ TEST(DistanceMeasures, KendallInequalityHoldsForNotANumber) {
     RowPointerMatrix m(2, 3, {1, 1, 2, nan, 2, 3});
     const double w[] = {1, 1, 1};
     // Pairs: (1,0) tied in x only; (2,1) concordant; (2,0) counts nowhere.
-    EXPECT_DOUBLE_EQ(lacuna::kendall_distance(3, m.cdata(), m.cdata(),
-                                              m.cmask(), m.cmask(), w, 0, 1, 0),
+    EXPECT_DOUBLE_EQ(lacuna_test::pair_distance('k', 3, m.cdata(), m.cdata(),
+                                                m.cmask(), m.cmask(), w, 0, 1, 0),
                      1.0 - 1.0 / std::sqrt(2.0));
 }
 
 TEST(SelectMetric, EveryByteOutsideTheTableIsEuclidean) {
+    using lacuna::MeasureKind;
     for (int code = -128; code < 128; ++code) {
         const char c = static_cast<char>(code);
-        DistanceFunction expected = lacuna::euclidean_distance;
+        MeasureKind expected = MeasureKind::euclidean;
         switch (c) {
-            case 'b': expected = lacuna::cityblock_distance; break;
-            case 'c': expected = lacuna::pearson_distance; break;
-            case 'a': expected = lacuna::abs_pearson_distance; break;
-            case 'u': expected = lacuna::uncentered_distance; break;
-            case 'x': expected = lacuna::abs_uncentered_distance; break;
-            case 's': expected = lacuna::spearman_distance; break;
-            case 'k': expected = lacuna::kendall_distance; break;
+            case 'b': expected = MeasureKind::cityblock; break;
+            case 'c': expected = MeasureKind::pearson; break;
+            case 'a': expected = MeasureKind::absolute_pearson; break;
+            case 'u': expected = MeasureKind::uncentered; break;
+            case 'x': expected = MeasureKind::absolute_uncentered; break;
+            case 's': expected = MeasureKind::spearman; break;
+            case 'k': expected = MeasureKind::kendall; break;
             default: break;
         }
-        EXPECT_EQ(select_metric(c), expected) << "code " << code;
+        EXPECT_EQ(lacuna::measure_kind(c), expected) << "code " << code;
+        EXPECT_EQ(lacuna::DistanceMeasure(c, nullptr, 0).kind(), expected) << "code " << code;
     }
 }
 
@@ -154,7 +155,7 @@ RandomCase random_case(unsigned seed, double gap_share, double tie_grid) {
 double measure(char metric, int n, const RowPointerMatrix& a,
                const RowPointerMatrix& b, const std::vector<double>& w,
                int item1, int item2, int transpose) {
-    return select_metric(metric)(n, a.cdata(), b.cdata(), a.cmask(), b.cmask(),
+    return lacuna_test::measure_of(metric)(n, a.cdata(), b.cdata(), a.cmask(), b.cmask(),
                                  w.data(), item1, item2, transpose);
 }
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "numeric/distance.h"
-#include "numeric/distances_to_many.h"
-#include "numeric/row_pointer_matrix.h"
+#include "numeric/distance_measure.h"
+#include "support/measure.h"
+#include "support/row_pointer_matrix.h"
 
 namespace {
 
@@ -55,16 +55,17 @@ TEST(DistancesToMany, SameBitsAsTheMeasurePairByPair) {
         std::vector<double> weights(n);
         for (double& w : weights) w = (rng() % 4 == 0) ? 0.0 : 0.25 * (rng() % 9);
         for (char metric : metrics) {
-            const lacuna::DistancesToMany sweep(metric, others);
-            ASSERT_TRUE(sweep.ok());
-            const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+            const lacuna::DistanceMeasure sweep(metric, weights.data(), n, others);
+            ASSERT_TRUE(sweep.sweeps());
+            const auto measure = lacuna_test::measure_of(metric);
             for (int transpose : {0, 1}) {
                 const RowPointerMatrix& x = transpose == 0 ? a : at;
                 const RowPointerMatrix& y = transpose == 0 ? b : bt;
                 for (int i = 0; i < items; ++i) {
                     std::vector<double> got(others, -7.0);
-                    sweep.compute(n, x.cdata(), y.cdata(), x.cmask(), y.cmask(),
-                                  weights.data(), i, others, transpose, got.data());
+                    sweep.sweep(lacuna_test::view_of(n, x.cdata(), x.cmask(), transpose), i,
+                                lacuna_test::view_of(n, y.cdata(), y.cmask(), transpose),
+                                others, got.data());
                     for (int j = 0; j < others; ++j) {
                         const double want = measure(n, x.cdata(), y.cdata(), x.cmask(),
                                                     y.cmask(), weights.data(), i, j,
@@ -83,9 +84,9 @@ TEST(DistancesToMany, SameBitsAsTheMeasurePairByPair) {
 }
 
 TEST(DistancesToMany, RankMeasuresAreLeftToThePairByPairPath) {
-    EXPECT_FALSE(lacuna::DistancesToMany('s', 4).ok());
-    EXPECT_FALSE(lacuna::DistancesToMany('k', 4).ok());
-    EXPECT_TRUE(lacuna::DistancesToMany('e', 0).ok());
+    EXPECT_FALSE(lacuna::DistanceMeasure('s', nullptr, 4, 4).sweeps());
+    EXPECT_FALSE(lacuna::DistanceMeasure('k', nullptr, 4, 4).sweeps());
+    EXPECT_TRUE(lacuna::DistanceMeasure('e', nullptr, 4, 4).sweeps());
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "numeric/distance.h"
 #include "numeric/kendall_counts.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/measure.h"
+#include "support/row_pointer_matrix.h"
 
 namespace {
 
@@ -105,9 +106,9 @@ TEST(KendallCounts, EveryWayGivesTheCountsOfTheDoubleLoop) {
                         lacuna::kendall_counts_by_sorting(m, pairs.data(), buffer.data()),
                         plain);
                 }
-                EXPECT_TRUE(same_bits(lacuna::kendall_distance(n, rows.cdata(), rows.cdata(),
-                                                               rows.cmask(), rows.cmask(),
-                                                               nullptr, 0, 1, 0),
+                EXPECT_TRUE(same_bits(lacuna_test::pair_distance('k', n, rows.cdata(),
+                                                                 rows.cdata(), rows.cmask(),
+                                                                 rows.cmask(), nullptr, 0, 1, 0),
                                       distance_from(plain)));
             }
         }

@@ -9,7 +9,7 @@
 
 #include "numeric/order_statistics.h"
 #include "numeric/radix_sort_by_index.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lacuna.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 #include "numeric/weights.h"
 
 namespace {

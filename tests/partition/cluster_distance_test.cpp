@@ -7,6 +7,7 @@
 #include "lacuna.h"
 #include "numeric/distance.h"
 #include "partition/partition_fixtures.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(ClusterDistance, OneItemAgainstItselfIsItsSelfDistance) {
     RowPointerMatrix m(5, 6, values);
     const std::vector<double> weights(6, 1.0);
     for (char metric : {'e', 'b', 'c', 'u', 's', 'k'}) {
-        const double self = lacuna::select_metric(metric)(
+        const double self = lacuna_test::measure_of(metric)(
             6, m.cdata(), m.cdata(), m.cmask(), m.cmask(), weights.data(), 3, 3, 0);
         for (char method : {'a', 'm', 's', 'x', 'v'}) {
             EXPECT_TRUE(lacuna_test::same_bits(group_distance(m, {3}, {3}, method, metric), self))

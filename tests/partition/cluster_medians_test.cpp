@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 #include "partition/cluster_centroids.h"
-#include "partition/matrix_pair.h"
+#include "numeric/row_matrix.h"
 
 namespace {
 
@@ -26,22 +26,22 @@ Centroids medians(Routine routine, const RowPointerMatrix& m, const std::vector<
     const int features = transpose == 0 ? m.columns() : m.rows();
     const int shape_rows = transpose == 0 ? clusters : features;
     const int shape_columns = transpose == 0 ? features : clusters;
-    const lacuna::MatrixPair c = lacuna::allocate_matrix_pair(shape_rows, shape_columns);
+    const lacuna::RowMatrix c = lacuna::RowMatrix::rectangle(shape_rows, shape_columns, true);
     EXPECT_TRUE(static_cast<bool>(c));
     for (int r = 0; r < shape_rows; ++r) {
         for (int k = 0; k < shape_columns; ++k) {
-            c.values[r][k] = -5.5;  // every entry must be written
-            c.flags[r][k] = 9;
+            c.values()[r][k] = -5.5;  // every entry must be written
+            c.mask()[r][k] = 9;
         }
     }
     std::vector<double> scratch(items);
-    routine(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(), ids.data(), c.values,
-            c.flags, transpose, scratch.data());
+    routine(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(), ids.data(), c.values(),
+            c.mask(), transpose, scratch.data());
     Centroids out;
     for (int r = 0; r < shape_rows; ++r) {
         for (int k = 0; k < shape_columns; ++k) {
-            out.value_bits.push_back(std::bit_cast<std::uint64_t>(c.values[r][k]));
-            out.flags.push_back(c.flags[r][k]);
+            out.value_bits.push_back(std::bit_cast<std::uint64_t>(c.values()[r][k]));
+            out.flags.push_back(c.mask()[r][k]);
         }
     }
     return out;

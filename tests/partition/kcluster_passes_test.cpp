@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "numeric/random.h"
-#include "numeric/row_pointer_matrix.h"
-#include "partition/kcluster_passes.h"
-#include "partition/matrix_pair.h"
+#include "support/row_pointer_matrix.h"
+#include "partition/kcluster.h"
 
 namespace {
 
@@ -28,25 +27,16 @@ Outcome run(const RowPointerMatrix& m, const std::vector<double>& weights,
             int clusters, int transpose, int passes, char method, char metric,
             bool one_at_a_time) {
     const int items = transpose == 0 ? m.rows() : m.columns();
-    const int features = transpose == 0 ? m.columns() : m.rows();
-    lacuna::KclusterProblem problem{clusters, m.rows(), m.columns(), m.cdata(),
-                                    m.cmask(), weights.data(), transpose, passes,
-                                    metric};
-    problem.one_distance_at_a_time = one_at_a_time;
-    std::vector<int> ids(items, 0), trial(items, 0), sizes(clusters), map(clusters);
-    std::vector<double> median_scratch(items);
-    const lacuna::MatrixPair centroids =
-        transpose == 0 ? lacuna::allocate_matrix_pair(clusters, features)
-                       : lacuna::allocate_matrix_pair(features, clusters);
-    EXPECT_TRUE(static_cast<bool>(centroids));
-    const lacuna::KclusterWorkspace workspace{
-        passes > 1 ? trial.data() : ids.data(), sizes.data(), map.data(),
-        centroids.values, centroids.flags, median_scratch.data()};
+    std::vector<int> ids(items, 0);
     lacuna::set_random_state(123456789, 987654321);
     double error = -1.0;
-    const int found = method == 'm'
-                          ? lacuna::kmedians_passes(problem, workspace, ids.data(), &error)
-                          : lacuna::kmeans_passes(problem, workspace, ids.data(), &error);
+    int found = -7;
+    const lacuna::Status status = lacuna::kcluster(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
+                     weights.data(), transpose, passes, method, metric, ids.data(),
+                     &error, &found,
+                     one_at_a_time ? lacuna::ManyPath::pair_by_pair
+                                   : lacuna::ManyPath::sweep);
+    EXPECT_EQ(status, lacuna::Status::ok);
     return {ids, std::bit_cast<std::uint64_t>(error), found};
 }
 

@@ -2,7 +2,9 @@
 // until a call completes without a refusal, for argument sets that reach
 // every allocating branch.  For each k the call must
 //  - return normally (no crash, no exception),
-//  - report the export's documented failure, or give a result that equals
+//  - report the export's documented failure (a refused rank-measure scratch
+//    included: Spearman takes it up front and reports out of memory like
+//    every other analysis scratch), or give a result that equals
 //    the documented fallback: the unfailed result when the refusal hit a
 //    buffer the library can do without (the sort buffer), or, when it hit
 //    the silent data adjustment, the result of the analysis on the data as
@@ -24,10 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "exports_linked.h"
+#include "lacuna.h"
+#include "random_state.h"
 #include "frame/adjust.h"
 #include "heap_fault.h"
-#include "host_buffers.h"
+#include "support/host_buffers.h"
 
 namespace reliability {
 namespace {
@@ -61,10 +64,8 @@ constexpr int int_sentinel = -777;
 // fixes the generator; call() runs the export.
 class Case {
 public:
-    Case(const char* export_name, std::string label, const void* address, int rows,
-         int columns)
-        : export_name(export_name), label(std::move(label)), address(address),
-          rows(rows), columns(columns), pristine_data(rows, columns),
+    Case(const char* export_name, std::string label, int rows, int columns)
+        : export_name(export_name), label(std::move(label)), rows(rows), columns(columns), pristine_data(rows, columns),
           pristine_mask(rows, columns), data(rows, columns), mask(rows, columns) {
         fill_data(pristine_data, pristine_mask, static_cast<unsigned>(rows * 31 + columns),
                   true);
@@ -73,9 +74,7 @@ public:
 
     const char* export_name;
     std::string label;
-    const void* address;  // null when the export is not linked in
     bool adjusts = true;
-    bool silent_fallback = false;  // the Spearman ranks fall back to distance 0
     AdjustOptions row_adjust{0, 0, 0, 0};
     AdjustOptions column_adjust{0, 0, 0, 0};
 
@@ -114,9 +113,6 @@ public:
     // caller.
     virtual bool documented_failure(const Snapshot& before, const Snapshot& after,
                                     const Snapshot& reference) const = 0;
-    // Is `after` a result the export may give at all (status documented,
-    // numbers in range)?  For the silent Spearman fallback.
-    virtual bool plausible(const Snapshot&) const { return true; }
 
 protected:
     virtual void reset_outputs() = 0;
@@ -162,7 +158,7 @@ public:
         : Case("CLibDistancematrix",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
                    " " + std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibDistancematrix), rows, columns),
+               rows, columns),
           metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
@@ -191,16 +187,11 @@ public:
     WeightsCase(char metric, int transpose)
         : Case("CLibCalculate_weights",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibCalculate_weights), 6, 4),
-          metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               6, 4),
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "weights");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -230,7 +221,7 @@ public:
     CentroidsCase(char method, int transpose)
         : Case("CLibGetclustercentroids",
                std::string("method ") + method + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibGetclustercentroids), 7, 5),
+               7, 5),
           method(method), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
@@ -273,38 +264,19 @@ public:
         : Case("CLibKcluster",
                std::string("method ") + method + " metric " + metric + " passes " +
                    std::to_string(passes) + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibKcluster), 8, 5),
-          method(method), metric(metric), passes(passes), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               8, 5),
+          method(method), metric(metric), passes(passes), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         if (value_of<int>(after, "found") != -1 || !after.same_part(before, "error")) {
             return false;
         }
-        if (after.same_part(before, "cluster_ids")) return true;
-        // With several passes the ids are cleared before the first pass.
-        return passes > 1 && all_zero(after.part("cluster_ids"));
-    }
-    bool plausible(const Snapshot& after) const override {
-        if (value_of<int>(after, "found") < 1) return false;
-        const Bytes& bytes = after.part("cluster_ids");
-        for (std::size_t i = 0; i + sizeof(int) <= bytes.size(); i += sizeof(int)) {
-            int id;
-            std::memcpy(&id, bytes.data() + i, sizeof id);
-            if (id < 0 || id >= clusters) return false;
-        }
-        return true;
+        // All scratch is taken before the first pass: the ids stay as given.
+        return after.same_part(before, "cluster_ids");
     }
 
 private:
     static constexpr int clusters = 3;
-    static bool all_zero(const Bytes& bytes) {
-        for (unsigned char b : bytes) {
-            if (b != 0) return false;
-        }
-        return true;
-    }
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
         ids = spread_ids(item_count(transpose), clusters);
@@ -335,10 +307,8 @@ public:
         : Case("CLibKmedoids",
                std::string("metric ") + metric + " passes " + std::to_string(passes) +
                    " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibKmedoids), 8, 5),
-          metric(metric), passes(passes), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               8, 5),
+          metric(metric), passes(passes), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         int result = value_of<int>(after, "result");
@@ -347,9 +317,6 @@ public:
                                  after.same_part(before, "cluster_numbers");
         if (result == 0) return outputs_untouched && after.same_part(before, "found");
         return result == 1 && value_of<int>(after, "found") == -1 && outputs_untouched;
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1 && value_of<int>(after, "found") >= 1;
     }
 
 private:
@@ -388,7 +355,7 @@ class MedoidsCase : public Case {
 public:
     MedoidsCase()
         : Case("CLibGetclustermedoids", "4 clusters, one empty",
-               reinterpret_cast<const void*>(&CLibGetclustermedoids), 0, 0) {
+               0, 0) {
         adjusts = false;
     }
     bool documented_failure(const Snapshot&, const Snapshot&, const Snapshot&) const override {
@@ -433,16 +400,11 @@ public:
         : Case("CLibClusterdistance",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibClusterdistance), 7, 5),
-          method(method), metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               7, 5),
+          method(method), metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<double>(after, "result") == -3.0;
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<double>(after, "result") >= 0.0;
     }
 
 private:
@@ -479,10 +441,8 @@ public:
         : Case("CLibHierarchicalCluster",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose) + (calc_weights ? " +weights" : ""),
-               reinterpret_cast<const void*>(&CLibHierarchicalCluster), 7, 5),
-          method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {
-        silent_fallback = metric == 's';
-    }
+               7, 5),
+          method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot& reference) const override {
         int result = value_of<int>(after, "result");
@@ -492,9 +452,6 @@ public:
         // No tree: the weights may already hold the computed weights.
         return result == 0 && tables_untouched &&
                (after.same_part(before, "weights") || after.same_part(reference, "weights"));
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 0;
     }
 
 private:
@@ -532,22 +489,11 @@ public:
     SomCase(char metric, int transpose)
         : Case("CLibSomcluster",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibSomcluster), 7, 4),
-          metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               7, 4),
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return after.same_part(before, "cell_data") && after.same_part(before, "cell_ids");
-    }
-    bool plausible(const Snapshot& after) const override {
-        const Bytes& bytes = after.part("cell_ids");
-        for (std::size_t i = 0; i + 2 * sizeof(int) <= bytes.size(); i += 2 * sizeof(int)) {
-            int xy[2];
-            std::memcpy(xy, bytes.data() + i, sizeof xy);
-            if (xy[0] < 0 || xy[0] >= grid_x || xy[1] < 0 || xy[1] >= grid_y) return false;
-        }
-        return true;
     }
 
 private:
@@ -579,7 +525,7 @@ class PcaCase : public Case {
 public:
     PcaCase(int rows, int columns)
         : Case("CLibPca", std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibPca), rows, columns) {
+               rows, columns) {
         adjusts = false;
         fill_data(pristine_data, pristine_mask, 7, false);
     }
@@ -616,17 +562,12 @@ public:
         : Case("CLibHierarchicalTree",
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
-               reinterpret_cast<const void*>(&CLibHierarchicalTree), 7, 5),
-          method(method), metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               7, 5),
+          method(method), metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
                after.same_part(before, "distances");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -658,24 +599,19 @@ private:
 };
 
 // Without memory for its sweep the export computes pair by pair, so a
-// refusal must give the unfailed matrix (or, for Spearman, whose ranks
-// fall back to distance 0, a matrix written in full).
+// refusal must give the unfailed matrix, or (Spearman's rank scratch,
+// taken before the first entry) 0 with nothing written.
 class GetdistancematrixCase : public Case {
 public:
     GetdistancematrixCase(char metric, int transpose, int rows = 6, int columns = 4)
         : Case("CLibGetdistancematrix",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
                    " " + std::to_string(rows) + " x " + std::to_string(columns),
-               reinterpret_cast<const void*>(&CLibGetdistancematrix), rows, columns),
-          metric(metric), transpose(transpose) {
-        silent_fallback = metric == 's';
-    }
+               rows, columns),
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "distances");
-    }
-    bool plausible(const Snapshot& after) const override {
-        return value_of<int>(after, "result") == 1;
     }
 
 private:
@@ -713,7 +649,7 @@ class TreeFromDistancesCase : public Case {
 public:
     explicit TreeFromDistancesCase(char method)
         : Case("CLibTreefromdistances", std::string("method ") + method,
-               reinterpret_cast<const void*>(&CLibTreefromdistances), 0, 0),
+               0, 0),
           method(method) {
         adjusts = false;
     }
@@ -753,7 +689,7 @@ class KmedoidsFromDistancesCase : public Case {
 public:
     explicit KmedoidsFromDistancesCase(int passes)
         : Case("CLibKmedoidsfromdistances", "passes " + std::to_string(passes),
-               reinterpret_cast<const void*>(&CLibKmedoidsfromdistances), 0, 0),
+               0, 0),
           passes(passes) {
         adjusts = false;
     }
@@ -797,7 +733,6 @@ private:
 struct Tally {
     std::size_t points = 0;            // refusals that reached the export
     std::size_t persistent_points = 0;  // sweeps refusing everything from k on
-    std::size_t silent = 0;            // outcomes accepted as the Spearman fallback
     std::size_t cases = 0;
     std::vector<std::string> faults;
 };
@@ -884,10 +819,6 @@ void sweep(Case& c, bool persistent, Tally& tally) {
                 c.documented_failure(before, after, reference)) {
                 continue;
             }
-            if (c.silent_fallback && c.plausible(after)) {
-                ++tally.silent;
-                continue;
-            }
             fault(k, "inside the adjustment: result differs from the analysis of the "
                      "partly adjusted data in " + after.differences(expected));
             continue;
@@ -899,10 +830,6 @@ void sweep(Case& c, bool persistent, Tally& tally) {
             continue;
         }
         if (c.documented_failure(before, after, reference)) continue;
-        if (c.silent_fallback && c.plausible(after)) {
-            ++tally.silent;
-            continue;
-        }
         fault(k, "neither the documented failure nor the unfailed result (differs from "
                  "before in " + after.differences(before) + "; from the unfailed result in " +
                  after.differences(reference) + ")");
@@ -1039,14 +966,7 @@ int main(int argc, char** argv) {
                            "CLibGetdistancematrix", "CLibTreefromdistances",
                            "CLibKmedoidsfromdistances"};
     std::map<std::string, Tally> tallies;
-    std::vector<std::string> missing;
     for (auto& c : all_cases()) {
-        if (!linked(c->address)) {
-            if (missing.empty() || missing.back() != c->export_name) {
-                missing.push_back(c->export_name);
-            }
-            continue;
-        }
         Tally& tally = tallies[c->export_name];
         std::size_t before_points = tally.points;
         sweep(*c, false, tally);
@@ -1067,7 +987,6 @@ int main(int argc, char** argv) {
             std::printf("%s: %zu allocation points exercised, all survived"
                         " (%zu argument sets; %zu sweeps failing every later request too",
                         name, t.points, t.cases, t.persistent_points);
-            if (t.silent != 0) std::printf("; %zu silent rank fallbacks", t.silent);
             std::printf(")\n");
         } else {
             std::printf("%s: %zu allocation points exercised, %zu FAULTS\n", name, t.points,
@@ -1082,10 +1001,6 @@ int main(int argc, char** argv) {
             }
             ++failures;
         }
-    }
-    for (const auto& name : missing) {
-        std::printf("%s: not linked into the library\n", name.c_str());
-        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -9,8 +9,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "exports_linked.h"
-#include "numeric/distance.h"
+#include "lacuna.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
 #include "tree/build_tree.h"
 #include "tree/similarity_distances.h"
 
@@ -130,7 +131,6 @@ bool codes_one_of(char code, const char* codes) {
     return false;
 }
 
-const char* missing_export = "export not linked into the library";
 
 // Pearson and absolute Pearson subtract to get their spreads: over a single
 // common feature a spread that is 0 in exact arithmetic can round to a tiny
@@ -189,7 +189,6 @@ bool moderate_weights(const HostArray<double>& weights, int count) {
 
 std::string check_distancematrix(DataInput& in, HostArray<double>& weights, char metric,
                                  int transpose) {
-    if (!linked(reinterpret_cast<const void*>(&CLibDistancematrix))) return missing_export;
     int result = CLibDistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(),
                                     weights.get(), metric, transpose, &in.row_adjust,
                                     &in.column_adjust);
@@ -201,7 +200,6 @@ std::string check_distancematrix(DataInput& in, HostArray<double>& weights, char
 
 std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, int transpose,
                                     char metric, double cutoff, double exponent) {
-    if (!linked(reinterpret_cast<const void*>(&CLibCalculate_weights))) return missing_export;
     const HostArray<double> before = weights;
     int result = CLibCalculate_weights(in.rows, in.columns, in.data.get(), in.mask.get(),
                                        weights.get(), transpose, metric, cutoff, exponent,
@@ -225,7 +223,6 @@ std::string check_calculate_weights(DataInput& in, HostArray<double>& weights, i
 
 std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<int>& ids,
                                    int transpose, char method) {
-    if (!linked(reinterpret_cast<const void*>(&CLibGetclustercentroids))) return missing_export;
     const int k = cluster_count > 0 ? cluster_count : 0;
     const int out_rows = transpose == 0 ? k : in.rows;
     const int out_columns = transpose == 0 ? in.columns : k;
@@ -289,7 +286,6 @@ std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<i
 std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids) {
-    if (!linked(reinterpret_cast<const void*>(&CLibKcluster))) return missing_export;
     const HostArray<int> ids_before = ids;
     double error = -123.5;
     int found = -999;
@@ -335,7 +331,6 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
 
 std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char metric, HostArray<int>& ids) {
-    if (!linked(reinterpret_cast<const void*>(&CLibKmedoids))) return missing_export;
     const int n = in.item_count(transpose);
     HostArray<int> numbers(static_cast<std::size_t>(n > 0 ? n : 0), -55);
     const HostArray<int> ids_before = ids;
@@ -402,7 +397,6 @@ std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& 
 
 std::string check_clustermedoids(int cluster_count, int item_count,
                                  HostMatrix<double>& distances, HostArray<int>& ids) {
-    if (!linked(reinterpret_cast<const void*>(&CLibGetclustermedoids))) return missing_export;
     const std::size_t k = static_cast<std::size_t>(cluster_count > 0 ? cluster_count : 0);
     HostArray<int> medoids(k, -31);
     HostArray<double> errors(k, -2.5);
@@ -454,7 +448,6 @@ std::string check_clustermedoids(int cluster_count, int item_count,
 std::string check_clusterdistance(DataInput& in, HostArray<double>& weights,
                                   HostArray<int>& items1, int size1, HostArray<int>& items2,
                                   int size2, char metric, char method, int transpose) {
-    if (!linked(reinterpret_cast<const void*>(&CLibClusterdistance))) return missing_export;
     double result = CLibClusterdistance(in.rows, in.columns, in.data.get(), in.mask.get(),
                                         weights.get(), size1, size2, items1.get(), items2.get(),
                                         metric, method, transpose, &in.row_adjust,
@@ -489,7 +482,6 @@ std::string check_clusterdistance_order(DataInput& in, HostArray<double>& weight
                                         HostArray<int>& items1, int size1,
                                         HostArray<int>& items2, int size2, char metric,
                                         int transpose) {
-    if (!linked(reinterpret_cast<const void*>(&CLibClusterdistance))) return missing_export;
     AdjustOptions none{0, 0, 0, 0};
     double d[3];
     const char methods[3] = {'s', 'v', 'x'};
@@ -509,7 +501,6 @@ std::string check_clusterdistance_order(DataInput& in, HostArray<double>& weight
 std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char metric,
                                char method, int transpose, int calc_weights, double cutoff,
                                double exponent) {
-    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalCluster))) return missing_export;
     const int n = in.item_count(transpose);
     const int nodes = n > 1 ? n - 1 : 0;
     HostMatrix<int> links(nodes, 3, -17);
@@ -606,7 +597,6 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
 std::string check_somcluster(DataInput& in, HostArray<double>& weights, int transpose,
                              int grid_x, int grid_y, double tau, int iterations, char metric,
                              bool null_cell_data, bool null_cell_ids) {
-    if (!linked(reinterpret_cast<const void*>(&CLibSomcluster))) return missing_export;
     const int n = in.item_count(transpose);
     const int features = in.feature_count(transpose);
     long long cell_values = grid_x > 0 && grid_y > 0 ? 1LL * grid_x * grid_y * features : 0;
@@ -642,7 +632,6 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
 }
 
 std::string check_pca(DataInput& in) {
-    if (!linked(reinterpret_cast<const void*>(&CLibPca))) return missing_export;
     const int rows = in.rows, columns = in.columns;
     const int k = rows < columns ? rows : columns;
     HostMatrix<double> square(k, k, -6.5);
@@ -678,9 +667,10 @@ std::string check_pca(DataInput& in) {
     }
     if (status < 0) return say("status %d without a memory failure", status);
     if (status > 0) return {};  // did not converge: the unfinished factors
-    // Beyond about 1e154 the sums of squares of the reduction overflow and
-    // the factors come back as NaN with status 0: a known limit of the
-    // unscaled decomposition, so such inputs are only run, not judged.
+    // Beyond about 1e154 the sums of squares of the reduction overflow: the
+    // factors come out non-finite and the status is 1 (taken above).  Near
+    // that limit the unscaled decomposition loses accuracy, so such inputs
+    // are only run, not judged.
     if (largest > 1e150) return {};
     for (int i = 0; i < k; ++i) {
         if (!(singular[i] >= 0.0)) return say("singular value %d is %.17g", i, singular[i]);
@@ -723,7 +713,6 @@ std::string check_pca(DataInput& in) {
 
 std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
                                     char method, int transpose) {
-    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalTree))) return missing_export;
     const int n = in.item_count(transpose);
     const int nodes = n > 1 ? n - 1 : 0;
     HostMatrix<int> children(nodes, 2, -17);
@@ -757,7 +746,6 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
     // CLibHierarchicalCluster on the data as adjusted: the same children
     // without their signs, and similarities from the scaled, monotone
     // distances.
-    if (!linked(reinterpret_cast<const void*>(&CLibHierarchicalCluster))) return {};
     AdjustOptions none{0, 0, 0, 0};
     HostMatrix<int> links(nodes, 3, -17);
     HostArray<double> similarity(static_cast<std::size_t>(nodes), -3.75);
@@ -783,7 +771,6 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
 
 std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, char metric,
                                     int transpose, char tree_method) {
-    if (!linked(reinterpret_cast<const void*>(&CLibGetdistancematrix))) return missing_export;
     const int n = in.item_count(transpose);
     const int features = in.feature_count(transpose);
     HostTriangle matrix(n, -2.5);
@@ -798,19 +785,18 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
         if (!same(matrix, before)) return "returned 0 but wrote into the matrix";
         return {};
     }
-    const lacuna::DistanceFunction measure = lacuna::select_metric(metric);
+    const lacuna::DistanceMeasure measure(metric, weights.get(), features);
+    const lacuna::ItemView items(in.rows, in.columns, in.data.get(), in.mask.get(), transpose);
     for (int i = 1; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
-            const double d = measure(features, in.data.get(), in.data.get(), in.mask.get(),
-                                     in.mask.get(), weights.get(), i, j, transpose);
+            const double d = measure(items, i, items, j);
             if (!same_bits(matrix[i][j], d)) {
                 return say("entry (%d, %d) is %.17g, the measure gives %.17g", i, j,
                            matrix[i][j], d);
             }
         }
     }
-    if (!codes_one_of(tree_method, "sma") ||
-        !linked(reinterpret_cast<const void*>(&CLibTreefromdistances))) {
+    if (!codes_one_of(tree_method, "sma")) {
         return {};
     }
     // The tree of the matrix is the tree of the data.
@@ -865,7 +851,6 @@ std::vector<double> spanning_tree_weights(const HostTriangle& m, int item_count)
 }  // namespace
 
 std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method) {
-    if (!linked(reinterpret_cast<const void*>(&CLibTreefromdistances))) return missing_export;
     const int nodes = item_count > 1 ? item_count - 1 : 0;
     HostMatrix<int> children(nodes, 2, -17);
     HostArray<double> heights(static_cast<std::size_t>(nodes), -3.75);
@@ -923,7 +908,6 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids) {
-    if (!linked(reinterpret_cast<const void*>(&CLibKmedoidsfromdistances))) return missing_export;
     const int n = item_count > 0 ? item_count : 0;
     HostArray<int> numbers(static_cast<std::size_t>(n), -55);
     const HostArray<int> ids_before = ids;

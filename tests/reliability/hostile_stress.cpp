@@ -29,7 +29,8 @@
 #include <unistd.h>
 
 #include "checked_calls.h"
-#include "exports_linked.h"
+#include "lacuna.h"
+#include "random_state.h"
 
 namespace reliability {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "numeric/distance.h"
 #include "tree/tree_test_support.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Sample random_sample(std::mt19937& rng, int n, int f) {
 
 // Distances of the original items, measured later item first.
 std::vector<std::vector<double>> item_distances(const Sample& s, char metric) {
-    const auto measure = lacuna::select_metric(metric);
+    const auto measure = lacuna_test::measure_of(metric);
     const int n = s.matrix.rows();
     std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
     for (int i = 0; i < n; ++i)
@@ -89,7 +90,7 @@ Linkage centroids(const Sample& s, char metric) {
         }
         const double* v[] = {values[0].data(), values[1].data()};
         const int* c[] = {counts[0].data(), counts[1].data()};
-        return lacuna::select_metric(metric)(f, v, v, c, c, s.weights.data(), 0, 1, 0);
+        return lacuna_test::pair_distance(metric, f, v, v, c, c, s.weights.data(), 0, 1, 0);
     };
 }
 

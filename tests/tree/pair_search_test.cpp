@@ -94,11 +94,11 @@ TEST(PairSearch, CentroidMatchesTheFullScan) {
                                                  weights.data(), metric, 0);
         };
         DistanceMatrix cached = matrix(), scanned = matrix();
+        const lacuna::ItemView items(n, f, data.cdata(), data.cmask(), 0);
+        const lacuna::DistanceMeasure measure(metric, weights.data(), f);
         expect_same_trees(
-            lacuna::centroid_linkage(n, f, data.cdata(), data.cmask(), weights.data(),
-                                     cached, metric, 0, PairSearch::row_minima),
-            lacuna::centroid_linkage(n, f, data.cdata(), data.cmask(), weights.data(),
-                                     scanned, metric, 0, PairSearch::full_scan));
+            lacuna::centroid_linkage(items, measure, cached, PairSearch::row_minima),
+            lacuna::centroid_linkage(items, measure, scanned, PairSearch::full_scan));
     }
 }
 

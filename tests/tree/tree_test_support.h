@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lacuna.h"
-#include "numeric/row_pointer_matrix.h"
+#include "support/row_pointer_matrix.h"
 #include "tree/build_tree.h"
 
 namespace lacuna_test {

@@ -1,4 +1,5 @@
-#include "numeric/distances_to_many.h"
+// The sweep of one item against many (see numeric/distance_measure.h).
+#include "numeric/distance_measure.h"
 
 #include <cstddef>
 #include <new>
@@ -100,11 +101,14 @@ void gather_many(int n, const double* const* data1, const double* const* data2,
     }
 }
 
+// Not inlined: each measure's sweep is compiled as a function of its own,
+// so the register use of its four-pair loop does not depend on the
+// dispatch around it (inlined, the loop took some 8 % more instructions).
 template <class Sums, class Finish>
-void sweep(void* storage, int n, const double* const* data1,
-           const double* const* data2, const int* const* mask1,
-           const int* const* mask2, const double* weights, int item1,
-           int count, int transpose, double* distances, Finish finish) {
+[[gnu::noinline]] void sweep_sums(void* storage, int n, const double* const* data1,
+                const double* const* data2, const int* const* mask1,
+                const int* const* mask2, const double* weights, int item1,
+                int count, int transpose, double* distances, Finish finish) {
     Sums* sums = static_cast<Sums*>(storage);
     for (int j = 0; j < count; ++j) new (sums + j) Sums();  // begin lifetimes
     if (transpose == 0) {
@@ -119,58 +123,53 @@ void sweep(void* storage, int n, const double* const* data1,
 
 }  // namespace
 
-DistancesToMany::DistancesToMany(char metric, int capacity)
-    : metric_(metric) {
-    if (metric == 's' || metric == 'k' || capacity < 0) return;
-    std::size_t bytes = 0;
-    if (!checked_bytes(static_cast<std::size_t>(capacity), sizeof(WeightedMoments),
-                       bytes)) {
-        return;
-    }
-    // malloc's alignment suits every sums type (all doubles and a bool).
-    sums_ = Scratch<unsigned char>::allocate(bytes);
-    ok_ = sums_.ok();
-}
+std::size_t sweep_sums_size() { return sizeof(WeightedMoments); }
 
-void DistancesToMany::compute(int n, const double* const* data1,
-                              const double* const* data2,
-                              const int* const* mask1, const int* const* mask2,
-                              const double* weights, int item1, int count,
-                              int transpose, double* distances) const {
-    void* storage = sums_.get();
-    switch (metric_) {
-        case 'b':
-            sweep<AbsoluteDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count,
+void DistanceMeasure::sweep(const ItemView& x, int i, const ItemView& y,
+                            int count, double* distances) const {
+    void* const storage = sweep_sums_.get();
+    const int n = x.feature_count();
+    const int transpose = x.transpose();
+    const double* const* data1 = x.data();
+    const double* const* data2 = y.data();
+    const int* const* mask1 = x.mask();
+    const int* const* mask2 = y.mask();
+    switch (kind_) {
+        case MeasureKind::cityblock:
+            sweep_sums<AbsoluteDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
                 transpose, distances,
                 [](const AbsoluteDifferences& s) { return s.mean(); });
             return;
-        case 'c':
-        case 'a': {
-            const bool absolute = metric_ == 'a';
-            sweep<WeightedMoments>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count,
+        case MeasureKind::pearson:
+        case MeasureKind::absolute_pearson: {
+            const bool absolute = kind_ == MeasureKind::absolute_pearson;
+            sweep_sums<WeightedMoments>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
                 transpose, distances, [absolute](const WeightedMoments& m) {
                     return pearson_from(m, absolute);
                 });
             return;
         }
-        case 'u':
-        case 'x': {
-            const bool absolute = metric_ == 'x';
-            sweep<UncenteredSums>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count,
+        case MeasureKind::uncentered:
+        case MeasureKind::absolute_uncentered: {
+            const bool absolute = kind_ == MeasureKind::absolute_uncentered;
+            sweep_sums<UncenteredSums>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
                 transpose, distances, [absolute](const UncenteredSums& s) {
                     return uncentered_from(s, absolute);
                 });
             return;
         }
-        default:  // every other code selects the Euclidean measure
-            sweep<SquaredDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights, item1, count,
+        case MeasureKind::euclidean:
+            sweep_sums<SquaredDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
                 transpose, distances,
                 [](const SquaredDifferences& s) { return s.mean(); });
             return;
+        case MeasureKind::spearman:
+        case MeasureKind::kendall:
+            return;  // no sweep: sweeps() is false for them
     }
 }
 

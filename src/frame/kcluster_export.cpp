@@ -1,8 +1,8 @@
 // CLibKcluster: k-means or k-medians clustering of the adjusted data.
-#include "lacuna.h"
-
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
+#include "frame/status.h"
+#include "lacuna.h"
 #include "partition/kcluster.h"
 
 extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
@@ -14,13 +14,18 @@ extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
                                         AdjustOptions* row_adjust,
                                         AdjustOptions* column_adjust,
                                         double* error, int* found) {
-    lacuna::guarded_void(
+    using namespace lacuna;
+    // The outcome travels in *found: the passes that reached the result.
+    static constexpr StatusResults<int> results{0, 0, 0, -1};
+    guarded_void(
         [&] {
-            lacuna::adjust_data(data, mask, rows, columns, row_adjust,
-                                column_adjust);
-            lacuna::kcluster(cluster_count, rows, columns, data, mask,
-                             weights, transpose, passes, method, metric,
-                             cluster_ids, error, found);
+            adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+            int reached = 0;
+            const Status status =
+                kcluster(cluster_count, rows, columns, data, mask, weights,
+                         transpose, passes, method, metric, cluster_ids, error,
+                         &reached);
+            *found = status == Status::ok ? reached : result_for(status, results);
         },
-        [&] { *found = -1; });
+        [&] { *found = results.out_of_memory; });
 }

@@ -1,9 +1,9 @@
 // CLibKmedoids: k-medoids clustering on the distance matrix of the adjusted
 // data, built once per call.
-#include "lacuna.h"
-
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
+#include "frame/kmedoid_results.h"
+#include "lacuna.h"
 #include "numeric/distance_matrix.h"
 #include "partition/kmedoids.h"
 
@@ -16,15 +16,18 @@ extern "C" LACUNA_API int CLibKmedoids(int cluster_count, int rows,
                                        AdjustOptions* row_adjust,
                                        AdjustOptions* column_adjust,
                                        double* error, int* found) {
-    return lacuna::guarded(0, [&]() -> int {
-        lacuna::adjust_data(data, mask, rows, columns, row_adjust,
-                            column_adjust);
-        const lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(
+    using namespace lacuna;
+    return guarded(0, [&] {
+        adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+        // 0: no matrix (fewer than two items, or memory ran out).
+        const DistanceMatrix distances = build_distance_matrix(
             rows, columns, data, mask, weights, metric, transpose);
         if (!distances) return 0;
-        lacuna::kmedoids(cluster_count, distances.item_count(),
-                         distances.rows(), passes, cluster_ids,
-                         cluster_numbers, error, found);
+        int reached = 0;
+        const Status status =
+            kmedoids(cluster_count, distances.item_count(), distances.rows(),
+                     passes, cluster_ids, cluster_numbers, error, &reached);
+        *found = found_for(status, reached);
         return 1;
     });
 }

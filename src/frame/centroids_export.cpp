@@ -1,0 +1,22 @@
+// CLibGetclustercentroids: mean or median centroids of given clusters.
+#include "frame/adjust.h"
+#include "frame/export_guard.h"
+#include "frame/status.h"
+#include "lacuna.h"
+#include "partition/cluster_centroids.h"
+
+extern "C" LACUNA_API int CLibGetclustercentroids(
+    int cluster_count, int rows, int columns, double** data, int** mask,
+    int* cluster_ids, double** centroids, int** centroid_mask, int transpose,
+    char method, AdjustOptions* row_adjust, AdjustOptions* column_adjust) {
+    using namespace lacuna;
+    static constexpr StatusResults<int> results{1, 0, 0, 0};
+    return guarded(results.out_of_memory, [&] {
+        adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+        return result_for(
+            cluster_centroids(cluster_count, rows, columns, data, mask,
+                              cluster_ids, centroids, centroid_mask,
+                              transpose, method),
+            results);
+    });
+}

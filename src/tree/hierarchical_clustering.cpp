@@ -1,0 +1,41 @@
+#include "tree/hierarchical_clustering.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "numeric/weights.h"
+#include "tree/build_tree.h"
+#include "tree/similarity_distances.h"
+
+namespace lacuna {
+
+Status hierarchical_clustering(int rows, int columns,
+                               const double* const* data,
+                               const int* const* mask, double* weights,
+                               char metric, char method, int transpose,
+                               int calc_weights, double cutoff,
+                               double exponent, int* const* node_links,
+                               double* node_similarity) {
+    if (calc_weights != 0 && (transpose == 0 || transpose == 1) &&
+        cutoff > 0.0 && exponent > 0.0) {
+        const Status weighted = replace_by_item_weights(
+            rows, columns, data, mask, weights, transpose, metric, cutoff,
+            exponent);
+        if (weighted != Status::ok) return weighted;
+    }
+    Tree tree = build_tree(rows, columns, data, mask, weights, transpose,
+                           metric, method);
+    if (!tree) return Status::bad_input;
+    similarity_distances({tree.begin(), tree.end()}, metric);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const TreeNode& node = tree[i];
+        int* row = node_links[i];
+        row[0] = static_cast<int>(i) + 1;
+        row[1] = std::abs(node.left);
+        row[2] = std::abs(node.right);
+        node_similarity[i] = 1.0 - node.distance;
+    }
+    return Status::ok;
+}
+
+}  // namespace lacuna

@@ -187,7 +187,6 @@ void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
 
 #define LACUNA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-
 // One rotation of four rows in the lanes: q becomes the rotated p, p the
 // rotated q (which the next rotation of the chain turns again).
 LACUNA_AVX2_INLINE void rotate_lanes(__m256d& p, __m256d& q, __m256d ct, __m256d st) {
@@ -360,6 +359,8 @@ bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+#undef LACUNA_AVX2_INLINE
 
 #endif  // LACUNA_ROW_KERNELS_X86
 

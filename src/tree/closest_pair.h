@@ -22,7 +22,9 @@
 // columns p and q.  A row whose minimum sat in one of those columns and
 // grew keeps its old minimum as a bound instead of being scanned at once:
 // it is scanned only if it becomes the candidate before a smaller entry
-// arrives in it.
+// arrives in it.  Row q, refilled from the last row, takes over that row's
+// state (a bound when its minimum lay in a column row q does not have);
+// row p, whose entries all changed, is scanned.
 #pragma once
 
 #include <cstddef>

@@ -19,7 +19,8 @@ namespace lacuna {
 // distance; equal distances keep ascending item order.  Each new item is
 // measured against all earlier ones by measure.distances_to_many(), a sweep
 // when the measure has room for N - 1 items, split over threads with the
-// helpers' measures (the same tree for any count).
+// helpers' measures while one thread adds the item before it (the same
+// tree for any count).
 Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
                     const MeasureTeam& helpers = MeasureTeam());
 

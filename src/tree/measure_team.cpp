@@ -36,14 +36,22 @@ void MeasureTeam::distances_to_many(ThreadTeam& team, const DistanceMeasure& mea
     // One unit per part, so that a part knows its measure.
     team.run(parts, parts, [&](std::size_t first_part, std::size_t end_part) noexcept {
         for (std::size_t p = first_part; p < end_part; ++p) {
-            const std::size_t begin = part_begin(items, parts, p);
-            const std::size_t end = part_begin(items, parts, p + 1);
-            const ItemView part(static_cast<int>(end - begin), y.feature_count(),
-                                y.data() + begin, y.mask() + begin, 0);
             const DistanceMeasure& own = p == 0 ? measure : *helpers_[p - 1];
-            own.distances_to_many(x, i, part, static_cast<int>(end - begin), out + begin);
+            sweep_part(own, x, i, y, count, parts, p, out);
         }
     });
+}
+
+void MeasureTeam::sweep_part(const DistanceMeasure& measure, const ItemView& x, int i,
+                             const ItemView& y, int count, std::size_t parts,
+                             std::size_t part, double* out) {
+    const auto items = static_cast<std::size_t>(count);
+    const std::size_t begin = part_begin(items, parts, part);
+    const std::size_t end = part_begin(items, parts, part + 1);
+    const ItemView items_of_part(static_cast<int>(end - begin), y.feature_count(),
+                                 y.data() + begin, y.mask() + begin, 0);
+    measure.distances_to_many(x, i, items_of_part, static_cast<int>(end - begin),
+                              out + begin);
 }
 
 void MeasureTeam::fill_distance_matrix(ThreadTeam& team, const DistanceMeasure& measure,

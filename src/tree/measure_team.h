@@ -47,6 +47,33 @@ public:
                            const ItemView& x, int i, const ItemView& y,
                            int count, double* out) const;
 
+    // The same distances swept by the helpers' measures alone, in
+    // helper_count() parts, while one thread of the team runs work() (the
+    // caller's own next step, independent of them).  Where the sweep would
+    // not be split, or fewer than two helpers could take it, work() runs
+    // first and then distances_to_many().
+    template <class Work>
+    void distances_beside(ThreadTeam& team, const DistanceMeasure& measure,
+                          const ItemView& x, int i, const ItemView& y, int count,
+                          double* out, Work& work) const {
+        const std::size_t parts = helper_count_;
+        if (!y.items_are_rows() || !splits(count) || parts < 2 || team.size() <= parts) {
+            work();
+            distances_to_many(team, measure, x, i, y, count, out);
+            return;
+        }
+        // Unit 0 is the work, unit u the sweep's part u - 1.
+        team.run(parts + 1, parts + 1, [&](std::size_t first, std::size_t end) noexcept {
+            for (std::size_t u = first; u < end; ++u) {
+                if (u == 0) {
+                    work();
+                } else {
+                    sweep_part(*helpers_[u - 1], x, i, y, count, parts, u - 1, out);
+                }
+            }
+        });
+    }
+
     // fill_distance_matrix(items, measure, triangle), its rows dealt out
     // over up to team.size() threads in turn (row i to part i mod parts),
     // so that each part gets about as many distances.
@@ -54,6 +81,11 @@ public:
                               const ItemView& items, double* const* triangle) const;
 
 private:
+    // Part `part` of `parts` of out[0 .. count-1], y's items as rows.
+    static void sweep_part(const DistanceMeasure& measure, const ItemView& x, int i,
+                           const ItemView& y, int count, std::size_t parts,
+                           std::size_t part, double* out);
+
     std::unique_ptr<std::optional<DistanceMeasure>[]> helpers_;
     std::size_t helper_count_ = 0;
     std::size_t items_per_part_ = 512;

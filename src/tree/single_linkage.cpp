@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <utility>
 
 #include "frame/scratch.h"
 #include "tree/linkage.h"
@@ -20,53 +21,24 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
 
 namespace {
 
-// Distances from item i to items 0 .. i-1 under a measure of the data, in
-// one sweep when the measure has room for it (else pair by pair; the same
-// bits either way), split over the team when there are enough of them.
-class MeasuredRows final : public DistanceRows {
+// The pointer representation while items are added in order: pi(j) and
+// lambda(j) of every item added so far.
+class PointerRepresentation {
 public:
-    MeasuredRows(const ItemView& items, const DistanceMeasure& measure,
-                 const MeasureTeam& helpers, ThreadTeam& team)
-        : items_(items), measure_(measure), helpers_(helpers), team_(team) {}
-
-    void fill(int i, double* to_earlier) const override {
-        if (helpers_.splits(i)) {
-            helpers_.distances_to_many(team_, measure_, items_, i, items_, i, to_earlier);
-        } else {
-            measure_.distances_to_many(items_, i, items_, i, to_earlier);
-        }
+    explicit PointerRepresentation(int item_count)
+        : item_count_(item_count),
+          pointer_(Scratch<int>::allocate_int(item_count - 1)),
+          level_(Scratch<double>::allocate_int(item_count)) {
+        if (!ok()) return;
+        for (int j = 0; j < item_count - 1; ++j) pointer_[j] = j;
     }
+    bool ok() const { return pointer_.ok() && level_.ok(); }
 
-private:
-    const ItemView& items_;
-    const DistanceMeasure& measure_;
-    const MeasureTeam& helpers_;
-    ThreadTeam& team_;
-};
-
-}  // namespace
-
-Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
-                    const MeasureTeam& helpers) {
-    ThreadTeam team(helpers.splits(items.item_count()) ? helpers.thread_count() : 1);
-    return single_linkage(items.item_count(), MeasuredRows(items, measure, helpers, team));
-}
-
-Tree single_linkage(int item_count, const DistanceRows& distances) {
-    if (item_count < 2) return Tree();
-    const auto n = static_cast<std::size_t>(item_count);
-
-    auto to_newest = Scratch<double>::allocate(n - 1);  // M
-    auto cluster_of = Scratch<int>::allocate(n);
-    auto pointer = Scratch<int>::allocate(n - 1);       // pi
-    auto level = Scratch<double>::allocate(n);          // lambda
-    Tree tree = Tree::allocate(n - 1);
-    if (!to_newest || !cluster_of || !pointer || !level || !tree) return Tree();
-    for (int j = 0; j < item_count - 1; ++j) pointer[j] = j;
-
-    for (int i = 0; i < item_count; ++i) {
+    // Adds item i, given its distances to items 0 .. i-1 (overwritten).
+    void add(int i, double* to_newest) {
+        int* pointer = pointer_.get();
+        double* level = level_.get();
         level[i] = DBL_MAX;
-        distances.fill(i, to_newest.get());
         for (int j = 0; j < i; ++j) {
             double& via_pointer = to_newest[pointer[j]];
             if (level[j] >= to_newest[j]) {
@@ -81,13 +53,26 @@ Tree single_linkage(int item_count, const DistanceRows& distances) {
             if (level[j] >= level[pointer[j]]) pointer[j] = i;
         }
     }
-    to_newest = Scratch<double>();
 
-    for (int j = 0; j < item_count - 1; ++j) {
+    // The tree, once all items were added.
+    Tree tree();
+
+private:
+    int item_count_;
+    Scratch<int> pointer_;   // pi
+    Scratch<double> level_;  // lambda
+};
+
+Tree PointerRepresentation::tree() {
+    const auto n = static_cast<std::size_t>(item_count_);
+    Tree tree = Tree::allocate(n - 1);
+    auto cluster_of = Scratch<int>::allocate(n);
+    if (!tree || !cluster_of) return Tree();
+    for (int j = 0; j < item_count_ - 1; ++j) {
         tree[j].left = j;
-        tree[j].distance = level[j];
+        tree[j].distance = level_[j];
     }
-    level = Scratch<double>();
+    level_ = Scratch<double>();
     // Stable: nodes of equal distance keep ascending item order, so the tree
     // does not depend on the platform's sort.
     std::stable_sort(tree.begin(), tree.end(),
@@ -95,15 +80,56 @@ Tree single_linkage(int item_count, const DistanceRows& distances) {
                          return compare_node_distance(a, b) < 0;
                      });
 
-    for (int x = 0; x < item_count; ++x) cluster_of[x] = x;
-    for (int k = 0; k < item_count - 1; ++k) {
+    for (int x = 0; x < item_count_; ++x) cluster_of[x] = x;
+    for (int k = 0; k < item_count_ - 1; ++k) {
         const int item = tree[k].left;
-        const int partner = pointer[item];
+        const int partner = pointer_[item];
         tree[k].left = cluster_of[item];
         tree[k].right = cluster_of[partner];
         cluster_of[partner] = -(k + 1);
     }
     return tree;
+}
+
+}  // namespace
+
+// Each item's distances are swept (split over the team when there are
+// enough of them) while the item before it is added to the representation:
+// the two need nothing of each other.
+Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
+                    const MeasureTeam& helpers) {
+    const int item_count = items.item_count();
+    if (item_count < 2) return Tree();
+    const auto n = static_cast<std::size_t>(item_count);
+    auto to_newest = Scratch<double>::allocate(n - 1);  // M of the item being added
+    auto to_next = Scratch<double>::allocate(n - 1);    // M of the item after it
+    PointerRepresentation representation(item_count);
+    if (!to_newest || !to_next || !representation.ok()) return Tree();
+    ThreadTeam team(helpers.splits(item_count) ? helpers.thread_count() : 1);
+    for (int i = 1; i < item_count; ++i) {
+        double* earlier = to_newest.get();
+        auto add_earlier = [&] { representation.add(i - 1, earlier); };
+        helpers.distances_beside(team, measure, items, i, items, i, to_next.get(),
+                                 add_earlier);
+        std::swap(to_newest, to_next);
+    }
+    representation.add(item_count - 1, to_newest.get());
+    to_newest = Scratch<double>();
+    to_next = Scratch<double>();
+    return representation.tree();
+}
+
+Tree single_linkage(int item_count, const DistanceRows& distances) {
+    if (item_count < 2) return Tree();
+    auto to_newest = Scratch<double>::allocate(static_cast<std::size_t>(item_count) - 1);
+    PointerRepresentation representation(item_count);
+    if (!to_newest || !representation.ok()) return Tree();
+    for (int i = 0; i < item_count; ++i) {
+        distances.fill(i, to_newest.get());
+        representation.add(i, to_newest.get());
+    }
+    to_newest = Scratch<double>();
+    return representation.tree();
 }
 
 }  // namespace lacuna

@@ -110,6 +110,8 @@ void BM_MatrixLinkagePaths(benchmark::State& state) {
     const lacuna::PassThreads threads{static_cast<std::size_t>(state.range(3))};
     const Data data(n);
     const lacuna::DistanceMeasure measure('e', data.weights.data(), kFeatures, n - 1);
+    const lacuna::MeasureTeam helpers('e', data.weights.data(), kFeatures, n - 1,
+                                      threads.count - 1);
     for (auto _ : state) {
         state.PauseTiming();
         lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(data.items(), measure);
@@ -118,7 +120,7 @@ void BM_MatrixLinkagePaths(benchmark::State& state) {
             method == 'm'   ? lacuna::maximum_linkage(n, distances, search, threads)
             : method == 'a' ? lacuna::average_linkage(n, distances, search, threads)
                             : lacuna::centroid_linkage(data.items(), measure, distances,
-                                                       search, threads);
+                                                       search, threads, helpers);
         if (!tree) state.SkipWithError("no tree");
         benchmark::DoNotOptimize(tree.get());
     }

@@ -2,6 +2,10 @@
 // the row pointers and one per row, all or nothing.
 #include "numeric/distance_matrix.h"
 
+#include <cmath>
+
+#include "numeric/panel_sweep.h"
+
 namespace lacuna {
 
 DistanceMatrix DistanceMatrix::allocate(int item_count) {
@@ -24,7 +28,25 @@ void fill_distance_matrix(const ItemView& items,
                           double* const* triangle) {
     // The later item is the first argument: the correlation measures are not
     // bit-for-bit symmetric in their two items.
-    for (int i = 1; i < items.item_count(); ++i) {
+    const int item_count = items.item_count();
+    if (measure.path() == ManyPath::sweep) {
+        // All items packed once; without the memory for that, the sweep.
+        PanelSweep panels(measure.kind(), measure.weights(),
+                          items.feature_count(), item_count);
+        if (panels.ok()) {
+            panels.pack(items, item_count);
+            const LaneSet lanes = active_lane_set();
+            for (int i = 1; i < item_count; ++i) {
+                double* const row = triangle[i];
+                panels.distances(items, i, i, row, lanes);
+                for (int j = 0; j < i; ++j) {
+                    if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
+                }
+            }
+            return;
+        }
+    }
+    for (int i = 1; i < item_count; ++i) {
         measure.distances_to_many(items, i, items, i, triangle[i]);
     }
 }

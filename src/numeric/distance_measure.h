@@ -39,6 +39,8 @@ public:
     // optional: without it the plain path runs, with the same bits.
     bool ok() const { return ok_; }
     MeasureKind kind() const { return kind_; }
+    const double* weights() const { return weights_; }
+    ManyPath path() const { return path_; }
 
     // Distance between item i of x and item j of y (views of one
     // orientation and of feature_count features).  Not symmetric to the

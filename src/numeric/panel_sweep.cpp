@@ -1,0 +1,289 @@
+#include "numeric/panel_sweep.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "numeric/distance_finish.h"
+#include "numeric/order_statistics.h"
+#include "numeric/panel_kernels.h"
+
+namespace lacuna {
+namespace {
+
+constexpr std::uint64_t kPresent = ~std::uint64_t{0};
+constexpr double kLeftToThePair = std::numeric_limits<double>::quiet_NaN();
+
+bool has_panels(MeasureKind kind) { return kind != MeasureKind::kendall; }
+
+std::size_t at(int feature_count, int item, int feature) {
+    const auto panel = static_cast<std::size_t>(item / kPanelLanes);
+    return (panel * static_cast<std::size_t>(feature_count) +
+            static_cast<std::size_t>(feature)) * kPanelLanes +
+           static_cast<std::size_t>(item % kPanelLanes);
+}
+
+}  // namespace
+
+PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
+                       int feature_count, int capacity)
+    : kind_(kind), weights_(weights), feature_count_(feature_count) {
+    if (!has_panels(kind) || feature_count < 0 || capacity < 0) return;
+    if (capacity > std::numeric_limits<int>::max() - kPanelLanes) return;
+    capacity_ = (capacity + kPanelLanes - 1) / kPanelLanes * kPanelLanes;
+    const auto slots = static_cast<std::size_t>(capacity_);
+    const auto n = static_cast<std::size_t>(feature_count);
+    std::size_t cells = 0;
+    std::size_t sums = 0;
+    if (!checked_bytes(slots, n, cells) || !checked_bytes(slots, 6, sums)) return;
+    values_ = Scratch<double>::zeroed(cells);
+    presence_ = Scratch<std::uint64_t>::zeroed(cells);
+    complete_ = Scratch<unsigned char>::allocate(slots);
+    panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
+    own_a_ = Scratch<double>::allocate(slots);
+    own_b_ = Scratch<double>::allocate(slots);
+    sums_ = Scratch<double>::allocate(sums);
+    any_ = Scratch<std::uint64_t>::allocate(slots);
+    x_ = Scratch<double>::allocate(n);
+    wx_ = Scratch<double>::allocate(n);
+    present_ = Scratch<int>::allocate(n);
+    order_ = Scratch<int>::allocate(n);
+    ok_ = values_ && presence_ && complete_ && panel_complete_ && own_a_ &&
+          own_b_ && sums_ && any_ && x_ && wx_ && present_ && order_;
+    if (ok_ && kind == MeasureKind::spearman && feature_count >= kRadixThreshold) {
+        radix_ = RadixScratch::allocate(feature_count);  // speed only
+    }
+    if (kind != MeasureKind::spearman) {
+        for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
+    }
+    // Padding slots count as complete with nothing to read: a panel they
+    // fill out keeps the complete kernels, and their lanes are dropped.
+    for (std::size_t s = 0; ok_ && s < slots; ++s) complete_[s] = 1;
+}
+
+void PanelSweep::rank(const double* values, double* ranks) const {
+    rank_values_into(feature_count_, values, ranks, order_.get(),
+                     radix_.ok() ? &radix_ : nullptr);
+}
+
+void PanelSweep::own_sums(const double* v, double& a, double& b) const {
+    a = 0.0;
+    b = 0.0;
+    const double* w = weights_;
+    switch (kind_) {
+        case MeasureKind::pearson:
+        case MeasureKind::absolute_pearson:
+            for (int k = 0; k < feature_count_; ++k) {
+                a += w[k] * v[k];
+                b += (w[k] * v[k]) * v[k];
+            }
+            return;
+        case MeasureKind::uncentered:
+        case MeasureKind::absolute_uncentered:
+            for (int k = 0; k < feature_count_; ++k) b += (w[k] * v[k]) * v[k];
+            return;
+        case MeasureKind::spearman:  // v holds the ranks
+            for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
+            return;
+        default:
+            return;
+    }
+}
+
+void PanelSweep::pack_one(const ItemView& items, int j) {
+    const int n = feature_count_;
+    bool complete = true;
+    // The probe scratch gathers the item; only present values are read.
+    double* const v = x_.get();
+    for (int k = 0; k < n; ++k) {
+        const bool present = items.present(j, k);
+        v[k] = present ? items.value(j, k) : 0.0;
+        presence_[at(n, j, k)] = present ? kPresent : 0;
+        complete = complete && present;
+    }
+    complete_[j] = complete ? 1 : 0;
+    double* stored = v;
+    if (kind_ == MeasureKind::spearman) {
+        // A complete item's ranks are its ranks in every complete pair; an
+        // incomplete item is left to the one-pair measure.
+        if (complete) {
+            rank(v, wx_.get());
+            stored = wx_.get();
+        } else {
+            for (int k = 0; k < n; ++k) v[k] = 0.0;
+        }
+    }
+    for (int k = 0; k < n; ++k) values_[at(n, j, k)] = stored[k];
+    if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+}
+
+void PanelSweep::pack(const ItemView& items, int count) {
+    packed_ = count;
+    for (int j = 0; j < count; ++j) pack_one(items, j);
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    for (int p = 0; p < panels; ++p) {
+        bool complete = true;
+        for (int l = 0; l < kPanelLanes; ++l) {
+            complete = complete && complete_[p * kPanelLanes + l] != 0;
+        }
+        panel_complete_[p] = complete ? 1 : 0;
+    }
+}
+
+void PanelSweep::repack(const ItemView& items, int j) {
+    pack_one(items, j);
+    const int p = j / kPanelLanes;
+    bool complete = true;
+    for (int l = 0; l < kPanelLanes; ++l) {
+        complete = complete && complete_[p * kPanelLanes + l] != 0;
+    }
+    panel_complete_[p] = complete ? 1 : 0;
+}
+
+void PanelSweep::take_probe(const ItemView& x, int i) const {
+    const int n = feature_count_;
+    double* const xv = x_.get();
+    double* const wx = wx_.get();
+    int count = 0;
+    for (int k = 0; k < n; ++k) {
+        if (x.present(i, k)) {
+            xv[k] = x.value(i, k);
+            present_[count++] = k;
+        } else {
+            xv[k] = 0.0;
+        }
+    }
+    present_count_ = count;
+    probe_complete_ = count == n;
+    if (kind_ == MeasureKind::spearman) {
+        if (probe_complete_) rank(xv, wx);
+    } else {
+        for (int q = 0; q < count; ++q) {
+            const int k = present_[q];
+            wx[k] = weights_[k] * xv[k];
+        }
+    }
+    if (probe_complete_) {
+        own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe_a_, probe_b_);
+    }
+}
+
+void PanelSweep::distances(const ItemView& x, int i, int count, double* out,
+                           LaneSet lanes) const {
+    if (count <= 0) return;
+    const int n = feature_count_;
+    take_probe(x, i);
+    if (kind_ == MeasureKind::spearman && (!probe_complete_ || n == 0)) {
+        // No shared feature gives 0; a probe with a gap is ranked pair by pair.
+        for (int j = 0; j < count; ++j) out[j] = n == 0 ? 0.0 : kLeftToThePair;
+        return;
+    }
+    const PanelKernels& kernels = panel_kernels(lanes);
+    const std::size_t slots = static_cast<std::size_t>(capacity_);
+    double* const s0 = sums_.get();
+    double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
+                             s0 + 4 * slots, s0 + 5 * slots};
+    PanelArgs args{n, x_.get(), wx_.get(), weights_, present_.get(),
+                   present_count_, values_.get(), presence_.get(), 0, 0};
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    const bool spearman = kind_ == MeasureKind::spearman;
+    // Runs of panels that take the complete kernels, and runs that do not.
+    for (int p = 0; p < panels;) {
+        const bool complete = spearman || (probe_complete_ && panel_complete_[p] != 0);
+        int end = p + 1;
+        while (end < panels &&
+               (spearman || (probe_complete_ && panel_complete_[end] != 0)) == complete) {
+            ++end;
+        }
+        args.first = p;
+        args.end = end;
+        switch (kind_) {
+            case MeasureKind::euclidean:
+                if (complete) kernels.squared(args, sums[0]);
+                else kernels.squared_masked(args, sums[0], sums[1]);
+                break;
+            case MeasureKind::cityblock:
+                if (complete) kernels.absolute(args, sums[0]);
+                else kernels.absolute_masked(args, sums[0], sums[1]);
+                break;
+            case MeasureKind::pearson:
+            case MeasureKind::absolute_pearson:
+                if (complete) kernels.product(args, sums[3]);
+                else kernels.moments_masked(args, sums);
+                break;
+            case MeasureKind::uncentered:
+            case MeasureKind::absolute_uncentered:
+                if (complete) kernels.product(args, sums[0]);
+                else kernels.uncentered_masked(args, sums, any_.get());
+                break;
+            case MeasureKind::spearman:
+                kernels.product(args, sums[0]);
+                break;
+            case MeasureKind::kendall:
+                break;
+        }
+        p = end;
+    }
+
+    for (int j = 0; j < count; ++j) {
+        const bool complete =
+            probe_complete_ && panel_complete_[j / kPanelLanes] != 0;
+        switch (kind_) {
+            case MeasureKind::euclidean:
+            case MeasureKind::cityblock: {
+                const double weight = complete ? weight_total_ : sums[1][j];
+                const double sum = sums[0][j];
+                out[j] = weight == 0.0 ? 0.0 : sum / weight;
+                break;
+            }
+            case MeasureKind::pearson:
+            case MeasureKind::absolute_pearson: {
+                WeightedMoments m;
+                if (complete) {
+                    m.weight = weight_total_;
+                    m.x = probe_a_;
+                    m.y = own_a_[j];
+                    m.xy = sums[3][j];
+                    m.xx = probe_b_;
+                    m.yy = own_b_[j];
+                } else {
+                    m.weight = sums[0][j];
+                    m.x = sums[1][j];
+                    m.y = sums[2][j];
+                    m.xy = sums[3][j];
+                    m.xx = sums[4][j];
+                    m.yy = sums[5][j];
+                }
+                out[j] = pearson_from(m, kind_ == MeasureKind::absolute_pearson);
+                break;
+            }
+            case MeasureKind::uncentered:
+            case MeasureKind::absolute_uncentered: {
+                UncenteredSums s;
+                s.xy = sums[0][j];
+                if (complete) {
+                    s.any = n > 0;
+                    s.xx = probe_b_;
+                    s.yy = own_b_[j];
+                } else {
+                    s.any = any_[j] != 0;
+                    s.xx = sums[1][j];
+                    s.yy = sums[2][j];
+                }
+                out[j] = uncentered_from(s, kind_ == MeasureKind::absolute_uncentered);
+                break;
+            }
+            case MeasureKind::spearman:
+                out[j] = complete_[j] != 0
+                             ? spearman_from(probe_b_, own_b_[j], sums[0][j], n)
+                             : kLeftToThePair;
+                break;
+            case MeasureKind::kendall:
+                out[j] = kLeftToThePair;
+                break;
+        }
+    }
+}
+
+}  // namespace lacuna

@@ -1,0 +1,84 @@
+// Distances from one item to many packed items, four pairs per vector.
+//
+// The many items are packed once (pack) into panels of four, feature-major
+// (numeric/panel_kernels.h), and every query then reads them with one
+// vector load per feature and four pairs.  Work that depends on one item
+// only is done once per item: when both items of a pair have every
+// feature, the pair's sums over the shared features are sums over all
+// features, so an item's own Pearson and uncentred sums, the weight total
+// and Spearman's ranks are the same in every such pair and are kept with
+// the item.  Each distance has the bits of the one-pair measure, except
+// that it may come out NaN where that measure gives a NaN of another sign,
+// or where the pair is left to the one-pair measure (Spearman when either
+// item lacks a feature): the caller takes every NaN from the one-pair
+// measure.
+//
+// Not for Kendall, which compares pairs of features (ok() is false).
+// Queries share the sweep's scratch: one caller at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/scratch.h"
+#include "numeric/distance.h"
+#include "numeric/item_view.h"
+#include "numeric/lane_set.h"
+#include "numeric/radix_sort_by_index.h"
+
+namespace lacuna {
+
+class PanelSweep {
+public:
+    PanelSweep() = default;
+    // For the measure `kind` with `weights` (feature_count doubles, read by
+    // the weighted measures), with room for `capacity` packed items.
+    PanelSweep(MeasureKind kind, const double* weights, int feature_count,
+               int capacity);
+
+    // False when the measure has no panel form or memory ran out.
+    bool ok() const { return ok_; }
+
+    // Packs items 0 .. count-1 of `items` (count <= capacity); the
+    // queries then compare with them.
+    void pack(const ItemView& items, int count);
+    // Packs item j again (j < the packed count), after its values changed.
+    void repack(const ItemView& items, int j);
+
+    // out[j] for j < count (<= the packed count): the distance between item
+    // i of x and packed item j (x first), or NaN as the header says.
+    void distances(const ItemView& x, int i, int count, double* out,
+                   LaneSet lanes) const;
+
+private:
+    void pack_one(const ItemView& items, int j);
+    void take_probe(const ItemView& x, int i) const;
+    // Own sums of the n values v (with their ranks r for Spearman).
+    void own_sums(const double* v, double& a, double& b) const;
+    void rank(const double* values, double* ranks) const;
+
+    MeasureKind kind_ = MeasureKind::euclidean;
+    const double* weights_ = nullptr;
+    int feature_count_ = 0;
+    int capacity_ = 0;     // padded to whole panels
+    int packed_ = 0;
+    double weight_total_ = 0.0;
+    bool ok_ = false;
+
+    Scratch<double> values_;            // panels of values (or ranks)
+    Scratch<std::uint64_t> presence_;   // panels of presence words
+    Scratch<unsigned char> complete_;   // per item: every feature present
+    Scratch<unsigned char> panel_complete_;
+    Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
+    // Query scratch.
+    Scratch<double> sums_;              // six sums per packed slot
+    Scratch<std::uint64_t> any_;
+    Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
+    Scratch<int> present_;
+    Scratch<int> order_;                // rank scratch (Spearman)
+    RadixScratch radix_;
+    mutable int present_count_ = 0;
+    mutable bool probe_complete_ = false;
+    mutable double probe_a_ = 0.0, probe_b_ = 0.0;
+};
+
+}  // namespace lacuna

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heap_meter.h"
+#include "support/row_pointer_matrix.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/weights.h"
 #include "tree/build_tree.h"
@@ -15,41 +16,38 @@
 
 namespace {
 
-// Items as rows of uniform values, all present.
+// Items as rows of uniform values, all present, in the tests' host layout.
 class Items {
 public:
     Items(int count, int features, unsigned seed)
-        : count_(count), features_(features),
-          values_(static_cast<std::size_t>(count) * features),
-          flags_(values_.size(), 1), weights_(features, 1.0) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> uniform(0.0, 10.0);
-        for (double& v : values_) v = uniform(rng);
-        for (int i = 0; i < count; ++i) {
-            rows_.push_back(values_.data() + static_cast<std::size_t>(i) * features);
-            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * features);
-        }
-    }
+        : matrix_(count, features, uniform_values(count, features, seed)),
+          weights_(features, 1.0) {}
     lacuna::Tree tree(char metric, char method) const {
-        return lacuna::build_tree(count_, features_, rows_.data(), mask_.data(),
-                                  weights_.data(), 0, metric, method);
+        return lacuna::build_tree(matrix_.rows(), matrix_.columns(), matrix_.cdata(),
+                                  matrix_.cmask(), weights_.data(), 0, metric, method);
     }
     lacuna::DistanceMatrix distances(char metric) const {
-        return lacuna::build_distance_matrix(count_, features_, rows_.data(), mask_.data(),
+        return lacuna::build_distance_matrix(matrix_.rows(), matrix_.columns(),
+                                             matrix_.cdata(), matrix_.cmask(),
                                              weights_.data(), metric, 0);
     }
     lacuna::Scratch<double> weights(double cutoff) const {
-        return lacuna::compute_weights(count_, features_, rows_.data(), mask_.data(),
-                                       weights_.data(), 0, 'e', cutoff, 1.0);
+        return lacuna::compute_weights(matrix_.rows(), matrix_.columns(), matrix_.cdata(),
+                                       matrix_.cmask(), weights_.data(), 0, 'e', cutoff,
+                                       1.0);
     }
 
 private:
-    int count_, features_;
-    std::vector<double> values_;
-    std::vector<int> flags_;
+    static std::vector<double> uniform_values(int count, int features, unsigned seed) {
+        std::vector<double> values(static_cast<std::size_t>(count) * features);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> uniform(0.0, 10.0);
+        for (double& v : values) v = uniform(rng);
+        return values;
+    }
+
+    lacuna_test::RowPointerMatrix matrix_;
     std::vector<double> weights_;
-    std::vector<const double*> rows_;
-    std::vector<const int*> mask_;
 };
 
 void BM_SingleLinkageMemory(benchmark::State& state) {

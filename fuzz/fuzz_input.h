@@ -14,7 +14,8 @@
 #include <string>
 
 #include "checked_calls.h"
-#include "exports_linked.h"
+#include "lacuna.h"
+#include "random_state.h"
 
 namespace reliability {
 

@@ -49,9 +49,10 @@ typedef struct {
     int normalize;     /* divide by the root of the sum of squares         */
 } AdjustOptions;
 
-/* Builds the distance matrix of the (adjusted) items and releases it.
+/* Builds the distance matrix of the (adjusted) items and releases it: a
+ * check that it can be built (CLibGetdistancematrix hands it out).
  * weights: feature_count doubles.
- * Returns 1 when it could be built, 0 for fewer than two items or when
+ * Returns: 1 when it could be built, 0 for fewer than two items or when
  * memory ran out. */
 LACUNA_API int CLibDistancematrix(int rows, int columns, double **data,
                                   int **mask, double *weights, char metric,
@@ -63,10 +64,10 @@ LACUNA_API int CLibDistancematrix(int rows, int columns, double **data,
  * strictly (never when d is not a number), so with non-negative distances
  * (non-negative feature weights) cutoff <= 0 gives 1.0 to every item;
  * exponent 0 counts the neighbours.
- * weights: in, feature_count feature weights; out, item_count item weights
- * (entries from item_count on are left alone), so it needs
- * max(rows, columns) doubles.
- * Returns 1 on success, 0 when memory ran out (weights untouched). */
+ * weights: max(rows, columns) doubles; in, feature_count feature weights;
+ * out, item_count item weights (entries from item_count on are left
+ * alone).
+ * Returns: 1 on success, 0 when memory ran out (weights untouched). */
 LACUNA_API int CLibCalculate_weights(int rows, int columns, double **data,
                                      int **mask, double *weights,
                                      int transpose, char metric,
@@ -76,10 +77,10 @@ LACUNA_API int CLibCalculate_weights(int rows, int columns, double **data,
 
 /* Mean ('a') or median ('m') centroid of each cluster.
  * cluster_ids: item_count cluster numbers in 0 .. cluster_count-1.
- * centroids / centroid_mask: cluster_count x columns when transpose is 0,
- * rows x cluster_count otherwise; mask 0 (value 0) where a cluster has no
- * present value.
- * Returns 1 on success; 0 for an unknown method, for a cluster number
+ * centroids, centroid_mask: cluster_count x columns when transpose is 0,
+ * rows x cluster_count otherwise, out; mask 0 (value 0) where a cluster
+ * has no present value.
+ * Returns: 1 on success; 0 for an unknown method, for a cluster number
  * outside 0 .. cluster_count-1, or when memory ran out (outputs untouched;
  * the data is adjusted in every case). */
 LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
@@ -94,16 +95,16 @@ LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
 /* k-means (method other than 'm') or k-medians ('m') with `passes` random
  * starts (0: refine the assignment given in cluster_ids; a negative value
  * makes one random start).
- * cluster_ids: item_count ints, in/out: cluster numbers 0 .. cluster_count-1.
  * weights: feature_count doubles.
- * *error: total distance of the returned partition (items alone in their
- * cluster add nothing).
- * *found: passes that reached it, partitions compared up to renumbering;
- * 0 when there are fewer items than clusters, when cluster_count < 1, or
- * when passes is 0 and the start holds a number outside
- * 0 .. cluster_count-1 (cluster_ids and *error untouched); -1 when memory
- * ran out (*error untouched; with passes > 1 cluster_ids may already be
- * cleared to 0). */
+ * cluster_ids: item_count ints, in/out: cluster numbers 0 .. cluster_count-1.
+ * *error: out, the total distance of the returned partition (items alone
+ * in their cluster add nothing).
+ * Returns: nothing; the outcome is *found: the passes that reached the
+ * returned partition, partitions compared up to renumbering; 0 when there
+ * are fewer items than clusters, when cluster_count < 1, or when passes is
+ * 0 and the start holds a number outside 0 .. cluster_count-1 (cluster_ids
+ * and *error untouched); -1 when memory ran out (*error untouched; with
+ * passes > 1 cluster_ids may already be cleared to 0). */
 LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
                              double **data, int **mask, double *weights,
                              int transpose, int passes, char method,
@@ -113,19 +114,21 @@ LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
                              int *found);
 
 /* k-medoids on the distance matrix of the data (built once per call).
+ * weights: feature_count doubles.
  * cluster_ids: item_count ints; in, the start (cluster numbers) when passes
  * is 0; out, the item number of each item's medoid.
  * cluster_numbers: item_count ints, out: the cluster numbers
  * 0 .. cluster_count-1 of the returned solution, for every value of
  * passes, so that it and cluster_ids describe the same partition.
- * *found: passes that reached the returned solution; 0 when there are
- * fewer items than clusters, when cluster_count < 1, or when passes is 0
- * and the start holds a number outside 0 .. cluster_count-1 or leaves one
- * of those clusters without items; -1 when memory ran out.  In all three
- * cases cluster_ids, cluster_numbers and *error are untouched.
- * Returns 1 when the distance matrix was built (the outcome is in *found),
- * 0 when it could not be (fewer than two items, or memory ran out; nothing
- * but the data adjustment has happened). */
+ * *error: out, the total distance of items to their medoids.
+ * *found: out, the passes that reached the returned solution; 0 when
+ * there are fewer items than clusters, when cluster_count < 1, or when
+ * passes is 0 and the start holds a number outside 0 .. cluster_count-1 or
+ * leaves one of those clusters without items; -1 when memory ran out.  In
+ * all three cases cluster_ids, cluster_numbers and *error are untouched.
+ * Returns: 1 when the distance matrix was built (the outcome is in
+ * *found), 0 when it could not be (fewer than two items, or memory ran
+ * out; nothing but the data adjustment has happened). */
 LACUNA_API int CLibKmedoids(int cluster_count, int rows, int columns,
                             double **data, int **mask, double *weights,
                             int transpose, int passes, char metric,
@@ -134,24 +137,27 @@ LACUNA_API int CLibKmedoids(int cluster_count, int rows, int columns,
                             AdjustOptions *column_adjust, double *error,
                             int *found);
 
-/* Medoid of each cluster from a host's distance matrix (ragged lower
- * triangle: distances[i] holds i doubles, distances[0] unused); the member
- * with the smallest sum of distances to the others, the lowest item number
- * on ties.  No data adjustment.
- * An item whose cluster number lies outside 0 .. cluster_count-1 belongs to
- * no cluster.  cluster_count <= 0 writes nothing.
- * medoids: cluster_count ints (left alone for an empty cluster).
- * medoid_errors: cluster_count doubles, the medoid's sum of distances
- * (DBL_MAX for an empty cluster). */
+/* Medoid of each cluster from a host's distance matrix: the member with the
+ * smallest sum of distances to the others, the lowest item number on ties.
+ * No data adjustment.  An item whose cluster number lies outside
+ * 0 .. cluster_count-1 belongs to no cluster.
+ * distances: item_count row pointers, a ragged lower triangle
+ * (distances[i] holds i doubles, distances[0] unused); only read.
+ * cluster_ids: item_count ints.
+ * medoids: cluster_count ints, out (left alone for an empty cluster).
+ * medoid_errors: cluster_count doubles, out: the medoid's sum of distances
+ * (DBL_MAX for an empty cluster).
+ * Returns: nothing; cluster_count <= 0 writes nothing. */
 LACUNA_API void CLibGetclustermedoids(int cluster_count, int item_count,
                                       double **distances, int *cluster_ids,
                                       int *medoids, double *medoid_errors);
 
 /* Distance between two groups of items: method 'a' mean centroids,
  * 'm' median centroids, 's' shortest, 'x' longest, 'v' average pairwise.
- * items1 / items2: size1 / size2 item numbers; groups may overlap and a
+ * weights: feature_count doubles.
+ * items1, items2: size1 and size2 item numbers; groups may overlap and a
  * repeated number counts as often as it occurs.
- * Returns the distance; -1.0 for an empty group or an item number out of
+ * Returns: the distance; -1.0 for an empty group or an item number out of
  * range (checked first), -2.0 for an unknown method, -3.0 when scratch
  * memory ran out (the centroids of 'a' and 'm', Spearman's ranks). */
 LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
@@ -163,23 +169,25 @@ LACUNA_API double CLibClusterdistance(int rows, int columns, double **data,
 
 /* Hierarchical clustering: method 's' single, 'm' complete, 'a' average,
  * 'c' centroid linkage.
+ * weights: feature_count doubles; max(rows, columns) when calc_weights != 0,
+ * transpose is 0 or 1, cutoff > 0 and exponent > 0: item weights are then
+ * first written into it, as CLibCalculate_weights does.
  * node_links: item_count-1 row pointers to rows of 3 ints, out:
  * row i = (node number i+1, first child, second child).  A child is an
  * item number (0 .. item_count-1) or the number of an earlier node
- * (1 .. i); the row does not say which.  Single-linkage rows come in
- * ascending order of distance (equal distances in item order), the others
- * in the order of the joins.
+ * (1 .. i); the row does not say which (CLibHierarchicalTree does).
+ * Single-linkage rows come in ascending order of distance (equal distances
+ * in item order), the others in the order of the joins.
  * node_similarity: item_count-1 doubles, out: 1 - the node's distance,
  * first raised to the largest distance below the node, so similarities
  * never grow towards the root.  For the metric codes 'e' and 'b' themselves
  * (not other codes that fall back to Euclidean) the distances are first
  * divided by the largest, so for non-negative distances similarities lie
- * in [0, 1], 0 at the root unless every distance is 0.
- * A distance that is not a number is never taken as a larger one.
- * When calc_weights != 0, transpose is 0 or 1, cutoff > 0 and exponent > 0,
- * item weights are first written into weights (max(rows, columns) doubles).
- * Returns -1 when those weights could not be computed, 0 otherwise (the
- * tables are left untouched when no tree could be built). */
+ * in [0, 1], 0 at the root unless every distance is 0.  A distance that is
+ * not a number is never taken as a larger one.
+ * Returns: -1 when the requested weights could not be computed, 0
+ * otherwise (the tables are left untouched when no tree could be
+ * built). */
 LACUNA_API int CLibHierarchicalCluster(int rows, int columns, double **data,
                                        int **mask, double *weights,
                                        char metric, char method,
@@ -193,14 +201,16 @@ LACUNA_API int CLibHierarchicalCluster(int rows, int columns, double **data,
 /* Self-organising map of grid_x x grid_y cells, trained in `iterations`
  * steps from random cells of root mean square 1 with a learning rate (from
  * tau) and a neighbourhood radius that shrink linearly to 0.
+ * weights: feature_count doubles.
  * cell_data: grid_x*grid_y*feature_count doubles, x slowest, then y, then
  * feature; out: the trained cells (the input values are not used for
- * training).  cell_ids: item_count row pointers to rows of 2 ints, out:
- * (x, y) of each item's closest cell.
- * data and mask are adjusted first in every case.  Nothing is written when
- * grid_x < 1, grid_y < 1, cell_data or cell_ids is null, or memory ran out;
- * with fewer than two items cell_data keeps its values and cell_ids is not
- * written. */
+ * training).
+ * cell_ids: item_count row pointers to rows of 2 ints, out: (x, y) of each
+ * item's closest cell.
+ * Returns: nothing.  data and mask are adjusted first in every case.
+ * Nothing is written when grid_x < 1, grid_y < 1, cell_data or cell_ids is
+ * null, or memory ran out; with fewer than two items cell_data keeps its
+ * values and cell_ids is not written. */
 LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
                                int **mask, double *weights, int transpose,
                                int grid_x, int grid_y, double tau,
@@ -209,21 +219,22 @@ LACUNA_API void CLibSomcluster(int rows, int columns, double **data,
                                AdjustOptions *column_adjust);
 
 /* Principal components of a complete, finite matrix (no centring is done).
- * K = min(rows, columns); square_matrix: K row pointers to K doubles;
- * singular_values: K doubles, largest first.
- * rows >= columns: data becomes the coordinates (data[i][k] of row i on
- * component k), square_matrix the components (row k, unit length), and
- * input = data * square_matrix; rows < columns: data becomes the
- * components (row k) and square_matrix the coordinates, and
- * input = square_matrix * data.
- * Returns 0 on success (also for rows or columns 0, nothing written), -1
- * when memory ran out (nothing written), k >= 1 when the decomposition did
- * not converge (outputs unscaled and unordered), and 1 with nothing
- * written when a value is infinite or not a number: the decomposition
- * cannot converge on it.  1 also when the factors came out non-finite
- * (values beyond about 1e154 overflow the sums of squares); the outputs
- * then hold the unfinished factorisation.  Parts of the matrix whose mean magnitude is
- * below the smallest normal double (subnormal values) count as zero. */
+ * K = min(rows, columns).
+ * data: in, the matrix; out, rows >= columns: the coordinates (data[i][k]
+ * of row i on component k); rows < columns: the components (row k).
+ * square_matrix: K row pointers to K doubles, out: rows >= columns: the
+ * components (row k, unit length), and input = data * square_matrix;
+ * rows < columns: the coordinates, and input = square_matrix * data.
+ * singular_values: K doubles, out, largest first.
+ * Parts of the matrix whose mean magnitude is below the smallest normal
+ * double (subnormal values) count as zero.
+ * Returns: 0 on success (also for rows or columns 0, nothing written); -1
+ * when memory ran out (nothing written); k >= 1 when the decomposition did
+ * not converge (outputs unscaled and unordered); 1 with nothing written
+ * when a value is infinite or not a number, on which the decomposition
+ * cannot converge; 1 also when the factors came out non-finite (values
+ * beyond about 1e154 overflow the sums of squares), the outputs then
+ * holding the unfinished factorisation. */
 LACUNA_API int CLibPca(int rows, int columns, double **data,
                        double **square_matrix, double *singular_values);
 
@@ -288,10 +299,9 @@ LACUNA_API int CLibHierarchicalTree(int rows, int columns, double **data,
  * and j; distances[0] is not used (may be null).  This is the layout that
  * CLibGetclustermedoids, CLibTreefromdistances and
  * CLibKmedoidsfromdistances take.
- * Returns: 1 when written; 0 for fewer than two items (nothing written).
- * Memory shortage does not stop it: without room for its row sweep it
- * computes the same distances pair by pair (only Spearman, as everywhere,
- * gives 0 for a pair whose rank scratch could not be allocated). */
+ * Returns: 1 when written; 0 for fewer than two items or when memory for
+ * Spearman's ranks ran out (nothing written).  Without room for its row
+ * sweep it computes the same distances pair by pair. */
 LACUNA_API int CLibGetdistancematrix(int rows, int columns, double **data,
                                      int **mask, double *weights,
                                      char metric, int transpose,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the benchmarks and the
-# sanitizer/fuzz/memcheck stages need.  Does nothing when all are present.
+# Installs the Debian packages the build, the tests, the benchmarks, the
+# sanitizer/fuzz/memcheck stages and the R package check need.  Does nothing
+# when all are present.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind pkg-config)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind pkg-config
+          r-base-core r-cran-testthat r-cran-cluster)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,9 +1,8 @@
-// Export: adjusts the data, then reports whether the distance matrix of its
-// items could be built.  The matrix itself is released before returning.
-#include "lacuna.h"
-
+// CLibDistancematrix: whether the distance matrix of the adjusted items
+// can be built.  The matrix itself is released before returning.
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
+#include "lacuna.h"
 #include "numeric/distance_matrix.h"
 
 extern "C" LACUNA_API int CLibDistancematrix(int rows, int columns,
@@ -12,10 +11,11 @@ extern "C" LACUNA_API int CLibDistancematrix(int rows, int columns,
                                              int transpose,
                                              AdjustOptions* row_adjust,
                                              AdjustOptions* column_adjust) {
-    return lacuna::guarded(0, [&]() -> int {
-        lacuna::adjust_data(data, mask, rows, columns, row_adjust,
-                            column_adjust);
-        const lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(
+    using namespace lacuna;
+    return guarded(0, [&] {
+        adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+        // Empty for fewer than two items or when memory ran out.
+        const DistanceMatrix distances = build_distance_matrix(
             rows, columns, data, mask, weights, metric, transpose);
         return distances ? 1 : 0;
     });

@@ -1,4 +1,6 @@
-// The C export of the principal component analysis.
+// CLibPca: principal components of a complete matrix.  The analysis
+// returns the documented int itself (its non-convergence result carries
+// the index of the value that did not converge).
 #include "frame/export_guard.h"
 #include "lacuna.h"
 #include "pca/principal_component_analysis.h"

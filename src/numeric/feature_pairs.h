@@ -4,26 +4,9 @@
 // is read only after its mask entry said it is present.
 #pragma once
 
+#include "numeric/item_view.h"
+
 namespace lacuna {
-
-// Value and presence of feature k of one item, in one orientation.
-struct RowItems {
-    static double value(const double* const* data, int item, int k) {
-        return data[item][k];
-    }
-    static bool present(const int* const* mask, int item, int k) {
-        return mask[item][k] != 0;
-    }
-};
-
-struct ColumnItems {
-    static double value(const double* const* data, int item, int k) {
-        return data[k][item];
-    }
-    static bool present(const int* const* mask, int item, int k) {
-        return mask[k][item] != 0;
-    }
-};
 
 // Always inlined: the visitor's sums then stay in registers instead of
 // going through memory at every feature.

@@ -48,6 +48,27 @@ private:
     bool by_rows_;
 };
 
+// The two orientations as compile-time layouts, for the inner loops of the
+// measures, which are instantiated once per orientation instead of testing
+// it at every feature: value and presence of feature k of one item.
+struct RowItems {
+    static double value(const double* const* data, int item, int k) {
+        return data[item][k];
+    }
+    static bool present(const int* const* mask, int item, int k) {
+        return mask[item][k] != 0;
+    }
+};
+
+struct ColumnItems {
+    static double value(const double* const* data, int item, int k) {
+        return data[k][item];
+    }
+    static bool present(const int* const* mask, int item, int k) {
+        return mask[k][item] != 0;
+    }
+};
+
 // Writable cells of a row-pointer matrix laid out in an orientation: with
 // transpose 0 entity e's feature k is at [e][k], otherwise at [k][e].  For
 // the centroids, which have the data's orientation so that a measure can

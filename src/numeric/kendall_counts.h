@@ -34,8 +34,10 @@ KendallCounts kendall_counts_by_pairs(int n, const double* const* data1,
 // The same double loop over m gathered pairs.  Any values, NaN included.
 KendallCounts kendall_counts_of_pairs(int m, const ValuePair* pairs);
 
-// O(m log m): sorts `pairs` by x then y, counts the tie groups, and counts
-// the discordant pairs as the inversions of a merge sort by y.  Reorders
+// O(m log m), after W. R. Knight, "A computer method for calculating
+// Kendall's tau with ungrouped data", Journal of the American Statistical
+// Association 61, 1966: sorts `pairs` by x then y, counts the tie groups,
+// and counts the discordant pairs as the inversions of a merge sort by y.  Reorders
 // `pairs`; `buffer` holds m pairs.  For values that are all numbers
 // (infinities and signed zeros included): NaN compares inconsistently, and
 // the caller must use one of the loops instead.

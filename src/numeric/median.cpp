@@ -1,5 +1,7 @@
-// Median by partial selection: a Hoare partition around a median-of-three
-// pivot narrows [lo, hi] until it brackets the middle position(s).  The
+// Median by partial selection (C. A. R. Hoare, "Algorithm 65: Find",
+// Communications of the ACM 4, 1961): a Hoare partition around a
+// median-of-three pivot narrows [lo, hi] until it brackets the middle
+// position(s).  The
 // array is reordered only as far as the selection needs.
 #include <utility>
 

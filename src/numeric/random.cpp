@@ -62,8 +62,9 @@ double stirling_correction(double t) {
            t / 166320.0;
 }
 
-// Kachitvichyanukul and Schmeiser's BTPE (triangle, parallelograms,
-// exponential tails) for means of 30 and more.
+// BTPE (triangle, parallelograms, exponential tails) for means of 30 and
+// more: V. Kachitvichyanukul and B. W. Schmeiser, "Binomial random variate
+// generation", Communications of the ACM 31, 1988.
 int binomial_btpe(int n, double p, double q, double np) {
     const double ffm = np + p;
     const int mode = static_cast<int>(ffm);

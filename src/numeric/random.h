@@ -1,4 +1,6 @@
-// The library's only randomness: L'Ecuyer's combined generator, seeded from
+// The library's only randomness: L'Ecuyer's combined multiplicative
+// congruential generator (P. L'Ecuyer, "Efficient and portable combined
+// random number generators", Communications of the ACM 31, 1988), seeded from
 // the clock through the C run-time at first use, binomial variates and a
 // random assignment of items to non-empty clusters.
 #pragma once

@@ -92,18 +92,17 @@ double distance_of(const ItemView& items, const DistanceMeasure& distance,
     switch (method) {
         case 'a':
         case 'm': {
-            const int feature_count = items.feature_count();
-            const int centroid_transpose = items.transpose();
-            const ItemCells cells(pair.values(), pair.mask(), centroid_transpose);
+            // The two centroids in the items' orientation.
+            const ItemCells cells(pair.values(), pair.mask(), items.transpose());
             if (method == 'a') {
                 mean_centroids(items, groups, cells);
             } else {
                 median_centroids(items, groups, cells, scratch);
             }
-            const ItemView centroids(pair.row_count(),
-                                     centroid_transpose != 0 ? 2 : feature_count,
-                                     pair.values(), pair.mask(),
-                                     centroid_transpose);
+            const ItemView centroids =
+                items.items_are_rows()
+                    ? ItemView(2, items.feature_count(), pair.values(), pair.mask(), 0)
+                    : ItemView(items.feature_count(), 2, pair.values(), pair.mask(), 1);
             return distance(centroids, 0, centroids, 1);
         }
         case 's': {
@@ -163,8 +162,8 @@ Status cluster_distance(int rows, int columns, const double* const* data,
     RowMatrix pair;
     Scratch<double> scratch;
     if (method == 'a' || method == 'm') {
-        pair = items.transpose() != 0 ? RowMatrix::rectangle(feature_count, 2, true)
-                                      : RowMatrix::rectangle(2, feature_count, true);
+        pair = items.items_are_rows() ? RowMatrix::rectangle(2, feature_count, true)
+                                      : RowMatrix::rectangle(feature_count, 2, true);
         if (!pair) return Status::out_of_memory;
     }
     if (method == 'm') {

@@ -25,10 +25,10 @@ void self_organising_map(int rows, int columns, const double* const* data,
 
 // Replaces every cell by a random vector of root mean square 1, then makes
 // `iterations` steps with linearly shrinking learning rate and radius.
-// Returns false, having drawn no random number and written nothing, when
-// its scratch memory cannot be had.
-bool som_train(const ItemView& items, const CellGrid& grid,
-               const CellDistance& distance, double tau, int iterations);
+// item_scale and order: item_count doubles and ints of scratch.
+void som_train(const ItemView& items, const CellGrid& grid,
+               const CellDistance& distance, double tau, int iterations,
+               double* item_scale, int* order);
 
 // cell_ids[i][0], cell_ids[i][1] = x, y of the cell closest to item i.
 void som_assign(const ItemView& items, const CellGrid& grid,

@@ -1,5 +1,7 @@
 #include "som/som.h"
 
+#include "frame/scratch.h"
+
 namespace lacuna {
 
 void self_organising_map(int rows, int columns, const double* const* data,
@@ -18,9 +20,12 @@ void self_organising_map(int rows, int columns, const double* const* data,
     if (cell_ids == nullptr) return;
     if (items.item_count() < 2) return;
 
+    // The whole workspace before the first random draw.
     const CellDistance distance(items, weights, metric, grid);
-    if (!distance.ok()) return;
-    if (!som_train(items, grid, distance, tau, iterations)) return;
+    const auto item_scale = Scratch<double>::zeroed_int(items.item_count());
+    const auto order = Scratch<int>::allocate_int(items.item_count());
+    if (!distance.ok() || !item_scale || !order) return;
+    som_train(items, grid, distance, tau, iterations, item_scale.get(), order.get());
     som_assign(items, grid, distance, cell_ids);
     grid.copy_to(cell_data);
 }

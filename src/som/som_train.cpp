@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/scratch.h"
 #include "numeric/random.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
@@ -58,17 +57,13 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-bool som_train(const ItemView& items, const CellGrid& grid,
-               const CellDistance& distance, double tau, int iterations) {
+void som_train(const ItemView& items, const CellGrid& grid,
+               const CellDistance& distance, double tau, int iterations,
+               double* item_scale, int* order) {
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     const int grid_x = grid.grid_x();
     const int grid_y = grid.grid_y();
-
-    // All scratch first, so that a failure draws no random number.
-    Scratch<double> item_scale = Scratch<double>::zeroed_int(item_count);
-    Scratch<int> order = Scratch<int>::allocate_int(item_count);
-    if (!item_scale.ok() || !order.ok()) return false;
 
     const double max_radius = std::sqrt(squared_grid_distance(grid_x, grid_y, 0, 0));
 
@@ -80,7 +75,7 @@ bool som_train(const ItemView& items, const CellGrid& grid,
         for (int y = 0; y < grid_y; ++y) randomise_cell(grid.cell(x, y), feature_count);
     }
 
-    draw_visiting_order(item_count, order.get());
+    draw_visiting_order(item_count, order);
 
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];
@@ -120,7 +115,6 @@ bool som_train(const ItemView& items, const CellGrid& grid,
             }
         }
     }
-    return true;
 }
 
 }  // namespace lacuna

@@ -1,4 +1,8 @@
-// The join loop shared by the linkages that work on a distance matrix.
+// The join loop shared by the linkages that work on a distance matrix: the
+// stored-matrix form of agglomerative clustering, whose rules for the
+// distances of a joined cluster are cases of the Lance-Williams update
+// (G. N. Lance and W. T. Williams, "A general theory of classificatory
+// sorting strategies", The Computer Journal 9, 1967).
 //
 // Active clusters live in slots 0 .. n-1; the distance between slots a > b
 // is distances[a][b].  Each join takes the closest pair (higher slot q,

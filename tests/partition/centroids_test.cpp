@@ -37,47 +37,39 @@ const Expected kExpected[] = {
 };
 
 // Output matrix of the given shape, pre-filled with junk.
-struct Output {
-    Output(int rows, int columns)
-        : values(rows * columns, -77.0), mask(rows * columns, 9) {
-        for (int r = 0; r < rows; ++r) {
-            value_rows.push_back(values.data() + r * columns);
-            mask_rows.push_back(mask.data() + r * columns);
-        }
-    }
-    std::vector<double> values;
-    std::vector<int> mask;
-    std::vector<double*> value_rows;
-    std::vector<int*> mask_rows;
-};
+RowPointerMatrix output(int rows, int columns) {
+    const auto size = static_cast<std::size_t>(rows) * columns;
+    return RowPointerMatrix(rows, columns, std::vector<double>(size, -77.0),
+                            std::vector<int>(size, 9));
+}
 
-int centroids(RowPointerMatrix& m, std::vector<int> clusters, Output& out,
+int centroids(RowPointerMatrix& m, std::vector<int> clusters, RowPointerMatrix& out,
               int transpose, char method, AdjustOptions rows_adjust = {}) {
     AdjustOptions columns_adjust = lacuna_test::no_adjustment();
     return CLibGetclustercentroids(kClusterCount, m.rows(), m.columns(), m.data(),
-                                   m.mask(), clusters.data(), out.value_rows.data(),
-                                   out.mask_rows.data(), transpose, method,
+                                   m.mask(), clusters.data(), out.data(),
+                                   out.mask(), transpose, method,
                                    &rows_adjust, &columns_adjust);
 }
 
 TEST(ClusterCentroids, MeansAndMediansInBothOrientations) {
     for (const Expected& e : kExpected) {
         auto items_as_rows = RowPointerMatrix::with_gaps(6, 3, kValues, 1e300, 5);
-        Output by_rows(kClusterCount, 3);
+        RowPointerMatrix by_rows = output(kClusterCount, 3);
         ASSERT_EQ(centroids(items_as_rows, kClusters, by_rows, 0, e.method), 1);
-        EXPECT_EQ(by_rows.values, e.values) << e.method;
-        EXPECT_EQ(by_rows.mask, e.mask) << e.method;
+        EXPECT_EQ(by_rows.values(), e.values) << e.method;
+        EXPECT_EQ(by_rows.mask_values(), e.mask) << e.method;
 
         // Items as columns: centroid j is column j of a 3 x 3 matrix.
         auto items_as_columns = items_as_rows.transposed();
         for (int transpose : {1, 2}) {
-            Output by_columns(3, kClusterCount);
+            RowPointerMatrix by_columns = output(3, kClusterCount);
             ASSERT_EQ(centroids(items_as_columns, kClusters, by_columns, transpose,
                                 e.method), 1);
             for (int j = 0; j < kClusterCount; ++j) {
                 for (int k = 0; k < 3; ++k) {
-                    EXPECT_EQ(by_columns.values[k * kClusterCount + j], e.values[j * 3 + k]);
-                    EXPECT_EQ(by_columns.mask[k * kClusterCount + j], e.mask[j * 3 + k]);
+                    EXPECT_EQ(by_columns.values()[k * kClusterCount + j], e.values[j * 3 + k]);
+                    EXPECT_EQ(by_columns.mask_values()[k * kClusterCount + j], e.mask[j * 3 + k]);
                 }
             }
         }
@@ -95,16 +87,16 @@ TEST(ClusterCentroids, RefusesUnknownMethodsAndStrayNumbersWithoutWriting) {
     };
     for (const Case& c : cases) {
         auto m = RowPointerMatrix::with_gaps(6, 3, kValues, 1e300);
-        Output out(kClusterCount, 3);
+        RowPointerMatrix out = output(kClusterCount, 3);
         EXPECT_EQ(centroids(m, c.clusters, out, 0, c.method), 0) << c.method;
-        EXPECT_EQ(out.values, std::vector<double>(9, -77.0));
-        EXPECT_EQ(out.mask, std::vector<int>(9, 9));
+        EXPECT_EQ(out.values(), std::vector<double>(9, -77.0));
+        EXPECT_EQ(out.mask_values(), std::vector<int>(9, 9));
     }
 }
 
 TEST(ClusterCentroids, AdjustsTheDataBeforeLookingAtTheMethod) {
     auto m = RowPointerMatrix::with_gaps(6, 3, kValues, 1e300);
-    Output out(kClusterCount, 3);
+    RowPointerMatrix out = output(kClusterCount, 3);
     EXPECT_EQ(centroids(m, kClusters, out, 0, 'Q', AdjustOptions{1, 0, 0, 0}), 0);
     EXPECT_EQ(m.at(0, 0), 0.0);  // log2(1)
     EXPECT_NEAR(m.at(3, 2), std::log2(9.0), 1e-12);

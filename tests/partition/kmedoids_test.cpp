@@ -10,6 +10,7 @@
 #include "lacuna.h"
 #include "numeric/random.h"
 #include "partition/partition_fixtures.h"
+#include "support/host_buffers.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ using lacuna_test::canonical;
 using lacuna_test::RowPointerMatrix;
 
 // A host's ragged lower triangle: row i holds the distances to 0 .. i-1.
-struct Triangle {
-    explicit Triangle(int n) : rows(n), pointers(n, nullptr) {
-        for (int i = 1; i < n; ++i) {
-            rows[i].resize(i);
-            pointers[i] = rows[i].data();
-        }
-    }
-    double at(int a, int b) const { return a > b ? rows[a][b] : rows[b][a]; }
-    std::vector<std::vector<double>> rows;
-    std::vector<double*> pointers;
-};
+using Triangle = reliability::HostTriangle;
 
 struct Medoids {
     std::vector<int> medoids;
@@ -62,13 +53,13 @@ TEST(ClusterMedoids, MatchBruteForceWithTiesEmptyClustersAndStrayNumbers) {
         // Integer distances so that equal sums (ties) occur.
         std::uniform_int_distribution<int> distance(0, 4);
         for (int i = 1; i < n; ++i)
-            for (int k = 0; k < i; ++k) d.rows[i][k] = distance(rng);
+            for (int k = 0; k < i; ++k) d[i][k] = distance(rng);
         // Numbers -1 and 5 belong to no cluster; 4 often stays empty.
         std::uniform_int_distribution<int> cluster(-1, 5);
         std::vector<int> ids(n);
         for (int& id : ids) id = std::min(cluster(rng), round % 2 ? 5 : 3);
         Medoids got{std::vector<int>(clusters, -7), std::vector<double>(clusters, -1.0)};
-        CLibGetclustermedoids(clusters, n, d.pointers.data(), ids.data(), got.medoids.data(),
+        CLibGetclustermedoids(clusters, n, d.get(), ids.data(), got.medoids.data(),
                               got.errors.data());
         const Medoids expected = brute_force_medoids(d, ids, clusters, -7);
         EXPECT_EQ(got.medoids, expected.medoids);
@@ -78,19 +69,22 @@ TEST(ClusterMedoids, MatchBruteForceWithTiesEmptyClustersAndStrayNumbers) {
 
 TEST(ClusterMedoids, TwoMembersTakeTheLowerNumberAndNoClustersWriteNothing) {
     Triangle d(4);
-    d.rows[1] = {1.0};
-    d.rows[2] = {2.0, 3.0};
-    d.rows[3] = {4.0, 5.0, 6.0};
+    d[1][0] = 1.0;
+    d[2][0] = 2.0;
+    d[2][1] = 3.0;
+    d[3][0] = 4.0;
+    d[3][1] = 5.0;
+    d[3][2] = 6.0;
     std::vector<int> ids = {1, 0, 1, 0};
     std::vector<int> medoids(2, -7);
     std::vector<double> errors(2, -1.0);
-    CLibGetclustermedoids(2, 4, d.pointers.data(), ids.data(), medoids.data(), errors.data());
+    CLibGetclustermedoids(2, 4, d.get(), ids.data(), medoids.data(), errors.data());
     EXPECT_EQ(medoids, (std::vector<int>{1, 0}));
     EXPECT_EQ(errors, (std::vector<double>{5.0, 2.0}));
 
     std::vector<int> none = {-7};
     std::vector<double> no_errors = {-1.0};
-    CLibGetclustermedoids(0, 4, d.pointers.data(), ids.data(), none.data(), no_errors.data());
+    CLibGetclustermedoids(0, 4, d.get(), ids.data(), none.data(), no_errors.data());
     EXPECT_EQ(none[0], -7);
     EXPECT_EQ(no_errors[0], -1.0);
 }

@@ -30,7 +30,7 @@
 #include "random_state.h"
 #include "frame/adjust.h"
 #include "heap_fault.h"
-#include "host_buffers.h"
+#include "support/host_buffers.h"
 
 namespace reliability {
 namespace {

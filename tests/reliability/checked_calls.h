@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "host_buffers.h"
+#include "support/host_buffers.h"
 #include "lacuna.h"
 
 namespace reliability {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host_buffers.h"
+#include "support/host_buffers.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 

@@ -11,63 +11,26 @@
 #include "numeric/random.h"
 #include "som/cell_grid.h"
 #include "som/som.h"
+#include "support/row_pointer_matrix.h"
 #include "support/measure.h"
 
 namespace {
 
-// A data matrix with its mask, as separately allocated rows.
-struct Dataset {
-    int rows;
-    int columns;
-    std::vector<std::vector<double>> values;
-    std::vector<std::vector<int>> present;
-    std::vector<double*> value_rows;
-    std::vector<int*> mask_rows;
+using Dataset = lacuna_test::RowPointerMatrix;
 
-    Dataset(int r, int c)
-        : rows(r), columns(c),
-          values(r, std::vector<double>(c, 0.0)),
-          present(r, std::vector<int>(c, 1)) {
-        for (int i = 0; i < r; ++i) {
-            value_rows.push_back(values[i].data());
-            mask_rows.push_back(present[i].data());
+// Values uniform in [-2, 2), each missing with probability `missing`.
+Dataset random_dataset(int r, int c, unsigned seed, double missing = 0.0) {
+    Dataset d(r, c);
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<double> uniform(-2.0, 2.0);
+    std::bernoulli_distribution absent(missing);
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) {
+            d.at(i, j) = uniform(engine);
+            d.present(i, j) = absent(engine) ? 0 : 1;
         }
-    }
-    Dataset(const Dataset& other) : Dataset(other.rows, other.columns) {
-        values = other.values;
-        present = other.present;
-        for (int i = 0; i < rows; ++i) {
-            value_rows[i] = values[i].data();
-            mask_rows[i] = present[i].data();
-        }
-    }
-
-    double** data() { return value_rows.data(); }
-    int** mask() { return mask_rows.data(); }
-
-    Dataset transposed() const {
-        Dataset t(columns, rows);
-        for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < columns; ++j) {
-                t.values[j][i] = values[i][j];
-                t.present[j][i] = present[i][j];
-            }
-        return t;
-    }
-
-    static Dataset random(int r, int c, unsigned seed, double missing = 0.0) {
-        Dataset d(r, c);
-        std::mt19937 engine(seed);
-        std::uniform_real_distribution<double> uniform(-2.0, 2.0);
-        std::bernoulli_distribution absent(missing);
-        for (int i = 0; i < r; ++i)
-            for (int j = 0; j < c; ++j) {
-                d.values[i][j] = uniform(engine);
-                d.present[i][j] = absent(engine) ? 0 : 1;
-            }
-        return d;
-    }
-};
+    return d;
+}
 
 struct CellIds {
     std::vector<std::vector<int>> ids;
@@ -90,14 +53,14 @@ AdjustOptions no_adjustment() { return AdjustOptions{0, 0, 0, 0}; }
 MapRun run_map(Dataset& d, int transpose, int grid_x, int grid_y,
                int iterations, char metric = 'e', double tau = 0.05,
                int seed = 12345) {
-    const int items = transpose ? d.columns : d.rows;
-    const int features = transpose ? d.rows : d.columns;
+    const int items = transpose ? d.columns() : d.rows();
+    const int features = transpose ? d.rows() : d.columns();
     std::vector<double> weights(features, 1.0);
     MapRun run{std::vector<double>(static_cast<std::size_t>(grid_x * grid_y * features), 9.0),
                CellIds(items)};
     AdjustOptions row = no_adjustment(), column = no_adjustment();
     lacuna::set_random_state(seed, 67890);
-    CLibSomcluster(d.rows, d.columns, d.data(), d.mask(), weights.data(),
+    CLibSomcluster(d.rows(), d.columns(), d.data(), d.mask(), weights.data(),
                    transpose, grid_x, grid_y, tau, iterations, metric,
                    run.cells.data(), run.ids.get(), &row, &column);
     return run;
@@ -119,8 +82,8 @@ double cell_rms(const std::vector<double>& cells, int cell, int features) {
 std::vector<std::pair<int, int>> brute_force_assignment(
     Dataset& d, int transpose, int grid_x, int grid_y,
     const std::vector<double>& cells, char metric) {
-    const int items = transpose ? d.columns : d.rows;
-    const int features = transpose ? d.rows : d.columns;
+    const int items = transpose ? d.columns() : d.rows();
+    const int features = transpose ? d.rows() : d.columns();
     const int cell_count = grid_x * grid_y;
     std::vector<double> weights(features, 1.0);
     std::vector<std::vector<double>> plain;
@@ -165,7 +128,7 @@ std::vector<std::pair<int, int>> brute_force_assignment(
 
 TEST(SomCluster, OneByOneGridPutsEveryItemInTheOnlyCell) {
     for (int transpose : {0, 1}) {
-        Dataset rows_as_items = Dataset::random(7, 3, 1);
+        Dataset rows_as_items = random_dataset(7, 3, 1);
         Dataset d = transpose ? rows_as_items.transposed() : rows_as_items;
         MapRun run = run_map(d, transpose, 1, 1, 25);
         for (const auto& id : run.ids.ids) {
@@ -178,7 +141,7 @@ TEST(SomCluster, OneByOneGridPutsEveryItemInTheOnlyCell) {
 }
 
 TEST(SomCluster, NoIterationsLeavesTheRandomCellsInGridOrder) {
-    Dataset d = Dataset::random(6, 4, 2);
+    Dataset d = random_dataset(6, 4, 2);
     const int grid_x = 3, grid_y = 2, features = 4;
     MapRun run = run_map(d, 0, grid_x, grid_y, 0);
 
@@ -208,15 +171,15 @@ TEST(SomCluster, WellSeparatedGroupsKeepToTheirOwnNeighbourhood) {
     Dataset d(static_cast<int>(centres.size()) * per_group, 5);
     std::mt19937 engine(3);
     std::normal_distribution<double> noise(0.0, 0.3);
-    for (int i = 0; i < d.rows; ++i)
-        for (int k = 0; k < 5; ++k) d.values[i][k] = centres[i / per_group][k] + noise(engine);
+    for (int i = 0; i < d.rows(); ++i)
+        for (int k = 0; k < 5; ++k) d.at(i, k) = centres[i / per_group][k] + noise(engine);
 
     for (int seed : {12345, 1, 777, 4242}) {
         for (int transpose : {0, 1}) {
             Dataset input = transpose ? d.transposed() : d;
             MapRun run = run_map(input, transpose, 3, 2, 3000, 'e', 0.1, seed);
-            for (int i = 0; i < d.rows; ++i)
-                for (int j = 0; j < d.rows; ++j) {
+            for (int i = 0; i < d.rows(); ++i)
+                for (int j = 0; j < d.rows(); ++j) {
                     const int dx = std::abs(run.ids.ids[i][0] - run.ids.ids[j][0]);
                     const int dy = std::abs(run.ids.ids[i][1] - run.ids.ids[j][1]);
                     if (i / per_group == j / per_group) {
@@ -232,7 +195,7 @@ TEST(SomCluster, WellSeparatedGroupsKeepToTheirOwnNeighbourhood) {
 TEST(SomCluster, AssignmentIsTheNearestCellInBothOrientations) {
     for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'}) {
         for (int transpose : {0, 1}) {
-            Dataset rows_as_items = Dataset::random(15, 4, 4, 0.15);
+            Dataset rows_as_items = random_dataset(15, 4, 4, 0.15);
             Dataset d = transpose ? rows_as_items.transposed() : rows_as_items;
             MapRun run = run_map(d, transpose, 3, 2, 40, metric);
             const auto expected =
@@ -248,7 +211,7 @@ TEST(SomCluster, AssignmentIsTheNearestCellInBothOrientations) {
 }
 
 TEST(SomCluster, BothOrientationsTrainTheSameMap) {
-    Dataset d = Dataset::random(12, 5, 5, 0.1);
+    Dataset d = random_dataset(12, 5, 5, 0.1);
     Dataset t = d.transposed();
     MapRun by_rows = run_map(d, 0, 3, 2, 60);
     MapRun by_columns = run_map(t, 1, 3, 2, 60);
@@ -258,7 +221,7 @@ TEST(SomCluster, BothOrientationsTrainTheSameMap) {
 
 TEST(SomCluster, ItemWithoutValuesOnlyRescalesTheCells) {
     Dataset d(3, 2);  // no value present anywhere
-    for (auto& row : d.present) row.assign(2, 0);
+    for (int i = 0; i < 3; ++i) d.present(i, 0) = d.present(i, 1) = 0;
     MapRun untrained = run_map(d, 0, 2, 2, 0);
     MapRun trained = run_map(d, 0, 2, 2, 10);
     for (std::size_t i = 0; i < trained.cells.size(); ++i)
@@ -270,13 +233,7 @@ TEST(SomCluster, ItemWithoutValuesOnlyRescalesTheCells) {
 // its root mean square (missing features stay), then rescales it to root
 // mean square 1.
 TEST(SomCluster, StepsPullTheCellTowardsTheScaledProfile) {
-    Dataset d(2, 3);
-    for (int i = 0; i < 2; ++i) {
-        d.values[i] = {3.0, 50.0, -1.0};
-        d.present[i] = {1, 0, 1};
-        d.value_rows[i] = d.values[i].data();
-        d.mask_rows[i] = d.present[i].data();
-    }
+    Dataset d(2, 3, {3.0, 50.0, -1.0, 3.0, 50.0, -1.0}, {1, 0, 1, 1, 0, 1});
     const double scale = std::sqrt((9.0 + 1.0) / 2.0);
     const double tau = 0.5;
     std::vector<double> expected = run_map(d, 0, 1, 1, 0).cells;
@@ -307,9 +264,7 @@ TEST(SomAssign, TieRuleDependsOnTheOrientation) {
     for (const auto& cell : cell_values) flat.insert(flat.end(), cell.begin(), cell.end());
     grid.copy_from(flat.data());
 
-    Dataset d(2, 2);
-    d.values = {{0, 1}, {1, 1}};
-    for (int i = 0; i < 2; ++i) d.value_rows[i] = d.values[i].data();
+    Dataset d(2, 2, {0, 1, 1, 1});
     Dataset t = d.transposed();
     const double weights[] = {1.0, 1.0};
 
@@ -328,7 +283,7 @@ TEST(SomAssign, TieRuleDependsOnTheOrientation) {
 
 TEST(SomCluster, FewerThanTwoItemsLeaveCellsAndIdsAlone) {
     for (int items : {0, 1}) {
-        Dataset d = Dataset::random(items, 3, 6);
+        Dataset d = random_dataset(items, 3, 6);
         std::vector<double> weights(3, 1.0);
         std::vector<double> cells(2 * 3, 0.25);
         CellIds ids(1);
@@ -348,7 +303,7 @@ TEST(SomCluster, NoGridOrNoCellBuffersWritesNothingButStillAdjusts) {
     for (const Case& c : {Case{0, 2, true, true}, Case{2, 0, true, true},
                           Case{-1, 2, true, true}, Case{2, 2, false, true},
                           Case{2, 2, true, false}}) {
-        Dataset d = Dataset::random(5, 3, 7);
+        Dataset d = random_dataset(5, 3, 7);
         std::vector<double> weights(3, 1.0);
         std::vector<double> cells(12, 0.25);
         CellIds ids(5);
@@ -359,7 +314,7 @@ TEST(SomCluster, NoGridOrNoCellBuffersWritesNothingButStillAdjusts) {
         EXPECT_EQ(cells, std::vector<double>(12, 0.25));
         for (const auto& id : ids.ids) EXPECT_EQ(id, (std::vector<int>{-7, -7}));
         double row_sum = 0.0;  // the rows were centred before anything else
-        for (double v : d.values[0]) row_sum += v;
+        for (int k = 0; k < 3; ++k) row_sum += d.at(0, k);
         EXPECT_NEAR(row_sum, 0.0, 1e-14);
     }
 }

@@ -1,6 +1,7 @@
-// Test matrices in the host layout: arrays of row pointers to doubles and
-// to ints.  Rows can sit in one block or apart from each other, in any
-// order, with junk between them.
+// The test matrix in the host layout, shared by the unit tests and the
+// benchmarks: a data matrix and its mask as arrays of row pointers to
+// doubles and to ints.  Rows can sit in one block or apart from each other,
+// in any order, with junk between them.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace lacuna_test {
@@ -50,9 +52,21 @@ public:
         }
     }
 
-    // The row pointers lead into this object's own storage.
-    RowPointerMatrix(const RowPointerMatrix&) = delete;
-    RowPointerMatrix& operator=(const RowPointerMatrix&) = delete;
+    // rows x columns zeros, all present.
+    RowPointerMatrix(int rows, int columns)
+        : RowPointerMatrix(rows, columns,
+                           std::vector<double>(static_cast<std::size_t>(rows) * columns, 0.0)) {}
+
+    // A copy holds the same values and flags in storage of its own (rows in
+    // one block, in order).
+    RowPointerMatrix(const RowPointerMatrix& other)
+        : RowPointerMatrix(other.rows_, other.columns_, other.values(),
+                           other.mask_values()) {}
+    RowPointerMatrix& operator=(const RowPointerMatrix& other) {
+        RowPointerMatrix copy(other);
+        *this = std::move(copy);
+        return *this;
+    }
     RowPointerMatrix(RowPointerMatrix&&) = default;
     RowPointerMatrix& operator=(RowPointerMatrix&&) = default;
 
@@ -93,7 +107,13 @@ public:
         return RowPointerMatrix(columns_, rows_, values, present);
     }
 
-    // Row-major copies, for bit-for-bit comparison.
+    // Row-major copies, for comparison (bit for bit with value_bits).
+    std::vector<double> values() const {
+        std::vector<double> v;
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < columns_; ++c) v.push_back(data_[r][c]);
+        return v;
+    }
     std::vector<std::uint64_t> value_bits() const {
         std::vector<std::uint64_t> bits;
         for (int r = 0; r < rows_; ++r)

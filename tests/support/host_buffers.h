@@ -1,4 +1,5 @@
-// Buffers laid out the way a host hands them to the library: every array
+// Buffers laid out the way a host hands them to the library, for the
+// reliability suite and the tests that need a host's distance triangle: every array
 // its own heap block of exactly the size the call needs (so AddressSanitizer
 // sees any access past its end, also for zero sizes), matrices as arrays of
 // row pointers into separately allocated rows.

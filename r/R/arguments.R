@@ -1,0 +1,150 @@
+# Checking and translating the arguments every analysis shares.
+
+metric_codes <- c(euclidean = "e", cityblock = "b", pearson = "c",
+                  abspearson = "a", uncentered = "u", absuncentered = "x",
+                  spearman = "s", kendall = "k")
+metric_aliases <- c(manhattan = "cityblock", correlation = "pearson",
+                    uncentred = "uncentered", absuncentred = "absuncentered")
+
+# The metric as list(code, name); unknown names are an error (the library
+# would silently take them as Euclidean).
+metric_arg <- function(metric) {
+  if (!is.character(metric) || length(metric) != 1L || is.na(metric))
+    stop("'metric' must be one name or letter, one of ",
+         paste(names(metric_codes), collapse = ", "), call. = FALSE)
+  key <- tolower(metric)
+  if (key %in% names(metric_aliases)) key <- metric_aliases[[key]]
+  if (key %in% names(metric_codes))
+    return(list(code = metric_codes[[key]], name = key))
+  if (metric %in% metric_codes)
+    return(list(code = metric, name = names(metric_codes)[metric_codes == metric]))
+  stop(sprintf("unknown metric \"%s\": use one of %s (or the letters %s)",
+               metric, paste(names(metric_codes), collapse = ", "),
+               paste(metric_codes, collapse = " ")), call. = FALSE)
+}
+
+# A named code table lookup for methods: list(code, name).
+code_arg <- function(value, codes, what) {
+  if (!is.character(value) || length(value) != 1L || is.na(value))
+    stop(sprintf("'%s' must be one of %s", what,
+                 paste(names(codes), collapse = ", ")), call. = FALSE)
+  key <- tolower(value)
+  if (key %in% names(codes)) return(list(code = codes[[key]], name = key))
+  if (value %in% codes)
+    return(list(code = value, name = names(codes)[codes == value][1L]))
+  stop(sprintf("unknown %s \"%s\": use one of %s (or the letters %s)", what,
+               value, paste(names(codes), collapse = ", "),
+               paste(unique(codes), collapse = " ")), call. = FALSE)
+}
+
+# The data as a double matrix; NA and NaN are the missing values.
+data_arg <- function(x, name = "x") {
+  if (is.data.frame(x)) {
+    numeric_columns <- vapply(x, function(column) is.numeric(column) || is.logical(column), TRUE)
+    if (!all(numeric_columns))
+      stop(sprintf("%s: column%s %s %s not numeric; drop or convert %s first",
+                   name, if (sum(!numeric_columns) > 1L) "s" else "",
+                   paste0("'", names(x)[!numeric_columns], "'", collapse = ", "),
+                   if (sum(!numeric_columns) > 1L) "are" else "is",
+                   if (sum(!numeric_columns) > 1L) "them" else "it"),
+           call. = FALSE)
+    x <- as.matrix(x)
+  }
+  if (is.vector(x) && is.numeric(x)) x <- matrix(x, ncol = 1L)
+  if (!is.matrix(x) || !(is.numeric(x) || is.logical(x)))
+    stop(sprintf("%s must be a numeric matrix or data frame, not %s", name,
+                 class(x)[1L]), call. = FALSE)
+  if (length(x) > 0L && nrow(x) > .Machine$integer.max %/% max(1L, ncol(x)))
+    stop(sprintf("%s is too large for the library's int sizes", name), call. = FALSE)
+  storage.mode(x) <- "double"
+  x
+}
+
+byrow_arg <- function(byrow) {
+  if (!is.logical(byrow) || length(byrow) != 1L || is.na(byrow))
+    stop("'byrow' must be TRUE (cluster the rows) or FALSE (cluster the columns)",
+         call. = FALSE)
+  if (byrow) 0L else 1L
+}
+
+item_count <- function(x, transpose) if (transpose) ncol(x) else nrow(x)
+feature_count <- function(x, transpose) if (transpose) nrow(x) else ncol(x)
+item_labels <- function(x, transpose) if (transpose) colnames(x) else rownames(x)
+feature_labels <- function(x, transpose) if (transpose) rownames(x) else colnames(x)
+
+weights_arg <- function(weights, features) {
+  if (is.null(weights)) return(rep(1, features))
+  if (!is.numeric(weights) || length(weights) != features)
+    stop(sprintf("'weights' needs one number per feature: %d, got %d", features,
+                 length(weights)), call. = FALSE)
+  if (anyNA(weights))
+    stop("'weights' must not hold NA", call. = FALSE)
+  as.double(weights)
+}
+
+count_arg <- function(value, what, lowest = 1L) {
+  if (!is.numeric(value) || length(value) != 1L || is.na(value) ||
+      value != round(value) || value < lowest || value > .Machine$integer.max)
+    stop(sprintf("'%s' must be a whole number of at least %d", what, lowest),
+         call. = FALSE)
+  as.integer(value)
+}
+
+at_least_two_items <- function(items, byrow_code) {
+  if (items < 2L)
+    stop(sprintf("need at least two items (%s), got %d",
+                 if (byrow_code == 0L) "rows" else "columns", items), call. = FALSE)
+}
+
+# Item numbers (1-based, or labels) as 0-based ints for the library.
+items_arg <- function(items, labels, count, what) {
+  if (is.character(items)) {
+    where <- match(items, labels)
+    if (anyNA(where))
+      stop(sprintf("'%s' names unknown items: %s", what,
+                   paste(items[is.na(where)], collapse = ", ")), call. = FALSE)
+    items <- where
+  }
+  if (!is.numeric(items) || length(items) == 0L || anyNA(items) ||
+      any(items != round(items)) || any(items < 1 | items > count))
+    stop(sprintf("'%s' must hold item numbers between 1 and %d", what, count),
+         call. = FALSE)
+  as.integer(items) - 1L
+}
+
+# A clustering as 0-based cluster numbers and the number of clusters.
+clustering_arg <- function(cluster, items, what = "cluster") {
+  if (is.factor(cluster)) cluster <- as.integer(cluster)
+  if (!is.numeric(cluster) || length(cluster) != items || anyNA(cluster) ||
+      any(cluster != round(cluster)) || any(cluster < 1))
+    stop(sprintf("'%s' needs one cluster number (1, 2, ...) per item: %d items",
+                 what, items), call. = FALSE)
+  list(ids = as.integer(cluster) - 1L, k = as.integer(max(cluster)))
+}
+
+# The library's two generator integers for one randomised call: drawn from
+# R's generator (so set.seed() governs them), derived from 'seed' without
+# disturbing R's stream, or given directly as two integers.
+random_state <- function(seed) {
+  if (is.null(seed)) return(draw_state())
+  if (!is.numeric(seed) || anyNA(seed) || !(length(seed) %in% 1:2))
+    stop("'seed' must be NULL, one number (as for set.seed) or the library's ",
+         "two state integers", call. = FALSE)
+  if (length(seed) == 2L) {
+    if (any(seed != round(seed)) || seed[1] < 1 || seed[1] > 2147483562 ||
+        seed[2] < 1 || seed[2] > 2147483398)
+      stop("a two-integer 'seed' needs 1 <= seed[1] <= 2147483562 and ",
+           "1 <= seed[2] <= 2147483398", call. = FALSE)
+    return(as.integer(seed))
+  }
+  global <- globalenv()
+  had_seed <- exists(".Random.seed", envir = global, inherits = FALSE)
+  if (had_seed) saved <- get(".Random.seed", envir = global, inherits = FALSE)
+  on.exit(if (had_seed) assign(".Random.seed", saved, envir = global)
+          else rm(".Random.seed", envir = global))
+  set.seed(seed)
+  draw_state()
+}
+
+draw_state <- function()
+  c(sample.int(2147483562L, 1L), sample.int(2147483398L, 1L))

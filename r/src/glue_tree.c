@@ -1,0 +1,88 @@
+/* Hierarchical trees: as built (from data or from a distance matrix) and as
+ * the node table with similarities. */
+#include "glue_output.h"
+
+static SEXP tree_result(int **children, double *distances, int nodes)
+{
+    SEXP links = PROTECT(glue_r_from_ints(children, nodes, 2));
+    SEXP heights = PROTECT(Rf_allocVector(REALSXP, nodes));
+    for (int k = 0; k < nodes; k++) REAL(heights)[k] = distances[k];
+    const char *names[] = {"children", "distances", NULL};
+    SEXP values[] = {links, heights};
+    SEXP out = glue_named_list(names, values);
+    UNPROTECT(2);
+    return out;
+}
+
+SEXP lacuna_c_tree(SEXP x, SEXP weights, SEXP metric, SEXP method,
+                   SEXP transpose, SEXP adjust)
+{
+    GlueMatrix m = glue_matrix_from_r(x);
+    int flip = glue_int(transpose, "transpose");
+    int items = glue_item_count(&m, flip);
+    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
+    AdjustOptions row_adjust, column_adjust;
+    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
+    int **children = glue_alloc_ints(items - 1, 2);
+    double *distances = (double *)R_alloc(items, sizeof(double));
+    if (!CLibHierarchicalTree(m.rows, m.columns, m.data, m.mask, w,
+                              glue_code(metric), glue_code(method), flip,
+                              &row_adjust, &column_adjust, children, distances))
+        Rf_error("lacuna ran out of memory building the tree of %d items; "
+                 "free memory or use fewer items", items);
+    return tree_result(children, distances, items - 1);
+}
+
+SEXP lacuna_c_tree_from_distances(SEXP d, SEXP item_count, SEXP method)
+{
+    int items = glue_int(item_count, "item_count");
+    double **distances = glue_ragged_from_dist(d, items);
+    int **children = glue_alloc_ints(items - 1, 2);
+    double *heights = (double *)R_alloc(items, sizeof(double));
+    if (!CLibTreefromdistances(items, distances, glue_code(method), children, heights))
+        Rf_error("lacuna ran out of memory building the tree of %d items; "
+                 "free memory or use fewer items", items);
+    return tree_result(children, heights, items - 1);
+}
+
+SEXP lacuna_c_node_table(SEXP x, SEXP weights, SEXP metric, SEXP method,
+                         SEXP transpose, SEXP adjust, SEXP calc_weights,
+                         SEXP cutoff, SEXP exponent)
+{
+    GlueMatrix m = glue_matrix_from_r(x);
+    int flip = glue_int(transpose, "transpose");
+    int items = glue_item_count(&m, flip);
+    int features = glue_feature_count(&m, flip);
+    if (XLENGTH(weights) < features) Rf_error("internal: too few weights");
+    int room = items > features ? items : features;
+    double *buffer = (double *)R_alloc(room, sizeof(double));
+    for (int k = 0; k < room; k++) buffer[k] = k < features ? REAL(weights)[k] : 0.0;
+    AdjustOptions row_adjust, column_adjust;
+    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
+    int **links = glue_alloc_ints(items - 1, 3);
+    double *similarity = (double *)R_alloc(items, sizeof(double));
+    /* The tables are filled only when a tree was built; a row still holding
+     * the marker afterwards means it was not. */
+    links[0][0] = 0;
+    int status = CLibHierarchicalCluster(
+        m.rows, m.columns, m.data, m.mask, buffer, glue_code(metric),
+        glue_code(method), flip, &row_adjust, &column_adjust,
+        glue_int(calc_weights, "calc_weights"), Rf_asReal(cutoff),
+        Rf_asReal(exponent), links, similarity);
+    if (status == -1)
+        Rf_error("lacuna ran out of memory computing the item weights of the "
+                 "tree; free memory or use fewer items");
+    if (links[0][0] != 1)
+        Rf_error("lacuna ran out of memory building the tree of %d items; "
+                 "free memory or use fewer items", items);
+    SEXP table = PROTECT(glue_r_from_ints(links, items - 1, 3));
+    SEXP sim = PROTECT(Rf_allocVector(REALSXP, items - 1));
+    for (int k = 0; k < items - 1; k++) REAL(sim)[k] = similarity[k];
+    SEXP used = PROTECT(Rf_allocVector(REALSXP, room));
+    for (int k = 0; k < room; k++) REAL(used)[k] = buffer[k];
+    const char *names[] = {"links", "similarity", "weights", NULL};
+    SEXP values[] = {table, sim, used};
+    SEXP out = glue_named_list(names, values);
+    UNPROTECT(3);
+    return out;
+}

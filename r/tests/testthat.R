@@ -1,0 +1,4 @@
+library(testthat)
+library(lacuna)
+
+test_check("lacuna")

@@ -1,0 +1,60 @@
+# k-medoids: the partition's own invariants, dist input, reproducibility.
+
+test_that("every item sits with its nearest medoid and the objective sums them", {
+  d <- lacuna_dist(votes_repub, "pearson")
+  m <- as.matrix(d)
+  fit <- lacuna_kmedoids(d, 4, nstart = 10, seed = 9)
+  expect_identical(sort(unique(fit$clustering)), 1:4)
+  expect_identical(unname(fit$clustering[fit$medoids]), 1:4)
+  to_medoids <- m[, fit$medoids]
+  nearest <- apply(to_medoids, 1, min)
+  expect_equal(to_medoids[cbind(seq_len(nrow(m)), fit$clustering)], unname(nearest))
+  expect_equal(fit$objective, sum(nearest), tolerance = 1e-13)
+  # Each medoid has the smallest distance sum within its cluster.
+  for (cluster in 1:4) {
+    members <- which(fit$clustering == cluster)
+    sums <- colSums(m[members, members, drop = FALSE])
+    expect_identical(unname(members[which.min(sums)]), unname(fit$medoids[cluster]))
+  }
+})
+
+test_that("from a dist object and from the data the result is the same", {
+  from_data <- lacuna_kmedoids(votes_repub, 3, nstart = 4, metric = "kendall", seed = 4)
+  from_dist <- lacuna_kmedoids(lacuna_dist(votes_repub, "kendall"), 3, nstart = 4, seed = 4)
+  expect_identical(from_dist$clustering, from_data$clustering)
+  expect_identical(from_dist$objective, from_data$objective)
+  expect_identical(from_dist$found, from_data$found)
+})
+
+test_that("set.seed() twice gives the same medoids; a stats::dist works too", {
+  d <- dist(USArrests)
+  set.seed(1); a <- lacuna_kmedoids(d, 3, nstart = 3)
+  set.seed(1); b <- lacuna_kmedoids(d, 3, nstart = 3)
+  expect_identical(a, b)
+  expect_identical(names(a$medoids), rownames(USArrests)[a$medoids])
+})
+
+test_that("with the same start as cluster::pam's medoids the partition agrees", {
+  skip_if_not_installed("cluster")
+  d <- dist(USArrests)
+  reference <- cluster::pam(d, 3)
+  # A start from pam's clustering: the library's iterations keep a
+  # partition in which every item already has its nearest medoid.
+  fit <- lacuna_kmedoids(d, start = reference$clustering)
+  expect_identical(sort(unname(fit$medoids)), sort(reference$id.med))
+})
+
+test_that("medoids of a given clustering", {
+  d <- lacuna_dist(USArrests, "cityblock")
+  m <- as.matrix(d)
+  cluster <- rep(c(1, 2, 4), length.out = 50)
+  result <- lacuna_medoids(d, cluster)
+  expect_identical(result$cluster, 1:4)
+  for (c in c(1, 2, 4)) {
+    members <- which(cluster == c)
+    sums <- colSums(m[members, members])
+    expect_identical(result$medoid[c], members[which.min(sums)])
+    expect_equal(result$distance_sum[c], min(sums), tolerance = 1e-13)
+  }
+  expect_true(is.na(result$medoid[3]) && is.na(result$distance_sum[3]))
+})

@@ -45,6 +45,10 @@ struct Ops {
         for (int l = 0; l < kPanelLanes; ++l) a.lane[l] *= b.lane[l];
         return a;
     }
+    static V div(V a, V b) {
+        for (int l = 0; l < kPanelLanes; ++l) a.lane[l] /= b.lane[l];
+        return a;
+    }
     static V abs(V a) {
         for (int l = 0; l < kPanelLanes; ++l) a.lane[l] = std::fabs(a.lane[l]);
         return a;
@@ -74,7 +78,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked};
+                                uncentered_masked, divide};
 }  // namespace plain_lanes
 
 #ifdef LACUNA_PANELS_X86
@@ -98,6 +102,7 @@ struct Ops {
     static V add(V a, V b) { return V{_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
     static V sub(V a, V b) { return V{_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
     static V mul(V a, V b) { return V{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+    static V div(V a, V b) { return V{_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)}; }
     static V abs(V a) {
         const __m128d sign = _mm_set1_pd(-0.0);
         return V{_mm_andnot_pd(sign, a.lo), _mm_andnot_pd(sign, a.hi)};
@@ -117,7 +122,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked};
+                                uncentered_masked, divide};
 }  // namespace sse2_lanes
 
 namespace avx2_lanes {
@@ -137,6 +142,7 @@ struct Ops {
     LACUNA_AVX2 static V add(V a, V b) { return _mm256_add_pd(a, b); }
     LACUNA_AVX2 static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     LACUNA_AVX2 static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    LACUNA_AVX2 static V div(V a, V b) { return _mm256_div_pd(a, b); }
     LACUNA_AVX2 static V abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     LACUNA_AVX2 static V keep(V a, V m) { return _mm256_and_pd(a, m); }
     LACUNA_AVX2 static V either(V a, V m) { return _mm256_or_pd(a, m); }
@@ -153,7 +159,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked};
+                                uncentered_masked, divide};
 }  // namespace avx2_lanes
 
 #endif  // LACUNA_PANELS_X86

@@ -47,6 +47,8 @@ struct PanelKernels {
     // xy, xx, yy as in UncenteredSums; any: nonzero when a feature was shared.
     void (*uncentered_masked)(const PanelArgs&, double* const* sums,
                               std::uint64_t* any);
+    // out[j] = sums[j] / divisor for j < count (a whole number of panels).
+    void (*divide)(const double* sums, double divisor, int count, double* out);
 };
 
 const PanelKernels& panel_kernels(LaneSet set);

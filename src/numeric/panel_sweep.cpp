@@ -145,24 +145,38 @@ void PanelSweep::take_probe(const ItemView& x, int i) const {
     const int n = feature_count_;
     double* const xv = x_.get();
     double* const wx = wx_.get();
+    int* const present = present_.get();
     int count = 0;
-    for (int k = 0; k < n; ++k) {
-        if (x.present(i, k)) {
-            xv[k] = x.value(i, k);
-            present_[count++] = k;
-        } else {
-            xv[k] = 0.0;
+    if (x.items_are_rows()) {
+        const double* const row = x.row(i);
+        const int* const mask = x.mask_row(i);
+        for (int k = 0; k < n; ++k) {
+            const bool here = mask[k] != 0;
+            xv[k] = here ? row[k] : 0.0;
+            present[count] = k;
+            count += here ? 1 : 0;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const bool here = x.present(i, k);
+            xv[k] = here ? x.value(i, k) : 0.0;
+            present[count] = k;
+            count += here ? 1 : 0;
         }
     }
     present_count_ = count;
     probe_complete_ = count == n;
-    if (kind_ == MeasureKind::spearman) {
-        if (probe_complete_) rank(xv, wx);
-    } else {
-        for (int q = 0; q < count; ++q) {
-            const int k = present_[q];
-            wx[k] = weights_[k] * xv[k];
-        }
+    switch (kind_) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+            return;  // no own sums, no products
+        case MeasureKind::spearman:
+            if (probe_complete_) rank(xv, wx);
+            break;
+        default:
+            // Missing features hold 0 and are never read by the kernels.
+            for (int k = 0; k < n; ++k) wx[k] = weights_[k] * xv[k];
+            break;
     }
     if (probe_complete_) {
         own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe_a_, probe_b_);
@@ -226,63 +240,91 @@ void PanelSweep::distances(const ItemView& x, int i, int count, double* out,
         p = end;
     }
 
-    for (int j = 0; j < count; ++j) {
-        const bool complete =
-            probe_complete_ && panel_complete_[j / kPanelLanes] != 0;
-        switch (kind_) {
-            case MeasureKind::euclidean:
-            case MeasureKind::cityblock: {
-                const double weight = complete ? weight_total_ : sums[1][j];
-                const double sum = sums[0][j];
-                out[j] = weight == 0.0 ? 0.0 : sum / weight;
-                break;
+    // Whole panels of complete pairs divide four at a time.
+    const int whole = count / kPanelLanes * kPanelLanes;
+    int divided = 0;
+    if ((kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock) &&
+        probe_complete_ && weight_total_ != 0.0) {
+        while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
+            divided += kPanelLanes;
+        }
+        kernels.divide(sums[0], weight_total_, divided, out);
+    }
+    finish(divided, count, out);
+}
+
+bool PanelSweep::complete_pair(int j) const {
+    return probe_complete_ && panel_complete_[j / kPanelLanes] != 0;
+}
+
+void PanelSweep::finish(int first, int count, double* out) const {
+    const int n = feature_count_;
+    const std::size_t slots = static_cast<std::size_t>(capacity_);
+    const double* const s0 = sums_.get();
+    const double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
+                                   s0 + 4 * slots, s0 + 5 * slots};
+    switch (kind_) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+            // The weighted mean, as SquaredDifferences and
+            // AbsoluteDifferences close it.
+            for (int j = first; j < count; ++j) {
+                const double weight = complete_pair(j) ? weight_total_ : sums[1][j];
+                out[j] = weight == 0.0 ? 0.0 : sums[0][j] / weight;
             }
-            case MeasureKind::pearson:
-            case MeasureKind::absolute_pearson: {
+            return;
+        case MeasureKind::pearson:
+        case MeasureKind::absolute_pearson: {
+            const bool absolute = kind_ == MeasureKind::absolute_pearson;
+            for (int j = first; j < count; ++j) {
                 WeightedMoments m;
-                if (complete) {
+                if (complete_pair(j)) {
                     m.weight = weight_total_;
                     m.x = probe_a_;
                     m.y = own_a_[j];
-                    m.xy = sums[3][j];
                     m.xx = probe_b_;
                     m.yy = own_b_[j];
                 } else {
                     m.weight = sums[0][j];
                     m.x = sums[1][j];
                     m.y = sums[2][j];
-                    m.xy = sums[3][j];
                     m.xx = sums[4][j];
                     m.yy = sums[5][j];
                 }
-                out[j] = pearson_from(m, kind_ == MeasureKind::absolute_pearson);
-                break;
+                m.xy = sums[3][j];
+                out[j] = pearson_from(m, absolute);
             }
-            case MeasureKind::uncentered:
-            case MeasureKind::absolute_uncentered: {
-                UncenteredSums s;
-                s.xy = sums[0][j];
-                if (complete) {
-                    s.any = n > 0;
-                    s.xx = probe_b_;
-                    s.yy = own_b_[j];
+            return;
+        }
+        case MeasureKind::uncentered:
+        case MeasureKind::absolute_uncentered: {
+            const bool absolute = kind_ == MeasureKind::absolute_uncentered;
+            for (int j = first; j < count; ++j) {
+                UncenteredSums u;
+                u.xy = sums[0][j];
+                if (complete_pair(j)) {
+                    u.any = n > 0;
+                    u.xx = probe_b_;
+                    u.yy = own_b_[j];
                 } else {
-                    s.any = any_[j] != 0;
-                    s.xx = sums[1][j];
-                    s.yy = sums[2][j];
+                    u.any = any_[j] != 0;
+                    u.xx = sums[1][j];
+                    u.yy = sums[2][j];
                 }
-                out[j] = uncentered_from(s, kind_ == MeasureKind::absolute_uncentered);
-                break;
+                out[j] = uncentered_from(u, absolute);
             }
-            case MeasureKind::spearman:
+            return;
+        }
+        case MeasureKind::spearman:
+            for (int j = first; j < count; ++j) {
                 out[j] = complete_[j] != 0
                              ? spearman_from(probe_b_, own_b_[j], sums[0][j], n)
                              : kLeftToThePair;
-                break;
-            case MeasureKind::kendall:
-                out[j] = kLeftToThePair;
-                break;
-        }
+            }
+            return;
+        case MeasureKind::kendall:
+            for (int j = first; j < count; ++j) out[j] = kLeftToThePair;
+            return;
     }
 }
 

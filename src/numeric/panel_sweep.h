@@ -52,6 +52,9 @@ public:
 private:
     void pack_one(const ItemView& items, int j);
     void take_probe(const ItemView& x, int i) const;
+    bool complete_pair(int j) const;
+    // out[j] from the sums the kernels left, for first <= j < count.
+    void finish(int first, int count, double* out) const;
     // Own sums of the n values v (with their ranks r for Spearman).
     void own_sums(const double* v, double& a, double& b) const;
     void rank(const double* values, double* ranks) const;

@@ -53,6 +53,10 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     saved_ids = saved_store_.get();
     median_scratch = median_store_.get();
     distances = distance_store_.get();
+    if (path == ManyPath::sweep) {
+        centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
+                                     p.cluster_count);
+    }
     ok_ = true;
 }
 

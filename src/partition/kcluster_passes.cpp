@@ -1,8 +1,10 @@
 #include "partition/kcluster_passes.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
+#include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
@@ -47,6 +49,18 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
+// w.distances[j] = distance of item i to centroid j, from the packed
+// centroids; a NaN is taken from the one-pair measure.
+void distances_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+                            int i, LaneSet lanes) {
+    w.centroid_panels.distances(p.items, i, p.cluster_count, w.distances, lanes);
+    for (int j = 0; j < p.cluster_count; ++j) {
+        if (std::isnan(w.distances[j])) {
+            w.distances[j] = w.measure(p.items, i, w.centroid_items, j);
+        }
+    }
+}
+
 // Iterates one pass from the assignment in trial_ids until the total stops
 // falling or the assignment comes back to a saved one; returns the total
 // of the last step.  An item alone in its cluster never moves (so no
@@ -60,28 +74,40 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
 
     CycleWatch watch(w.saved_ids, ids, item_count);
+    const LaneSet lanes = active_lane_set();
     double previous_total = DBL_MAX;
     for (;;) {
         double total = 0.0;
         watch.start_step();
         compute_centroids(p, w);
+        const bool packed = w.centroid_panels.ok();
+        if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
         for (int i = 0; i < item_count; ++i) {
             const int own = ids[i];
             if (sizes[own] == 1) continue;
             // The centroids stay put while the items move, so the item's
             // distances to all of them can be had before the comparisons.
-            w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                        p.cluster_count, w.distances);
+            if (packed) {
+                distances_to_centroids(p, w, i, lanes);
+            } else {
+                w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                            p.cluster_count, w.distances);
+            }
+            // The item moves at each strictly closer centroid, in ascending
+            // order; only where it ends counts (the sizes of the clusters it
+            // passes through go up and down again).
             double best = w.distances[own];
+            int nearest = own;
             for (int j = 0; j < p.cluster_count; ++j) {
-                if (j == own) continue;
                 const double d = w.distances[j];
-                if (best > d) {
-                    sizes[ids[i]] -= 1;
-                    sizes[j] += 1;
-                    ids[i] = j;
-                    best = d;
-                }
+                const bool closer = j != own && best > d;
+                best = closer ? d : best;
+                nearest = closer ? j : nearest;
+            }
+            if (nearest != own) {
+                sizes[own] -= 1;
+                sizes[nearest] += 1;
+                ids[i] = nearest;
             }
             total += best;
         }

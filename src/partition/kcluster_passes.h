@@ -6,6 +6,7 @@
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 
 namespace lacuna {
@@ -39,6 +40,10 @@ public:
     int* saved_ids = nullptr;
     double* median_scratch = nullptr;
     double* distances = nullptr;  // an item's distances to every centroid
+    // The centroids packed for the sweep, repacked at every step; not ok()
+    // for Kendall, the pair-by-pair path or without its memory (the
+    // measure's own sweep then serves).
+    mutable PanelSweep centroid_panels;
 
 private:
     Scratch<int> trial_store_;

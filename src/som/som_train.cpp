@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numeric/random.h"
+#include "som/closest_cell.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
 
@@ -59,7 +60,11 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 void som_train(const ItemView& items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
-               double* item_scale, int* order) {
+               const TrainingScratch& scratch) {
+    double* const item_scale = scratch.item_scale;
+    int* const order = scratch.order;
+    double* const scaled = scratch.profile;
+    int* const scaled_feature = scratch.profile_features;
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     const int grid_x = grid.grid_x();
@@ -75,6 +80,7 @@ void som_train(const ItemView& items, const CellGrid& grid,
         for (int y = 0; y < grid_y; ++y) randomise_cell(grid.cell(x, y), feature_count);
     }
 
+    distance.cells_changed();
     draw_visiting_order(item_count, order);
 
     for (int step = 0; step < iterations; ++step) {
@@ -87,31 +93,35 @@ void som_train(const ItemView& items, const CellGrid& grid,
         // Closest cell; the first in scan order wins a tie.
         int best_x = 0;
         int best_y = 0;
-        double best = distance(item, 0, 0);
-        for (int x = 0; x < grid_x; ++x) {
-            for (int y = 0; y < grid_y; ++y) {
-                const double d = distance(item, x, y);
-                if (d < best) {
-                    best = d;
-                    best_x = x;
-                    best_y = y;
-                }
-            }
-        }
+        closest_cell(grid, distance, item, best_x, best_y);
 
+        // The item's scaled profile, the same quotients for every cell.
         const double scale = item_scale[item];
+        int present = 0;
+        for (int k = 0; k < feature_count; ++k) {
+            if (!items.present(item, k)) continue;
+            scaled[present] = items.value(item, k) / scale;
+            scaled_feature[present] = k;
+            ++present;
+        }
         for (int x = 0; x < grid_x; ++x) {
             for (int y = 0; y < grid_y; ++y) {
                 if (!(std::sqrt(squared_grid_distance(x, y, best_x, best_y)) < radius)) {
                     continue;
                 }
                 double* cell = grid.cell(x, y);
-                for (int k = 0; k < feature_count; ++k) {
-                    if (!items.present(item, k)) continue;
-                    const double v = items.value(item, k);
-                    cell[k] = (v / scale - cell[k]) * rate + cell[k];
+                if (present == feature_count) {
+                    for (int k = 0; k < feature_count; ++k) {
+                        cell[k] = (scaled[k] - cell[k]) * rate + cell[k];
+                    }
+                } else {
+                    for (int q = 0; q < present; ++q) {
+                        const int k = scaled_feature[q];
+                        cell[k] = (scaled[q] - cell[k]) * rate + cell[k];
+                    }
                 }
                 rescale_cell(cell, feature_count);
+                distance.cell_changed(x, y);
             }
         }
     }

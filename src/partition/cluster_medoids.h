@@ -14,4 +14,13 @@ void cluster_medoids(int cluster_count, int item_count,
                      const double* const* distances, const int* cluster_ids,
                      int* medoids, double* medoid_errors);
 
+// The same by scanning all items for every member's cluster mates, which
+// needs no memory (cluster_medoids falls back on it).  A member's sum stops
+// as soon as it exceeds the best so far, which decides the result when
+// distances are negative or NaN.
+void cluster_medoids_by_scanning(int cluster_count, int item_count,
+                                 const double* const* distances,
+                                 const int* cluster_ids, int* medoids,
+                                 double* medoid_errors);
+
 }  // namespace lacuna

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <cfloat>
 #include <limits>
 #include <numeric>
@@ -9,6 +12,7 @@
 
 #include "lacuna.h"
 #include "numeric/random.h"
+#include "partition/cluster_medoids.h"
 #include "partition/partition_fixtures.h"
 #include "support/host_buffers.h"
 
@@ -321,6 +325,41 @@ TEST(Kmedoids, InfiniteValuesStillNameAMedoidInEveryCluster) {
             EXPECT_EQ(r.ids[medoid], medoid);
         }
         EXPECT_EQ(canonical(r.ids), canonical(r.numbers));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The member lists against the scan over all items, where the early stop
+// of a member's sum decides: negative, infinite and NaN distances, stray
+// cluster numbers, empty clusters.
+TEST(ClusterMedoids, MemberListsGiveTheScansResultsOnHostileDistances) {
+    std::mt19937 rng(23);
+    const double odd[] = {-2.0, -0.0, std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), 1e308};
+    for (int round = 0; round < 30; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 40);
+        const int clusters = 1 + static_cast<int>(rng() % 6);
+        Triangle d(n);
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k)
+                d[i][k] = rng() % 8 == 0 ? odd[rng() % 6] : static_cast<double>(rng() % 5) - 1.0;
+        std::vector<int> ids(n);
+        for (int& id : ids) id = static_cast<int>(rng() % (clusters + 2)) - 1;
+        std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
+        std::vector<double> want_errors(clusters), got_errors(clusters);
+        lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
+                                            want_medoids.data(), want_errors.data());
+        lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
+                                got_errors.data());
+        EXPECT_EQ(got_medoids, want_medoids);
+        for (int j = 0; j < clusters; ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
+                      std::bit_cast<std::uint64_t>(want_errors[j]));
+        }
     }
 }
 

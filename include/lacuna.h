@@ -103,8 +103,8 @@ LACUNA_API int CLibGetclustercentroids(int cluster_count, int rows,
  * returned partition, partitions compared up to renumbering; 0 when there
  * are fewer items than clusters, when cluster_count < 1, or when passes is
  * 0 and the start holds a number outside 0 .. cluster_count-1 (cluster_ids
- * and *error untouched); -1 when memory ran out (*error untouched; with
- * passes > 1 cluster_ids may already be cleared to 0). */
+ * and *error untouched); -1 when memory ran out (all scratch is taken
+ * before the first pass: cluster_ids and *error untouched). */
 LACUNA_API void CLibKcluster(int cluster_count, int rows, int columns,
                              double **data, int **mask, double *weights,
                              int transpose, int passes, char method,

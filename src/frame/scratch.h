@@ -1,7 +1,8 @@
 // Non-throwing, owning scratch buffers.
 //
 // Every scratch array of the library comes from the C heap through these
-// owners: a failed allocation is an empty owner the caller checks, never an
+// owners (and the row-pointer matrices through RowMatrix, built the same
+// way): a failed allocation is an empty owner the caller checks, never an
 // exception, and every path out of a routine releases what it holds.
 #pragma once
 

@@ -46,8 +46,9 @@ public:
     // orientation and of feature_count features).  Not symmetric to the
     // last bit for the correlation measures: callers keep the order stated
     // for their results.
-    double operator()(const ItemView& x, int i, const ItemView& y,
-                      int j) const {
+    // Always inlined: a call costs one jump on the kind and one direct call.
+    [[gnu::always_inline]] double operator()(const ItemView& x, int i,
+                                             const ItemView& y, int j) const {
         const int n = x.feature_count();
         const int t = x.transpose();
         const double* const* d1 = x.data();

@@ -34,7 +34,7 @@ struct TrainingScratch {
 
 // Replaces every cell by a random vector of root mean square 1, then makes
 // `iterations` steps with linearly shrinking learning rate and radius.
-void som_train(const ItemView& items, const CellGrid& grid,
+void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
                const TrainingScratch& scratch);
 

@@ -58,13 +58,15 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void som_train(const ItemView& items, const CellGrid& grid,
+void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
                const TrainingScratch& scratch) {
     double* const item_scale = scratch.item_scale;
     int* const order = scratch.order;
     double* const scaled = scratch.profile;
     int* const scaled_feature = scratch.profile_features;
+    // `items` is a copy of the caller's view: a local object the cell
+    // updates cannot write to, so its pointers stay in registers.
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
     const int grid_x = grid.grid_x();

@@ -188,8 +188,7 @@ public:
         : Case("CLibCalculate_weights",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
                6, 4),
-          metric(metric), transpose(transpose) {
-    }
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "weights");
@@ -266,26 +265,18 @@ public:
                std::string("method ") + method + " metric " + metric + " passes " +
                    std::to_string(passes) + " transpose " + std::to_string(transpose),
                8, 5),
-          method(method), metric(metric), passes(passes), transpose(transpose) {
-    }
+          method(method), metric(metric), passes(passes), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         if (value_of<int>(after, "found") != -1 || !after.same_part(before, "error")) {
             return false;
         }
-        if (after.same_part(before, "cluster_ids")) return true;
-        // With several passes the ids are cleared before the first pass.
-        return passes > 1 && all_zero(after.part("cluster_ids"));
+        // All scratch is taken before the first pass: the ids stay as given.
+        return after.same_part(before, "cluster_ids");
     }
 
 private:
     static constexpr int clusters = 3;
-    static bool all_zero(const Bytes& bytes) {
-        for (unsigned char b : bytes) {
-            if (b != 0) return false;
-        }
-        return true;
-    }
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
         ids = spread_ids(item_count(transpose), clusters);
@@ -317,8 +308,7 @@ public:
                std::string("metric ") + metric + " passes " + std::to_string(passes) +
                    " transpose " + std::to_string(transpose),
                8, 5),
-          metric(metric), passes(passes), transpose(transpose) {
-    }
+          metric(metric), passes(passes), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         int result = value_of<int>(after, "result");
@@ -411,8 +401,7 @@ public:
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
                7, 5),
-          method(method), metric(metric), transpose(transpose) {
-    }
+          method(method), metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot&, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<double>(after, "result") == -3.0;
@@ -453,8 +442,7 @@ public:
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose) + (calc_weights ? " +weights" : ""),
                7, 5),
-          method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {
-    }
+          method(method), metric(metric), transpose(transpose), calc_weights(calc_weights) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot& reference) const override {
         int result = value_of<int>(after, "result");
@@ -502,8 +490,7 @@ public:
         : Case("CLibSomcluster",
                std::string("metric ") + metric + " transpose " + std::to_string(transpose),
                7, 4),
-          metric(metric), transpose(transpose) {
-    }
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return after.same_part(before, "cell_data") && after.same_part(before, "cell_ids");
@@ -576,8 +563,7 @@ public:
                std::string("method ") + method + " metric " + metric + " transpose " +
                    std::to_string(transpose),
                7, 5),
-          method(method), metric(metric), transpose(transpose) {
-    }
+          method(method), metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
@@ -622,8 +608,7 @@ public:
                std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
                    " " + std::to_string(rows) + " x " + std::to_string(columns),
                rows, columns),
-          metric(metric), transpose(transpose) {
-    }
+          metric(metric), transpose(transpose) {}
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
         return value_of<int>(after, "result") == 0 && after.same_part(before, "distances");

@@ -14,6 +14,7 @@
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
+#include "partition/kcluster_passes.h"
 
 namespace {
 
@@ -122,6 +123,31 @@ BENCHMARK(BM_KernelKmeans)
     ->ArgNames({"lanes", "K"})
     ->ArgsProduct({{0, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One reassignment step of k-means (centroids, then every item to its
+// nearest centroid), N = 100,000, F = 20; range(1) is K.  Comparable with
+// a peer's time per iteration.
+void BM_KernelKmeansStep(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    const int k = static_cast<int>(state.range(1));
+    Blobs items(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
+    const lacuna::KclusterProblem problem{
+        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
+        1, lacuna::CentroidRule::mean};
+    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
+                                              lacuna::ManyPath::sweep, ids.data());
+    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
+    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+    }
+}
+BENCHMARK(BM_KernelKmeansStep)
+    ->ArgNames({"lanes", "K"})
+    ->ArgsProduct({{0, 1, 2}, {8, 32}})
+    ->Unit(benchmark::kMillisecond);
 
 // k-medoids, N = 4,000, F = 20, K = 8, 10 starts, distance matrix included.
 void BM_KernelKmedoids(benchmark::State& state) {

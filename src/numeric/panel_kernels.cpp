@@ -78,7 +78,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide};
+                                uncentered_masked, divide, pull};
 }  // namespace plain_lanes
 
 #ifdef LACUNA_PANELS_X86
@@ -122,7 +122,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide};
+                                uncentered_masked, divide, pull};
 }  // namespace sse2_lanes
 
 namespace avx2_lanes {
@@ -159,7 +159,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide};
+                                uncentered_masked, divide, pull};
 }  // namespace avx2_lanes
 
 #endif  // LACUNA_PANELS_X86

@@ -47,8 +47,11 @@ struct PanelKernels {
     // xy, xx, yy as in UncenteredSums; any: nonzero when a feature was shared.
     void (*uncentered_masked)(const PanelArgs&, double* const* sums,
                               std::uint64_t* any);
-    // out[j] = sums[j] / divisor for j < count (a whole number of panels).
+    // Element by element, for any count:
+    // out[j] = sums[j] / divisor (out may be sums itself);
     void (*divide)(const double* sums, double divisor, int count, double* out);
+    // v[j] = (target[j] - v[j]) * rate + v[j].
+    void (*pull)(double* v, const double* target, double rate, int count);
 };
 
 const PanelKernels& panel_kernels(LaneSet set);

@@ -96,11 +96,25 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
     bool complete = true;
     // The probe scratch gathers the item; only present values are read.
     double* const v = x_.get();
-    for (int k = 0; k < n; ++k) {
-        const bool present = items.present(j, k);
-        v[k] = present ? items.value(j, k) : 0.0;
-        presence_[at(n, j, k)] = present ? kPresent : 0;
-        complete = complete && present;
+    // Feature k of item j sits at first + 4 * k.
+    const std::size_t first = at(n, j, 0);
+    std::uint64_t* const presence = presence_.get() + first;
+    if (items.items_are_rows()) {
+        const double* const row = items.row(j);
+        const int* const mask = items.mask_row(j);
+        for (int k = 0; k < n; ++k) {
+            const bool present = mask[k] != 0;
+            v[k] = present ? row[k] : 0.0;
+            presence[static_cast<std::size_t>(kPanelLanes) * k] = present ? kPresent : 0;
+            complete = complete && present;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const bool present = items.present(j, k);
+            v[k] = present ? items.value(j, k) : 0.0;
+            presence[static_cast<std::size_t>(kPanelLanes) * k] = present ? kPresent : 0;
+            complete = complete && present;
+        }
     }
     complete_[j] = complete ? 1 : 0;
     double* stored = v;
@@ -114,7 +128,8 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
             for (int k = 0; k < n; ++k) v[k] = 0.0;
         }
     }
-    for (int k = 0; k < n; ++k) values_[at(n, j, k)] = stored[k];
+    double* const values = values_.get() + first;
+    for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
     if (complete) own_sums(stored, own_a_[j], own_b_[j]);
 }
 

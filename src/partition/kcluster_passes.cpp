@@ -63,9 +63,7 @@ void distances_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w
 
 // Iterates one pass from the assignment in trial_ids until the total stops
 // falling or the assignment comes back to a saved one; returns the total
-// of the last step.  An item alone in its cluster never moves (so no
-// cluster empties) and adds nothing to the total; an item moves as soon
-// as a strictly closer centroid turns up.
+// of the last step.
 double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
@@ -74,43 +72,10 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
 
     CycleWatch watch(w.saved_ids, ids, item_count);
-    const LaneSet lanes = active_lane_set();
     double previous_total = DBL_MAX;
     for (;;) {
-        double total = 0.0;
         watch.start_step();
-        compute_centroids(p, w);
-        const bool packed = w.centroid_panels.ok();
-        if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
-        for (int i = 0; i < item_count; ++i) {
-            const int own = ids[i];
-            if (sizes[own] == 1) continue;
-            // The centroids stay put while the items move, so the item's
-            // distances to all of them can be had before the comparisons.
-            if (packed) {
-                distances_to_centroids(p, w, i, lanes);
-            } else {
-                w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                            p.cluster_count, w.distances);
-            }
-            // The item moves at each strictly closer centroid, in ascending
-            // order; only where it ends counts (the sizes of the clusters it
-            // passes through go up and down again).
-            double best = w.distances[own];
-            int nearest = own;
-            for (int j = 0; j < p.cluster_count; ++j) {
-                const double d = w.distances[j];
-                const bool closer = j != own && best > d;
-                best = closer ? d : best;
-                nearest = closer ? j : nearest;
-            }
-            if (nearest != own) {
-                sizes[own] -= 1;
-                sizes[nearest] += 1;
-                ids[i] = nearest;
-            }
-            total += best;
-        }
+        const double total = kcluster_step(p, w);
         // A total that did not fall ends the pass; so does a NaN total,
         // which compares as neither larger nor smaller and would otherwise
         // keep the pass going until the assignment happened to repeat.
@@ -121,6 +86,47 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 }
 
 }  // namespace
+
+double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+    const int item_count = p.items.item_count();
+    int* const ids = w.trial_ids;
+    int* const sizes = w.cluster_sizes;
+    const LaneSet lanes = active_lane_set();
+    double total = 0.0;
+    compute_centroids(p, w);
+    const bool packed = w.centroid_panels.ok();
+    if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
+    for (int i = 0; i < item_count; ++i) {
+        const int own = ids[i];
+        if (sizes[own] == 1) continue;
+        // The centroids stay put while the items move, so the item's
+        // distances to all of them can be had before the comparisons.
+        if (packed) {
+            distances_to_centroids(p, w, i, lanes);
+        } else {
+            w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                        p.cluster_count, w.distances);
+        }
+        // The item moves at each strictly closer centroid, in ascending
+        // order; only where it ends counts (the sizes of the clusters it
+        // passes through go up and down again).
+        double best = w.distances[own];
+        int nearest = own;
+        for (int j = 0; j < p.cluster_count; ++j) {
+            const double d = w.distances[j];
+            const bool closer = j != own && best > d;
+            best = closer ? d : best;
+            nearest = closer ? j : nearest;
+        }
+        if (nearest != own) {
+            sizes[own] -= 1;
+            sizes[nearest] += 1;
+            ids[i] = nearest;
+        }
+        total += best;
+    }
+    return total;
+}
 
 int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
                     int* cluster_ids, double* error) {

@@ -56,6 +56,14 @@ private:
     bool ok_ = false;
 };
 
+// One step of a pass on the assignment in workspace.trial_ids, whose
+// cluster sizes are in workspace.cluster_sizes: the centroids, then every
+// item, in ascending order, to its nearest centroid (an item alone in its
+// cluster stays and adds nothing; an item moves as soon as a strictly
+// closer centroid turns up).  Returns the step's total distance.
+double kcluster_step(const KclusterProblem& problem,
+                     const KclusterWorkspace& workspace);
+
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).
 int kcluster_passes(const KclusterProblem& problem,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
 #include "numeric/random.h"
 #include "som/closest_cell.h"
 #include "som/som.h"
@@ -28,12 +30,13 @@ double item_scale_of(const ItemView& items, int item) {
 
 // Divides the cell by its root mean square when its sum of squares is
 // positive.
-void rescale_cell(double* cell, int feature_count) {
+// The quotients are independent: the kernels form them several at a time.
+void rescale_cell(double* cell, int feature_count, const PanelKernels& kernels) {
     double sum = 0.0;
     for (int k = 0; k < feature_count; ++k) sum += cell[k] * cell[k];
     if (sum > 0.0) {
         const double rms = std::sqrt(sum / feature_count);
-        for (int k = 0; k < feature_count; ++k) cell[k] /= rms;
+        kernels.divide(cell, rms, feature_count, cell);
     }
 }
 
@@ -69,6 +72,7 @@ void som_train(ItemView items, const CellGrid& grid,
     // updates cannot write to, so its pointers stay in registers.
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
+    const PanelKernels& kernels = panel_kernels(active_lane_set());
     const int grid_x = grid.grid_x();
     const int grid_y = grid.grid_y();
 
@@ -113,16 +117,14 @@ void som_train(ItemView items, const CellGrid& grid,
                 }
                 double* cell = grid.cell(x, y);
                 if (present == feature_count) {
-                    for (int k = 0; k < feature_count; ++k) {
-                        cell[k] = (scaled[k] - cell[k]) * rate + cell[k];
-                    }
+                    kernels.pull(cell, scaled, rate, feature_count);
                 } else {
                     for (int q = 0; q < present; ++q) {
                         const int k = scaled_feature[q];
                         cell[k] = (scaled[q] - cell[k]) * rate + cell[k];
                     }
                 }
-                rescale_cell(cell, feature_count);
+                rescale_cell(cell, feature_count, kernels);
                 distance.cell_changed(x, y);
             }
         }

@@ -1,5 +1,12 @@
-// Householder reduction to upper bidiagonal form, accumulation of both
-// transformations, then implicitly shifted QR sweeps of plane rotations.
+// The Golub-Reinsch singular value decomposition (G. H. Golub and C.
+// Reinsch, "Singular value decomposition and least squares solutions",
+// Numer. Math. 14 (1970) 403-420): Householder reduction to upper
+// bidiagonal form, accumulation of both transformations, then implicitly
+// shifted QR sweeps of plane rotations.
+//
+// The bulk loops are taken by a Steps object: PlainSteps walks them
+// element by element as stated, StreamedSteps streams the caller's rows
+// with the same arithmetic; both give the same bits.
 //
 // Everything is written for a working matrix B of m >= n rows with right
 // factor V; a wide matrix is decomposed through its transpose by reading
@@ -12,28 +19,16 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
+#include "pca/decomposition_view.h"
+#include "pca/plain_steps.h"
+#include "pca/streamed_steps.h"
 
 namespace lacuna {
 namespace {
 
 constexpr int kMaxSweeps = 30;
-
-// rows >= columns: B is the matrix itself; V is stored transposed.
-struct DirectView {
-    double** matrix;
-    double** square;
-    double& b(int i, int j) const { return matrix[i][j]; }
-    double& v(int i, int j) const { return square[j][i]; }
-};
-
-// rows < columns: B is the transpose of the matrix; V is stored as is.
-struct CrosswiseView {
-    double** matrix;
-    double** square;
-    double& b(int i, int j) const { return matrix[j][i]; }
-    double& v(int i, int j) const { return square[i][j]; }
-};
 
 // |a| carrying the sign of f (f = 0 counts as positive).
 double with_sign_of(double a, double f) {
@@ -51,33 +46,12 @@ bool negligible(double scale, int count) {
 
 double hypotenuse(double a, double b) { return std::sqrt(a * a + b * b); }
 
-// Columns p and q of B by (c, s), every one of the m rows.
-template <class View>
-void rotate_b(const View& view, int m, int p, int q, double c, double s) {
-    for (int r = 0; r < m; ++r) {
-        const double a = view.b(r, p);
-        const double b = view.b(r, q);
-        view.b(r, p) = a * c + b * s;
-        view.b(r, q) = b * c - a * s;
-    }
-}
-
-// Columns p and q of V by (c, s), every one of the n rows.
-template <class View>
-void rotate_v(const View& view, int n, int p, int q, double c, double s) {
-    for (int r = 0; r < n; ++r) {
-        const double a = view.v(r, p);
-        const double b = view.v(r, q);
-        view.v(r, p) = a * c + b * s;
-        view.v(r, q) = b * c - a * s;
-    }
-}
-
 // Householder steps from the left (columns) and the right (rows): leaves
 // the diagonal in w, the superdiagonal in e (e[0] = 0) and the
 // Householder vectors in B.  Returns the norm bound of the bidiagonal.
-template <class View>
-double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
+template <class View, class Steps>
+double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
+                     double* e) {
     double g = 0.0;
     double scale = 0.0;
     double bound = 0.0;
@@ -99,14 +73,7 @@ double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
             g = -with_sign_of(std::sqrt(s), f);
             const double h = f * g - s;
             view.b(i, i) = f - g;
-            if (i != n - 1) {
-                for (int j = l; j < n; ++j) {
-                    double sum = 0.0;
-                    for (int k = i; k < m; ++k) sum += view.b(k, i) * view.b(k, j);
-                    const double factor = sum / h;
-                    for (int k = i; k < m; ++k) view.b(k, j) += factor * view.b(k, i);
-                }
-            }
+            if (i != n - 1) steps.reflect_columns(view, m, n, i, h);
             for (int k = i; k < m; ++k) view.b(k, i) *= scale;
         }
         w[i] = scale * g;
@@ -129,11 +96,7 @@ double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
                 // e[l..] is free until the next i writes e[l]: use it for
                 // the scaled Householder vector.
                 for (int k = l; k < n; ++k) e[k] = view.b(i, k) / h;
-                for (int j = l; j < m; ++j) {
-                    double sum = 0.0;
-                    for (int k = l; k < n; ++k) sum += view.b(j, k) * view.b(i, k);
-                    for (int k = l; k < n; ++k) view.b(j, k) += sum * e[k];
-                }
+                steps.reflect_rows(view, m, n, i, e);
                 for (int k = l; k < n; ++k) view.b(i, k) *= scale;
             }
         }
@@ -144,8 +107,8 @@ double bidiagonalise(const View& view, int m, int n, double* w, double* e) {
 }
 
 // V = product of the right-hand Householder transformations.
-template <class View>
-void accumulate_right(const View& view, int n, const double* e) {
+template <class View, class Steps>
+void accumulate_right(const View& view, Steps& steps, int n, const double* e) {
     double g = 0.0;  // the last row step (i = n - 1) is always skipped
     int l = n;
     for (int i = n - 1; i >= 0; --i) {
@@ -154,11 +117,7 @@ void accumulate_right(const View& view, int n, const double* e) {
                 for (int j = l; j < n; ++j) {
                     view.v(j, i) = (view.b(i, j) / view.b(i, l)) / g;
                 }
-                for (int j = l; j < n; ++j) {
-                    double sum = 0.0;
-                    for (int k = l; k < n; ++k) sum += view.b(i, k) * view.v(k, j);
-                    for (int k = l; k < n; ++k) view.v(k, j) += sum * view.v(k, i);
-                }
+                steps.accumulate_right_columns(view, n, i, l);
             }
             for (int j = l; j < n; ++j) {
                 view.v(i, j) = 0.0;
@@ -172,19 +131,14 @@ void accumulate_right(const View& view, int n, const double* e) {
 }
 
 // B = the first n columns of the product of the left-hand transformations.
-template <class View>
-void accumulate_left(const View& view, int m, int n, const double* w) {
+template <class View, class Steps>
+void accumulate_left(const View& view, Steps& steps, int m, int n, const double* w) {
     for (int i = n - 1; i >= 0; --i) {
         const int l = i + 1;
         const double g = w[i];
         for (int j = l; j < n; ++j) view.b(i, j) = 0.0;
         if (g != 0.0) {
-            for (int j = l; j < n; ++j) {
-                double sum = 0.0;
-                for (int k = l; k < m; ++k) sum += view.b(k, i) * view.b(k, j);
-                const double f = (sum / view.b(i, i)) / g;
-                for (int k = i; k < m; ++k) view.b(k, j) += f * view.b(k, i);
-            }
+            steps.accumulate_left_columns(view, m, n, i, g);
             for (int j = i; j < m; ++j) view.b(j, i) /= g;
         } else {
             for (int j = i; j < m; ++j) view.b(j, i) = 0.0;
@@ -196,8 +150,8 @@ void accumulate_left(const View& view, int m, int n, const double* w) {
 // QR sweeps on the bidiagonal (w, e) until every superdiagonal entry is
 // negligible against the bound; returns the lowest index that did not
 // converge within the sweep limit, or 0.
-template <class View>
-int diagonalise(const View& view, int m, int n, double* w, double* e,
+template <class View, class Steps>
+int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double* e,
                 double bound) {
     int status = 0;
     for (int k = n - 1; k >= 0; --k) {
@@ -227,7 +181,7 @@ int diagonalise(const View& view, int m, int n, double* w, double* e,
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
-                    rotate_b(view, m, l - 1, i, c, s);
+                    steps.cancel_rotate_b(view, m, l - 1, i, c, s);
                 }
             }
 
@@ -235,7 +189,7 @@ int diagonalise(const View& view, int m, int n, double* w, double* e,
             if (l == k) {
                 if (z < 0.0) {
                     w[k] = -z;
-                    for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
+                    steps.negate_v_column(view, n, k);
                 }
                 break;
             }
@@ -254,6 +208,7 @@ int diagonalise(const View& view, int m, int n, double* w, double* e,
             f = ((x - z) * (x + z) + h * ((y / (f + with_sign_of(g, f))) - h)) / x;
 
             // One implicit QR sweep from l to k.
+            steps.begin_sweep(view, m, l, k);
             double c = 1.0;
             double s = 1.0;
             for (int j = l; j < k; ++j) {
@@ -270,7 +225,7 @@ int diagonalise(const View& view, int m, int n, double* w, double* e,
                 g = g * c - x * s;
                 h = y * s;
                 y = y * c;
-                rotate_v(view, n, j, i, c, s);
+                steps.sweep_rotate_v(view, n, j, c, s);
                 z = hypotenuse(f, h);
                 w[j] = z;
                 if (z != 0.0) {
@@ -279,37 +234,75 @@ int diagonalise(const View& view, int m, int n, double* w, double* e,
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                rotate_b(view, m, j, i, c, s);
+                steps.sweep_rotate_b(view, m, j, c, s);
             }
+            steps.finish_sweep(view, m, n, l, k);
             e[l] = 0.0;
             e[k] = f;
             w[k] = x;
         }
     }
+    steps.finish_diagonalisation(view, m, n);
     return status;
 }
 
-template <class View>
-int decompose(const View& view, int m, int n, double* w, double* e) {
-    const double bound = bidiagonalise(view, m, n, w, e);
-    accumulate_right(view, n, e);
-    accumulate_left(view, m, n, w);
-    return diagonalise(view, m, n, w, e, bound);
+template <class View, class Steps>
+int decompose(const View& view, Steps& steps, int m, int n, double* w, double* e) {
+    const double bound = bidiagonalise(view, steps, m, n, w, e);
+    accumulate_right(view, steps, n, e);
+    accumulate_left(view, steps, m, n, w);
+    return diagonalise(view, steps, m, n, w, e, bound);
+}
+
+template <class Steps>
+int decompose_either_way(Steps& steps, int rows, int columns, double** matrix,
+                         double* singular_values, double** square_matrix,
+                         double* superdiagonal) {
+    if (rows >= columns) {
+        return decompose(DirectView{matrix, square_matrix}, steps, rows, columns,
+                         singular_values, superdiagonal);
+    }
+    return decompose(CrosswiseView{matrix, square_matrix}, steps, columns, rows,
+                     singular_values, superdiagonal);
 }
 
 }  // namespace
 
+DecompositionRoute default_decomposition_route() {
+    return DecompositionRoute{true, best_row_kernel_set(), configured_thread_count()};
+}
+
 int singular_value_decomposition(int rows, int columns, double** matrix,
                                  double* singular_values,
                                  double** square_matrix) {
+    return singular_value_decomposition(rows, columns, matrix, singular_values,
+                                        square_matrix, default_decomposition_route());
+}
+
+int singular_value_decomposition(int rows, int columns, double** matrix,
+                                 double* singular_values, double** square_matrix,
+                                 const DecompositionRoute& route) {
     Scratch<double> superdiagonal = Scratch<double>::allocate_int(columns);
     if (!superdiagonal.ok()) return -1;
-    if (rows >= columns) {
-        return decompose(DirectView{matrix, square_matrix}, rows, columns,
-                         singular_values, superdiagonal.get());
+    const int m = rows >= columns ? rows : columns;
+    const int n = rows >= columns ? columns : rows;
+    if (route.streamed) {
+        // Without room for the streamed steps' accumulators the plain
+        // steps, which need none, give the same result.  A matrix smaller
+        // than one thread's part starts no thread.
+        const double elements = static_cast<double>(m) * static_cast<double>(n);
+        const bool worth_threads =
+            elements >= static_cast<double>(route.part_limits.minimum_part_work);
+        ThreadTeam team(worth_threads ? route.threads : 1);
+        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n);
+        if (steps.ok()) {
+            return decompose_either_way(steps, rows, columns, matrix, singular_values,
+                                        square_matrix, superdiagonal.get());
+        }
     }
-    return decompose(CrosswiseView{matrix, square_matrix}, columns, rows,
-                     singular_values, superdiagonal.get());
+    PlainSteps steps;
+    return decompose_either_way(steps, rows, columns, matrix, singular_values,
+                                square_matrix, superdiagonal.get());
 }
 
 }  // namespace lacuna

@@ -1,6 +1,11 @@
 // Golub-Reinsch singular value decomposition of a complete matrix, in place.
 #pragma once
 
+#include <cstddef>
+
+#include "pca/row_kernels.h"
+#include "pca/part_limits.h"
+
 namespace lacuna {
 
 // Factors the rows x columns matrix A (row pointers) in place.
@@ -22,5 +27,26 @@ namespace lacuna {
 int singular_value_decomposition(int rows, int columns, double** matrix,
                                  double* singular_values,
                                  double** square_matrix);
+
+// How the bulk steps are taken.  Every route gives the same bits; the
+// plain one walks the stated loops element by element and needs no memory
+// beyond the work array, the streamed one runs along the caller's rows
+// (and falls back to the plain steps when its scratch cannot be had).
+struct DecompositionRoute {
+    bool streamed;
+    RowKernelSet kernels;     // for the streamed steps
+    std::size_t threads = 1;  // for the streamed steps
+    // How small a thread's part may be (tests lower the limits to split
+    // small matrices).
+    PartLimits part_limits{};
+};
+
+// Streamed, with the widest kernels the processor runs, on the host's
+// number of threads.
+DecompositionRoute default_decomposition_route();
+
+int singular_value_decomposition(int rows, int columns, double** matrix,
+                                 double* singular_values, double** square_matrix,
+                                 const DecompositionRoute& route);
 
 }  // namespace lacuna

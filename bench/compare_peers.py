@@ -1,0 +1,411 @@
+#!/usr/bin/python3
+"""Side-by-side timings of lacuna and the peers a user would pick instead.
+
+Runs every headline workload on the same generated data (Gaussian blobs,
+all values present; standard normal matrices for the decomposition) through
+lacuna, loaded directly from the shared library with ctypes, and through
+the peers installed from Debian: scipy, scikit-learn, fastcluster, and R
+with the cluster and kohonen packages.  A peer that is not installed is
+skipped, and the table says so.
+
+Everyone is pinned to one thread first (the BLAS and OpenMP variables are
+set before numpy is loaded, and threadpoolctl limits the loaded pools),
+then the table is repeated with every core: threadpoolctl lifts the limit,
+R gets the variables set to the core count, and lacuna gets CLibSetthreads
+when the library exports it.
+
+Usage:
+  /usr/bin/python3 bench/compare_peers.py [--lib build/liblacuna.so.1]
+      [--scale 1.0] [--only WORD ...] [--repeat 1] [--single-only]
+--scale shrinks the item counts (0.1 gives a quick run); --only keeps the
+workloads whose name contains one of the words.
+"""
+import argparse
+import os
+import sys
+
+CORES = os.cpu_count() or 1
+THREAD_VARIABLES = ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS",
+                    "BLIS_NUM_THREADS", "VECLIB_MAXIMUM_THREADS", "NUMEXPR_NUM_THREADS")
+for _name in THREAD_VARIABLES:  # before numpy and its BLAS are loaded
+    os.environ[_name] = "1"
+
+import ctypes  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import tempfile  # noqa: E402
+import time  # noqa: E402
+
+import numpy as np  # noqa: E402
+
+try:
+    import threadpoolctl
+except ImportError:
+    threadpoolctl = None
+
+
+def optional(module):
+    try:
+        return __import__(module, fromlist=["_"])
+    except ImportError:
+        return None
+
+
+scipy_distance = optional("scipy.spatial.distance")
+scipy_linalg = optional("scipy.linalg")
+scipy_stats = optional("scipy.stats")
+fastcluster = optional("fastcluster")
+sklearn_cluster = optional("sklearn.cluster")
+
+
+# ------------------------------------------------------------------ data
+
+def blobs(items, features, centres, seed):
+    rng = np.random.default_rng(seed)
+    centre = rng.uniform(-10.0, 10.0, size=(centres, features))
+    labels = np.arange(items) % centres
+    return np.ascontiguousarray(centre[labels] + rng.standard_normal((items, features)))
+
+
+def standard_normal(rows, columns, seed):
+    return np.ascontiguousarray(np.random.default_rng(seed).standard_normal((rows, columns)))
+
+
+# ---------------------------------------------------------------- lacuna
+
+class Adjust(ctypes.Structure):
+    _fields_ = [("log_transform", ctypes.c_int), ("center_mean", ctypes.c_int),
+                ("center_median", ctypes.c_int), ("normalize", ctypes.c_int)]
+
+
+class Lacuna:
+    """The exports through ctypes, on row-pointer views of numpy arrays."""
+
+    def __init__(self, path):
+        self.lib = ctypes.CDLL(path)
+        self.has_threads = hasattr(self.lib, "CLibSetthreads")
+        self.lib.CLibClusterdistance.restype = ctypes.c_double
+
+    @staticmethod
+    def keeping(owned, call):
+        """call, holding on to the arrays its raw pointers point into."""
+        def run():
+            return call()
+        run.owned = dict(owned)
+        return run
+
+    def set_threads(self, count):
+        if self.has_threads:
+            self.lib.CLibSetthreads(ctypes.c_int(count))
+
+    @staticmethod
+    def rows_of(array):
+        """Row pointers into a C-contiguous 2-D array (kept alive by the caller)."""
+        kind = ctypes.c_double if array.dtype == np.float64 else ctypes.c_int
+        step = array.strides[0]
+        base = array.ctypes.data
+        pointers = (ctypes.POINTER(kind) * array.shape[0])()
+        for i in range(array.shape[0]):
+            pointers[i] = ctypes.cast(base + i * step, ctypes.POINTER(kind))
+        return pointers
+
+    def prepare(self, data):
+        """Fresh copies of data, an all-present mask and unit weights."""
+        data = np.array(data, dtype=np.float64, order="C")
+        mask = np.ones(data.shape, dtype=np.int32)
+        weights = np.ones(max(data.shape), dtype=np.float64)
+        return data, mask, weights, self.rows_of(data), self.rows_of(mask)
+
+    @staticmethod
+    def ptr(array):
+        return array.ctypes.data_as(ctypes.c_void_p)
+
+    def distance_matrix(self, data, metric):
+        d, m, w, dp, mp = self.prepare(data)
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibDistancematrix(
+            d.shape[0], d.shape[1], dp, mp, self.ptr(w), ctypes.c_char(metric.encode()), 0,
+            ctypes.byref(none), ctypes.byref(none)))
+
+    def tree(self, data, method):
+        d, m, w, dp, mp = self.prepare(data)
+        n = d.shape[0]
+        links = np.zeros((n, 3), dtype=np.int32)
+        lp = self.rows_of(links)
+        similarity = np.zeros(n)
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibHierarchicalCluster(
+            n, d.shape[1], dp, mp, self.ptr(w), ctypes.c_char(b"e"),
+            ctypes.c_char(method.encode()), 0, ctypes.byref(none), ctypes.byref(none), 0,
+            ctypes.c_double(0.0), ctypes.c_double(0.0), lp, self.ptr(similarity)))
+
+    def kmeans(self, data, clusters, passes):
+        d, m, w, dp, mp = self.prepare(data)
+        ids = np.zeros(d.shape[0], dtype=np.int32)
+        error = ctypes.c_double()
+        found = ctypes.c_int()
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibKcluster(
+            clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
+            ctypes.c_char(b"a"), ctypes.c_char(b"e"), self.ptr(ids), ctypes.byref(none),
+            ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
+
+    def kmedoids(self, data, clusters, passes):
+        d, m, w, dp, mp = self.prepare(data)
+        ids = np.zeros(d.shape[0], dtype=np.int32)
+        numbers = np.zeros(d.shape[0], dtype=np.int32)
+        error = ctypes.c_double()
+        found = ctypes.c_int()
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibKmedoids(
+            clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
+            ctypes.c_char(b"e"), self.ptr(ids), self.ptr(numbers), ctypes.byref(none),
+            ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
+
+    def som(self, data, grid, steps):
+        d, m, w, dp, mp = self.prepare(data)
+        cells = np.zeros(grid * grid * d.shape[1])
+        cell_ids = np.zeros((d.shape[0], 2), dtype=np.int32)
+        cp = self.rows_of(cell_ids)
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibSomcluster(
+            d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, grid, grid, ctypes.c_double(0.02),
+            steps, ctypes.c_char(b"e"), self.ptr(cells), cp, ctypes.byref(none),
+            ctypes.byref(none)))
+
+    def weights(self, data, cutoff, exponent):
+        d, m, w, dp, mp = self.prepare(data)
+        none = Adjust(0, 0, 0, 0)
+        return self.keeping(locals(), lambda: self.lib.CLibCalculate_weights(
+            d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, ctypes.c_char(b"e"),
+            ctypes.c_double(cutoff), ctypes.c_double(exponent), ctypes.byref(none),
+            ctypes.byref(none)))
+
+    def pca(self, data):
+        original = np.array(data, dtype=np.float64, order="C")
+        rows, columns = original.shape
+        k = min(rows, columns)
+        work = original.copy()
+        wp = self.rows_of(work)
+        square = np.zeros((k, k))
+        sp = self.rows_of(square)
+        singular = np.zeros(k)
+
+        def run():
+            work[...] = original  # the call overwrites its input
+            return self.lib.CLibPca(rows, columns, wp, sp, self.ptr(singular))
+        return self.keeping(locals(), run)
+
+
+# ------------------------------------------------------------------ R
+
+R_PACKAGES = {"stats": None, "cluster": "r-cran-cluster", "kohonen": "r-cran-kohonen"}
+
+
+def r_available(package):
+    if shutil.which("Rscript") is None:
+        return False
+    if package == "stats":
+        return True
+    probe = subprocess.run(["Rscript", "-e", f"quit(status = !requireNamespace('{package}', "
+                            "quietly = TRUE))"], capture_output=True)
+    return probe.returncode == 0
+
+
+def run_r(data, package, body, threads):
+    """Times `body` in R on `x` (the data as a matrix) with `package`
+    attached; returns seconds."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "x.bin")
+        np.ascontiguousarray(data, dtype=np.float64).tofile(path)
+        script = (f"x <- matrix(readBin('{path}', 'double', {data.size}), "
+                  f"nrow = {data.shape[0]}, byrow = TRUE)\n"
+                  f"suppressPackageStartupMessages(library({package}))\n"
+                  f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
+        environment = dict(os.environ)
+        for name in THREAD_VARIABLES:
+            environment[name] = str(threads)
+        done = subprocess.run(["Rscript", "-e", script], capture_output=True, text=True,
+                              env=environment)
+        if done.returncode != 0:
+            raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
+        return float(done.stdout.strip().split()[-1])
+
+
+# ------------------------------------------------------------- workloads
+
+def timed(call, repeat):
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.perf_counter()
+        call()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def workloads(scale):
+    """(name, data maker, lacuna maker, [(peer, needs, maker or R body)])."""
+    def n(count):
+        return max(int(count * scale), 50)
+
+    def python_peer(name, module, make):
+        return (name, module is not None, ("python", make))
+
+    def r_peer(name, package, body):
+        return (name, package, ("r", body))
+
+    rows = []
+    for metric, scipy_metric, label in (("e", "sqeuclidean", "e"), ("b", "cityblock", "b"),
+                                        ("c", "correlation", "c")):
+        rows.append((f"distance matrix N={n(4000)} F=200 '{label}'",
+                     lambda: blobs(n(4000), 200, 8, 1),
+                     lambda lac, x, metric=metric: lac.distance_matrix(x, metric),
+                     [python_peer(f"scipy pdist {scipy_metric}", scipy_distance,
+                                  lambda x, m=scipy_metric: lambda: scipy_distance.pdist(x, m))]))
+    rows.append((f"Spearman matrix N={n(4000)} F=20", lambda: blobs(n(4000), 20, 8, 1),
+                 lambda lac, x: lac.distance_matrix(x, "s"),
+                 [r_peer("R cor spearman", "stats", "cor(t(x), method = 'spearman')"),
+                  python_peer("scipy spearmanr", scipy_stats,
+                              lambda x: lambda: scipy_stats.spearmanr(x, axis=1))]))
+    rows.append((f"Kendall matrix N={n(4000)} F=20", lambda: blobs(n(4000), 20, 8, 1),
+                 lambda lac, x: lac.distance_matrix(x, "k"),
+                 [r_peer("R cor kendall", "stats", "cor(t(x), method = 'kendall')")]))
+    for count in (10000, 20000):
+        rows.append((f"single linkage N={n(count)} F=20", lambda c=count: blobs(n(c), 20, 8, 2),
+                     lambda lac, x: lac.tree(x, "s"),
+                     [python_peer("fastcluster linkage_vector", fastcluster,
+                                  lambda x: lambda: fastcluster.linkage_vector(x, "single"))]))
+    for method, name in (("m", "complete"), ("a", "average"), ("c", "centroid")):
+        rows.append((f"{name} linkage N={n(10000)} F=20", lambda: blobs(n(10000), 20, 8, 2),
+                     lambda lac, x, method=method: lac.tree(x, method),
+                     [python_peer(f"fastcluster linkage {name}", fastcluster,
+                                  lambda x, name=name: lambda: fastcluster.linkage(
+                                      x, method=name, metric="euclidean"))]))
+    for count, clusters in ((100000, 8), (10000, 32), (100000, 32)):
+        def kmeans_peer(x, clusters=clusters):
+            return lambda: sklearn_cluster.KMeans(n_clusters=clusters, n_init=10,
+                                                  algorithm="lloyd").fit(x)
+        rows.append((f"k-means N={n(count)} F=20 K={clusters} 10 starts",
+                     lambda c=count, k=clusters: blobs(n(c), 20, k, 3),
+                     lambda lac, x, k=clusters: lac.kmeans(x, k, 10),
+                     [python_peer("scikit-learn KMeans lloyd", sklearn_cluster, kmeans_peer),
+                      r_peer("R kmeans Hartigan-Wong", "stats",
+                             f"kmeans(x, {clusters}, nstart = 10, iter.max = 100)")]))
+    rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours 10 starts)",
+                 lambda: blobs(n(4000), 20, 8, 4),
+                 lambda lac, x: lac.kmedoids(x, 8, 10),
+                 [r_peer("R cluster::pam faster", "cluster",
+                         "pam(x, 8, variant = 'faster')")]))
+    rows.append((f"SOM 10x10 N={n(10000)} F=20 100000 steps",
+                 lambda: blobs(n(10000), 20, 8, 5),
+                 lambda lac, x: lac.som(x, 10, 100000),
+                 [r_peer("R kohonen online", "kohonen",
+                         f"som(x, grid = somgrid(10, 10, 'rectangular'), "
+                         f"rlen = {max(1, round(100000 / n(10000)))}, mode = 'online')")]))
+
+    def weights_peer(x):
+        def run():
+            d = scipy_distance.pdist(x, "sqeuclidean") / x.shape[1]
+            close = d < 3.0
+            t = np.zeros_like(d)
+            t[close] = 1.0 - d[close] / 3.0
+            s = scipy_distance.squareform(t).sum(axis=1)
+            return 1.0 / (1.0 + s)
+        return run
+    rows.append((f"item weights N={n(4000)} F=20", lambda: blobs(n(4000), 20, 8, 6),
+                 lambda lac, x: lac.weights(x, 3.0, 1.0),
+                 [python_peer("scipy pdist + numpy", scipy_distance, weights_peer)]))
+    for shape in ((5000, 200), (200, 5000)):
+        rows.append((f"PCA {shape[0]} x {shape[1]}", lambda s=shape: standard_normal(*s, 7),
+                     lambda lac, x: lac.pca(x),
+                     [python_peer("LAPACK gesvd (scipy)", scipy_linalg,
+                                  lambda x: lambda: scipy_linalg.svd(
+                                      x, full_matrices=False, lapack_driver="gesvd"))]))
+    return rows
+
+
+def run_table(lac, rows, threads, repeat):
+    print(f"\n## {threads} thread{'s' if threads != 1 else ''}"
+          + ("" if threads == 1 or lac.has_threads else
+             " (this lacuna has no CLibSetthreads: it runs on one thread)"))
+    lac.set_threads(threads)
+    limiter = None
+    if threadpoolctl is not None:
+        limiter = threadpoolctl.threadpool_limits(limits=threads)
+    print("| workload | lacuna | best peer | peer time | ratio | peers skipped |")
+    print("|---|---|---|---|---|---|")
+    try:
+        for name, make_data, make_ours, peers in rows:
+            x = make_data()
+            ours = timed(make_ours(lac, x), repeat)
+            best = None
+            skipped = []
+            for peer_name, needs, (kind, make) in peers:
+                if kind == "python":
+                    if not needs:
+                        skipped.append(f"{peer_name} (not installed)")
+                        continue
+                    seconds = timed(make(x), repeat)
+                else:
+                    if not r_available(needs):
+                        package = R_PACKAGES.get(needs) or "r-base-core"
+                        skipped.append(f"{peer_name} (needs {package})")
+                        continue
+                    try:
+                        seconds = min(run_r(x, needs, make, threads) for _ in range(repeat))
+                    except RuntimeError as failure:
+                        skipped.append(f"{peer_name} (failed: {failure})")
+                        continue
+                if best is None or seconds < best[1]:
+                    best = (peer_name, seconds)
+            if best is None:
+                print(f"| {name} | {ours:.3f} s | none | | | {'; '.join(skipped)} |")
+            else:
+                print(f"| {name} | {ours:.3f} s | {best[0]} | {best[1]:.3f} s | "
+                      f"{ours / best[1]:.2f}x | {'; '.join(skipped)} |")
+            sys.stdout.flush()
+    finally:
+        if limiter is not None:
+            limiter.restore_original_limits()
+        lac.set_threads(1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--lib", default=os.path.join(here, "..", "build", "liblacuna.so.1"))
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--only", nargs="*", default=[])
+    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--single-only", action="store_true")
+    options = parser.parse_args()
+
+    lac = Lacuna(options.lib)
+    rows = [r for r in workloads(options.scale)
+            if not options.only or any(word in r[0] for word in options.only)]
+    missing = [name for name, module in (("python3-scipy", scipy_distance),
+                                         ("python3-sklearn", sklearn_cluster),
+                                         ("python3-fastcluster", fastcluster),
+                                         ("python3-threadpoolctl", threadpoolctl))
+               if module is None]
+    if shutil.which("Rscript") is None:
+        missing.append("r-base-core")
+    cpu = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as info:
+            cpu = next(line.split(":", 1)[1].strip() for line in info
+                       if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    print(f"# lacuna against its peers, {time.strftime('%Y-%m-%d')}, {cpu}, {CORES} cores")
+    print("Ratio = lacuna's time / the best peer's (below 1: lacuna is faster); "
+          f"best of {options.repeat} run(s) each.")
+    if missing:
+        print("Not installed, skipped: " + ", ".join(missing))
+    run_table(lac, rows, 1, options.repeat)
+    if not options.single_only and CORES > 1:
+        run_table(lac, rows, CORES, options.repeat)
+
+
+if __name__ == "__main__":
+    main()

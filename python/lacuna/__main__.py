@@ -1,0 +1,4 @@
+"""``python3 -m lacuna``: the command line."""
+from .cli import entry
+
+entry()

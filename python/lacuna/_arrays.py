@@ -1,0 +1,229 @@
+"""Turning the caller's array-likes into the buffers the exports take.
+
+Every buffer handed to the library is a private copy: the exports adjust
+the data and the mask in place, and the caller's arrays must never change.
+"""
+import ctypes
+
+import numpy as np
+
+from ._library import AdjustOptions
+
+_INT_MAX = 2**31 - 1
+
+
+def _is_dataframe(value):
+    return type(value).__module__.split(".")[0] == "pandas" and hasattr(value, "columns")
+
+
+def _names(labels):
+    return [str(label) for label in labels]
+
+
+class Matrix:
+    """A private copy of a data matrix, its presence mask and its names.
+
+    Attributes
+    ----------
+    values : ndarray of float64, C order, rows x columns
+    present : ndarray of int32, 1 where a value is present, 0 where missing
+    transpose : int, 0 when the rows are the items, 1 when the columns are
+    row_names, column_names : list of str or None
+    """
+
+    def __init__(self, data, mask=None, axis=0):
+        if axis not in (0, 1):
+            raise ValueError(f"axis must be 0 (the rows are the items) or 1 (the columns are), not {axis!r}")
+        self.row_names = self.column_names = None
+        hidden = None
+        if _is_dataframe(data):
+            self.row_names = _names(data.index)
+            self.column_names = _names(data.columns)
+            try:
+                values = data.to_numpy(dtype=np.float64, na_value=np.nan)
+            except (TypeError, ValueError):
+                bad = [str(c) for c in data.columns
+                       if not np.issubdtype(np.asarray(data[c]).dtype, np.number)]
+                raise ValueError("every column must be numeric; not numeric: "
+                                 + ", ".join(bad[:5])) from None
+        elif np.ma.isMaskedArray(data):
+            hidden = np.ma.getmaskarray(data)
+            values = np.ma.getdata(data)
+        else:
+            values = data
+        try:
+            values = np.array(values, dtype=np.float64, order="C", copy=True)
+        except (TypeError, ValueError) as exc:
+            raise ValueError(f"data must be a 2-D array of numbers ({exc})") from None
+        if values.ndim != 2:
+            raise ValueError(f"data must be 2-D (items x features), not {values.ndim}-D "
+                             f"of shape {values.shape}")
+        if max(values.shape) > _INT_MAX:
+            raise ValueError(f"data of shape {values.shape} is larger than the library takes")
+        present = ~np.isnan(values)
+        if hidden is not None:
+            present &= ~hidden
+        if mask is not None:
+            given = np.asarray(mask)
+            if given.shape != values.shape:
+                raise ValueError(f"mask has shape {given.shape}, data {values.shape}; "
+                                 "they must match")
+            present &= given.astype(bool)
+        # Missing values are never read; zeros keep NaN out of the buffers.
+        values[~present] = 0.0
+        self.values = values
+        self.present = np.ascontiguousarray(present, dtype=np.int32)
+        self.transpose = axis
+        self._keep = []
+
+    @property
+    def rows(self):
+        return self.values.shape[0]
+
+    @property
+    def columns(self):
+        return self.values.shape[1]
+
+    @property
+    def item_count(self):
+        return self.values.shape[self.transpose]
+
+    @property
+    def feature_count(self):
+        return self.values.shape[1 - self.transpose]
+
+    @property
+    def item_names(self):
+        return self.column_names if self.transpose else self.row_names
+
+    @property
+    def feature_names(self):
+        return self.row_names if self.transpose else self.column_names
+
+    def data_rows(self):
+        """Address of the row-pointer array of the values."""
+        return row_pointers(self.values, self._keep)
+
+    def mask_rows(self):
+        """Address of the row-pointer array of the presence mask."""
+        return row_pointers(self.present, self._keep)
+
+    def adjusted(self):
+        """The values as the library saw them: NaN where missing."""
+        out = self.values.copy()
+        out[self.present == 0] = np.nan
+        return out
+
+
+def row_pointers(array, keep):
+    """Address of an array of row pointers into the C-ordered 2-D `array`.
+
+    The pointer array is appended to `keep`, which the caller holds for as
+    long as the address is in use.
+    """
+    rows = array.shape[0]
+    stride = array.strides[0] if rows else 0
+    base = array.ctypes.data
+    pointers = base + stride * np.arange(max(rows, 1), dtype=np.uint64)
+    keep.append((array, pointers))
+    return pointers.ctypes.data
+
+
+def address(array):
+    """Address of a contiguous numpy array."""
+    return array.ctypes.data
+
+
+def feature_weights(weights, count):
+    """A private float64 copy of the feature weights (ones by default)."""
+    if weights is None:
+        return np.ones(max(count, 1), dtype=np.float64)
+    try:
+        out = np.array(weights, dtype=np.float64, copy=True).ravel()
+    except (TypeError, ValueError):
+        raise ValueError("weights must be numbers, one per feature") from None
+    if out.size != count:
+        raise ValueError(f"weights has {out.size} entries; there are {count} features")
+    if not np.all(np.isfinite(out)):
+        raise ValueError("weights must be finite numbers")
+    return np.ascontiguousarray(out)
+
+
+def adjustment(log2=False, center_rows=None, center_columns=None,
+               normalize_rows=False, normalize_columns=False):
+    """The two adjustment records for the keyword options."""
+    def centre(value, what):
+        if value is None or value is False:
+            return 0, 0
+        if value in ("mean", True):
+            return 1, 0
+        if value == "median":
+            return 0, 1
+        raise ValueError(f"{what} must be None, 'mean' or 'median', not {value!r}")
+
+    row = AdjustOptions(1 if log2 else 0, *centre(center_rows, "center_rows"),
+                        1 if normalize_rows else 0)
+    column = AdjustOptions(0, *centre(center_columns, "center_columns"),
+                           1 if normalize_columns else 0)
+    return ctypes.byref(row), ctypes.byref(column), (row, column)
+
+
+class Distances:
+    """A host distance matrix as the library's ragged lower triangle.
+
+    Accepts a square symmetric N x N matrix (the diagonal is ignored) or a
+    condensed vector of N (N - 1) / 2 distances in scipy's order.
+    """
+
+    def __init__(self, distances):
+        try:
+            given = np.asarray(distances, dtype=np.float64)
+        except (TypeError, ValueError):
+            raise ValueError("distances must be numbers") from None
+        if given.ndim == 1:
+            n = int(round((1 + np.sqrt(1 + 8 * given.size)) / 2))
+            if n * (n - 1) // 2 != given.size:
+                raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
+                                 f"{given.size} is not such a number")
+            square = np.zeros((n, n))
+            upper = np.triu_indices(n, 1)
+            square[upper] = given
+            square.T[upper] = given
+        elif given.ndim == 2:
+            if given.shape[0] != given.shape[1]:
+                raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
+            square = given
+            n = given.shape[0]
+            lower = np.tril_indices(n, -1)
+            if not np.array_equal(given[lower], given.T[lower], equal_nan=True):
+                raise ValueError("the distance matrix is not symmetric")
+        else:
+            raise ValueError("distances must be a square matrix or a condensed vector")
+        if n > _INT_MAX:
+            raise ValueError(f"{n} items are more than the library takes")
+        self.item_count = n
+        lower = np.tril_indices(n, -1)  # row by row: (1,0), (2,0), (2,1), ...
+        self.flat = np.ascontiguousarray(square[lower], dtype=np.float64)
+        offsets = np.arange(n, dtype=np.uint64)
+        offsets = offsets * (offsets - 1) // 2 if n else offsets
+        offsets[0:1] = 0
+        self.pointers = self.flat.ctypes.data + 8 * offsets
+        self.square = None
+
+    def rows(self):
+        """Address of the ragged row-pointer array."""
+        return self.pointers.ctypes.data
+
+
+def ragged_to_square(flat, n):
+    """Square symmetric matrix from a lower triangle stored row by row."""
+    square = np.zeros((n, n))
+    lower = np.tril_indices(n, -1)
+    square[lower] = flat
+    square.T[lower] = flat
+    return square
+
+
+def square_to_condensed(square):
+    """scipy's condensed order: (0,1), (0,2), ..., (1,2), ..."""
+    return square[np.triu_indices(square.shape[0], 1)]

@@ -1,0 +1,327 @@
+"""Partitions: k-means/k-medians, k-medoids, centroids and medoids."""
+import ctypes
+
+import numpy as np
+
+from . import _arrays, _codes, _library
+from ._common import Call, check_cluster_count, check_labels, check_passes
+from ._common_doc import fill
+from ._results import Result
+from ._session import session
+
+
+class KClusterResult(Result):
+    """Outcome of :func:`kcluster`.
+
+    Attributes
+    ----------
+    labels : ndarray of int, the cluster (0 .. k - 1) of each item
+    error : float, the sum of the items' distances to their cluster's centroid
+    found : int, how many of the passes reached this partition
+    centroids : ndarray (k, features), NaN where a cluster has no present value
+    names : list of str, the item names
+    """
+
+    _fields = ("labels", "error", "found", "centroids", "names")
+
+
+class KMedoidsResult(Result):
+    """Outcome of :func:`kmedoids` and :func:`kmedoids_from_distances`.
+
+    Attributes
+    ----------
+    labels : ndarray of int, the cluster (0 .. k - 1) of each item
+    medoids : ndarray of int, the item that is the medoid of each cluster
+    error : float, the sum of the items' distances to their medoid
+    found : int, how many of the passes reached this solution
+    names : list of str, the item names
+    """
+
+    _fields = ("labels", "medoids", "error", "found", "names")
+
+
+class Centroids(Result):
+    """Outcome of :func:`centroids`.
+
+    Attributes
+    ----------
+    values : ndarray (k, features), NaN where a cluster has no present value
+    present : ndarray of bool (k, features)
+    """
+
+    _fields = ("values", "present")
+
+
+class Medoids(Result):
+    """Outcome of :func:`medoids`.
+
+    Attributes
+    ----------
+    medoids : ndarray of int, each cluster's medoid item (-1 for an empty cluster)
+    errors : ndarray, each medoid's sum of distances to its cluster (inf when empty)
+    """
+
+    _fields = ("medoids", "errors")
+
+
+def _outcome(found, what):
+    if found == -1:
+        raise MemoryError(f"the library ran out of memory for {what}")
+    if found == 0:
+        raise ValueError(f"{what} refused the input (cluster count or start)")
+
+
+def _start(initial, passes, item_count, k):
+    """cluster_ids buffer and the library's pass count."""
+    if initial is None:
+        return np.zeros(item_count, dtype=np.int32), check_passes(passes)
+    labels, _ = check_labels(initial, item_count, k)
+    if np.unique(labels).size != k:
+        raise ValueError(f"the initial labels must use each of the {k} clusters")
+    return labels.copy(), 0
+
+
+def _centroids_of(matrix, labels, k, code, row_adjust=None, column_adjust=None):
+    """Centroids of the clusters, after the adjustment the records ask for
+    (none by default: the data as it stands)."""
+    m = matrix
+    shape = (k, m.columns) if m.transpose == 0 else (m.rows, k)
+    values = np.zeros(shape)
+    present = np.zeros(shape, dtype=np.int32)
+    none = _library.AdjustOptions(0, 0, 0, 0)
+    keep = []
+    status = _library.export("CLibGetclustercentroids")(
+        k, m.rows, m.columns, m.data_rows(), m.mask_rows(), _arrays.address(labels),
+        _arrays.row_pointers(values, keep), _arrays.row_pointers(present, keep),
+        m.transpose, code.encode(), row_adjust or ctypes.byref(none),
+        column_adjust or ctypes.byref(none))
+    if status != 1:
+        raise MemoryError("the library ran out of memory for the centroids")
+    if m.transpose:
+        values, present = values.T.copy(), present.T.copy()
+    values[present == 0] = np.nan
+    return values, present.astype(bool)
+
+
+@fill
+def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weights=None,
+             metric="e", axis=0, random_state=None, log2=False, center_rows=None,
+             center_columns=None, normalize_rows=False, normalize_columns=False,
+             n_threads=None):
+    """k-means or k-medians clustering with repeated random starts.
+
+    Each pass starts from a random assignment with no empty cluster and
+    alternates centroids and reassignment until the total distance stops
+    falling; the best of the passes is returned.
+
+    Parameters
+    ----------
+{input}
+    k : int
+        The number of clusters, 1 .. the number of items.
+    method : {{'mean', 'median'}} or {{'a', 'm'}}
+        Mean centroids (k-means) or median centroids (k-medians).
+    passes : int, default 10
+        Random starts.
+    initial : array_like of int, optional
+        A start (cluster numbers 0 .. k - 1, every cluster used) to refine
+        instead of random starts; `passes` is then ignored.
+{weights}
+{metric}
+{seed}
+{adjust}
+{threads}
+
+    Returns
+    -------
+    KClusterResult
+        labels, error, found, centroids (of the adjusted data), names.
+
+    Raises
+    ------
+    ValueError
+        k outside 1 .. items, an unknown code, a bad start.
+    MemoryError
+        The library ran out of memory.
+    """
+    code = _codes.code(method, _codes.CENTROID_METHODS, "k-cluster method")
+    call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
+                normalize_rows, normalize_columns)
+    n = call.item_count
+    k = check_cluster_count(k, n)
+    labels, library_passes = _start(initial, passes, n, k)
+    error = np.zeros(1)
+    found = np.zeros(1, dtype=np.int32)
+    with session(random_state, n_threads):
+        _library.export("CLibKcluster")(
+            k, *call.args, _arrays.address(call.weights), call.matrix.transpose,
+            library_passes, code.encode(), call.metric_byte, _arrays.address(labels),
+            call.row_adjust, call.column_adjust, _arrays.address(error),
+            _arrays.address(found))
+        _outcome(int(found[0]), "k-means" if code == "a" else "k-medians")
+        centroids, _ = _centroids_of(call.matrix, labels, k, code)
+    return KClusterResult(labels=labels.astype(np.intp), error=float(error[0]),
+                          found=int(found[0]), centroids=centroids, names=call.names())
+
+
+@fill
+def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=False,
+              center_rows=None, center_columns=None, normalize_rows=False,
+              normalize_columns=False):
+    """Mean or median centroid of each given cluster.
+
+    Parameters
+    ----------
+{input}
+    labels : array_like of int
+        The cluster (0 .. k - 1) of each item.
+    method : {{'mean', 'median'}} or {{'a', 'm'}}
+    k : int, optional
+        The number of clusters (default: the largest label + 1).
+{adjust}
+
+    Returns
+    -------
+    Centroids
+        values (k x features, NaN where a cluster has no present value) and
+        present.
+    """
+    code = _codes.code(method, _codes.CENTROID_METHODS, "centroid method")
+    call = Call(data, mask, axis, None, None, log2, center_rows, center_columns,
+                normalize_rows, normalize_columns)
+    ids, k = check_labels(labels, call.item_count, k)
+    if k < 1:
+        raise ValueError("there are no clusters")
+    with _library.lock():
+        values, present = _centroids_of(call.matrix, ids, k, code, call.row_adjust,
+                                        call.column_adjust)
+    return Centroids(values=values, present=present)
+
+
+@fill
+def kmedoids(data, k, *, passes=10, initial=None, mask=None, weights=None, metric="e",
+             axis=0, random_state=None, log2=False, center_rows=None, center_columns=None,
+             normalize_rows=False, normalize_columns=False, n_threads=None):
+    """k-medoids clustering on the distance matrix of the data.
+
+    Parameters
+    ----------
+{input}
+    k : int
+        The number of clusters, 1 .. the number of items.
+    passes : int, default 10
+        Random starts.
+    initial : array_like of int, optional
+        A start (cluster numbers 0 .. k - 1, every cluster used) to refine.
+{weights}
+{metric}
+{seed}
+{adjust}
+{threads}
+
+    Returns
+    -------
+    KMedoidsResult
+        labels, medoids, error, found, names.
+    """
+    call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
+                normalize_rows, normalize_columns)
+    n = call.item_count
+    call.require_items(2, "k-medoids")
+    k = check_cluster_count(k, n)
+    ids, library_passes = _start(initial, passes, n, k)
+    numbers = np.zeros(n, dtype=np.int32)
+    error = np.zeros(1)
+    found = np.zeros(1, dtype=np.int32)
+    with session(random_state, n_threads):
+        status = _library.export("CLibKmedoids")(
+            k, *call.args, _arrays.address(call.weights), call.matrix.transpose,
+            library_passes, call.metric_byte, _arrays.address(ids),
+            _arrays.address(numbers), call.row_adjust, call.column_adjust,
+            _arrays.address(error), _arrays.address(found))
+    if status != 1:
+        raise MemoryError("the library ran out of memory for the distance matrix")
+    _outcome(int(found[0]), "k-medoids")
+    return _medoids_result(ids, numbers, k, error, found, call.names())
+
+
+def _medoids_result(ids, numbers, k, error, found, names):
+    medoids = np.full(k, -1, dtype=np.intp)
+    medoids[numbers] = ids
+    return KMedoidsResult(labels=numbers.astype(np.intp), medoids=medoids,
+                          error=float(error[0]), found=int(found[0]), names=names)
+
+
+def kmedoids_from_distances(distances, k, *, passes=10, initial=None, names=None,
+                            random_state=None, n_threads=None):
+    """k-medoids clustering of a distance matrix the caller has.
+
+    Parameters
+    ----------
+    distances : array_like
+        A square symmetric N x N matrix or a condensed vector in scipy's
+        order, as :func:`distance_matrix` returns.
+    k : int
+        The number of clusters, 1 .. N.
+    passes : int, default 10
+    initial : array_like of int, optional
+        A start (cluster numbers 0 .. k - 1, every cluster used) to refine.
+    names : list of str, optional
+        Item names carried into the result.
+    random_state : int or None
+        Seed; the same seed and distances give the result :func:`kmedoids`
+        gives on the data the distances came from.
+    n_threads : int, optional
+        Threads the library may use (default: the cores available).
+
+    Returns
+    -------
+    KMedoidsResult
+    """
+    matrix = _arrays.Distances(distances)
+    n = matrix.item_count
+    if n < 2:
+        raise ValueError(f"k-medoids needs at least 2 items; the distances hold {n}")
+    k = check_cluster_count(k, n)
+    ids, library_passes = _start(initial, passes, n, k)
+    numbers = np.zeros(n, dtype=np.int32)
+    error = np.zeros(1)
+    found = np.zeros(1, dtype=np.int32)
+    with session(random_state, n_threads):
+        _library.export("CLibKmedoidsfromdistances")(
+            k, n, matrix.rows(), library_passes, _arrays.address(ids),
+            _arrays.address(numbers), _arrays.address(error), _arrays.address(found))
+    _outcome(int(found[0]), "k-medoids")
+    return _medoids_result(ids, numbers, k, error, found,
+                           list(names) if names is not None else [str(i) for i in range(n)])
+
+
+def medoids(distances, labels, *, k=None):
+    """The medoid of each given cluster: the member with the smallest sum of
+    distances to the other members (the lowest item number on ties).
+
+    Parameters
+    ----------
+    distances : array_like
+        Square symmetric matrix or condensed vector (scipy's order).
+    labels : array_like of int
+        The cluster (0 .. k - 1) of each item.
+    k : int, optional
+        The number of clusters (default: the largest label + 1).
+
+    Returns
+    -------
+    Medoids
+        medoids (-1 for an empty cluster) and errors (inf for an empty one).
+    """
+    matrix = _arrays.Distances(distances)
+    ids, k = check_labels(labels, matrix.item_count, k)
+    found = np.full(max(k, 1), -1, dtype=np.int32)
+    errors = np.zeros(max(k, 1))
+    with _library.lock():
+        _library.export("CLibGetclustermedoids")(
+            k, matrix.item_count, matrix.rows(), _arrays.address(ids),
+            _arrays.address(found), _arrays.address(errors))
+    found, errors = found[:k].astype(np.intp), errors[:k]
+    errors[found < 0] = np.inf
+    return Medoids(medoids=found, errors=errors)

@@ -1,0 +1,296 @@
+"""Hierarchical clustering: the tree as the library builds it."""
+import numpy as np
+
+from . import _arrays, _codes, _library
+from ._common import Call
+from ._common_doc import fill
+from ._session import session
+
+
+class Tree:
+    """A binary tree of N items joined in N - 1 steps.
+
+    Attributes
+    ----------
+    children : ndarray of int, shape (N - 1, 2)
+        The two children of each node as built: an item is 0 .. N - 1, the
+        node at row k is -(k + 1). A node refers only to earlier rows; the
+        last row is the root.
+    raw_heights : ndarray of float64, shape (N - 1,)
+        The linkage distance of each join, as computed (centroid linkage can
+        join below an earlier join: an inversion).
+    heights : ndarray of float64, shape (N - 1,)
+        Monotone heights: each raised to the largest height below it, so a
+        parent is never lower than its children.
+    counts : ndarray of int, shape (N - 1,)
+        The items under each node.
+    names : list of str
+        The item names.
+    method, metric : str or None
+        The linkage method and distance measure codes it was built with.
+    """
+
+    def __init__(self, children, raw_heights, names=None, method=None, metric=None):
+        children = np.asarray(children, dtype=np.intp).reshape(-1, 2)
+        n = children.shape[0] + 1
+        self.children = children
+        self.raw_heights = np.asarray(raw_heights, dtype=np.float64).copy()
+        self.n_items = n
+        self.names = list(names) if names is not None else [str(i) for i in range(n)]
+        if len(self.names) != n:
+            raise ValueError(f"{len(self.names)} names for {n} items")
+        self.method, self.metric = method, metric
+        heights = self.raw_heights.copy()
+        counts = np.zeros(n - 1, dtype=np.intp)
+        for k, pair in enumerate(children):
+            for child in pair:
+                if child < 0:
+                    if heights[-child - 1] > heights[k]:
+                        heights[k] = heights[-child - 1]
+                    counts[k] += counts[-child - 1]
+                else:
+                    counts[k] += 1
+        self.heights = heights
+        self.counts = counts
+
+    def __len__(self):
+        return self.n_items
+
+    def __repr__(self):
+        return (f"Tree({self.n_items} items, method={self.method!r}, metric={self.metric!r}, "
+                f"root height {self.heights[-1] if self.n_items > 1 else 0.0:.6g})")
+
+    @property
+    def linkage(self):
+        """scipy's linkage matrix Z, shape (N - 1, 4).
+
+        Columns: the two children (item i as i, the node of row k as N + k),
+        the monotone height (negative rounding residue clamped to 0) and
+        the number of items below. scipy's ``dendrogram``, ``fcluster``,
+        ``cophenet`` and ``is_valid_linkage`` accept it as it is.
+        """
+        n = self.n_items
+        z = np.empty((n - 1, 4))
+        renumbered = np.where(self.children < 0, n - 1 - self.children, self.children)
+        z[:, :2] = renumbered
+        z[:, 2] = np.maximum(self.heights, 0.0)
+        z[:, 3] = self.counts
+        return z
+
+    Z = linkage
+
+    def _walk(self, split):
+        """Subtrees in left-to-right order; `split(k)` says whether node row
+        k is opened into its children. Yields (root, leaves)."""
+        n = self.n_items
+        if n == 1:
+            yield 0, [0]
+            return
+        stack = [-(n - 1)]
+        while stack:
+            top = stack.pop()
+            if top < 0 and split(-top - 1):
+                left, right = self.children[-top - 1]
+                stack.append(right)
+                stack.append(left)
+            else:
+                yield top, self._leaves_under(top)
+
+    def _leaves_under(self, node):
+        leaves, stack = [], [node]
+        while stack:
+            top = stack.pop()
+            if top >= 0:
+                leaves.append(int(top))
+            else:
+                left, right = self.children[-top - 1]
+                stack.append(right)
+                stack.append(left)
+        return leaves
+
+    def leaves(self):
+        """The items in the order a dendrogram draws them (left child first).
+
+        Returns
+        -------
+        ndarray of int
+            The same order as scipy's ``leaves_list(Z)``.
+        """
+        if self.n_items == 1:
+            return np.zeros(1, dtype=np.intp)
+        return np.asarray(self._leaves_under(-(self.n_items - 1)), dtype=np.intp)
+
+    def cut(self, k=None, *, height=None):
+        """Flat clusters from the tree.
+
+        Parameters
+        ----------
+        k : int, optional
+            Exactly k clusters: the k - 1 highest joins are undone (by
+            monotone height; of equal heights the later join first).
+        height : float, optional
+            Instead of k: undo every join higher than `height`, so that the
+            items of a cluster are joined at `height` or below (scipy's
+            ``fcluster(Z, height, 'distance')``).
+
+        Returns
+        -------
+        ndarray of int
+            The cluster of each item, 0 .. k - 1, numbered in leaf order (the
+            cluster of the first leaf is 0). The partition is the one of
+            ``fcluster(Z, k, 'maxclust')`` when the heights have no ties,
+            and of ``fcluster(Z, height, 'distance')``; scipy numbers the
+            clusters in another order.
+        """
+        n = self.n_items
+        if (k is None) == (height is None):
+            raise ValueError("give either k or height")
+        if k is not None:
+            if isinstance(k, bool) or not hasattr(k, "__index__"):
+                raise ValueError(f"k must be an int, not {k!r}")
+            k = k.__index__()
+            if not 1 <= k <= n:
+                raise ValueError(f"k = {k} clusters: the tree has {n} items")
+            order = np.lexsort((np.arange(n - 1), self.heights))[::-1]
+            undone = np.zeros(n - 1, dtype=bool)
+            undone[order[: k - 1]] = True
+        else:
+            undone = self.heights > float(height)
+        labels = np.empty(n, dtype=np.intp)
+        for label, (_, leaves) in enumerate(self._walk(lambda row: undone[row])):
+            labels[leaves] = label
+        return labels
+
+    def newick(self, names=None):
+        """The tree in Newick format, with branch lengths.
+
+        A branch is the difference of the monotone heights of its two ends
+        (0 for leaves); names that hold spaces or Newick's punctuation are
+        quoted.
+
+        Parameters
+        ----------
+        names : list of str, optional
+            Item names (default: the tree's).
+
+        Returns
+        -------
+        str
+        """
+        names = self.names if names is None else list(names)
+        n = self.n_items
+        if n == 1:
+            return _quote(names[0]) + ";"
+        text = {}
+
+        def label(child, parent_height):
+            if child >= 0:
+                return f"{_quote(names[child])}:{_length(parent_height)}"
+            row = -child - 1
+            return f"{text.pop(row)}:{_length(parent_height - self.heights[row])}"
+
+        for row, (left, right) in enumerate(self.children):
+            h = self.heights[row]
+            text[row] = f"({label(left, h)},{label(right, h)})"
+        return text[n - 2] + ";"
+
+
+def _length(value):
+    value = float(value)
+    return repr(value if value > 0 else 0.0)
+
+
+_NEWICK_SPECIAL = set(" \t\n()[]':;,")
+
+
+def _quote(name):
+    name = str(name)
+    if name and not (_NEWICK_SPECIAL & set(name)):
+        return name
+    return "'" + name.replace("'", "''") + "'"
+
+
+def _from_library(n, fill_tables, names, method, metric):
+    children = np.zeros((max(n - 1, 1), 2), dtype=np.int32)
+    raw = np.zeros(max(n - 1, 1))
+    keep = []
+    status = fill_tables(_arrays.row_pointers(children, keep), _arrays.address(raw))
+    if status != 1:
+        raise MemoryError("the library ran out of memory for the tree")
+    return Tree(children[: n - 1], raw[: n - 1], names, method, metric)
+
+
+@fill
+def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
+         log2=False, center_rows=None, center_columns=None, normalize_rows=False,
+         normalize_columns=False, n_threads=None):
+    """Hierarchical clustering of the items.
+
+    Parameters
+    ----------
+{input}
+    method : str, default 'average'
+        The linkage: 's' single (the shortest distance between members),
+        'm' complete (the longest), 'a' average (the mean pairwise
+        distance), 'c' centroid (the distance between the clusters' mean
+        profiles).
+{weights}
+{metric}
+{adjust}
+{threads}
+
+    Returns
+    -------
+    Tree
+        The joins as built, with raw and monotone heights (absolute
+        distances, never scaled), a scipy linkage matrix, cuts and Newick.
+    """
+    code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
+    call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
+                normalize_rows, normalize_columns)
+    call.require_items(2, "a tree")
+    build = _library.export("CLibHierarchicalTree")
+    with session(n_threads=n_threads):
+        return _from_library(
+            call.item_count,
+            lambda children, raw: build(
+                *call.args, _arrays.address(call.weights), call.metric_byte,
+                code.encode(), call.matrix.transpose, call.row_adjust,
+                call.column_adjust, children, raw),
+            call.names(), code, call.metric)
+
+
+def tree_from_distances(distances, *, method="average", names=None, n_threads=None):
+    """Hierarchical clustering of a distance matrix the caller has.
+
+    Parameters
+    ----------
+    distances : array_like
+        A square symmetric N x N matrix or a condensed vector in scipy's
+        order. It is only read.
+    method : str, default 'average'
+        's' single, 'm' complete or 'a' average linkage. Centroid linkage
+        needs the data: use :func:`tree`.
+    names : list of str, optional
+        Item names.
+    n_threads : int, optional
+        Threads the library may use (default: the cores available).
+
+    Returns
+    -------
+    Tree
+        For a matrix from :func:`distance_matrix`, the same tree as
+        :func:`tree` on the same data, bit for bit.
+    """
+    code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
+    if code == "c":
+        raise ValueError("centroid linkage needs the data: call lacuna.tree on it")
+    matrix = _arrays.Distances(distances)
+    n = matrix.item_count
+    if n < 2:
+        raise ValueError(f"a tree needs at least 2 items; the distances hold {n}")
+    build = _library.export("CLibTreefromdistances")
+    with session(n_threads=n_threads):
+        return _from_library(
+            n, lambda children, raw: build(n, matrix.rows(), code.encode(), children, raw),
+            names, code, None)

@@ -1,0 +1,438 @@
+#include "pca/row_kernels.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#define LACUNA_ROW_KERNELS_X86 1
+#include <immintrin.h>
+#endif
+
+namespace lacuna {
+namespace {
+
+// ------------------------------------------------------------ scalar
+
+void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) y[t] += x[t] * a;
+}
+
+// One position of a chain of rotations across rows.
+inline void rotate_across_at(double* const* rows, std::size_t count, const double* c,
+                             const double* s, std::size_t r) {
+    double p = rows[0][r];
+    for (std::size_t t = 0; t < count; ++t) {
+        const double q = rows[t + 1][r];
+        rows[t][r] = p * c[t] + q * s[t];
+        p = q * c[t] - p * s[t];
+    }
+    rows[count][r] = p;
+}
+
+void rotate_across_rows_scalar(double* const* rows, const RotationChain* chains,
+                               std::size_t chain_count, const double* c,
+                               const double* s, std::size_t begin, std::size_t end) {
+    std::size_t offset = 0;
+    for (std::size_t h = 0; h < chain_count; ++h) {
+        const RotationChain chain = chains[h];
+        if (chain.count != 0) {
+            for (std::size_t r = begin; r < end; ++r) {
+                rotate_across_at(rows + chain.first, chain.count, c + offset, s + offset, r);
+            }
+        }
+        offset += chain.count;
+    }
+}
+
+// One chain along one row.
+inline void rotate_along_one(double* x, std::size_t count, const double* c,
+                             const double* s) {
+    double p = x[0];
+    for (std::size_t t = 0; t < count; ++t) {
+        const double q = x[t + 1];
+        x[t] = p * c[t] + q * s[t];
+        p = q * c[t] - p * s[t];
+    }
+    x[count] = p;
+}
+
+// One chain along four rows at once: independent, so their latencies
+// overlap.
+inline void rotate_along_four(double* x0, double* x1, double* x2, double* x3,
+                              std::size_t count, const double* c, const double* s) {
+    double p0 = x0[0], p1 = x1[0], p2 = x2[0], p3 = x3[0];
+    for (std::size_t t = 0; t < count; ++t) {
+        const double ct = c[t];
+        const double st = s[t];
+        const double q0 = x0[t + 1], q1 = x1[t + 1], q2 = x2[t + 1], q3 = x3[t + 1];
+        x0[t] = p0 * ct + q0 * st;
+        x1[t] = p1 * ct + q1 * st;
+        x2[t] = p2 * ct + q2 * st;
+        x3[t] = p3 * ct + q3 * st;
+        p0 = q0 * ct - p0 * st;
+        p1 = q1 * ct - p1 * st;
+        p2 = q2 * ct - p2 * st;
+        p3 = q3 * ct - p3 * st;
+    }
+    x0[count] = p0;
+    x1[count] = p1;
+    x2[count] = p2;
+    x3[count] = p3;
+}
+
+// Rows from `row` on, four at a time then one at a time, each group taking
+// every chain before the next group is read.
+void rotate_along_rows_from(double* const* rows, std::size_t row, std::size_t row_count,
+                            const RotationChain* chains, std::size_t chain_count,
+                            const double* c, const double* s) {
+    for (; row + 4 <= row_count; row += 4) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t first = chains[h].first;
+            const std::size_t count = chains[h].count;
+            if (count != 0) {
+                rotate_along_four(rows[row] + first, rows[row + 1] + first,
+                                  rows[row + 2] + first, rows[row + 3] + first, count,
+                                  c + offset, s + offset);
+            }
+            offset += count;
+        }
+    }
+    for (; row < row_count; ++row) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            if (chains[h].count != 0) {
+                rotate_along_one(rows[row] + chains[h].first, chains[h].count, c + offset,
+                                 s + offset);
+            }
+            offset += chains[h].count;
+        }
+    }
+}
+
+void rotate_along_rows_scalar(double* const* rows, std::size_t row_count,
+                              const RotationChain* chains, std::size_t chain_count,
+                              const double* c, const double* s) {
+    rotate_along_rows_from(rows, 0, row_count, chains, chain_count, c, s);
+}
+
+#ifdef LACUNA_ROW_KERNELS_X86
+
+// -------------------------------------------------------------- SSE2
+
+void add_scaled_sse2(double* y, const double* x, double a, std::size_t count) {
+    const __m128d factor = _mm_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 2 <= count; t += 2) {
+        const __m128d product = _mm_mul_pd(_mm_loadu_pd(x + t), factor);
+        _mm_storeu_pd(y + t, _mm_add_pd(_mm_loadu_pd(y + t), product));
+    }
+    for (; t < count; ++t) y[t] += x[t] * a;
+}
+
+// One rotation of two positions in the lanes: q becomes the rotated p, p
+// the rotated q (which the next rotation of the chain turns again).
+inline void rotate_pairs(__m128d& p, __m128d& q, __m128d ct, __m128d st) {
+    const __m128d out = _mm_add_pd(_mm_mul_pd(p, ct), _mm_mul_pd(q, st));
+    p = _mm_sub_pd(_mm_mul_pd(q, ct), _mm_mul_pd(p, st));
+    q = out;
+}
+
+// Positions in blocks of four vectors, so that four independent chains
+// hide the latency of each rotation; a block takes every chain before the
+// next block is read.
+void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
+                             std::size_t chain_count, const double* c, const double* s,
+                             std::size_t begin, std::size_t end) {
+    constexpr std::size_t kBlock = 8;
+    std::size_t r = begin;
+    for (; r + kBlock <= end; r += kBlock) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t count = chains[h].count;
+            double* const* chain_rows = rows + chains[h].first;
+            if (count == 0) continue;
+            __m128d p0 = _mm_loadu_pd(chain_rows[0] + r);
+            __m128d p1 = _mm_loadu_pd(chain_rows[0] + r + 2);
+            __m128d p2 = _mm_loadu_pd(chain_rows[0] + r + 4);
+            __m128d p3 = _mm_loadu_pd(chain_rows[0] + r + 6);
+            for (std::size_t t = 0; t < count; ++t) {
+                const __m128d ct = _mm_set1_pd(c[offset + t]);
+                const __m128d st = _mm_set1_pd(s[offset + t]);
+                double* low = chain_rows[t] + r;
+                const double* high = chain_rows[t + 1] + r;
+                __m128d q0 = _mm_loadu_pd(high);
+                __m128d q1 = _mm_loadu_pd(high + 2);
+                __m128d q2 = _mm_loadu_pd(high + 4);
+                __m128d q3 = _mm_loadu_pd(high + 6);
+                rotate_pairs(p0, q0, ct, st);
+                rotate_pairs(p1, q1, ct, st);
+                rotate_pairs(p2, q2, ct, st);
+                rotate_pairs(p3, q3, ct, st);
+                _mm_storeu_pd(low, q0);
+                _mm_storeu_pd(low + 2, q1);
+                _mm_storeu_pd(low + 4, q2);
+                _mm_storeu_pd(low + 6, q3);
+            }
+            double* last = chain_rows[count] + r;
+            _mm_storeu_pd(last, p0);
+            _mm_storeu_pd(last + 2, p1);
+            _mm_storeu_pd(last + 4, p2);
+            _mm_storeu_pd(last + 6, p3);
+            offset += count;
+        }
+    }
+    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
+}
+
+// -------------------------------------------------------------- AVX2
+// Compiled for AVX2 only (no FMA: products and sums stay separate).
+
+#define LACUNA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+
+// One rotation of four rows in the lanes: q becomes the rotated p, p the
+// rotated q (which the next rotation of the chain turns again).
+LACUNA_AVX2_INLINE void rotate_lanes(__m256d& p, __m256d& q, __m256d ct, __m256d st) {
+    const __m256d out = _mm256_add_pd(_mm256_mul_pd(p, ct), _mm256_mul_pd(q, st));
+    p = _mm256_sub_pd(_mm256_mul_pd(q, ct), _mm256_mul_pd(p, st));
+    q = out;
+}
+
+__attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
+                                                     double a, std::size_t count) {
+    const __m256d factor = _mm256_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const __m256d product = _mm256_mul_pd(_mm256_loadu_pd(x + t), factor);
+        _mm256_storeu_pd(y + t, _mm256_add_pd(_mm256_loadu_pd(y + t), product));
+    }
+    // Clean upper halves before scalar and SSE code runs again (the
+    // compiler does not always insert this after inlined AVX helpers).
+    _mm256_zeroupper();
+    for (; t < count; ++t) y[t] += x[t] * a;
+}
+
+__attribute__((target("avx2"))) void rotate_across_rows_avx2(
+    double* const* rows, const RotationChain* chains, std::size_t chain_count,
+    const double* c, const double* s, std::size_t begin, std::size_t end) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t r = begin;
+    for (; r + kBlock <= end; r += kBlock) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t count = chains[h].count;
+            double* const* chain_rows = rows + chains[h].first;
+            if (count == 0) continue;
+            __m256d p0 = _mm256_loadu_pd(chain_rows[0] + r);
+            __m256d p1 = _mm256_loadu_pd(chain_rows[0] + r + 4);
+            __m256d p2 = _mm256_loadu_pd(chain_rows[0] + r + 8);
+            __m256d p3 = _mm256_loadu_pd(chain_rows[0] + r + 12);
+            for (std::size_t t = 0; t < count; ++t) {
+                const __m256d ct = _mm256_set1_pd(c[offset + t]);
+                const __m256d st = _mm256_set1_pd(s[offset + t]);
+                double* low = chain_rows[t] + r;
+                const double* high = chain_rows[t + 1] + r;
+                __m256d q0 = _mm256_loadu_pd(high);
+                __m256d q1 = _mm256_loadu_pd(high + 4);
+                __m256d q2 = _mm256_loadu_pd(high + 8);
+                __m256d q3 = _mm256_loadu_pd(high + 12);
+                rotate_lanes(p0, q0, ct, st);
+                rotate_lanes(p1, q1, ct, st);
+                rotate_lanes(p2, q2, ct, st);
+                rotate_lanes(p3, q3, ct, st);
+                _mm256_storeu_pd(low, q0);
+                _mm256_storeu_pd(low + 4, q1);
+                _mm256_storeu_pd(low + 8, q2);
+                _mm256_storeu_pd(low + 12, q3);
+            }
+            double* last = chain_rows[count] + r;
+            _mm256_storeu_pd(last, p0);
+            _mm256_storeu_pd(last + 4, p1);
+            _mm256_storeu_pd(last + 8, p2);
+            _mm256_storeu_pd(last + 12, p3);
+            offset += count;
+        }
+    }
+    _mm256_zeroupper();
+    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
+}
+
+// Rows 4q..4q+3 of a 4 x 4 block become its columns (and back).
+LACUNA_AVX2_INLINE void transpose4(__m256d& a0, __m256d& a1,
+                                                       __m256d& a2, __m256d& a3) {
+    const __m256d t0 = _mm256_unpacklo_pd(a0, a1);
+    const __m256d t1 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d t2 = _mm256_unpacklo_pd(a2, a3);
+    const __m256d t3 = _mm256_unpackhi_pd(a2, a3);
+    a0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    a1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    a2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    a3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+LACUNA_AVX2_INLINE __m256d gather4(double* const* x,
+                                                       std::size_t t) {
+    return _mm256_set_pd(x[3][t], x[2][t], x[1][t], x[0][t]);
+}
+
+LACUNA_AVX2_INLINE void scatter4(double* const* x, std::size_t t,
+                                                     __m256d v) {
+    const __m128d low = _mm256_castpd256_pd128(v);
+    const __m128d high = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(x[0] + t, low);
+    _mm_storeh_pd(x[1] + t, low);
+    _mm_storel_pd(x[2] + t, high);
+    _mm_storeh_pd(x[3] + t, high);
+}
+
+// Rotations t .. t + 3 of a chain along four rows: positions t + 1 .. t + 4
+// are read, t .. t + 3 written, p carries position t + 4 onwards.
+LACUNA_AVX2_INLINE void rotate_tile(double* const* rows, std::size_t t, const __m256d ct[4],
+                                    const __m256d st[4], __m256d& p) {
+    __m256d q0 = _mm256_loadu_pd(rows[0] + t + 1);
+    __m256d q1 = _mm256_loadu_pd(rows[1] + t + 1);
+    __m256d q2 = _mm256_loadu_pd(rows[2] + t + 1);
+    __m256d q3 = _mm256_loadu_pd(rows[3] + t + 1);
+    transpose4(q0, q1, q2, q3);
+    rotate_lanes(p, q0, ct[0], st[0]);
+    rotate_lanes(p, q1, ct[1], st[1]);
+    rotate_lanes(p, q2, ct[2], st[2]);
+    rotate_lanes(p, q3, ct[3], st[3]);
+    transpose4(q0, q1, q2, q3);
+    _mm256_storeu_pd(rows[0] + t, q0);
+    _mm256_storeu_pd(rows[1] + t, q1);
+    _mm256_storeu_pd(rows[2] + t, q2);
+    _mm256_storeu_pd(rows[3] + t, q3);
+}
+
+// One chain along eight rows, two groups of four in the lanes of two
+// vectors, so that the two groups' latencies overlap.
+__attribute__((target("avx2"))) void rotate_along_eight(double* const* x, std::size_t count,
+                                                        const double* c, const double* s) {
+    double* const* ga = x;
+    double* const* gb = x + 4;
+    __m256d pa = gather4(ga, 0);
+    __m256d pb = gather4(gb, 0);
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const __m256d ct[4] = {_mm256_set1_pd(c[t]), _mm256_set1_pd(c[t + 1]),
+                               _mm256_set1_pd(c[t + 2]), _mm256_set1_pd(c[t + 3])};
+        const __m256d st[4] = {_mm256_set1_pd(s[t]), _mm256_set1_pd(s[t + 1]),
+                               _mm256_set1_pd(s[t + 2]), _mm256_set1_pd(s[t + 3])};
+        rotate_tile(ga, t, ct, st, pa);
+        rotate_tile(gb, t, ct, st, pb);
+    }
+    for (; t < count; ++t) {
+        const __m256d ct = _mm256_set1_pd(c[t]);
+        const __m256d st = _mm256_set1_pd(s[t]);
+        __m256d qa = gather4(ga, t + 1);
+        __m256d qb = gather4(gb, t + 1);
+        rotate_lanes(pa, qa, ct, st);
+        rotate_lanes(pb, qb, ct, st);
+        scatter4(ga, t, qa);
+        scatter4(gb, t, qb);
+    }
+    scatter4(ga, count, pa);
+    scatter4(gb, count, pb);
+}
+
+__attribute__((target("avx2"))) void rotate_along_rows_avx2(
+    double* const* rows, std::size_t row_count, const RotationChain* chains,
+    std::size_t chain_count, const double* c, const double* s) {
+    constexpr std::size_t kRows = 8;
+    std::size_t row = 0;
+    for (; row + kRows <= row_count; row += kRows) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t first = chains[h].first;
+            const std::size_t count = chains[h].count;
+            if (count != 0) {
+                double* x[kRows];
+                for (std::size_t q = 0; q < kRows; ++q) x[q] = rows[row + q] + first;
+                rotate_along_eight(x, count, c + offset, s + offset);
+            }
+            offset += count;
+        }
+    }
+    _mm256_zeroupper();
+    rotate_along_rows_from(rows, row, row_count, chains, chain_count, c, s);
+}
+
+bool processor_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+#endif  // LACUNA_ROW_KERNELS_X86
+
+constexpr RowKernels kScalar{add_scaled_scalar, rotate_across_rows_scalar,
+                             rotate_along_rows_scalar};
+#ifdef LACUNA_ROW_KERNELS_X86
+constexpr RowKernels kSse2{add_scaled_sse2, rotate_across_rows_sse2,
+                           rotate_along_rows_scalar};
+constexpr RowKernels kAvx2{add_scaled_avx2, rotate_across_rows_avx2,
+                           rotate_along_rows_avx2};
+#endif
+
+}  // namespace
+
+bool row_kernel_set_available(RowKernelSet set) {
+    switch (set) {
+        case RowKernelSet::scalar:
+            return true;
+#ifdef LACUNA_ROW_KERNELS_X86
+        case RowKernelSet::sse2:
+            return true;
+        case RowKernelSet::avx2: {
+            static const bool has_avx2 = processor_has_avx2();
+            return has_avx2;
+        }
+#else
+        default:
+            return false;
+#endif
+    }
+    return false;
+}
+
+RowKernelSet best_row_kernel_set() {
+    if (row_kernel_set_available(RowKernelSet::avx2)) return RowKernelSet::avx2;
+    if (row_kernel_set_available(RowKernelSet::sse2)) return RowKernelSet::sse2;
+    return RowKernelSet::scalar;
+}
+
+const RowKernels& row_kernels(RowKernelSet set) {
+#ifdef LACUNA_ROW_KERNELS_X86
+    if (set == RowKernelSet::avx2 && row_kernel_set_available(set)) return kAvx2;
+    if (set != RowKernelSet::scalar) return kSse2;
+#else
+    (void)set;
+#endif
+    return kScalar;
+}
+
+void four_dot_products(const double* const rows[4], const double* x,
+                       std::size_t count, double sums[4]) {
+    const double* a = rows[0];
+    const double* b = rows[1];
+    const double* c = rows[2];
+    const double* d = rows[3];
+    double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+    for (std::size_t t = 0; t < count; ++t) {
+        const double v = x[t];
+        sa += a[t] * v;
+        sb += b[t] * v;
+        sc += c[t] * v;
+        sd += d[t] * v;
+    }
+    sums[0] = sa;
+    sums[1] = sb;
+    sums[2] = sc;
+    sums[3] = sd;
+}
+
+double dot_product(const double* a, const double* b, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < count; ++t) sum += a[t] * b[t];
+    return sum;
+}
+
+}  // namespace lacuna

@@ -1,0 +1,59 @@
+// Exact row operations for the singular value decomposition.
+//
+// Each kernel gives every element the same operations, in the same order,
+// as the plain element-by-element loop it replaces; only the order in
+// which independent elements are visited changes, so the bits do not.
+// Products are rounded before they are added (no FMA, no contraction).
+// The kernels exist as scalar code and, on x86-64, as SSE2 and AVX2 code;
+// AVX2 is used only when the processor has it.
+#pragma once
+
+#include <cstddef>
+
+namespace lacuna {
+
+enum class RowKernelSet { scalar, sse2, avx2 };
+
+// Whether this build and this processor can run `set`.
+bool row_kernel_set_available(RowKernelSet set);
+// The widest available set.
+RowKernelSet best_row_kernel_set();
+
+// A chain of plane rotations of neighbouring columns (or rows): for
+// t = 0 to count - 1 in turn, first + t and first + t + 1 are turned by
+// the chain's t-th (c, s):  p' = p * c + q * s,  q' = q * c - p * s.
+// Several chains are applied one after the other; their (c, s) follow
+// each other in one pair of arrays.
+struct RotationChain {
+    std::size_t first;
+    std::size_t count;
+};
+
+struct RowKernels {
+    // y[t] = y[t] + x[t] * a for t < count.  y and x do not overlap.
+    void (*add_scaled)(double* y, const double* x, double a, std::size_t count);
+
+    // The chains turn storage rows rows[first + t] and rows[first + t + 1],
+    // at every position in [begin, end).
+    void (*rotate_across_rows)(double* const* rows, const RotationChain* chains,
+                               std::size_t chain_count, const double* c,
+                               const double* s, std::size_t begin, std::size_t end);
+
+    // The chains turn positions first + t and first + t + 1 within each of
+    // the storage rows rows[0..row_count).
+    void (*rotate_along_rows)(double* const* rows, std::size_t row_count,
+                              const RotationChain* chains, std::size_t chain_count,
+                              const double* c, const double* s);
+};
+
+const RowKernels& row_kernels(RowKernelSet set);
+
+// sums[q] = sum over t < count of rows[q][t] * x[t], for q < 4, each sum
+// from 0.0 in increasing t.  Four independent sums side by side.
+void four_dot_products(const double* const rows[4], const double* x,
+                       std::size_t count, double sums[4]);
+
+// The sum over t < count of a[t] * b[t], from 0.0 in increasing t.
+double dot_product(const double* a, const double* b, std::size_t count);
+
+}  // namespace lacuna

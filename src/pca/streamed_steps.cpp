@@ -1,0 +1,331 @@
+#include "pca/streamed_steps.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/parallel_for.h"
+#include "frame/scratch.h"
+
+namespace lacuna {
+namespace {
+
+std::size_t size_of(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
+
+// For each storage row rows[q], q < count: sum = the dot product of
+// rows[q][offset..offset+length) with x, then finish(rows[q], sum).  Rows
+// go four at a time, each finished before the next four are read.
+template <class Finish>
+void dot_then_finish(double* const* rows, std::size_t count, std::size_t offset,
+                     const double* x, std::size_t length, Finish finish) {
+    std::size_t q = 0;
+    for (; q + 4 <= count; q += 4) {
+        const double* const group[4] = {rows[q] + offset, rows[q + 1] + offset,
+                                        rows[q + 2] + offset, rows[q + 3] + offset};
+        double sums[4];
+        four_dot_products(group, x, length, sums);
+        for (int t = 0; t < 4; ++t) finish(rows[q + t], sums[t]);
+    }
+    for (; q < count; ++q) finish(rows[q], dot_product(rows[q] + offset, x, length));
+}
+
+constexpr std::size_t kLineDoubles = 8;
+
+// Pending rotations of B, in rows of n: enough for several sweeps, while
+// the rows of a group and the records together stay in the first-level
+// cache.
+constexpr std::size_t kPendingSweeps = 8;
+
+// Positions go to the threads in whole blocks of the widest kernels.
+constexpr std::size_t kPositionBlock = 16;
+
+std::size_t position_blocks_of(std::size_t positions, std::size_t block) {
+    return (positions + block - 1) / block;
+}
+
+std::size_t block_start(std::size_t index, std::size_t positions, std::size_t block) {
+    const std::size_t position = index * block;
+    return position < positions ? position : positions;
+}
+
+std::size_t position_blocks(std::size_t positions) {
+    return position_blocks_of(positions, kPositionBlock);
+}
+
+std::size_t block_position(std::size_t index, std::size_t positions) {
+    return block_start(index, positions, kPositionBlock);
+}
+
+}  // namespace
+
+StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
+                             const PartLimits& limits, int m, int n)
+    : kernels_(kernels),
+      team_(team),
+      limits_(limits),
+      n_(size_of(n)) {
+    std::size_t records = 0;
+    if (!checked_bytes(n_, kPendingSweeps, capacity_) ||
+        !checked_bytes(capacity_, 4, records)) {
+        return;
+    }
+    // Room to start the accumulators on a cache line of their own.
+    sums_ = Scratch<double>::allocate(size_of(m) + 2 * kLineDoubles);
+    column_ = Scratch<double>::allocate(size_of(m));
+    records_ = Scratch<double>::allocate(records);
+    // Every sweep has at least one rotation.
+    chains_ = Scratch<RotationChain>::allocate(capacity_);
+    negated_ = Scratch<int>::allocate(n_);
+}
+
+// Splits `count` units of about `work_per_unit` element operations each
+// over the threads, in parts big enough to be worth a thread.
+template <class Body>
+void StreamedSteps::split(std::size_t count, std::size_t work_per_unit, Body&& body) const {
+    const std::size_t per_unit = work_per_unit == 0 ? 1 : work_per_unit;
+    const std::size_t minimum_units = limits_.minimum_part_work / per_unit + 1;
+    team_.run(count, part_count(count, team_.size(), minimum_units), body);
+}
+
+
+// column[k] = rows[k][index] for k < count: the one strided walk, taken
+// once by the caller instead of by every thread.
+const double* StreamedSteps::gather_column(double* const* rows, std::size_t count,
+                                           std::size_t index) const {
+    double* column = column_.get();
+    for (std::size_t k = 0; k < count; ++k) column[k] = rows[k][index];
+    return column;
+}
+
+// Positions [0, count) of a slab whose position 0 is at `start` in
+// memory, cut at the cache lines of `start`'s row: a lead up to the first
+// line boundary, then whole lines.
+struct LineBlocks {
+    std::size_t lead;
+    std::size_t count;
+
+    LineBlocks(const double* start, std::size_t count) : count(count) {
+        const std::size_t line = kLineDoubles * sizeof(double);
+        const std::size_t into = reinterpret_cast<std::uintptr_t>(start) % line;
+        const std::size_t to_boundary = into == 0 ? 0 : (line - into) / sizeof(double);
+        lead = to_boundary < count ? to_boundary : count;
+    }
+    std::size_t units() const {
+        return (lead != 0 ? 1 : 0) + (count - lead + kLineDoubles - 1) / kLineDoubles;
+    }
+    std::size_t start(std::size_t unit) const {
+        if (lead != 0) {
+            if (unit == 0) return 0;
+            --unit;
+        }
+        const std::size_t position = lead + unit * kLineDoubles;
+        return position < count ? position : count;
+    }
+};
+
+// Accumulators laid out like the slab: sums[j] shares a cache line with
+// sums[j'] only when positions j and j' of the slab share one.
+double* StreamedSteps::accumulators(const LineBlocks& blocks) const {
+    const std::size_t line = kLineDoubles * sizeof(double);
+    const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
+    const std::size_t skip = into == 0 ? 0 : (line - into) / sizeof(double);
+    const std::size_t shift = blocks.lead == 0 ? 0 : kLineDoubles - blocks.lead;
+    return sums_.get() + skip + shift;
+}
+
+// Sums over the rows of `rows` (rows[k][offset + j] * row_factors[k] into
+// sums[j], k in increasing order) for j < count, then finish(sums[j]);
+// the accumulators go over the team by cache lines of the first row, and
+// the thread that owns a line then runs update(sums, begin, end) for it,
+// so no two threads write to one line of the rows or of the sums.
+template <class Finish, class Update>
+void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
+                                std::size_t offset, const double* row_factors,
+                                std::size_t count, Finish finish, Update update) const {
+    if (count == 0) return;
+    const LineBlocks blocks(rows[0] + offset, count);
+    double* sums = accumulators(blocks);
+    // Narrow slabs lose more to the rows' scattered lines than the threads
+    // gain: a thread gets at least limits_.minimum_slab accumulators.
+    const std::size_t units = blocks.units();
+    const std::size_t by_work = part_count(
+        units, team_.size(), limits_.minimum_part_work / (kLineDoubles * 4 * row_count) + 1);
+    const std::size_t by_width =
+        part_count(units, team_.size(), limits_.minimum_slab / kLineDoubles + 1);
+    team_.run(units, by_work < by_width ? by_work : by_width,
+          [&](std::size_t a, std::size_t b) noexcept {
+              const std::size_t begin = blocks.start(a);
+              const std::size_t end = blocks.start(b);
+              std::fill(sums + begin, sums + end, 0.0);
+              for (std::size_t k = 0; k < row_count; ++k) {
+                  kernels_.add_scaled(sums + begin, rows[k] + offset + begin,
+                                      row_factors[k], end - begin);
+              }
+              for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
+              update(static_cast<const double*>(sums), begin, end);
+          });
+}
+
+// ------------------------------------------------------------ tall view
+
+// Columns l.. of rows i..: each thread takes whole cache lines of
+// accumulators, streams every row for them, then updates its columns.
+void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
+                                    double h) {
+    const int l = i + 1;
+    double* const* rows = view.matrix + i;
+    const std::size_t row_count = size_of(m - i);
+    const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    column_sums(rows, row_count, static_cast<std::size_t>(l), column_i, size_of(n - l),
+                [h](double& sum) { sum /= h; },
+                [&](const double* factors, std::size_t begin, std::size_t end) {
+                    for (std::size_t k = 0; k < row_count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
+                                            column_i[k], end - begin);
+                    }
+                });
+}
+
+void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
+                                 const double* e) {
+    const int l = i + 1;
+    const std::size_t length = size_of(n - l);
+    const double* vector = view.matrix[i] + l;
+    const double* scaled = e + l;
+    split(size_of(m - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector,
+                        length, [&](double* row, double sum) {
+                            kernels_.add_scaled(row + l, scaled, sum, length);
+                        });
+    });
+}
+
+void StreamedSteps::accumulate_right_columns(const DirectView& view, int n, int i,
+                                             int l) {
+    const std::size_t length = size_of(n - l);
+    const double* vector = view.matrix[i] + l;
+    const double* column_i = view.square[i] + l;
+    split(length, 2 * length, [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(view.square + l + a, b - a, static_cast<std::size_t>(l), vector,
+                        length, [&](double* row, double sum) {
+                            kernels_.add_scaled(row + l, column_i, sum, length);
+                        });
+    });
+}
+
+void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n,
+                                            int i, double g) {
+    const int l = i + 1;
+    const double pivot = view.matrix[i][i];
+    double* const* rows = view.matrix + i;
+    const std::size_t row_count = size_of(m - i);
+    const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    // Sums over the rows after i, update from row i on.
+    column_sums(rows + 1, row_count - 1, static_cast<std::size_t>(l), column_i + 1,
+                size_of(n - l), [pivot, g](double& sum) { sum = (sum / pivot) / g; },
+                [&](const double* factors, std::size_t begin, std::size_t end) {
+                    for (std::size_t k = 0; k < row_count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
+                                            column_i[k], end - begin);
+                    }
+                });
+}
+
+void StreamedSteps::apply_pending(const DirectView& view, int m) {
+    // Columns of V are storage rows of the square matrix; B turns along
+    // its rows.
+    const std::size_t positions = n_;
+    split(position_blocks(positions), kPositionBlock * pending_rotations_,
+          [&](std::size_t a, std::size_t b) noexcept {
+              kernels_.rotate_across_rows(view.square, chains_.get(), pending_chains_,
+                                          v_cos(), v_sin(), block_position(a, positions),
+                                          block_position(b, positions));
+          });
+    split(size_of(m), pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
+        kernels_.rotate_along_rows(view.matrix + a, b - a, chains_.get(), pending_chains_,
+                                   b_cos(), b_sin());
+    });
+    pending_chains_ = 0;
+    pending_rotations_ = 0;
+}
+
+// ------------------------------------------------------------ wide view
+
+void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int i,
+                                    double h) {
+    const int l = i + 1;
+    const std::size_t length = size_of(m - i);
+    const double* column_i = view.matrix[i] + i;
+    split(size_of(n - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(i), column_i,
+                        length, [&](double* row, double sum) {
+                            kernels_.add_scaled(row + i, column_i, sum / h, length);
+                        });
+    });
+}
+
+// Positions l.. of storage rows l..: each thread takes whole cache lines
+// of accumulators, streams every row for them, then updates its positions.
+void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
+                                 const double* e) {
+    const int l = i + 1;
+    double* const* rows = view.matrix + l;
+    const std::size_t row_count = size_of(n - l);
+    const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    column_sums(rows, row_count, static_cast<std::size_t>(l), column_i, size_of(m - l),
+                [](double&) {},
+                [&](const double* sums, std::size_t begin, std::size_t end) {
+                    for (std::size_t k = 0; k < row_count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, sums + begin, e[l + k],
+                                            end - begin);
+                    }
+                });
+}
+
+void StreamedSteps::accumulate_right_columns(const CrosswiseView& view, int n, int i,
+                                             int l) {
+    const std::size_t count = size_of(n - l);
+    double* const* rows = view.square + l;
+    const double* column_i =
+        gather_column(view.matrix + l, count, static_cast<std::size_t>(i));
+    column_sums(rows, count, static_cast<std::size_t>(l), column_i, count,
+                [](double&) {},
+                [&](const double* sums, std::size_t begin, std::size_t end) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, sums + begin, rows[k][i],
+                                            end - begin);
+                    }
+                });
+}
+
+void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, int n,
+                                            int i, double g) {
+    const int l = i + 1;
+    const double* column_i = view.matrix[i];
+    const double pivot = column_i[i];
+    split(size_of(n - l), 2 * size_of(m - i), [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(l),
+                        column_i + l, size_of(m - l), [&](double* row, double sum) {
+                            const double f = (sum / pivot) / g;
+                            kernels_.add_scaled(row + i, column_i + i, f, size_of(m - i));
+                        });
+    });
+}
+
+void StreamedSteps::apply_pending(const CrosswiseView& view, int m) {
+    // V turns along its rows; columns of B are storage rows of the matrix.
+    split(n_, pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
+        kernels_.rotate_along_rows(view.square + a, b - a, chains_.get(), pending_chains_,
+                                   v_cos(), v_sin());
+    });
+    const std::size_t positions = size_of(m);
+    split(position_blocks(positions), kPositionBlock * pending_rotations_,
+          [&](std::size_t a, std::size_t b) noexcept {
+              kernels_.rotate_across_rows(view.matrix, chains_.get(), pending_chains_,
+                                          b_cos(), b_sin(), block_position(a, positions),
+                                          block_position(b, positions));
+          });
+    pending_chains_ = 0;
+    pending_rotations_ = 0;
+}
+
+}  // namespace lacuna

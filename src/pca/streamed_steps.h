@@ -1,0 +1,141 @@
+// The bulk steps of the decomposition with the caller's rows streamed.
+//
+// The plain loops walk down columns of B or V through the row pointers,
+// one row stride per element.  These steps take the same arithmetic in an
+// order that runs along storage rows: where a sum runs down a column, one
+// accumulator per column is carried while the rows stream past, and each
+// accumulator still adds its terms in increasing row order; where the
+// plain loops already run along rows, four independent sums go side by
+// side.  The rotations of a QR sweep depend only on the bidiagonal, not on
+// B or V, so they are recorded and applied after the sweep, every element
+// still seeing its rotations in the sweep's order.  The bits are those of
+// the plain steps.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/parallel_for.h"
+#include "frame/scratch.h"
+#include "pca/decomposition_view.h"
+#include "pca/part_limits.h"
+#include "pca/row_kernels.h"
+
+namespace lacuna {
+
+struct LineBlocks;
+
+
+class StreamedSteps {
+public:
+    // Takes its scratch for an m x n working matrix; check ok().  Each
+    // bulk step splits its independent rows, columns or positions over the
+    // team; every sum is still taken by one thread in its stated order, so
+    // the bits do not depend on the team's size.
+    StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
+                  int m, int n);
+    bool ok() const {
+        return sums_.ok() && column_.ok() && records_.ok() && chains_.ok() && negated_.ok();
+    }
+
+    void reflect_columns(const DirectView& view, int m, int n, int i, double h);
+    void reflect_columns(const CrosswiseView& view, int m, int n, int i, double h);
+    void reflect_rows(const DirectView& view, int m, int n, int i, const double* e);
+    void reflect_rows(const CrosswiseView& view, int m, int n, int i, const double* e);
+    void accumulate_right_columns(const DirectView& view, int n, int i, int l);
+    void accumulate_right_columns(const CrosswiseView& view, int n, int i, int l);
+    void accumulate_left_columns(const DirectView& view, int m, int n, int i, double g);
+    void accumulate_left_columns(const CrosswiseView& view, int m, int n, int i,
+                                 double g);
+
+    // The rotations of a QR sweep from l to k, by their left column j, are
+    // recorded, and applied many sweeps at a time (nothing reads B or V
+    // until the diagonalisation ends), so that each streams past once for
+    // many sweeps; every element still sees its rotations in order.
+    template <class View>
+    void begin_sweep(const View& view, int m, int l, int k) {
+        if (pending_rotations_ + static_cast<std::size_t>(k - l) > capacity_) {
+            apply_pending(view, m);
+        }
+        sweep_first_ = l;
+    }
+    template <class View>
+    void sweep_rotate_v(const View&, int, int j, double c, double s) {
+        const std::size_t at = pending_rotations_ + static_cast<std::size_t>(j - sweep_first_);
+        v_cos()[at] = c;
+        v_sin()[at] = s;
+    }
+    template <class View>
+    void sweep_rotate_b(const View&, int, int j, double c, double s) {
+        const std::size_t at = pending_rotations_ + static_cast<std::size_t>(j - sweep_first_);
+        b_cos()[at] = c;
+        b_sin()[at] = s;
+    }
+    template <class View>
+    void finish_sweep(const View&, int, int, int l, int k) {
+        const RotationChain chain{static_cast<std::size_t>(l), static_cast<std::size_t>(k - l)};
+        chains_[pending_chains_++] = chain;
+        pending_rotations_ += chain.count;
+    }
+    // A rotation of B outside the sweeps comes after every pending one.
+    template <class View>
+    void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {
+        apply_pending(view, m);
+        for (int r = 0; r < m; ++r) {
+            const double a = view.b(r, p);
+            const double b = view.b(r, q);
+            view.b(r, p) = a * c + b * s;
+            view.b(r, q) = b * c - a * s;
+        }
+    }
+    // Column k of V is negated when its value has converged; no later
+    // rotation touches column k (the sweeps that follow work below k), so
+    // the negation waits until every rotation has been applied.
+    template <class View>
+    void negate_v_column(const View&, int, int k) {
+        negated_[negated_count_++] = k;
+    }
+    template <class View>
+    void finish_diagonalisation(const View& view, int m, int n) {
+        apply_pending(view, m);
+        for (std::size_t q = 0; q < negated_count_; ++q) {
+            const int k = negated_[q];
+            for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
+        }
+        negated_count_ = 0;
+    }
+
+private:
+    template <class Body>
+    void split(std::size_t count, std::size_t work_per_unit, Body&& body) const;
+    template <class Finish, class Update>
+    void column_sums(double* const* rows, std::size_t row_count, std::size_t offset,
+                     const double* row_factors, std::size_t count, Finish finish,
+                     Update update) const;
+    const double* gather_column(double* const* rows, std::size_t count,
+                                std::size_t index) const;
+    double* accumulators(const LineBlocks& blocks) const;
+    void apply_pending(const DirectView& view, int m);
+    void apply_pending(const CrosswiseView& view, int m);
+
+    double* v_cos() const { return records_.get(); }
+    double* v_sin() const { return records_.get() + capacity_; }
+    double* b_cos() const { return records_.get() + 2 * capacity_; }
+    double* b_sin() const { return records_.get() + 3 * capacity_; }
+
+    const RowKernels& kernels_;
+    ThreadTeam& team_;
+    PartLimits limits_;
+    std::size_t n_ = 0;
+    std::size_t capacity_ = 0;  // pending rotations
+    Scratch<double> sums_;      // m accumulators, from a cache line on
+    Scratch<double> column_;    // m entries of one column, gathered
+    Scratch<double> records_;   // pending (c, s) of V, then of B
+    Scratch<RotationChain> chains_;
+    Scratch<int> negated_;      // columns of V to negate at the end
+    std::size_t pending_chains_ = 0;
+    std::size_t pending_rotations_ = 0;
+    std::size_t negated_count_ = 0;
+    int sweep_first_ = 0;
+};
+
+}  // namespace lacuna

@@ -1,0 +1,87 @@
+#include "frame/parallel_for.h"
+#include "frame/thread_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using lacuna::parallel_for;
+using lacuna::part_count;
+
+// Every unit is visited exactly once, by parts that tile [0, count) in
+// contiguous, non-empty ranges, whatever the number of parts.
+TEST(ParallelFor, PartsTileTheRangeOnce) {
+    for (std::size_t count : {0u, 1u, 2u, 7u, 1000u}) {
+        for (std::size_t parts : {1u, 2u, 7u, 64u}) {
+            SCOPED_TRACE(testing::Message() << count << " units, " << parts << " parts");
+            std::vector<std::atomic<int>> visits(count);
+            std::mutex lock;
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            parallel_for(count, parts, [&](std::size_t begin, std::size_t end) noexcept {
+                for (std::size_t u = begin; u < end; ++u) ++visits[u];
+                std::lock_guard<std::mutex> guard(lock);
+                ranges.emplace_back(begin, end);
+            });
+            for (std::size_t u = 0; u < count; ++u) EXPECT_EQ(visits[u], 1) << u;
+            std::sort(ranges.begin(), ranges.end());
+            std::size_t next = 0;
+            for (const auto& [begin, end] : ranges) {
+                EXPECT_EQ(begin, next);
+                EXPECT_LT(begin, end);
+                next = end;
+            }
+            EXPECT_EQ(next, count);
+            EXPECT_LE(ranges.size(), std::max<std::size_t>(parts, 1));
+        }
+    }
+}
+
+// Parts other than the first run on threads of their own, all joined
+// before the call returns.
+TEST(ParallelFor, OtherPartsRunOnOtherThreadsAndAreJoined) {
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    std::atomic<int> finished{0};
+    parallel_for(7, 7, [&](std::size_t, std::size_t) noexcept {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ids.insert(std::this_thread::get_id());
+        }
+        ++finished;
+    });
+    EXPECT_EQ(finished, 7);
+    EXPECT_EQ(ids.count(std::this_thread::get_id()), 1u);
+    EXPECT_GT(ids.size(), 1u);
+}
+
+TEST(ParallelFor, PartCountHonoursThreadsAndMinimumPart) {
+    EXPECT_EQ(part_count(1000, 1, 10), 1u);
+    EXPECT_EQ(part_count(1000, 0, 10), 1u);
+    EXPECT_EQ(part_count(1000, 7, 10), 7u);
+    EXPECT_EQ(part_count(1000, 7, 400), 2u);
+    EXPECT_EQ(part_count(1000, 7, 2000), 1u);
+    EXPECT_EQ(part_count(0, 7, 1), 1u);
+    EXPECT_EQ(part_count(5, 7, 0), 5u);
+}
+
+// The host's setting, read as a count of at least one.
+TEST(ParallelFor, ConfiguredCountFollowsTheHostSetting) {
+    const int before = lacuna::thread_count();
+    lacuna::set_thread_count(1);
+    EXPECT_EQ(lacuna::configured_thread_count(), 1u);
+    lacuna::set_thread_count(7);
+    EXPECT_EQ(lacuna::configured_thread_count(), 7u);
+    lacuna::set_thread_count(before);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Every route of the decomposition (plain steps, streamed steps with each
+// kernel set, on one, two and seven threads) gives the bits of the reference loops, on tall, wide,
+// square, rank-deficient, constant and degenerate matrices, with sizes
+// that leave remainders after every block of four rows and of 16 positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dense_matrix.h"
+#include "lacuna.h"
+#include "pca/row_kernels.h"
+#include "pca/singular_value_decomposition.h"
+#include "reference_decomposition.h"
+
+namespace {
+
+using lacuna::DecompositionRoute;
+using lacuna::RowKernelSet;
+using lacuna_test::DenseMatrix;
+
+struct Outcome {
+    int status;
+    DenseMatrix matrix;
+    std::vector<double> w;
+    DenseMatrix square;
+};
+
+template <class Decompose>
+Outcome run(const DenseMatrix& a, Decompose decompose) {
+    const int k = std::min(a.rows(), a.columns());
+    Outcome out{0, DenseMatrix(a), std::vector<double>(k, 7.0), DenseMatrix(k, k, 7.0)};
+    out.status = decompose(a.rows(), a.columns(), out.matrix.pointers(), out.w.data(),
+                           out.square.pointers());
+    return out;
+}
+
+bool same_bits(const DenseMatrix& x, const DenseMatrix& y) {
+    if (x.rows() != y.rows() || x.columns() != y.columns()) return false;
+    for (int i = 0; i < x.rows(); ++i) {
+        for (int j = 0; j < x.columns(); ++j) {
+            const double p = x(i, j), q = y(i, j);
+            if (std::memcmp(&p, &q, sizeof p) != 0) return false;
+        }
+    }
+    return true;
+}
+
+bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
+}
+
+std::vector<std::pair<std::string, DecompositionRoute>> routes() {
+    std::vector<std::pair<std::string, DecompositionRoute>> all = {
+        {"plain", {false, RowKernelSet::scalar}},
+        {"streamed scalar", {true, RowKernelSet::scalar}},
+    };
+    if (lacuna::row_kernel_set_available(RowKernelSet::sse2))
+        all.push_back({"streamed SSE2", {true, RowKernelSet::sse2}});
+    if (lacuna::row_kernel_set_available(RowKernelSet::avx2))
+        all.push_back({"streamed AVX2", {true, RowKernelSet::avx2}});
+    const RowKernelSet best = lacuna::best_row_kernel_set();
+    // Parts of any size, so that even small matrices are split.
+    const lacuna::PartLimits tiny_parts{1, 1};
+    for (std::size_t threads : {2u, 7u}) {
+        all.push_back({"streamed scalar, " + std::to_string(threads) + " threads",
+                       {true, RowKernelSet::scalar, threads, tiny_parts}});
+        all.push_back({"streamed best, " + std::to_string(threads) + " threads",
+                       {true, best, threads, tiny_parts}});
+    }
+    return all;
+}
+
+std::vector<std::pair<std::string, DenseMatrix>> matrices() {
+    std::mt19937_64 engine(2024);
+    std::vector<std::pair<std::string, DenseMatrix>> all;
+    for (const lacuna_test::Shape& shape : lacuna_test::test_shapes()) {
+        all.emplace_back(shape.name, lacuna_test::make_matrix(shape, engine));
+    }
+    const lacuna_test::Shape larger[] = {
+        {"tall 71 x 23", 71, 23, -1},     {"wide 23 x 71", 23, 71, -1},
+        {"square 37 x 37", 37, 37, -1},   {"rank 4 of 66 x 30", 66, 30, 4},
+        {"rank 4 of 30 x 66", 30, 66, 4}, {"rank 1 of 19 x 19", 19, 19, 1},
+    };
+    for (const lacuna_test::Shape& shape : larger) {
+        all.emplace_back(shape.name, lacuna_test::make_matrix(shape, engine));
+    }
+    all.emplace_back("constant 35 x 16", DenseMatrix(35, 16, 1.0));
+    all.emplace_back("constant 16 x 35", DenseMatrix(16, 35, 2.5));
+    // Repeated columns and a zero column in a tall matrix.
+    DenseMatrix repeated = DenseMatrix::random(40, 9, engine);
+    for (int i = 0; i < 40; ++i) {
+        repeated(i, 3) = repeated(i, 1);
+        repeated(i, 6) = 0.0;
+    }
+    all.emplace_back("repeated columns 40 x 9", repeated);
+    all.emplace_back("repeated rows 9 x 40", repeated.transposed());
+    return all;
+}
+
+TEST(DecompositionRoutes, EveryRouteGivesTheReferenceBits) {
+    const auto cases = matrices();
+    for (const auto& [name, a] : cases) {
+        const Outcome expected = run(a, lacuna_test::reference::singular_value_decomposition);
+        for (const auto& [route_name, route] : routes()) {
+            SCOPED_TRACE(name + ", " + route_name);
+            const Outcome got = run(a, [&](int r, int c, double** m, double* w, double** s) {
+                return lacuna::singular_value_decomposition(r, c, m, w, s, route);
+            });
+            EXPECT_EQ(got.status, expected.status);
+            EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
+            EXPECT_TRUE(same_bits(got.w, expected.w));
+            EXPECT_TRUE(same_bits(got.square, expected.square));
+        }
+    }
+}
+
+// The default entry takes the widest route the processor runs.
+TEST(DecompositionRoutes, DefaultEntryGivesTheReferenceBits) {
+    std::mt19937_64 engine(77);
+    for (const auto& [rows, columns] : {std::pair{120, 50}, std::pair{50, 120}}) {
+        const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
+        const Outcome expected = run(a, lacuna_test::reference::singular_value_decomposition);
+        const Outcome got = run(a, [](int r, int c, double** m, double* w, double** s) {
+            return lacuna::singular_value_decomposition(r, c, m, w, s);
+        });
+        EXPECT_EQ(got.status, expected.status);
+        EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
+        EXPECT_TRUE(same_bits(got.w, expected.w));
+        EXPECT_TRUE(same_bits(got.square, expected.square));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The export under the host's thread setting: 2 and 7 threads give the
+// bits of 1 (matrices large enough that the default part sizes split).
+TEST(DecompositionRoutes, PcaGivesTheSameBitsForAnyThreadSetting) {
+    std::mt19937_64 engine(31);
+    for (const auto& [rows, columns] : {std::pair{700, 160}, std::pair{160, 700}}) {
+        SCOPED_TRACE(testing::Message() << rows << " x " << columns);
+        const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
+        auto analyse = [&](int threads) {
+            CLibSetthreads(threads);
+            const Outcome out = run(a, [](int r, int c, double** m, double* w, double** s) {
+                return CLibPca(r, c, m, s, w);
+            });
+            CLibSetthreads(1);
+            return out;
+        };
+        const Outcome single = analyse(1);
+        ASSERT_EQ(single.status, 0);
+        for (int threads : {2, 7}) {
+            const Outcome got = analyse(threads);
+            EXPECT_EQ(got.status, single.status) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.matrix, single.matrix)) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.w, single.w)) << threads << " threads";
+            EXPECT_TRUE(same_bits(got.square, single.square)) << threads << " threads";
+        }
+    }
+}
+
+}  // namespace

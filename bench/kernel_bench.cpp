@@ -102,6 +102,29 @@ BENCHMARK(BM_KernelDistanceMatrix)
     ->ArgsProduct({{0, 2}, {'s'}, {0, 10}, {4000}, {20}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same on threads: range(0) the thread count, range(1) the metric,
+// range(2) N, range(3) F; the widest lane set.
+void BM_KernelDistanceMatrixThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(2));
+    const int f = static_cast<int>(state.range(3));
+    Blobs items(n, f, 8, 0.0, 21);
+    const char metric = static_cast<char>(state.range(1));
+    AdjustOptions rows = none(), columns = none();
+    CLibSetthreads(threads);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CLibDistancematrix(
+            items.rows(), items.columns(), items.data(), items.mask(),
+            items.weights(), metric, 0, &rows, &columns));
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelDistanceMatrixThreads)
+    ->ArgNames({"threads", "metric", "N", "F"})
+    ->ArgsProduct({{1, 4, 15}, {'e', 'c'}, {4000}, {200}})
+    ->ArgsProduct({{1, 4, 15}, {'s'}, {4000}, {20}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
 // k-means, N = 100,000, F = 20, one start; range(1) is K.
 void BM_KernelKmeans(benchmark::State& state) {
     const LaneChoice lanes(state);

@@ -26,6 +26,24 @@ std::size_t at(int feature_count, int item, int feature) {
 
 }  // namespace
 
+PanelProbe::PanelProbe(const PanelSweep& sweep) {
+    const auto slots = static_cast<std::size_t>(sweep.capacity());
+    const auto n = static_cast<std::size_t>(sweep.feature_count() < 0 ? 0 : sweep.feature_count());
+    std::size_t sums = 0;
+    if (!checked_bytes(slots, 6, sums)) return;
+    sums_ = Scratch<double>::allocate(sums);
+    any_ = Scratch<std::uint64_t>::allocate(slots);
+    x_ = Scratch<double>::allocate(n);
+    wx_ = Scratch<double>::allocate(n);
+    present_ = Scratch<int>::allocate(n);
+    order_ = Scratch<int>::allocate(n);
+    ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
+    if (ok_ && sweep.kind() == MeasureKind::spearman &&
+        sweep.feature_count() >= kRadixThreshold) {
+        radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
+    }
+}
+
 PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
                        int feature_count, int capacity)
     : kind_(kind), weights_(weights), feature_count_(feature_count) {
@@ -35,25 +53,18 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     const auto slots = static_cast<std::size_t>(capacity_);
     const auto n = static_cast<std::size_t>(feature_count);
     std::size_t cells = 0;
-    std::size_t sums = 0;
-    if (!checked_bytes(slots, n, cells) || !checked_bytes(slots, 6, sums)) return;
+    if (!checked_bytes(slots, n, cells)) return;
     values_ = Scratch<double>::zeroed(cells);
     presence_ = Scratch<std::uint64_t>::zeroed(cells);
     complete_ = Scratch<unsigned char>::allocate(slots);
     panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
     own_a_ = Scratch<double>::allocate(slots);
     own_b_ = Scratch<double>::allocate(slots);
-    sums_ = Scratch<double>::allocate(sums);
-    any_ = Scratch<std::uint64_t>::allocate(slots);
-    x_ = Scratch<double>::allocate(n);
-    wx_ = Scratch<double>::allocate(n);
-    present_ = Scratch<int>::allocate(n);
-    order_ = Scratch<int>::allocate(n);
-    ok_ = values_ && presence_ && complete_ && panel_complete_ && own_a_ &&
-          own_b_ && sums_ && any_ && x_ && wx_ && present_ && order_;
-    if (ok_ && kind == MeasureKind::spearman && feature_count >= kRadixThreshold) {
-        radix_ = RadixScratch::allocate(feature_count);  // speed only
+    if (!values_ || !presence_ || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+        return;
     }
+    own_probe_ = PanelProbe(*this);
+    ok_ = own_probe_.ok();
     if (kind != MeasureKind::spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
     }
@@ -62,9 +73,9 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     for (std::size_t s = 0; ok_ && s < slots; ++s) complete_[s] = 1;
 }
 
-void PanelSweep::rank(const double* values, double* ranks) const {
-    rank_values_into(feature_count_, values, ranks, order_.get(),
-                     radix_.ok() ? &radix_ : nullptr);
+void PanelSweep::rank(PanelProbe& probe, const double* values, double* ranks) const {
+    rank_values_into(feature_count_, values, ranks, probe.order_.get(),
+                     probe.radix_.ok() ? &probe.radix_ : nullptr);
 }
 
 void PanelSweep::own_sums(const double* v, double& a, double& b) const {
@@ -95,7 +106,8 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
     const int n = feature_count_;
     bool complete = true;
     // The probe scratch gathers the item; only present values are read.
-    double* const v = x_.get();
+    PanelProbe& scratch = own_probe_;
+    double* const v = scratch.x_.get();
     // Feature k of item j sits at first + 4 * k.
     const std::size_t first = at(n, j, 0);
     std::uint64_t* const presence = presence_.get() + first;
@@ -122,8 +134,8 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         // A complete item's ranks are its ranks in every complete pair; an
         // incomplete item is left to the one-pair measure.
         if (complete) {
-            rank(v, wx_.get());
-            stored = wx_.get();
+            rank(scratch, v, scratch.wx_.get());
+            stored = scratch.wx_.get();
         } else {
             for (int k = 0; k < n; ++k) v[k] = 0.0;
         }
@@ -156,11 +168,11 @@ void PanelSweep::repack(const ItemView& items, int j) {
     panel_complete_[p] = complete ? 1 : 0;
 }
 
-void PanelSweep::take_probe(const ItemView& x, int i) const {
+void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
     const int n = feature_count_;
-    double* const xv = x_.get();
-    double* const wx = wx_.get();
-    int* const present = present_.get();
+    double* const xv = probe.x_.get();
+    double* const wx = probe.wx_.get();
+    int* const present = probe.present_.get();
     int count = 0;
     if (x.items_are_rows()) {
         const double* const row = x.row(i);
@@ -179,50 +191,51 @@ void PanelSweep::take_probe(const ItemView& x, int i) const {
             count += here ? 1 : 0;
         }
     }
-    present_count_ = count;
-    probe_complete_ = count == n;
+    probe.present_count_ = count;
+    probe.complete_ = count == n;
     switch (kind_) {
         case MeasureKind::euclidean:
         case MeasureKind::cityblock:
             return;  // no own sums, no products
         case MeasureKind::spearman:
-            if (probe_complete_) rank(xv, wx);
+            if (probe.complete_) rank(probe, xv, wx);
             break;
         default:
             // Missing features hold 0 and are never read by the kernels.
             for (int k = 0; k < n; ++k) wx[k] = weights_[k] * xv[k];
             break;
     }
-    if (probe_complete_) {
-        own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe_a_, probe_b_);
+    if (probe.complete_) {
+        own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe.a_, probe.b_);
     }
 }
 
-void PanelSweep::distances(const ItemView& x, int i, int count, double* out,
-                           LaneSet lanes) const {
+void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
+                           int count, double* out, LaneSet lanes) const {
     if (count <= 0) return;
     const int n = feature_count_;
-    take_probe(x, i);
-    if (kind_ == MeasureKind::spearman && (!probe_complete_ || n == 0)) {
+    take_probe(probe, x, i);
+    const bool probe_complete = probe.complete_;
+    if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.
         for (int j = 0; j < count; ++j) out[j] = n == 0 ? 0.0 : kLeftToThePair;
         return;
     }
     const PanelKernels& kernels = panel_kernels(lanes);
     const std::size_t slots = static_cast<std::size_t>(capacity_);
-    double* const s0 = sums_.get();
+    double* const s0 = probe.sums_.get();
     double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
                              s0 + 4 * slots, s0 + 5 * slots};
-    PanelArgs args{n, x_.get(), wx_.get(), weights_, present_.get(),
-                   present_count_, values_.get(), presence_.get(), 0, 0};
+    PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
+                   probe.present_count_, values_.get(), presence_.get(), 0, 0};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
     const bool spearman = kind_ == MeasureKind::spearman;
     // Runs of panels that take the complete kernels, and runs that do not.
     for (int p = 0; p < panels;) {
-        const bool complete = spearman || (probe_complete_ && panel_complete_[p] != 0);
+        const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
         int end = p + 1;
         while (end < panels &&
-               (spearman || (probe_complete_ && panel_complete_[end] != 0)) == complete) {
+               (spearman || (probe_complete && panel_complete_[end] != 0)) == complete) {
             ++end;
         }
         args.first = p;
@@ -244,7 +257,7 @@ void PanelSweep::distances(const ItemView& x, int i, int count, double* out,
             case MeasureKind::uncentered:
             case MeasureKind::absolute_uncentered:
                 if (complete) kernels.product(args, sums[0]);
-                else kernels.uncentered_masked(args, sums, any_.get());
+                else kernels.uncentered_masked(args, sums, probe.any_.get());
                 break;
             case MeasureKind::spearman:
                 kernels.product(args, sums[0]);
@@ -259,23 +272,24 @@ void PanelSweep::distances(const ItemView& x, int i, int count, double* out,
     const int whole = count / kPanelLanes * kPanelLanes;
     int divided = 0;
     if ((kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock) &&
-        probe_complete_ && weight_total_ != 0.0) {
+        probe_complete && weight_total_ != 0.0) {
         while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
             divided += kPanelLanes;
         }
         kernels.divide(sums[0], weight_total_, divided, out);
     }
-    finish(divided, count, out);
+    finish(probe, divided, count, out);
 }
 
-bool PanelSweep::complete_pair(int j) const {
-    return probe_complete_ && panel_complete_[j / kPanelLanes] != 0;
+bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
+    return probe.complete_ && panel_complete_[j / kPanelLanes] != 0;
 }
 
-void PanelSweep::finish(int first, int count, double* out) const {
+void PanelSweep::finish(const PanelProbe& probe, int first, int count,
+                        double* out) const {
     const int n = feature_count_;
     const std::size_t slots = static_cast<std::size_t>(capacity_);
-    const double* const s0 = sums_.get();
+    const double* const s0 = probe.sums_.get();
     const double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
                                    s0 + 4 * slots, s0 + 5 * slots};
     switch (kind_) {
@@ -284,7 +298,7 @@ void PanelSweep::finish(int first, int count, double* out) const {
             // The weighted mean, as SquaredDifferences and
             // AbsoluteDifferences close it.
             for (int j = first; j < count; ++j) {
-                const double weight = complete_pair(j) ? weight_total_ : sums[1][j];
+                const double weight = complete_pair(probe, j) ? weight_total_ : sums[1][j];
                 out[j] = weight == 0.0 ? 0.0 : sums[0][j] / weight;
             }
             return;
@@ -293,11 +307,11 @@ void PanelSweep::finish(int first, int count, double* out) const {
             const bool absolute = kind_ == MeasureKind::absolute_pearson;
             for (int j = first; j < count; ++j) {
                 WeightedMoments m;
-                if (complete_pair(j)) {
+                if (complete_pair(probe, j)) {
                     m.weight = weight_total_;
-                    m.x = probe_a_;
+                    m.x = probe.a_;
                     m.y = own_a_[j];
-                    m.xx = probe_b_;
+                    m.xx = probe.b_;
                     m.yy = own_b_[j];
                 } else {
                     m.weight = sums[0][j];
@@ -317,12 +331,12 @@ void PanelSweep::finish(int first, int count, double* out) const {
             for (int j = first; j < count; ++j) {
                 UncenteredSums u;
                 u.xy = sums[0][j];
-                if (complete_pair(j)) {
+                if (complete_pair(probe, j)) {
                     u.any = n > 0;
-                    u.xx = probe_b_;
+                    u.xx = probe.b_;
                     u.yy = own_b_[j];
                 } else {
-                    u.any = any_[j] != 0;
+                    u.any = probe.any_[j] != 0;
                     u.xx = sums[1][j];
                     u.yy = sums[2][j];
                 }
@@ -333,7 +347,7 @@ void PanelSweep::finish(int first, int count, double* out) const {
         case MeasureKind::spearman:
             for (int j = first; j < count; ++j) {
                 out[j] = complete_[j] != 0
-                             ? spearman_from(probe_b_, own_b_[j], sums[0][j], n)
+                             ? spearman_from(probe.b_, own_b_[j], sums[0][j], n)
                              : kLeftToThePair;
             }
             return;

@@ -14,7 +14,8 @@
 // measure.
 //
 // Not for Kendall, which compares pairs of features (ok() is false).
-// Queries share the sweep's scratch: one caller at a time.
+// A query works in a PanelProbe: the sweep's own for one caller at a time,
+// or one per thread, each reading the same packed panels.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,31 @@
 #include "numeric/radix_sort_by_index.h"
 
 namespace lacuna {
+
+class PanelSweep;
+
+// The scratch of one query: the probe item gathered, its ranks and own
+// sums, and the lanes' sums.
+class PanelProbe {
+public:
+    PanelProbe() = default;
+    // Room for queries of `sweep`; check ok().
+    explicit PanelProbe(const PanelSweep& sweep);
+    bool ok() const { return ok_; }
+
+private:
+    friend class PanelSweep;
+    Scratch<double> sums_;              // six sums per packed slot
+    Scratch<std::uint64_t> any_;
+    Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
+    Scratch<int> present_;
+    Scratch<int> order_;                // rank scratch (Spearman)
+    RadixScratch radix_;
+    int present_count_ = 0;
+    bool complete_ = false;
+    double a_ = 0.0, b_ = 0.0;          // own sums when complete
+    bool ok_ = false;
+};
 
 class PanelSweep {
 public:
@@ -45,19 +71,28 @@ public:
     void repack(const ItemView& items, int j);
 
     // out[j] for j < count (<= the packed count): the distance between item
-    // i of x and packed item j (x first), or NaN as the header says.
+    // i of x and packed item j (x first), or NaN as the header says; in
+    // the sweep's own probe, or in `probe`.
     void distances(const ItemView& x, int i, int count, double* out,
-                   LaneSet lanes) const;
+                   LaneSet lanes) const {
+        distances(own_probe_, x, i, count, out, lanes);
+    }
+    void distances(PanelProbe& probe, const ItemView& x, int i, int count,
+                   double* out, LaneSet lanes) const;
+
+    int capacity() const { return capacity_; }
+    int feature_count() const { return feature_count_; }
+    MeasureKind kind() const { return kind_; }
 
 private:
     void pack_one(const ItemView& items, int j);
-    void take_probe(const ItemView& x, int i) const;
-    bool complete_pair(int j) const;
+    void take_probe(PanelProbe& probe, const ItemView& x, int i) const;
+    bool complete_pair(const PanelProbe& probe, int j) const;
     // out[j] from the sums the kernels left, for first <= j < count.
-    void finish(int first, int count, double* out) const;
-    // Own sums of the n values v (with their ranks r for Spearman).
+    void finish(const PanelProbe& probe, int first, int count, double* out) const;
+    // Own sums of the n values v (ranks for Spearman).
     void own_sums(const double* v, double& a, double& b) const;
-    void rank(const double* values, double* ranks) const;
+    void rank(PanelProbe& probe, const double* values, double* ranks) const;
 
     MeasureKind kind_ = MeasureKind::euclidean;
     const double* weights_ = nullptr;
@@ -72,16 +107,7 @@ private:
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
     Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
-    // Query scratch.
-    Scratch<double> sums_;              // six sums per packed slot
-    Scratch<std::uint64_t> any_;
-    Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
-    Scratch<int> present_;
-    Scratch<int> order_;                // rank scratch (Spearman)
-    RadixScratch radix_;
-    mutable int present_count_ = 0;
-    mutable bool probe_complete_ = false;
-    mutable double probe_a_ = 0.0, probe_b_ = 0.0;
+    mutable PanelProbe own_probe_;      // also the packing's scratch
 };
 
 }  // namespace lacuna

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/lane_set.h"
@@ -204,6 +205,40 @@ TEST(PanelSweep, DistanceMatrixOfEveryLaneSetIsThePairByPairMatrix) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows split over threads: the same bits at 1, 2 and 7 threads, every
+// measure, gaps and awkward values included.
+TEST(PanelSweep, DistanceMatrixHasTheSameBitsAtAnyThreadCount) {
+    std::mt19937 rng(777);
+    const int items = 131;
+    const int n = 13;
+    const RowPointerMatrix m(items, n, awkward_values(items * n, rng, true),
+                             presence(items, n, rng));
+    const std::vector<double> weights = odd_weights(n, rng);
+    for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'}) {
+        lacuna::set_thread_count(1);
+        const lacuna::DistanceMatrix want = lacuna::build_distance_matrix(
+            items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
+        ASSERT_TRUE(want);
+        for (int threads : {2, 7}) {
+            lacuna::set_thread_count(threads);
+            const lacuna::DistanceMatrix got = lacuna::build_distance_matrix(
+                items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
+            ASSERT_TRUE(got);
+            for (int i = 1; i < items; ++i) {
+                for (int j = 0; j < i; ++j) {
+                    ASSERT_TRUE(same_bits(got[i][j], want[i][j]))
+                        << metric << " threads " << threads << " " << i << " " << j;
+                }
+            }
+        }
+    }
+    lacuna::set_thread_count(1);
 }
 
 }  // namespace

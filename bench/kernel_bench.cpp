@@ -172,6 +172,32 @@ BENCHMARK(BM_KernelKmeansStep)
     ->ArgsProduct({{0, 1, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond);
 
+// The same step on threads (the widest lane set): range(0) the thread
+// count, range(1) K.
+void BM_KernelKmeansStepThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int k = static_cast<int>(state.range(1));
+    Blobs items(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
+    CLibSetthreads(threads);
+    const lacuna::KclusterProblem problem{
+        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
+        1, lacuna::CentroidRule::mean};
+    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
+                                              lacuna::ManyPath::sweep, ids.data());
+    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
+    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelKmeansStepThreads)
+    ->ArgNames({"threads", "K"})
+    ->ArgsProduct({{1, 4, 15}, {8, 32}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // k-medoids, N = 4,000, F = 20, K = 8, 10 starts, distance matrix included.
 void BM_KernelKmedoids(benchmark::State& state) {
     const LaneChoice lanes(state);

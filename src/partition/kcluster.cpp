@@ -2,6 +2,8 @@
 
 #include "partition/kcluster_passes.h"
 
+#include <new>
+
 namespace lacuna {
 
 namespace {
@@ -58,6 +60,34 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      p.cluster_count);
     }
     ok_ = true;
+    take_threads(p);
+}
+
+void KclusterWorkspace::take_threads(const KclusterProblem& p) {
+    // Threads only save time: whatever of them cannot be had, one thread
+    // does the work.  The rank measures' one-pair scratch is not shared,
+    // so they stay on one thread.
+    const std::size_t threads =
+        part_count(static_cast<std::size_t>(p.items.item_count()),
+                   configured_thread_count(), kItemsPerThread);
+    if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
+    block_items = kBlockPerThread * static_cast<int>(threads);
+    block_store_ = Scratch<double>::allocate(
+        static_cast<std::size_t>(block_items) * static_cast<std::size_t>(p.cluster_count));
+    team.reset(new (std::nothrow) ThreadTeam(threads));
+    probes.reset(new (std::nothrow) PanelProbe[threads]);
+    bool ready = block_store_ && team && probes && team->size() > 1;
+    for (std::size_t t = 0; ready && t < threads; ++t) {
+        probes[t] = PanelProbe(centroid_panels);
+        ready = probes[t].ok();
+    }
+    if (!ready) {
+        team.reset();
+        probes.reset();
+        block_items = 0;
+        return;
+    }
+    block_distances = block_store_.get();
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

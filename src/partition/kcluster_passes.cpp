@@ -87,6 +87,34 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 
 }  // namespace
 
+namespace {
+
+// The distances of items [first, end) to every centroid, item first + u's
+// at w.block_distances + u * K, split over the team; each part queries the
+// panels in its own probe.
+void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
+                      int first, int end, LaneSet lanes) {
+    const auto count = static_cast<std::size_t>(end - first);
+    const std::size_t parts = w.team->size();
+    const auto k = static_cast<std::size_t>(p.cluster_count);
+    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
+        // This part's number: the last part that starts at or before it.
+        std::size_t part = 0;
+        while (part + 1 < parts && part_begin(count, parts, part + 1) <= begin) ++part;
+        PanelProbe& probe = w.probes[part];
+        for (std::size_t u = begin; u < stop; ++u) {
+            const int i = first + static_cast<int>(u);
+            double* const d = w.block_distances + u * k;
+            w.centroid_panels.distances(probe, p.items, i, p.cluster_count, d, lanes);
+            for (int j = 0; j < p.cluster_count; ++j) {
+                if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
+            }
+        }
+    });
+}
+
+}  // namespace
+
 double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
@@ -96,34 +124,44 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     compute_centroids(p, w);
     const bool packed = w.centroid_panels.ok();
     if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
-    for (int i = 0; i < item_count; ++i) {
-        const int own = ids[i];
-        if (sizes[own] == 1) continue;
-        // The centroids stay put while the items move, so the item's
-        // distances to all of them can be had before the comparisons.
-        if (packed) {
-            distances_to_centroids(p, w, i, lanes);
-        } else {
-            w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                        p.cluster_count, w.distances);
+    // The centroids stay put while the items move, so an item's distances
+    // to all of them can be had before its comparisons, and with threads
+    // those of a whole block of items (a lone item's are not used).
+    const bool threaded = packed && w.team != nullptr;
+    const int block = threaded ? w.block_items : item_count;
+    for (int first = 0; first < item_count; first += block) {
+        const int end = item_count - first < block ? item_count : first + block;
+        if (threaded) block_on_threads(p, w, first, end, lanes);
+        for (int i = first; i < end; ++i) {
+            const int own = ids[i];
+            if (sizes[own] == 1) continue;
+            const double* d = w.distances;
+            if (threaded) {
+                d = w.block_distances +
+                    static_cast<std::size_t>(i - first) * static_cast<std::size_t>(p.cluster_count);
+            } else if (packed) {
+                distances_to_centroids(p, w, i, lanes);
+            } else {
+                w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                            p.cluster_count, w.distances);
+            }
+            // The item moves at each strictly closer centroid, in ascending
+            // order; only where it ends counts (the sizes of the clusters it
+            // passes through go up and down again).
+            double best = d[own];
+            int nearest = own;
+            for (int j = 0; j < p.cluster_count; ++j) {
+                const bool closer = j != own && best > d[j];
+                best = closer ? d[j] : best;
+                nearest = closer ? j : nearest;
+            }
+            if (nearest != own) {
+                sizes[own] -= 1;
+                sizes[nearest] += 1;
+                ids[i] = nearest;
+            }
+            total += best;
         }
-        // The item moves at each strictly closer centroid, in ascending
-        // order; only where it ends counts (the sizes of the clusters it
-        // passes through go up and down again).
-        double best = w.distances[own];
-        int nearest = own;
-        for (int j = 0; j < p.cluster_count; ++j) {
-            const double d = w.distances[j];
-            const bool closer = j != own && best > d;
-            best = closer ? d : best;
-            nearest = closer ? j : nearest;
-        }
-        if (nearest != own) {
-            sizes[own] -= 1;
-            sizes[nearest] += 1;
-            ids[i] = nearest;
-        }
-        total += best;
     }
     return total;
 }

@@ -3,6 +3,9 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
+#include <memory>
+
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -44,8 +47,22 @@ public:
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
     mutable PanelSweep centroid_panels;
+    // With threads: the team (null for one thread), a probe per member,
+    // and the distances of a block of items to every centroid, which the
+    // team computes before the items are reassigned one after another.
+    std::unique_ptr<ThreadTeam> team;
+    std::unique_ptr<PanelProbe[]> probes;
+    double* block_distances = nullptr;
+    int block_items = 0;
+
+    // Fewer items per thread are not worth one; a block gives each thread
+    // kBlockPerThread items, few enough to stay in cache.
+    static constexpr int kItemsPerThread = 256;
+    static constexpr int kBlockPerThread = 4096;
 
 private:
+    void take_threads(const KclusterProblem& problem);
+
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;
     Scratch<int> sizes_store_;
@@ -53,6 +70,7 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
+    Scratch<double> block_store_;
     bool ok_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/thread_setting.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "support/row_pointer_matrix.h"
@@ -101,6 +102,46 @@ TEST(KclusterPasses, SweptDistancesGiveTheSamePartitionsAndTotals) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Items split over threads in blocks: the same partitions, totals and
+// counts at 1, 2 and 7 threads.
+TEST(KclusterPasses, SameResultsAtAnyThreadCount) {
+    std::mt19937 rng(4711);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::bernoulli_distribution gap(0.05), odd(0.002);
+    const int rows = 3000, columns = 6;
+    std::vector<double> values;
+    std::vector<int> present;
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < columns; ++k) {
+            values.push_back(odd(rng) ? std::numeric_limits<double>::infinity()
+                                      : 3.0 * (i % 5) + noise(rng));
+            present.push_back(gap(rng) ? 0 : 1);
+        }
+    }
+    const RowPointerMatrix m(rows, columns, values, present);
+    std::vector<double> weights(columns, 1.0);
+    weights[2] = 0.7;
+    for (char method : {'a', 'm'}) {
+        for (char metric : {'e', 'b', 'c', 'u', 's'}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << " metric " << metric);
+            lacuna::set_thread_count(1);
+            const Outcome want = run(m, weights, 7, 0, 3, method, metric, false);
+            for (int threads : {2, 7}) {
+                lacuna::set_thread_count(threads);
+                const Outcome got = run(m, weights, 7, 0, 3, method, metric, false);
+                EXPECT_EQ(got.ids, want.ids) << threads;
+                EXPECT_EQ(got.error_bits, want.error_bits) << threads;
+                EXPECT_EQ(got.found, want.found) << threads;
+            }
+        }
+    }
+    lacuna::set_thread_count(1);
 }
 
 }  // namespace

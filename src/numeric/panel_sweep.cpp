@@ -8,6 +8,7 @@
 #include "numeric/distance_finish.h"
 #include "numeric/order_statistics.h"
 #include "numeric/panel_kernels.h"
+#include "numeric/shared_ranks.h"
 
 namespace lacuna {
 namespace {
@@ -38,9 +39,18 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
-    if (ok_ && sweep.kind() == MeasureKind::spearman &&
-        sweep.feature_count() >= kRadixThreshold) {
-        radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
+    if (ok_ && sweep.kind() == MeasureKind::spearman) {
+        if (sweep.feature_count() >= kRadixThreshold) {
+            radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
+        }
+        sorted_ = Scratch<int>::allocate(n);
+        here_ = Scratch<unsigned char>::allocate(n);
+        shared_ = Scratch<unsigned char>::allocate(n);
+        position_ = Scratch<int>::allocate(n);
+        buffer_ = Scratch<int>::allocate(n);
+        rx_ = Scratch<double>::allocate(n);
+        ry_ = Scratch<double>::allocate(n);
+        ok_ = sorted_ && here_ && shared_ && position_ && buffer_ && rx_ && ry_;
     }
 }
 
@@ -65,6 +75,12 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     }
     own_probe_ = PanelProbe(*this);
     ok_ = own_probe_.ok();
+    if (ok_ && kind == MeasureKind::spearman) {
+        sorted_ = Scratch<int>::allocate(cells);
+        sorted_count_ = Scratch<int>::allocate(slots);
+        nan_free_ = Scratch<unsigned char>::zeroed(slots);
+        gaps_ranked_ = sorted_ && sorted_count_ && nan_free_;
+    }
     if (kind != MeasureKind::spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
     }
@@ -104,6 +120,12 @@ void PanelSweep::own_sums(const double* v, double& a, double& b) const {
 
 void PanelSweep::pack_one(const ItemView& items, int j) {
     const int n = feature_count_;
+    if (n == 0) {  // nothing to store, and no storage to point into
+        complete_[j] = 1;
+        own_a_[j] = 0.0;
+        own_b_[j] = 0.0;
+        return;
+    }
     bool complete = true;
     // The probe scratch gathers the item; only present values are read.
     PanelProbe& scratch = own_probe_;
@@ -131,18 +153,98 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
     complete_[j] = complete ? 1 : 0;
     double* stored = v;
     if (kind_ == MeasureKind::spearman) {
-        // A complete item's ranks are its ranks in every complete pair; an
-        // incomplete item is left to the one-pair measure.
+        // A complete item's ranks are its ranks in every complete pair.
+        // Any item's ranks among its present values tell equal values
+        // apart from unequal ones (which is all a pair with gaps needs of
+        // them) and its order of them gives the order of any subset.
+        double* const ranks = scratch.wx_.get();
         if (complete) {
-            rank(scratch, v, scratch.wx_.get());
-            stored = scratch.wx_.get();
+            rank(scratch, v, ranks);
         } else {
-            for (int k = 0; k < n; ++k) v[k] = 0.0;
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                if (presence[static_cast<std::size_t>(kPanelLanes) * k] == 0) continue;
+                scratch.rx_[m++] = v[k];
+            }
+            rank_values_into(m, scratch.rx_.get(), scratch.ry_.get(), scratch.order_.get(),
+                             scratch.radix_.ok() ? &scratch.radix_ : nullptr);
+            m = 0;
+            for (int k = 0; k < n; ++k) {
+                const bool here = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+                ranks[k] = here ? scratch.ry_[m] : 0.0;
+                m += here ? 1 : 0;
+            }
+        }
+        stored = ranks;
+        if (gaps_ranked_) {
+            unsigned char* const here = scratch.here_.get();
+            int count = 0;
+            for (int k = 0; k < n; ++k) {
+                here[k] = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
+                count += here[k];
+            }
+            const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+            nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
+            sorted_count_[j] = count;
         }
     }
     double* const values = values_.get() + first;
     for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
     if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+}
+
+bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
+                               const unsigned char* present, int* sorted) const {
+    const int n = feature_count_;
+    double* const values = scratch.rx_.get();
+    int* const features = scratch.buffer_.get();
+    int m = 0;
+    bool numbers = true;
+    for (int k = 0; k < n; ++k) {
+        if (present[k] == 0) continue;
+        numbers = numbers && !std::isnan(v[k]);
+        values[m] = v[k];
+        features[m] = k;
+        ++m;
+    }
+    if (!numbers) return false;
+    int* const index = scratch.order_.get();
+    sort_by_index(m, values, index, scratch.radix_.ok() ? &scratch.radix_ : nullptr);
+    for (int q = 0; q < m; ++q) sorted[q] = features[index[q]];
+    return true;
+}
+
+double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const std::size_t first = at(n, j, 0);
+    const std::uint64_t* const presence = presence_.get() + first;
+    unsigned char* const shared = probe.shared_.get();
+    int* const position = probe.position_.get();
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const bool both = probe.here_[k] != 0 &&
+                          presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+        shared[k] = both ? 1 : 0;
+        position[k] = m;
+        m += both ? 1 : 0;
+    }
+    if (m == 0) return 0.0;
+    double* const rx = probe.rx_.get();
+    double* const ry = probe.ry_.get();
+    shared_ranks(probe.sorted_.get(), probe.present_count_, probe.x_.get(), 1, shared,
+                 position, probe.buffer_.get(), rx);
+    shared_ranks(sorted_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n),
+                 sorted_count_[j], values_.get() + first, kPanelLanes, shared, position,
+                 probe.buffer_.get(), ry);
+    double sxx = 0.0;
+    double syy = 0.0;
+    double sxy = 0.0;
+    for (int i = 0; i < m; ++i) {
+        sxx += rx[i] * rx[i];
+        syy += ry[i] * ry[i];
+        sxy += ry[i] * rx[i];
+    }
+    return spearman_from(sxx, syy, sxy, m);
 }
 
 void PanelSweep::pack(const ItemView& items, int count) {
@@ -199,6 +301,12 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
             return;  // no own sums, no products
         case MeasureKind::spearman:
             if (probe.complete_) rank(probe, xv, wx);
+            if (gaps_ranked_) {
+                unsigned char* const here = probe.here_.get();
+                for (int k = 0; k < n; ++k) here[k] = 0;
+                for (int q = 0; q < count; ++q) here[present[q]] = 1;
+                probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+            }
             break;
         default:
             // Missing features hold 0 and are never read by the kernels.
@@ -218,7 +326,12 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     const bool probe_complete = probe.complete_;
     if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.
-        for (int j = 0; j < count; ++j) out[j] = n == 0 ? 0.0 : kLeftToThePair;
+        for (int j = 0; j < count; ++j) {
+            out[j] = n == 0 ? 0.0
+                     : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
+                         ? spearman_with_gaps(probe, j)
+                         : kLeftToThePair;
+        }
         return;
     }
     const PanelKernels& kernels = panel_kernels(lanes);
@@ -285,7 +398,7 @@ bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
     return probe.complete_ && panel_complete_[j / kPanelLanes] != 0;
 }
 
-void PanelSweep::finish(const PanelProbe& probe, int first, int count,
+void PanelSweep::finish(PanelProbe& probe, int first, int count,
                         double* out) const {
     const int n = feature_count_;
     const std::size_t slots = static_cast<std::size_t>(capacity_);
@@ -346,9 +459,13 @@ void PanelSweep::finish(const PanelProbe& probe, int first, int count,
         }
         case MeasureKind::spearman:
             for (int j = first; j < count; ++j) {
-                out[j] = complete_[j] != 0
-                             ? spearman_from(probe.b_, own_b_[j], sums[0][j], n)
-                             : kLeftToThePair;
+                if (complete_[j] != 0) {
+                    out[j] = spearman_from(probe.b_, own_b_[j], sums[0][j], n);
+                } else if (gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0) {
+                    out[j] = spearman_with_gaps(probe, j);
+                } else {
+                    out[j] = kLeftToThePair;
+                }
             }
             return;
         case MeasureKind::kendall:

@@ -9,9 +9,11 @@
 // and Spearman's ranks are the same in every such pair and are kept with
 // the item.  Each distance has the bits of the one-pair measure, except
 // that it may come out NaN where that measure gives a NaN of another sign,
-// or where the pair is left to the one-pair measure (Spearman when either
-// item lacks a feature): the caller takes every NaN from the one-pair
-// measure.
+// or where the pair is left to the one-pair measure (Spearman when an item
+// lacks a feature and has a NaN among its values): the caller takes every
+// NaN from the one-pair measure.  Spearman pairs with gaps are ranked from
+// each item's order of its present values, kept with the item: restricted
+// to the shared features it is the order a sort of the pair's values gives.
 //
 // Not for Kendall, which compares pairs of features (ok() is false).
 // A query works in a PanelProbe: the sweep's own for one caller at a time,
@@ -47,6 +49,13 @@ private:
     Scratch<int> present_;
     Scratch<int> order_;                // rank scratch (Spearman)
     RadixScratch radix_;
+    // Spearman with gaps: the probe's present features by value, which of
+    // them a pair shares and where, the pair's ranks.
+    Scratch<int> sorted_;
+    Scratch<unsigned char> here_, shared_;
+    Scratch<int> position_, buffer_;
+    Scratch<double> rx_, ry_;
+    bool nan_free_ = false;
     int present_count_ = 0;
     bool complete_ = false;
     double a_ = 0.0, b_ = 0.0;          // own sums when complete
@@ -89,10 +98,15 @@ private:
     void take_probe(PanelProbe& probe, const ItemView& x, int i) const;
     bool complete_pair(const PanelProbe& probe, int j) const;
     // out[j] from the sums the kernels left, for first <= j < count.
-    void finish(const PanelProbe& probe, int first, int count, double* out) const;
+    void finish(PanelProbe& probe, int first, int count, double* out) const;
     // Own sums of the n values v (ranks for Spearman).
     void own_sums(const double* v, double& a, double& b) const;
     void rank(PanelProbe& probe, const double* values, double* ranks) const;
+    // The order of the n values v at the features marked present (count of
+    // them) into sorted, when all are numbers; false otherwise.
+    bool order_present(PanelProbe& scratch, const double* v,
+                       const unsigned char* present, int* sorted) const;
+    double spearman_with_gaps(PanelProbe& probe, int j) const;
 
     MeasureKind kind_ = MeasureKind::euclidean;
     const double* weights_ = nullptr;
@@ -107,6 +121,13 @@ private:
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
     Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
+    // Spearman: each item's present features by value (feature_count per
+    // item) and how many; usable when nan_free (speed only: without them
+    // pairs with gaps go to the one-pair measure).
+    Scratch<int> sorted_;
+    Scratch<int> sorted_count_;
+    Scratch<unsigned char> nan_free_;
+    bool gaps_ranked_ = false;
     mutable PanelProbe own_probe_;      // also the packing's scratch
 };
 

@@ -102,7 +102,7 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
     for (int trial = 0; trial < 40; ++trial) {
         const int probes = 1 + static_cast<int>(rng() % 4);
         const int others = 1 + static_cast<int>(rng() % 23);
-        const int n = static_cast<int>(rng() % 30);
+        const int n = trial == 0 ? 0 : static_cast<int>(rng() % 30);  // no feature, too
         const bool ties = trial % 3 == 0;
         const double special_share = trial % 2 == 0 ? 0.0 : 0.03;
         const RowPointerMatrix a(probes, n,

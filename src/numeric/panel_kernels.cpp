@@ -63,6 +63,27 @@ struct Ops {
     }
     // The term where the mask is set, +0.0 where it is clear.
     static V keep(V a, V m) { return bits(a, m, false); }
+    // a where the mask is set, b where it is clear, bit for bit.
+    static V select(V m, V a, V b) {
+        for (int l = 0; l < kPanelLanes; ++l) {
+            const auto mask = std::bit_cast<std::uint64_t>(m.lane[l]);
+            const auto x = std::bit_cast<std::uint64_t>(a.lane[l]);
+            const auto y = std::bit_cast<std::uint64_t>(b.lane[l]);
+            a.lane[l] = std::bit_cast<double>((x & mask) | (y & ~mask));
+        }
+        return a;
+    }
+    // All bits set where a > 0 (false for NaN).
+    static V positive(V a) {
+        for (int l = 0; l < kPanelLanes; ++l) {
+            a.lane[l] = std::bit_cast<double>(a.lane[l] > 0.0 ? ~std::uint64_t{0} : 0);
+        }
+        return a;
+    }
+    static V sqrt(V a) {
+        for (int l = 0; l < kPanelLanes; ++l) a.lane[l] = std::sqrt(a.lane[l]);
+        return a;
+    }
     static V either(V a, V m) { return bits(a, m, true); }
     static void store(double* p, V v) {
         for (int l = 0; l < kPanelLanes; ++l) p[l] = v.lane[l];
@@ -78,7 +99,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull};
+                                uncentered_masked, divide, pull, train_panel};
 }  // namespace plain_lanes
 
 #ifdef LACUNA_PANELS_X86
@@ -108,6 +129,15 @@ struct Ops {
         return V{_mm_andnot_pd(sign, a.lo), _mm_andnot_pd(sign, a.hi)};
     }
     static V keep(V a, V m) { return V{_mm_and_pd(a.lo, m.lo), _mm_and_pd(a.hi, m.hi)}; }
+    static V select(V m, V a, V b) {
+        return V{_mm_or_pd(_mm_and_pd(m.lo, a.lo), _mm_andnot_pd(m.lo, b.lo)),
+                 _mm_or_pd(_mm_and_pd(m.hi, a.hi), _mm_andnot_pd(m.hi, b.hi))};
+    }
+    static V positive(V a) {
+        const __m128d z = _mm_setzero_pd();
+        return V{_mm_cmpgt_pd(a.lo, z), _mm_cmpgt_pd(a.hi, z)};
+    }
+    static V sqrt(V a) { return V{_mm_sqrt_pd(a.lo), _mm_sqrt_pd(a.hi)}; }
     static V either(V a, V m) { return V{_mm_or_pd(a.lo, m.lo), _mm_or_pd(a.hi, m.hi)}; }
     static void store(double* p, V v) {
         _mm_storeu_pd(p, v.lo);
@@ -122,7 +152,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull};
+                                uncentered_masked, divide, pull, train_panel};
 }  // namespace sse2_lanes
 
 namespace avx2_lanes {
@@ -145,6 +175,11 @@ struct Ops {
     LACUNA_AVX2 static V div(V a, V b) { return _mm256_div_pd(a, b); }
     LACUNA_AVX2 static V abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     LACUNA_AVX2 static V keep(V a, V m) { return _mm256_and_pd(a, m); }
+    LACUNA_AVX2 static V select(V m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
+    LACUNA_AVX2 static V positive(V a) {
+        return _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ);
+    }
+    LACUNA_AVX2 static V sqrt(V a) { return _mm256_sqrt_pd(a); }
     LACUNA_AVX2 static V either(V a, V m) { return _mm256_or_pd(a, m); }
     LACUNA_AVX2 static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
     LACUNA_AVX2 static void store_bits(std::uint64_t* p, V v) {
@@ -159,7 +194,7 @@ struct Ops {
 
 constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull};
+                                uncentered_masked, divide, pull, train_panel};
 }  // namespace avx2_lanes
 
 #endif  // LACUNA_PANELS_X86

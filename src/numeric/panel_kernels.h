@@ -52,6 +52,16 @@ struct PanelKernels {
     void (*divide)(const double* sums, double divisor, int count, double* out);
     // v[j] = (target[j] - v[j]) * rate + v[j].
     void (*pull)(double* v, const double* target, double rate, int count);
+    // A map's training step on one panel of four cells of n features, for
+    // the lanes whose word in `selected` is set (the others keep every
+    // bit): each listed feature k = features[q] (q < listed; every
+    // feature, target indexed by k, when features is null) becomes
+    // (target[q] - v) * rate + v; then, where the lane's sum of squares Q
+    // (over all n features in order) is positive, every feature is divided
+    // by sqrt(Q / n).
+    void (*train_panel)(double* panel, int n, const double* target,
+                        const int* features, int listed, double rate,
+                        const std::uint64_t* selected);
 };
 
 const PanelKernels& panel_kernels(LaneSet set);

@@ -26,6 +26,7 @@
 #include "numeric/distance.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
 #include "numeric/radix_sort_by_index.h"
 
 namespace lacuna {
@@ -88,6 +89,18 @@ public:
     }
     void distances(PanelProbe& probe, const ItemView& x, int i, int count,
                    double* out, LaneSet lanes) const;
+
+    // For the measures whose panels hold the items' values as they are,
+    // with nothing else kept per item (Euclidean, city-block), a caller
+    // may change packed values in place: panel p, feature k of lane l at
+    // [4 * k + l], the presence words left as they are.
+    bool values_in_place() const {
+        return ok_ && (kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock);
+    }
+    double* panel(int p) const {
+        return values_.get() + static_cast<std::size_t>(p) * kPanelLanes *
+                                   static_cast<std::size_t>(feature_count_);
+    }
 
     int capacity() const { return capacity_; }
     int feature_count() const { return feature_count_; }

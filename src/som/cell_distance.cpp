@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
 
 namespace lacuna {
 
@@ -43,12 +44,24 @@ CellDistance::CellDistance(const ItemView& items, const double* weights,
 
 void CellDistance::cells_changed() const {
     if (!panels_.ok()) return;
+    panels_to_cells();
     panels_.pack(cells_, cells_.item_count());
     packed_ = true;
 }
 
 void CellDistance::cell_changed(int x, int y) const {
     if (packed_) panels_.repack(cells_, x * grid_.grid_y() + y);
+}
+
+void CellDistance::panels_to_cells() const {
+    if (!cells_behind_) return;
+    const int f = items_.feature_count();
+    for (int c = 0; c < cells_.item_count(); ++c) {
+        const double* const panel = panels_.panel(c / kPanelLanes);
+        double* const cell = grid_.cell(c / grid_.grid_y(), c % grid_.grid_y());
+        for (int k = 0; k < f; ++k) cell[k] = panel[kPanelLanes * k + c % kPanelLanes];
+    }
+    cells_behind_ = false;
 }
 
 const double* CellDistance::to_every_cell(int item) const {
@@ -58,7 +71,9 @@ const double* CellDistance::to_every_cell(int item) const {
     double* const out = to_cells_.get();
     panels_.distances(items_, item, cells_.item_count(), out, active_lane_set());
     for (int c = 0; c < cells_.item_count(); ++c) {
-        if (std::isnan(out[c])) out[c] = (*this)(item, c / grid_y, c % grid_y);
+        if (!std::isnan(out[c])) continue;
+        panels_to_cells();  // the one-pair measure reads the cells
+        out[c] = (*this)(item, c / grid_y, c % grid_y);
     }
     return out;
 }

@@ -5,6 +5,8 @@
 // their mask is all ones.
 #pragma once
 
+#include <cstdint>
+
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -33,6 +35,18 @@ public:
     void cells_changed() const;
     void cell_changed(int x, int y) const;
 
+    // For the training: when the panels hold the cells' values as they are
+    // (cell c at lane c % 4 of panel c / 4, in scan order), a step may
+    // change them there; the cells then lag behind until panels_to_cells()
+    // (which the measuring does itself before it reads a cell).  Null
+    // otherwise.
+    double* cell_panel(int p) const {
+        if (!packed_ || !panels_.values_in_place()) return nullptr;
+        cells_behind_ = true;
+        return panels_.panel(p);
+    }
+    void panels_to_cells() const;
+
     double operator()(int item, int x, int y) const {
         const int f = items_.feature_count();
         if (items_.items_are_rows()) {
@@ -58,6 +72,7 @@ private:
     ItemView cells_;
     mutable PanelSweep panels_;  // follows the cells as the training moves them
     mutable bool packed_ = false;
+    mutable bool cells_behind_ = false;  // the panels were changed in place
     Scratch<double> to_cells_;   // to_every_cell's result
     bool ok_ = false;
 };

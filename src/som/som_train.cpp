@@ -89,6 +89,26 @@ void som_train(ItemView items, const CellGrid& grid,
     distance.cells_changed();
     draw_visiting_order(item_count, order);
 
+    // The grid distances, root of the same exact sum whichever cell is
+    // the closest, looked up by |dx|, |dy| (computed each time without
+    // the memory for the table).
+    const auto table = Scratch<double>::allocate(
+        static_cast<std::size_t>(grid_x) * static_cast<std::size_t>(grid_y));
+    if (table) {
+        for (int dx = 0; dx < grid_x; ++dx) {
+            for (int dy = 0; dy < grid_y; ++dy) {
+                table[static_cast<std::size_t>(dx) * grid_y + dy] =
+                    std::sqrt(squared_grid_distance(dx, dy, 0, 0));
+            }
+        }
+    }
+    const auto grid_distance = [&](int x1, int y1, int x2, int y2) {
+        if (!table) return std::sqrt(squared_grid_distance(x1, y1, x2, y2));
+        const int dx = x1 > x2 ? x1 - x2 : x2 - x1;
+        const int dy = y1 > y2 ? y1 - y2 : y2 - y1;
+        return table[static_cast<std::size_t>(dx) * grid_y + dy];
+    };
+
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];
         const double fraction =
@@ -110,9 +130,31 @@ void som_train(ItemView items, const CellGrid& grid,
             scaled_feature[present] = k;
             ++present;
         }
+        if (distance.cell_panel(0) != nullptr) {
+            // Four cells side by side in their panel, the same operations
+            // on each; the cells are written back from it.
+            const int cells = grid_x * grid_y;
+            for (int p = 0; p * kPanelLanes < cells; ++p) {
+                std::uint64_t near[kPanelLanes];
+                bool any = false;
+                for (int l = 0; l < kPanelLanes; ++l) {
+                    const int c = p * kPanelLanes + l;
+                    const bool inside =
+                        c < cells &&
+                        grid_distance(c / grid_y, c % grid_y, best_x, best_y) < radius;
+                    near[l] = inside ? ~std::uint64_t{0} : 0;
+                    any = any || inside;
+                }
+                if (!any) continue;
+                kernels.train_panel(distance.cell_panel(p), feature_count, scaled,
+                                    present == feature_count ? nullptr : scaled_feature,
+                                    present, rate, near);
+            }
+            continue;
+        }
         for (int x = 0; x < grid_x; ++x) {
             for (int y = 0; y < grid_y; ++y) {
-                if (!(std::sqrt(squared_grid_distance(x, y, best_x, best_y)) < radius)) {
+                if (!(grid_distance(x, y, best_x, best_y) < radius)) {
                     continue;
                 }
                 double* cell = grid.cell(x, y);
@@ -129,6 +171,7 @@ void som_train(ItemView items, const CellGrid& grid,
             }
         }
     }
+    distance.panels_to_cells();
 }
 
 }  // namespace lacuna

@@ -82,27 +82,28 @@ def test_concurrent_callers_get_what_they_would_alone(iris):
 
 
 def test_other_threads_run_while_the_library_works(iris):
-    """ctypes.CDLL releases the GIL during a call: a counting thread keeps
-    counting at a good part of its free rate while a long call runs (with
-    the GIL held it would count only during the Python around the call)."""
+    """ctypes.CDLL releases the GIL during a call: a second thread makes
+    progress in the middle of a long call.  With the GIL held it could run
+    only before the call began or after it returned."""
     import time
     finished = threading.Event()
-    counter = [0]
+    progress = []
 
     def count():
+        steps = 0
         while not finished.is_set():
-            counter[0] += 1
+            steps += 1
+            if steps % 1000 == 0:
+                progress.append(time.perf_counter())
 
     worker = threading.Thread(target=count)
     worker.start()
     try:
-        begin, start = counter[0], time.perf_counter()
-        time.sleep(0.05)
-        free_rate = (counter[0] - begin) / (time.perf_counter() - start)
-        begin, start = counter[0], time.perf_counter()
+        start = time.perf_counter()
         lacuna.som(iris, (4, 4), iterations=1500000, random_state=1, n_threads=1)
-        rate = (counter[0] - begin) / (time.perf_counter() - start)
+        end = time.perf_counter()
     finally:
         finished.set()
         worker.join()
-    assert rate > 0.2 * free_rate
+    quarter = (end - start) / 4
+    assert any(start + quarter < t < end - quarter for t in progress)

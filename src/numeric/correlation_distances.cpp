@@ -24,6 +24,9 @@ double measure(int n, const double* const* data1, const double* const* data2,
 
 }  // namespace
 
+// Each starts on a cache line, so that the placement of its loop, and with
+// it its speed, does not change with the code linked around it.
+[[gnu::aligned(64)]]
 double pearson_distance(int n, const double* const* data1,
                         const double* const* data2, const int* const* mask1,
                         const int* const* mask2, const double* weights,
@@ -33,29 +36,29 @@ double pearson_distance(int n, const double* const* data1,
         [](const WeightedMoments& m) { return pearson_from(m, false); });
 }
 
+[[gnu::aligned(64)]]
 double abs_pearson_distance(int n, const double* const* data1,
-                            const double* const* data2,
-                            const int* const* mask1, const int* const* mask2,
-                            const double* weights, int item1, int item2,
-                            int transpose) {
+                            const double* const* data2, const int* const* mask1,
+                            const int* const* mask2, const double* weights,
+                            int item1, int item2, int transpose) {
     return measure<WeightedMoments>(
         n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
         [](const WeightedMoments& m) { return pearson_from(m, true); });
 }
 
+[[gnu::aligned(64)]]
 double uncentered_distance(int n, const double* const* data1,
-                           const double* const* data2,
-                           const int* const* mask1, const int* const* mask2,
-                           const double* weights, int item1, int item2,
-                           int transpose) {
+                           const double* const* data2, const int* const* mask1,
+                           const int* const* mask2, const double* weights,
+                           int item1, int item2, int transpose) {
     return measure<UncenteredSums>(
         n, data1, data2, mask1, mask2, weights, item1, item2, transpose,
         [](const UncenteredSums& s) { return uncentered_from(s, false); });
 }
 
+[[gnu::aligned(64)]]
 double abs_uncentered_distance(int n, const double* const* data1,
-                               const double* const* data2,
-                               const int* const* mask1,
+                               const double* const* data2, const int* const* mask1,
                                const int* const* mask2, const double* weights,
                                int item1, int item2, int transpose) {
     return measure<UncenteredSums>(

@@ -6,6 +6,9 @@
 
 namespace lacuna {
 
+// Both start on a cache line, so that the placement of their loops, and
+// with it their speed, does not change with the code linked around them.
+[[gnu::aligned(64)]]
 double euclidean_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,
@@ -18,6 +21,7 @@ double euclidean_distance(int n, const double* const* data1,
     return s.mean();
 }
 
+[[gnu::aligned(64)]]
 double cityblock_distance(int n, const double* const* data1,
                           const double* const* data2, const int* const* mask1,
                           const int* const* mask2, const double* weights,

@@ -10,6 +10,10 @@
 // the sign of a NaN result) depends on the operand order the compiler chose
 // in each routine.  distances_to_many() therefore recomputes every NaN of
 // the sweep with the one-pair measure.
+//
+// A measure serves one thread at a time: the rank measures' scratch and
+// the sweep's sums are reused from call to call.  Work split over threads
+// builds one measure per thread.
 #pragma once
 
 #include "frame/scratch.h"

@@ -101,8 +101,11 @@ void gather_many(int n, const double* const* data1, const double* const* data2,
     }
 }
 
+// Not inlined: each measure's sweep is compiled as a function of its own,
+// so the register use of its four-pair loop does not depend on the
+// dispatch around it (inlined, the loop took some 8 % more instructions).
 template <class Sums, class Finish>
-void sweep_sums(void* storage, int n, const double* const* data1,
+[[gnu::noinline]] void sweep_sums(void* storage, int n, const double* const* data1,
                 const double* const* data2, const int* const* mask1,
                 const int* const* mask2, const double* weights, int item1,
                 int count, int transpose, double* distances, Finish finish) {

@@ -216,6 +216,22 @@ void BM_KernelKmedoids(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
 
+// Item weights, N = 4,000, F = 20, Euclidean, cutoff 0.1 of the typical
+// distance: the weights buffer is refilled before every call.
+void BM_KernelWeights(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    Blobs items(4000, 20, 8, 0.0, 61);
+    std::vector<double> weights(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        for (double& w : weights) w = 1.0;
+        benchmark::DoNotOptimize(CLibCalculate_weights(
+            items.rows(), items.columns(), items.data(), items.mask(), weights.data(), 0,
+            'e', 2.0, 1.0, &rows, &columns));
+    }
+}
+BENCHMARK(BM_KernelWeights)->ArgNames({"lanes"})->Apply(lane_args);
+
 // SOM on a 10 x 10 grid, N = 10,000, F = 20, 100,000 steps.
 void BM_KernelSom(benchmark::State& state) {
     const LaneChoice lanes(state);

@@ -35,7 +35,9 @@ class PanelSweep;
 
 // The scratch of one query: the probe item gathered, its ranks and own
 // sums, and the lanes' sums.
-class PanelProbe {
+// Aligned to a cache line: probes of different threads side by side in an
+// array do not share one.
+class alignas(64) PanelProbe {
 public:
     PanelProbe() = default;
     // Room for queries of `sweep`; check ok().

@@ -71,12 +71,15 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         part_count(static_cast<std::size_t>(p.items.item_count()),
                    configured_thread_count(), kItemsPerThread);
     if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
-    block_items = kBlockPerThread * static_cast<int>(threads);
-    block_store_ = Scratch<double>::allocate(
-        static_cast<std::size_t>(block_items) * static_cast<std::size_t>(p.cluster_count));
+    block_items = p.items.item_count();
+    member_store_ = Scratch<double>::allocate(
+        threads * static_cast<std::size_t>(p.cluster_count));
+    nearest_store_ = Scratch<int>::allocate_int(block_items);
+    best_store_ = Scratch<double>::allocate_int(block_items);
     team.reset(new (std::nothrow) ThreadTeam(threads));
     probes.reset(new (std::nothrow) PanelProbe[threads]);
-    bool ready = block_store_ && team && probes && team->size() > 1;
+    bool ready = member_store_ && nearest_store_ && best_store_ && team && probes &&
+                 team->size() > 1;
     for (std::size_t t = 0; ready && t < threads; ++t) {
         probes[t] = PanelProbe(centroid_panels);
         ready = probes[t].ok();
@@ -87,7 +90,9 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         block_items = 0;
         return;
     }
-    block_distances = block_store_.get();
+    member_distances = member_store_.get();
+    block_nearest = nearest_store_.get();
+    block_best = best_store_.get();
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

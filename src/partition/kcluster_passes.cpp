@@ -89,9 +89,29 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 
 namespace {
 
-// The distances of items [first, end) to every centroid, item first + u's
-// at w.block_distances + u * K, split over the team; each part queries the
-// panels in its own probe.
+// The centroid item i moves to when it is visited, and that distance: its
+// own centroid's distance unless a later one in ascending order is strictly
+// smaller, the first of the equally near.
+struct Nearest {
+    int centroid;
+    double distance;
+};
+
+Nearest nearest_centroid(const double* d, int own, int cluster_count) {
+    double best = d[own];
+    int nearest = own;
+    for (int j = 0; j < cluster_count; ++j) {
+        const bool closer = j != own && best > d[j];
+        best = closer ? d[j] : best;
+        nearest = closer ? j : nearest;
+    }
+    return {nearest, best};
+}
+
+// For items [first, end): their nearest centroids, item first + u's at
+// w.block_nearest[u] and w.block_best[u], split over the team.  An item's
+// own cluster does not change before the item is visited, so these are the
+// values its visit would find; each part works in its own probe.
 void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
     const auto count = static_cast<std::size_t>(end - first);
@@ -102,13 +122,16 @@ void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
         std::size_t part = 0;
         while (part + 1 < parts && part_begin(count, parts, part + 1) <= begin) ++part;
         PanelProbe& probe = w.probes[part];
+        double* const d = w.member_distances + part * k;
         for (std::size_t u = begin; u < stop; ++u) {
             const int i = first + static_cast<int>(u);
-            double* const d = w.block_distances + u * k;
             w.centroid_panels.distances(probe, p.items, i, p.cluster_count, d, lanes);
             for (int j = 0; j < p.cluster_count; ++j) {
                 if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
             }
+            const Nearest n = nearest_centroid(d, w.trial_ids[i], p.cluster_count);
+            w.block_nearest[u] = n.centroid;
+            w.block_best[u] = n.distance;
         }
     });
 }
@@ -135,32 +158,27 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
         for (int i = first; i < end; ++i) {
             const int own = ids[i];
             if (sizes[own] == 1) continue;
-            const double* d = w.distances;
+            Nearest n;
             if (threaded) {
-                d = w.block_distances +
-                    static_cast<std::size_t>(i - first) * static_cast<std::size_t>(p.cluster_count);
-            } else if (packed) {
-                distances_to_centroids(p, w, i, lanes);
+                n = {w.block_nearest[i - first], w.block_best[i - first]};
             } else {
-                w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                            p.cluster_count, w.distances);
+                if (packed) {
+                    distances_to_centroids(p, w, i, lanes);
+                } else {
+                    w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                                p.cluster_count, w.distances);
+                }
+                n = nearest_centroid(w.distances, own, p.cluster_count);
             }
             // The item moves at each strictly closer centroid, in ascending
             // order; only where it ends counts (the sizes of the clusters it
             // passes through go up and down again).
-            double best = d[own];
-            int nearest = own;
-            for (int j = 0; j < p.cluster_count; ++j) {
-                const bool closer = j != own && best > d[j];
-                best = closer ? d[j] : best;
-                nearest = closer ? j : nearest;
-            }
-            if (nearest != own) {
+            if (n.centroid != own) {
                 sizes[own] -= 1;
-                sizes[nearest] += 1;
-                ids[i] = nearest;
+                sizes[n.centroid] += 1;
+                ids[i] = n.centroid;
             }
-            total += best;
+            total += n.distance;
         }
     }
     return total;

@@ -47,18 +47,19 @@ public:
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
     mutable PanelSweep centroid_panels;
-    // With threads: the team (null for one thread), a probe per member,
-    // and the distances of a block of items to every centroid, which the
-    // team computes before the items are reassigned one after another.
+    // With threads: the team (null for one thread), a probe and room for
+    // K distances per member, and for every item the nearest centroid and
+    // its distance, which the team finds before the items are reassigned
+    // one after another (block_items: all of them).
     std::unique_ptr<ThreadTeam> team;
     std::unique_ptr<PanelProbe[]> probes;
-    double* block_distances = nullptr;
+    double* member_distances = nullptr;
+    int* block_nearest = nullptr;
+    double* block_best = nullptr;
     int block_items = 0;
 
-    // Fewer items per thread are not worth one; a block gives each thread
-    // kBlockPerThread items, few enough to stay in cache.
+    // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
-    static constexpr int kBlockPerThread = 4096;
 
 private:
     void take_threads(const KclusterProblem& problem);
@@ -70,7 +71,9 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
-    Scratch<double> block_store_;
+    Scratch<double> member_store_;
+    Scratch<int> nearest_store_;
+    Scratch<double> best_store_;
     bool ok_ = false;
 };
 

@@ -42,11 +42,21 @@ void for_rows_of_units(int item_count, int first, int end, Row&& row) {
     }
 }
 
-// Row i from the panels in `probe`, every NaN from `measure`.
-void panel_row(const ItemView& items, const DistanceMeasure& measure,
-               const PanelSweep& panels, PanelProbe& probe, LaneSet lanes,
-               int i, double* row) {
-    panels.distances(probe, items, i, i, row, lanes);
+// Row i: from the packed panels when there are any (queried in `probe`,
+// the sweep's own when null), every NaN from `measure`; otherwise from
+// the measure's own sweep.
+void fill_row(const ItemView& items, const DistanceMeasure& measure,
+              const PanelSweep& panels, PanelProbe* probe, LaneSet lanes,
+              int i, double* row) {
+    if (!panels.ok()) {
+        measure.distances_to_many(items, i, items, i, row);
+        return;
+    }
+    if (probe != nullptr) {
+        panels.distances(*probe, items, i, i, row, lanes);
+    } else {
+        panels.distances(items, i, i, row, lanes);
+    }
     for (int j = 0; j < i; ++j) {
         if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
     }
@@ -66,36 +76,23 @@ bool rows_on_threads(const ItemView& items, const DistanceMeasure& measure,
     team.run(units, team.size(), [&](std::size_t first, std::size_t end) noexcept {
         const DistanceMeasure twin = measure.twin();
         if (!twin.ok()) return;
-        const int a = static_cast<int>(first);
-        const int b = static_cast<int>(end);
+        PanelProbe probe;
         if (panels.ok()) {
-            PanelProbe probe(panels);
+            probe = PanelProbe(panels);
             if (!probe.ok()) return;
-            for_rows_of_units(item_count, a, b, [&](int i) {
-                panel_row(items, twin, panels, probe, lanes, i, triangle[i]);
-            });
-        } else {
-            for_rows_of_units(item_count, a, b, [&](int i) {
-                twin.distances_to_many(items, i, items, i, triangle[i]);
-            });
         }
+        for_rows_of_units(item_count, static_cast<int>(first), static_cast<int>(end),
+                          [&](int i) {
+                              fill_row(items, twin, panels, &probe, lanes, i, triangle[i]);
+                          });
         for (std::size_t u = first; u < end; ++u) done[u] = 1;
     });
     // Units a thread could not do, on this thread.
-    const PanelSweep* sweep = panels.ok() ? &panels : nullptr;
     for (std::size_t u = 0; u < units; ++u) {
         if (done[u] != 0) continue;
         const int unit = static_cast<int>(u);
         for_rows_of_units(item_count, unit, unit + 1, [&](int i) {
-            if (sweep != nullptr) {
-                double* const row = triangle[i];
-                sweep->distances(items, i, i, row, lanes);
-                for (int j = 0; j < i; ++j) {
-                    if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
-                }
-            } else {
-                measure.distances_to_many(items, i, items, i, triangle[i]);
-            }
+            fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
         });
     }
     return true;
@@ -130,15 +127,7 @@ void fill_distance_matrix(const ItemView& items,
         return;
     }
     for (int i = 1; i < item_count; ++i) {
-        if (panels.ok()) {
-            double* const row = triangle[i];
-            panels.distances(items, i, i, row, lanes);
-            for (int j = 0; j < i; ++j) {
-                if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
-            }
-        } else {
-            measure.distances_to_many(items, i, items, i, triangle[i]);
-        }
+        fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
     }
 }
 

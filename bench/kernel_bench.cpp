@@ -216,6 +216,27 @@ void BM_KernelKmedoids(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
 
+// The same on threads (the widest lane set): range(0) the thread count.
+void BM_KernelKmedoidsThreads(benchmark::State& state) {
+    Blobs items(4000, 20, 8, 0.0, 41);
+    std::vector<int> ids(items.rows()), numbers(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    CLibSetthreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
+                     &rows, &columns, &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelKmedoidsThreads)
+    ->ArgNames({"threads"})->Arg(1)->Arg(4)->Arg(15)
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // Item weights, N = 4,000, F = 20, Euclidean, cutoff 0.1 of the typical
 // distance: the weights buffer is refilled before every call.
 void BM_KernelWeights(benchmark::State& state) {

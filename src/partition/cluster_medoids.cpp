@@ -3,11 +3,15 @@
 #include <cfloat>
 #include <cstddef>
 
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 
 namespace lacuna {
 
 namespace {
+
+// Fewer items than this are not worth a thread.
+constexpr int kItemsForThreads = 512;
 
 double between(const double* const* distances, int a, int b) {
     return a > b ? distances[a][b] : distances[b][a];
@@ -44,7 +48,7 @@ void cluster_medoids_by_scanning(int cluster_count, int item_count,
 
 void cluster_medoids(int cluster_count, int item_count,
                      const double* const* distances, const int* cluster_ids,
-                     int* medoids, double* medoid_errors) {
+                     int* medoids, double* medoid_errors, ThreadTeam* team) {
     if (cluster_count <= 0) return;
     // Each cluster's members in ascending order, listed once, so a member's
     // sum runs over its cluster mates alone, in the order the scan over all
@@ -70,8 +74,9 @@ void cluster_medoids(int cluster_count, int item_count,
     }
     // Members are visited in ascending item order within their cluster,
     // and the clusters' searches are independent, so cluster by cluster
-    // gives each the sequence of offers the scan gives it.
-    for (int j = 0; j < cluster_count; ++j) {
+    // (and clusters on different threads) gives each the sequence of
+    // offers the scan gives it.
+    const auto search = [&](int j) {
         const int* const mates = members.get() + first[j];
         const int size = first[j + 1] - first[j];
         for (int m = 0; m < size; ++m) {
@@ -84,7 +89,20 @@ void cluster_medoids(int cluster_count, int item_count,
             }
             offer(i, j, sum, medoids, medoid_errors);
         }
+    };
+    if (team != nullptr && team->size() > 1 && cluster_count > 1) {
+        team->run(static_cast<std::size_t>(cluster_count), team->size(),
+                  [&](std::size_t begin, std::size_t end) noexcept {
+                      for (std::size_t j = begin; j < end; ++j) search(static_cast<int>(j));
+                  });
+        return;
     }
+    for (int j = 0; j < cluster_count; ++j) search(j);
+}
+
+std::size_t medoid_search_threads(int cluster_count, int item_count) {
+    if (item_count < kItemsForThreads || cluster_count < 2) return 1;
+    return part_count(static_cast<std::size_t>(cluster_count), configured_thread_count(), 1);
 }
 
 }  // namespace lacuna

@@ -12,7 +12,9 @@
 
 #include "lacuna.h"
 #include "numeric/random.h"
+#include "frame/thread_setting.h"
 #include "partition/cluster_medoids.h"
+#include "partition/kmedoids.h"
 #include "partition/partition_fixtures.h"
 #include "support/host_buffers.h"
 
@@ -361,6 +363,42 @@ TEST(ClusterMedoids, MemberListsGiveTheScansResultsOnHostileDistances) {
                       std::bit_cast<std::uint64_t>(want_errors[j]));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The clusters' medoid searches side by side on threads: the same
+// solution, total and count at 1, 2 and 7 threads.
+TEST(Kmedoids, SameResultsAtAnyThreadCount) {
+    std::mt19937 rng(808);
+    const int n = 800, clusters = 9;
+    Triangle d(n);
+    for (int i = 1; i < n; ++i)
+        for (int k = 0; k < i; ++k)
+            d[i][k] = std::abs((i % clusters) - (k % clusters)) + static_cast<double>(rng() % 7) / 4.0;
+    struct Outcome {
+        std::vector<int> ids, numbers;
+        std::uint64_t error;
+        int found;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [&](int threads) {
+        lacuna::set_thread_count(threads);
+        lacuna::set_random_state(1234, 5678);
+        Outcome o{std::vector<int>(n), std::vector<int>(n), 0, -9};
+        double error = 0.0;
+        EXPECT_EQ(lacuna::kmedoids(clusters, n, d.get(), 4, o.ids.data(), o.numbers.data(),
+                                   &error, &o.found),
+                  lacuna::Status::ok);
+        o.error = std::bit_cast<std::uint64_t>(error);
+        return o;
+    };
+    const Outcome want = run(1);
+    EXPECT_EQ(run(2), want);
+    EXPECT_EQ(run(7), want);
+    lacuna::set_thread_count(1);
 }
 
 }  // namespace

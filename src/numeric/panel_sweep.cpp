@@ -57,7 +57,8 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
 PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
                        int feature_count, int capacity)
     : kind_(kind), weights_(weights), feature_count_(feature_count) {
-    if (!has_panels(kind) || feature_count < 0 || capacity < 0) return;
+    // Nothing to pack, nothing to read the weights for.
+    if (!has_panels(kind) || feature_count < 0 || capacity < 1) return;
     if (capacity > std::numeric_limits<int>::max() - kPanelLanes) return;
     capacity_ = (capacity + kPanelLanes - 1) / kPanelLanes * kPanelLanes;
     const auto slots = static_cast<std::size_t>(capacity_);

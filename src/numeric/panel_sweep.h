@@ -69,7 +69,9 @@ class PanelSweep {
 public:
     PanelSweep() = default;
     // For the measure `kind` with `weights` (feature_count doubles, read by
-    // the weighted measures), with room for `capacity` packed items.
+    // the weighted measures, all of them read here: call it only when there
+    // are pairs to measure), with room for `capacity` (at least 1) packed
+    // items.
     PanelSweep(MeasureKind kind, const double* weights, int feature_count,
                int capacity);
 

@@ -24,7 +24,11 @@ Scratch<double> compute_weights(int rows, int columns,
     // Item i's distances to the earlier items in one sweep of the packed
     // items (the same bits as one at a time, which serves without the
     // memory for the panels).
-    PanelSweep panels(distance.kind(), weights, items.feature_count(), item_count);
+    // (Without a pair nothing is measured, and no feature weight is read.)
+    PanelSweep panels;
+    if (item_count >= 2) {
+        panels = PanelSweep(distance.kind(), weights, items.feature_count(), item_count);
+    }
     Scratch<double> row;
     if (panels.ok()) row = Scratch<double>::allocate_int(item_count);
     const bool swept = panels.ok() && row.ok();

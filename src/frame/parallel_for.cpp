@@ -1,5 +1,6 @@
 #include "frame/parallel_for.h"
 
+#include <cstdint>
 #include <new>
 #include <thread>
 
@@ -19,25 +20,72 @@ std::size_t part_count(std::size_t count, std::size_t threads, std::size_t minim
     return parts == 0 ? 1 : parts;
 }
 
-// What the caller hands the helpers.  A run is announced by bumping
-// `generation`; each helper takes part (its index + 1) if there is one and
-// counts itself off in `remaining`.
+// What the caller hands the helpers.  A run's parts are claimed one at a
+// time by whoever is free, the caller included, so that a thread that is
+// slow to be scheduled holds up only the part it took, never one it has
+// not.  The ticket packs the run's number, its part count and the next
+// part to claim: a claim is a compare-and-swap on it, so it succeeds only
+// for a part of the run still in progress; the run's other fields are
+// read after a successful claim, when they cannot change until the part
+// is finished.
 struct ThreadTeam::Shared {
-    std::atomic<unsigned> generation{0};
-    std::atomic<std::size_t> remaining{0};
+    static constexpr unsigned kPartBits = 20;
+    static constexpr std::uint64_t kPartMask = (std::uint64_t{1} << kPartBits) - 1;
+    static constexpr std::size_t kMaximumParts = kPartMask;
+
+    std::atomic<std::uint64_t> ticket{0};  // run << 40 | parts << 20 | next
+    std::atomic<std::size_t> finished{0};  // parts of this run finished
     std::atomic<bool> stopping{false};
-    PartFunction function = nullptr;
-    void* context = nullptr;
-    std::size_t count = 0;
-    std::size_t parts = 0;
+    std::atomic<PartFunction> function{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<std::size_t> count{0};
     std::unique_ptr<std::thread[]> helpers;
+
+    static std::uint64_t run_of(std::uint64_t t) { return t >> (2 * kPartBits); }
+    static std::size_t parts_of(std::uint64_t t) { return (t >> kPartBits) & kPartMask; }
+    static std::size_t next_of(std::uint64_t t) { return t & kPartMask; }
+
+    // Claims a part of run `run`; false when it has none left (or another
+    // run has begun).
+    bool claim(std::uint64_t run, std::size_t& part) {
+        std::uint64_t t = ticket.load(std::memory_order_acquire);
+        for (;;) {
+            if (run_of(t) != run || next_of(t) >= parts_of(t)) return false;
+            if (ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+                part = next_of(t);
+                return true;
+            }
+        }
+    }
+
+    // Takes parts of run `run` until none is left.
+    void work_on(std::uint64_t run) {
+        std::size_t part = 0;
+        while (claim(run, part)) {
+            const std::size_t parts = parts_of(ticket.load(std::memory_order_relaxed));
+            const std::size_t total = count.load(std::memory_order_relaxed);
+            const std::size_t begin = part_begin(total, parts, part);
+            const std::size_t end = part_begin(total, parts, part + 1);
+            if (begin < end) {
+                function.load(std::memory_order_relaxed)(
+                    context.load(std::memory_order_relaxed), begin, end);
+            }
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+                finished.notify_all();
+            }
+        }
+    }
 };
 
 namespace {
 
-// Helpers spin this many rounds before they block: runs follow each other
-// closely within a call, and waking a blocked thread costs far more.
-constexpr int kSpinRounds = 40000;
+// A waiting thread spins a little (runs follow each other closely within a
+// call, and waking a blocked thread costs far more), then yields its core
+// for a while (so that, when there are more threads than free cores, the
+// one with work gets to run), and only then blocks.
+constexpr int kSpinRounds = 2000;
+constexpr int kYieldRounds = 2000;
 
 void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -48,9 +96,12 @@ void pause_briefly() {
 template <class T, class Done>
 void wait_until(const std::atomic<T>& value, Done done) {
     for (int round = 0; round < kSpinRounds; ++round) {
-        const T seen = value.load(std::memory_order_acquire);
-        if (done(seen)) return;
+        if (done(value.load(std::memory_order_acquire))) return;
         pause_briefly();
+    }
+    for (int round = 0; round < kYieldRounds; ++round) {
+        if (done(value.load(std::memory_order_acquire))) return;
+        std::this_thread::yield();
     }
     for (;;) {
         const T seen = value.load(std::memory_order_acquire);
@@ -58,6 +109,10 @@ void wait_until(const std::atomic<T>& value, Done done) {
         value.wait(seen, std::memory_order_acquire);
     }
 }
+
+// Parts per thread of a run: more parts than threads let the threads that
+// are running take over from one that is not.
+constexpr std::size_t kPartsPerThread = 4;
 
 }  // namespace
 
@@ -71,21 +126,15 @@ ThreadTeam::ThreadTeam(std::size_t threads) noexcept {
     Shared* shared = shared_.get();
     for (std::size_t h = 0; h < wanted; ++h) {
         try {
-            shared->helpers[h] = std::thread([shared, h]() noexcept {
-                unsigned seen = 0;
+            shared->helpers[h] = std::thread([shared]() noexcept {
+                std::uint64_t seen = 0;
                 for (;;) {
-                    wait_until(shared->generation, [&](unsigned g) { return g != seen; });
-                    seen = shared->generation.load(std::memory_order_acquire);
+                    wait_until(shared->ticket, [&](std::uint64_t t) {
+                        return Shared::run_of(t) != seen;
+                    });
+                    seen = Shared::run_of(shared->ticket.load(std::memory_order_acquire));
                     if (shared->stopping.load(std::memory_order_acquire)) return;
-                    const std::size_t part = h + 1;
-                    if (part < shared->parts) {
-                        const std::size_t begin = part_begin(shared->count, shared->parts, part);
-                        const std::size_t end = part_begin(shared->count, shared->parts, part + 1);
-                        if (begin < end) shared->function(shared->context, begin, end);
-                    }
-                    if (shared->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                        shared->remaining.notify_one();
-                    }
+                    shared->work_on(seen);
                 }
             });
         } catch (...) {
@@ -97,12 +146,14 @@ ThreadTeam::ThreadTeam(std::size_t threads) noexcept {
 
 ThreadTeam::~ThreadTeam() {
     if (helper_count_ == 0) return;
-    shared_->stopping.store(true, std::memory_order_release);
-    shared_->generation.fetch_add(1, std::memory_order_acq_rel);
-    shared_->generation.notify_all();
+    Shared& shared = *shared_;
+    shared.stopping.store(true, std::memory_order_release);
+    const std::uint64_t next_run = Shared::run_of(shared.ticket.load()) + 1;
+    shared.ticket.store(next_run << (2 * Shared::kPartBits), std::memory_order_release);
+    shared.ticket.notify_all();
     for (std::size_t h = 0; h < helper_count_; ++h) {
         try {
-            shared_->helpers[h].join();
+            shared.helpers[h].join();
         } catch (...) {
             // Joining a started thread from another one does not fail.
         }
@@ -117,16 +168,25 @@ void ThreadTeam::run_parts(std::size_t count, std::size_t parts, PartFunction fu
         if (count != 0) function(context, 0, count);
         return;
     }
+    // The parts the caller asked for, cut finer for the claims.
+    std::size_t pieces = parts * kPartsPerThread;
+    if (pieces > count) pieces = count;
+    if (pieces > Shared::kMaximumParts) pieces = Shared::kMaximumParts;
     Shared& shared = *shared_;
-    shared.function = function;
-    shared.context = context;
-    shared.count = count;
-    shared.parts = parts;
-    shared.remaining.store(helper_count_, std::memory_order_relaxed);
-    shared.generation.fetch_add(1, std::memory_order_acq_rel);
-    shared.generation.notify_all();
-    function(context, 0, part_begin(count, parts, 1));
-    wait_until(shared.remaining, [](std::size_t left) { return left == 0; });
+    shared.function.store(function, std::memory_order_relaxed);
+    shared.context.store(context, std::memory_order_relaxed);
+    shared.count.store(count, std::memory_order_relaxed);
+    shared.finished.store(0, std::memory_order_relaxed);
+    // Run numbers wrap, skipping 0, the number before the first run.
+    std::uint64_t run = (Shared::run_of(shared.ticket.load(std::memory_order_relaxed)) + 1) &
+                        ((std::uint64_t{1} << (64 - 2 * Shared::kPartBits)) - 1);
+    if (run == 0) run = 1;
+    shared.ticket.store(run << (2 * Shared::kPartBits) |
+                            static_cast<std::uint64_t>(pieces) << Shared::kPartBits,
+                        std::memory_order_release);
+    shared.ticket.notify_all();
+    shared.work_on(run);
+    wait_until(shared.finished, [pieces](std::size_t done) { return done == pieces; });
 }
 
 }  // namespace lacuna

@@ -2,12 +2,13 @@
 //
 // A ThreadTeam starts its helper threads when it is made and joins them
 // when it is destroyed, so no thread outlives the call that made it; in
-// between, run() cuts [0, count) into contiguous parts and calls
-// body(begin, end) once per non-empty part: part 0 on the caller's thread,
-// part p on helper p.  A thread that cannot be started means a smaller
-// team: the parts are fewer, never lost.  The parts must be independent
-// and the body must not throw; a result that does not depend on which
-// thread did what has the same bits for any team size.
+// between, run() cuts [0, count) into contiguous pieces and calls
+// body(begin, end) once per piece, each piece taken by whichever thread of
+// the team (the caller included) is free, so that one thread slow to be
+// scheduled does not hold up the others' work.  A thread that cannot be
+// started means a smaller team: the work is never lost.  The pieces must
+// be independent and the body must not throw; a result that does not
+// depend on which thread did what has the same bits for any team size.
 // parallel_for is a team for one run.
 #pragma once
 
@@ -45,7 +46,8 @@ public:
     // The caller and the helpers that did start.
     std::size_t size() const { return helper_count_ + 1; }
 
-    // body(begin, end) over min(parts, size()) parts of [0, count).
+    // body(begin, end) over pieces of [0, count), on up to
+    // min(parts, size()) threads; with one, a single piece on the caller.
     template <class Body>
     void run(std::size_t count, std::size_t parts, Body&& body) noexcept {
         static_assert(std::is_nothrow_invocable_v<Body&, std::size_t, std::size_t>,

@@ -26,18 +26,52 @@ inline void rotate_across_at(double* const* rows, std::size_t count, const doubl
     rows[count][r] = p;
 }
 
+// Four neighbouring positions side by side, so that their chains'
+// latencies overlap; a block takes every chain before the next is read.
 void rotate_across_rows_scalar(double* const* rows, const RotationChain* chains,
                                std::size_t chain_count, const double* c,
                                const double* s, std::size_t begin, std::size_t end) {
-    std::size_t offset = 0;
-    for (std::size_t h = 0; h < chain_count; ++h) {
-        const RotationChain chain = chains[h];
-        if (chain.count != 0) {
-            for (std::size_t r = begin; r < end; ++r) {
-                rotate_across_at(rows + chain.first, chain.count, c + offset, s + offset, r);
+    std::size_t r = begin;
+    for (; r + 4 <= end; r += 4) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            const std::size_t count = chains[h].count;
+            double* const* chain_rows = rows + chains[h].first;
+            if (count == 0) continue;
+            const double* first = chain_rows[0] + r;
+            double p0 = first[0], p1 = first[1], p2 = first[2], p3 = first[3];
+            for (std::size_t t = 0; t < count; ++t) {
+                const double ct = c[offset + t];
+                const double st = s[offset + t];
+                double* low = chain_rows[t] + r;
+                const double* high = chain_rows[t + 1] + r;
+                const double q0 = high[0], q1 = high[1], q2 = high[2], q3 = high[3];
+                low[0] = p0 * ct + q0 * st;
+                low[1] = p1 * ct + q1 * st;
+                low[2] = p2 * ct + q2 * st;
+                low[3] = p3 * ct + q3 * st;
+                p0 = q0 * ct - p0 * st;
+                p1 = q1 * ct - p1 * st;
+                p2 = q2 * ct - p2 * st;
+                p3 = q3 * ct - p3 * st;
             }
+            double* last = chain_rows[count] + r;
+            last[0] = p0;
+            last[1] = p1;
+            last[2] = p2;
+            last[3] = p3;
+            offset += count;
         }
-        offset += chain.count;
+    }
+    for (; r < end; ++r) {
+        std::size_t offset = 0;
+        for (std::size_t h = 0; h < chain_count; ++h) {
+            if (chains[h].count != 0) {
+                rotate_across_at(rows + chains[h].first, chains[h].count, c + offset,
+                                 s + offset, r);
+            }
+            offset += chains[h].count;
+        }
     }
 }
 
@@ -186,7 +220,6 @@ void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
 // Compiled for AVX2 only (no FMA: products and sums stay separate).
 
 #define LACUNA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
 
 // One rotation of four rows in the lanes: q becomes the rotated p, p the
 // rotated q (which the next rotation of the chain turns again).
@@ -360,6 +393,8 @@ bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+#undef LACUNA_AVX2_INLINE
 
 #endif  // LACUNA_ROW_KERNELS_X86
 

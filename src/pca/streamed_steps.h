@@ -7,9 +7,9 @@
 // accumulator still adds its terms in increasing row order; where the
 // plain loops already run along rows, four independent sums go side by
 // side.  The rotations of a QR sweep depend only on the bidiagonal, not on
-// B or V, so they are recorded and applied after the sweep, every element
-// still seeing its rotations in the sweep's order.  The bits are those of
-// the plain steps.
+// B or V, so they are recorded and applied several sweeps at a time, every
+// element still seeing its rotations in their order.  The bits are those
+// of the plain steps.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,6 @@
 namespace lacuna {
 
 struct LineBlocks;
-
 
 class StreamedSteps {
 public:

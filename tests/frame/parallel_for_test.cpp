@@ -17,8 +17,8 @@ namespace {
 using lacuna::parallel_for;
 using lacuna::part_count;
 
-// Every unit is visited exactly once, by parts that tile [0, count) in
-// contiguous, non-empty ranges, whatever the number of parts.
+// Every unit is visited exactly once, by pieces that tile [0, count) in
+// contiguous, non-empty ranges, whatever the number of threads.
 TEST(ParallelFor, PartsTileTheRangeOnce) {
     for (std::size_t count : {0u, 1u, 2u, 7u, 1000u}) {
         for (std::size_t parts : {1u, 2u, 7u, 64u}) {
@@ -40,13 +40,13 @@ TEST(ParallelFor, PartsTileTheRangeOnce) {
                 next = end;
             }
             EXPECT_EQ(next, count);
-            EXPECT_LE(ranges.size(), std::max<std::size_t>(parts, 1));
+            if (parts <= 1) EXPECT_LE(ranges.size(), 1u);
         }
     }
 }
 
-// Parts other than the first run on threads of their own, all joined
-// before the call returns.
+// Pieces run on the helpers as well as on the caller, all finished and
+// the helpers joined before the call returns.
 TEST(ParallelFor, OtherPartsRunOnOtherThreadsAndAreJoined) {
     std::mutex lock;
     std::set<std::thread::id> ids;

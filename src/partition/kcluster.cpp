@@ -78,8 +78,9 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
     best_store_ = Scratch<double>::allocate_int(block_items);
     team.reset(new (std::nothrow) ThreadTeam(threads));
     probes.reset(new (std::nothrow) PanelProbe[threads]);
+    probe_busy.reset(new (std::nothrow) std::atomic<bool>[threads]());
     bool ready = member_store_ && nearest_store_ && best_store_ && team && probes &&
-                 team->size() > 1;
+                 probe_busy && team->size() > 1;
     for (std::size_t t = 0; ready && t < threads; ++t) {
         probes[t] = PanelProbe(centroid_panels);
         ready = probes[t].ok();
@@ -87,9 +88,11 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
     if (!ready) {
         team.reset();
         probes.reset();
+        probe_busy.reset();
         block_items = 0;
         return;
     }
+    probe_count = threads;
     member_distances = member_store_.get();
     block_nearest = nearest_store_.get();
     block_best = best_store_.get();

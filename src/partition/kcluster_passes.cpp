@@ -111,18 +111,25 @@ Nearest nearest_centroid(const double* d, int own, int cluster_count) {
 // For items [first, end): their nearest centroids, item first + u's at
 // w.block_nearest[u] and w.block_best[u], split over the team.  An item's
 // own cluster does not change before the item is visited, so these are the
-// values its visit would find; each part works in its own probe.
+// values its visit would find; each piece works in a slot of scratch of
+// its own.
 void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
     const auto count = static_cast<std::size_t>(end - first);
     const std::size_t parts = w.team->size();
     const auto k = static_cast<std::size_t>(p.cluster_count);
     w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
-        // This part's number: the last part that starts at or before it.
-        std::size_t part = 0;
-        while (part + 1 < parts && part_begin(count, parts, part + 1) <= begin) ++part;
-        PanelProbe& probe = w.probes[part];
-        double* const d = w.member_distances + part * k;
+        // A free slot of scratch: no more pieces run at once than the team
+        // has threads, and there is a slot for each.
+        std::size_t slot = 0;
+        bool expected = false;
+        while (!w.probe_busy[slot].compare_exchange_weak(
+            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
+            expected = false;
+            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
+        }
+        PanelProbe& probe = w.probes[slot];
+        double* const d = w.member_distances + slot * k;
         for (std::size_t u = begin; u < stop; ++u) {
             const int i = first + static_cast<int>(u);
             w.centroid_panels.distances(probe, p.items, i, p.cluster_count, d, lanes);
@@ -133,6 +140,7 @@ void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
             w.block_nearest[u] = n.centroid;
             w.block_best[u] = n.distance;
         }
+        w.probe_busy[slot].store(false, std::memory_order_release);
     });
 }
 

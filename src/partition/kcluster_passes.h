@@ -3,6 +3,8 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include "frame/parallel_for.h"
@@ -47,12 +49,16 @@ public:
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
     mutable PanelSweep centroid_panels;
-    // With threads: the team (null for one thread), a probe and room for
-    // K distances per member, and for every item the nearest centroid and
-    // its distance, which the team finds before the items are reassigned
-    // one after another (block_items: all of them).
+    // With threads: the team (null for one thread); slots of scratch, a
+    // probe and room for K distances each, one per thread of the team, that
+    // a piece of work takes while it runs (busy) and hands back; and for
+    // every item the nearest centroid and its distance, which the team
+    // finds before the items are reassigned one after another (block_items:
+    // all of them).
     std::unique_ptr<ThreadTeam> team;
     std::unique_ptr<PanelProbe[]> probes;
+    std::unique_ptr<std::atomic<bool>[]> probe_busy;
+    std::size_t probe_count = 0;
     double* member_distances = nullptr;
     int* block_nearest = nullptr;
     double* block_best = nullptr;

@@ -233,7 +233,7 @@ def test_a_long_call_shows_its_elapsed_time_on_a_terminal(tmp_path):
     try:
         done = subprocess.run(
             [sys.executable, "-m", "lacuna", "som", os.path.join(DATA, "wine.tsv"), "--grid",
-             "8", "8", "--iterations", "1000000", "--seed", "1", "--out",
+             "8", "8", "--iterations", "4000000", "--seed", "1", "--out",
              str(tmp_path / "cells.tsv")],
             stderr=follower, stdout=subprocess.DEVNULL, timeout=120)
         os.close(follower)

@@ -86,4 +86,17 @@ struct AbsoluteDifferences {
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
 };
 
+// 1 - Spearman's rho from the sums of the m pairs of ranks: rx*rx, ry*ry
+// and ry*rx.  0-based ranks with averaged ties always have the mean
+// (m - 1) / 2.
+inline double spearman_from(double sxx, double syy, double sxy, int m) {
+    const double mean_rank = (m - 1) * 0.5;
+    const double mean_rank_squared = mean_rank * mean_rank;
+    const double dx = sxx / m - mean_rank_squared;
+    const double dy = syy / m - mean_rank_squared;
+    if (dx <= 0.0) return 1.0;
+    if (dy <= 0.0) return 1.0;
+    return 1.0 - (sxy / m - mean_rank_squared) / std::sqrt(dx * dy);
+}
+
 }  // namespace lacuna

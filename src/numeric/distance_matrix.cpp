@@ -2,6 +2,12 @@
 // the row pointers and one per row, all or nothing.
 #include "numeric/distance_matrix.h"
 
+#include <cmath>
+
+#include "frame/parallel_for.h"
+#include "frame/scratch.h"
+#include "numeric/panel_sweep.h"
+
 namespace lacuna {
 
 DistanceMatrix DistanceMatrix::allocate(int item_count) {
@@ -19,13 +25,109 @@ DistanceMatrix build_distance_matrix(const ItemView& items,
     return matrix;
 }
 
+namespace {
+
+// The rows in units of about N distances each, so that contiguous runs of
+// units are shares of equal work: unit u holds rows 1 + u and N - 1 - u
+// (one row when they meet).
+int row_units(int item_count) { return item_count / 2; }
+
+template <class Row>
+void for_rows_of_units(int item_count, int first, int end, Row&& row) {
+    for (int u = first; u < end; ++u) {
+        const int low = 1 + u;
+        const int high = item_count - 1 - u;
+        row(low);
+        if (high > low) row(high);
+    }
+}
+
+// Row i: from the packed panels when there are any (queried in `probe`,
+// the sweep's own when null), every NaN from `measure`; otherwise from
+// the measure's own sweep.
+void fill_row(const ItemView& items, const DistanceMeasure& measure,
+              const PanelSweep& panels, PanelProbe* probe, LaneSet lanes,
+              int i, double* row) {
+    if (!panels.ok()) {
+        measure.distances_to_many(items, i, items, i, row);
+        return;
+    }
+    if (probe != nullptr) {
+        panels.distances(*probe, items, i, i, row, lanes);
+    } else {
+        panels.distances(items, i, i, row, lanes);
+    }
+    for (int j = 0; j < i; ++j) {
+        if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
+    }
+}
+
+// The units' rows on up to `threads` threads, each with its own probe and
+// its own twin of the measure; true when every unit was done (a thread
+// without its scratch leaves its units, and the caller does them).
+bool rows_on_threads(const ItemView& items, const DistanceMeasure& measure,
+                     const PanelSweep& panels, LaneSet lanes,
+                     double* const* triangle, std::size_t threads) {
+    const int item_count = items.item_count();
+    const auto units = static_cast<std::size_t>(row_units(item_count));
+    auto done = Scratch<unsigned char>::zeroed(units);
+    if (!done) return false;
+    ThreadTeam team(threads);
+    team.run(units, team.size(), [&](std::size_t first, std::size_t end) noexcept {
+        const DistanceMeasure twin = measure.twin();
+        if (!twin.ok()) return;
+        PanelProbe probe;
+        if (panels.ok()) {
+            probe = PanelProbe(panels);
+            if (!probe.ok()) return;
+        }
+        for_rows_of_units(item_count, static_cast<int>(first), static_cast<int>(end),
+                          [&](int i) {
+                              fill_row(items, twin, panels, &probe, lanes, i, triangle[i]);
+                          });
+        for (std::size_t u = first; u < end; ++u) done[u] = 1;
+    });
+    // Units a thread could not do, on this thread.
+    for (std::size_t u = 0; u < units; ++u) {
+        if (done[u] != 0) continue;
+        const int unit = static_cast<int>(u);
+        for_rows_of_units(item_count, unit, unit + 1, [&](int i) {
+            fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
+        });
+    }
+    return true;
+}
+
+// Fewer units than this per thread are not worth a thread.
+constexpr std::size_t kUnitsPerThread = 8;
+
+}  // namespace
+
 void fill_distance_matrix(const ItemView& items,
                           const DistanceMeasure& measure,
                           double* const* triangle) {
     // The later item is the first argument: the correlation measures are not
-    // bit-for-bit symmetric in their two items.
-    for (int i = 1; i < items.item_count(); ++i) {
-        measure.distances_to_many(items, i, items, i, triangle[i]);
+    // bit-for-bit symmetric in their two items.  Every row is computed by
+    // one thread in one piece, so the thread count changes no bit.
+    const int item_count = items.item_count();
+    const LaneSet lanes = active_lane_set();
+    PanelSweep panels;
+    if (measure.path() == ManyPath::sweep) {
+        // All items packed once; without the memory for that, the sweep.
+        panels = PanelSweep(measure.kind(), measure.weights(),
+                            items.feature_count(), item_count);
+        if (panels.ok()) panels.pack(items, item_count);
+    }
+    const std::size_t threads =
+        part_count(static_cast<std::size_t>(row_units(item_count)),
+                   configured_thread_count(), kUnitsPerThread);
+    const bool threaded = panels.ok() || measure.kind() == MeasureKind::kendall;
+    if (threads > 1 && threaded &&
+        rows_on_threads(items, measure, panels, lanes, triangle, threads)) {
+        return;
+    }
+    for (int i = 1; i < item_count; ++i) {
+        fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
     }
 }
 

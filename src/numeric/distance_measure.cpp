@@ -28,7 +28,8 @@ bool has_sweep(MeasureKind kind) {
 DistanceMeasure::DistanceMeasure(char metric, const double* weights,
                                  int feature_count, int sweep_width,
                                  ManyPath path)
-    : kind_(measure_kind(metric)), weights_(weights), path_(path) {
+    : metric_(metric), feature_count_(feature_count), kind_(measure_kind(metric)),
+      weights_(weights), path_(path) {
     if (kind_ == MeasureKind::spearman) {
         ranks_ = RankScratch::for_spearman(feature_count);
         ok_ = ranks_.ok();

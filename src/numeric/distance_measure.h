@@ -43,6 +43,15 @@ public:
     // optional: without it the plain path runs, with the same bits.
     bool ok() const { return ok_; }
     MeasureKind kind() const { return kind_; }
+    const double* weights() const { return weights_; }
+    ManyPath path() const { return path_; }
+
+    // The same measure with scratch of its own and no sweep room, for a
+    // thread beside this one (the rank measures' scratch is not shared).
+    // Check ok().
+    DistanceMeasure twin() const {
+        return DistanceMeasure(metric_, weights_, feature_count_, 0, path_);
+    }
 
     // Distance between item i of x and item j of y (views of one
     // orientation and of feature_count features).  Not symmetric to the
@@ -90,6 +99,8 @@ public:
                double* distances) const;
 
 private:
+    char metric_;
+    int feature_count_;
     MeasureKind kind_;
     const double* weights_;
     ManyPath path_;

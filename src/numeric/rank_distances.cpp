@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/distance.h"
+#include "numeric/distance_finish.h"
 #include "numeric/feature_pairs.h"
 #include "numeric/kendall_counts.h"
 #include "numeric/order_statistics.h"
@@ -39,14 +40,7 @@ double spearman_distance(int n, const double* const* data1,
         sxy += ry[i] * rx[i];
     }
 
-    // 0-based ranks with averaged ties always have the mean (m - 1) / 2.
-    const double mean_rank = (m - 1) * 0.5;
-    const double mean_rank_squared = mean_rank * mean_rank;
-    const double dx = sxx / m - mean_rank_squared;
-    const double dy = syy / m - mean_rank_squared;
-    if (dx <= 0.0) return 1.0;
-    if (dy <= 0.0) return 1.0;
-    return 1.0 - (sxy / m - mean_rank_squared) / std::sqrt(dx * dy);
+    return spearman_from(sxx, syy, sxy, m);
 }
 
 double kendall_distance(int n, const double* const* data1,

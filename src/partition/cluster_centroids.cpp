@@ -67,6 +67,20 @@ void cluster_means(int cluster_count, int rows, int columns,
     // each sum takes its items in ascending order.
     for (int i = 0; i < items.item_count(); ++i) {
         const int cluster = cluster_ids[i];
+        if (items.items_are_rows()) {
+            // Side by side: the item's row and its centroid's row.
+            const double* const row = items.row(i);
+            const int* const present = items.mask_row(i);
+            double* const sum = centroids[cluster];
+            int* const count = centroid_mask[cluster];
+            for (int k = 0; k < feature_count; ++k) {
+                if (present[k] != 0) {
+                    sum[k] += row[k];
+                    count[k] += 1;
+                }
+            }
+            continue;
+        }
         for (int k = 0; k < feature_count; ++k) {
             if (items.present(i, k)) {
                 cells.value(cluster, k) += items.value(i, k);

@@ -2,6 +2,8 @@
 
 #include "partition/kcluster_passes.h"
 
+#include <new>
+
 namespace lacuna {
 
 namespace {
@@ -53,7 +55,47 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     saved_ids = saved_store_.get();
     median_scratch = median_store_.get();
     distances = distance_store_.get();
+    if (path == ManyPath::sweep) {
+        centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
+                                     p.cluster_count);
+    }
     ok_ = true;
+    take_threads(p);
+}
+
+void KclusterWorkspace::take_threads(const KclusterProblem& p) {
+    // Threads only save time: whatever of them cannot be had, one thread
+    // does the work.  The rank measures' one-pair scratch is not shared,
+    // so they stay on one thread.
+    const std::size_t threads =
+        part_count(static_cast<std::size_t>(p.items.item_count()),
+                   configured_thread_count(), kItemsPerThread);
+    if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
+    block_items = p.items.item_count();
+    member_store_ = Scratch<double>::allocate(
+        threads * static_cast<std::size_t>(p.cluster_count));
+    nearest_store_ = Scratch<int>::allocate_int(block_items);
+    best_store_ = Scratch<double>::allocate_int(block_items);
+    team.reset(new (std::nothrow) ThreadTeam(threads));
+    probes.reset(new (std::nothrow) PanelProbe[threads]);
+    probe_busy.reset(new (std::nothrow) std::atomic<bool>[threads]());
+    bool ready = member_store_ && nearest_store_ && best_store_ && team && probes &&
+                 probe_busy && team->size() > 1;
+    for (std::size_t t = 0; ready && t < threads; ++t) {
+        probes[t] = PanelProbe(centroid_panels);
+        ready = probes[t].ok();
+    }
+    if (!ready) {
+        team.reset();
+        probes.reset();
+        probe_busy.reset();
+        block_items = 0;
+        return;
+    }
+    probe_count = threads;
+    member_distances = member_store_.get();
+    block_nearest = nearest_store_.get();
+    block_best = best_store_.get();
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

@@ -1,8 +1,10 @@
 #include "partition/kcluster_passes.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
+#include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
@@ -47,11 +49,21 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
+// w.distances[j] = distance of item i to centroid j, from the packed
+// centroids; a NaN is taken from the one-pair measure.
+void distances_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+                            int i, LaneSet lanes) {
+    w.centroid_panels.distances(p.items, i, p.cluster_count, w.distances, lanes);
+    for (int j = 0; j < p.cluster_count; ++j) {
+        if (std::isnan(w.distances[j])) {
+            w.distances[j] = w.measure(p.items, i, w.centroid_items, j);
+        }
+    }
+}
+
 // Iterates one pass from the assignment in trial_ids until the total stops
 // falling or the assignment comes back to a saved one; returns the total
-// of the last step.  An item alone in its cluster never moves (so no
-// cluster empties) and adds nothing to the total; an item moves as soon
-// as a strictly closer centroid turns up.
+// of the last step.
 double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
@@ -62,29 +74,8 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     CycleWatch watch(w.saved_ids, ids, item_count);
     double previous_total = DBL_MAX;
     for (;;) {
-        double total = 0.0;
         watch.start_step();
-        compute_centroids(p, w);
-        for (int i = 0; i < item_count; ++i) {
-            const int own = ids[i];
-            if (sizes[own] == 1) continue;
-            // The centroids stay put while the items move, so the item's
-            // distances to all of them can be had before the comparisons.
-            w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                        p.cluster_count, w.distances);
-            double best = w.distances[own];
-            for (int j = 0; j < p.cluster_count; ++j) {
-                if (j == own) continue;
-                const double d = w.distances[j];
-                if (best > d) {
-                    sizes[ids[i]] -= 1;
-                    sizes[j] += 1;
-                    ids[i] = j;
-                    best = d;
-                }
-            }
-            total += best;
-        }
+        const double total = kcluster_step(p, w);
         // A total that did not fall ends the pass; so does a NaN total,
         // which compares as neither larger nor smaller and would otherwise
         // keep the pass going until the assignment happened to repeat.
@@ -95,6 +86,111 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 }
 
 }  // namespace
+
+namespace {
+
+// The centroid item i moves to when it is visited, and that distance: its
+// own centroid's distance unless a later one in ascending order is strictly
+// smaller, the first of the equally near.
+struct Nearest {
+    int centroid;
+    double distance;
+};
+
+Nearest nearest_centroid(const double* d, int own, int cluster_count) {
+    double best = d[own];
+    int nearest = own;
+    for (int j = 0; j < cluster_count; ++j) {
+        const bool closer = j != own && best > d[j];
+        best = closer ? d[j] : best;
+        nearest = closer ? j : nearest;
+    }
+    return {nearest, best};
+}
+
+// For items [first, end): their nearest centroids, item first + u's at
+// w.block_nearest[u] and w.block_best[u], split over the team.  An item's
+// own cluster does not change before the item is visited, so these are the
+// values its visit would find; each piece works in a slot of scratch of
+// its own.
+void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
+                      int first, int end, LaneSet lanes) {
+    const auto count = static_cast<std::size_t>(end - first);
+    const std::size_t parts = w.team->size();
+    const auto k = static_cast<std::size_t>(p.cluster_count);
+    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
+        // A free slot of scratch: no more pieces run at once than the team
+        // has threads, and there is a slot for each.
+        std::size_t slot = 0;
+        bool expected = false;
+        while (!w.probe_busy[slot].compare_exchange_weak(
+            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
+            expected = false;
+            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
+        }
+        PanelProbe& probe = w.probes[slot];
+        double* const d = w.member_distances + slot * k;
+        for (std::size_t u = begin; u < stop; ++u) {
+            const int i = first + static_cast<int>(u);
+            w.centroid_panels.distances(probe, p.items, i, p.cluster_count, d, lanes);
+            for (int j = 0; j < p.cluster_count; ++j) {
+                if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
+            }
+            const Nearest n = nearest_centroid(d, w.trial_ids[i], p.cluster_count);
+            w.block_nearest[u] = n.centroid;
+            w.block_best[u] = n.distance;
+        }
+        w.probe_busy[slot].store(false, std::memory_order_release);
+    });
+}
+
+}  // namespace
+
+double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+    const int item_count = p.items.item_count();
+    int* const ids = w.trial_ids;
+    int* const sizes = w.cluster_sizes;
+    const LaneSet lanes = active_lane_set();
+    double total = 0.0;
+    compute_centroids(p, w);
+    const bool packed = w.centroid_panels.ok();
+    if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
+    // The centroids stay put while the items move, so an item's distances
+    // to all of them can be had before its comparisons, and with threads
+    // those of a whole block of items (a lone item's are not used).
+    const bool threaded = packed && w.team != nullptr;
+    const int block = threaded ? w.block_items : item_count;
+    for (int first = 0; first < item_count; first += block) {
+        const int end = item_count - first < block ? item_count : first + block;
+        if (threaded) block_on_threads(p, w, first, end, lanes);
+        for (int i = first; i < end; ++i) {
+            const int own = ids[i];
+            if (sizes[own] == 1) continue;
+            Nearest n;
+            if (threaded) {
+                n = {w.block_nearest[i - first], w.block_best[i - first]};
+            } else {
+                if (packed) {
+                    distances_to_centroids(p, w, i, lanes);
+                } else {
+                    w.measure.distances_to_many(p.items, i, w.centroid_items,
+                                                p.cluster_count, w.distances);
+                }
+                n = nearest_centroid(w.distances, own, p.cluster_count);
+            }
+            // The item moves at each strictly closer centroid, in ascending
+            // order; only where it ends counts (the sizes of the clusters it
+            // passes through go up and down again).
+            if (n.centroid != own) {
+                sizes[own] -= 1;
+                sizes[n.centroid] += 1;
+                ids[i] = n.centroid;
+            }
+            total += n.distance;
+        }
+    }
+    return total;
+}
 
 int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
                     int* cluster_ids, double* error) {

@@ -3,9 +3,15 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include "frame/parallel_for.h"
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 
 namespace lacuna {
@@ -39,8 +45,31 @@ public:
     int* saved_ids = nullptr;
     double* median_scratch = nullptr;
     double* distances = nullptr;  // an item's distances to every centroid
+    // The centroids packed for the sweep, repacked at every step; not ok()
+    // for Kendall, the pair-by-pair path or without its memory (the
+    // measure's own sweep then serves).
+    mutable PanelSweep centroid_panels;
+    // With threads: the team (null for one thread); slots of scratch, a
+    // probe and room for K distances each, one per thread of the team, that
+    // a piece of work takes while it runs (busy) and hands back; and for
+    // every item the nearest centroid and its distance, which the team
+    // finds before the items are reassigned one after another (block_items:
+    // all of them).
+    std::unique_ptr<ThreadTeam> team;
+    std::unique_ptr<PanelProbe[]> probes;
+    std::unique_ptr<std::atomic<bool>[]> probe_busy;
+    std::size_t probe_count = 0;
+    double* member_distances = nullptr;
+    int* block_nearest = nullptr;
+    double* block_best = nullptr;
+    int block_items = 0;
+
+    // Fewer items per thread are not worth one.
+    static constexpr int kItemsPerThread = 256;
 
 private:
+    void take_threads(const KclusterProblem& problem);
+
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;
     Scratch<int> sizes_store_;
@@ -48,8 +77,19 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
+    Scratch<double> member_store_;
+    Scratch<int> nearest_store_;
+    Scratch<double> best_store_;
     bool ok_ = false;
 };
+
+// One step of a pass on the assignment in workspace.trial_ids, whose
+// cluster sizes are in workspace.cluster_sizes: the centroids, then every
+// item, in ascending order, to its nearest centroid (an item alone in its
+// cluster stays and adds nothing; an item moves as soon as a strictly
+// closer centroid turns up).  Returns the step's total distance.
+double kcluster_step(const KclusterProblem& problem,
+                     const KclusterWorkspace& workspace);
 
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).

@@ -1,6 +1,8 @@
 #include "partition/kmedoids.h"
 
 #include <cfloat>
+#include <memory>
+#include <new>
 
 #include "frame/scratch.h"
 #include "numeric/random.h"
@@ -42,6 +44,7 @@ struct MedoidWorkspace {
     int* saved_ids;
     int* medoids;
     double* medoid_errors;
+    ThreadTeam* team;  // for the medoid searches; null: this thread
 };
 
 // Iterates one pass from working_ids: medoids of the current clusters,
@@ -58,7 +61,7 @@ double iterate_pass(int cluster_count, int item_count,
         watch.start_step();
         first_members(cluster_count, item_count, ids, w.medoids);
         cluster_medoids(cluster_count, item_count, distances, ids, w.medoids,
-                        w.medoid_errors);
+                        w.medoid_errors, w.team);
         for (int i = 0; i < item_count; ++i) {
             double best = DBL_MAX;
             for (int t = 0; t < cluster_count; ++t) {
@@ -127,8 +130,13 @@ Status kmedoids(int cluster_count, int item_count,
         return Status::bad_input;
     }
 
+    // A team for the whole call when the host asks for threads (without
+    // one, or with fewer threads than asked, the same results).
+    const std::size_t threads = medoid_search_threads(cluster_count, item_count);
+    std::unique_ptr<ThreadTeam> team;
+    if (threads > 1) team.reset(new (std::nothrow) ThreadTeam(threads));
     const MedoidWorkspace w{working_ids, saved_ids.get(), medoids.get(),
-                            medoid_errors.get()};
+                            medoid_errors.get(), team.get()};
     *error = DBL_MAX;
     int reached = 1;
     int pass = 0;

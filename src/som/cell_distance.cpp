@@ -1,12 +1,18 @@
 #include "som/cell_distance.h"
 
+#include <cmath>
+
+#include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
+
 namespace lacuna {
 
 CellDistance::CellDistance(const ItemView& items, const double* weights,
                            char metric, const CellGrid& grid)
     : items_(items),
       grid_(grid),
-      measure_(metric, weights, items.feature_count()) {
+      measure_(metric, weights, items.feature_count()),
+      cells_(0, 0, nullptr, nullptr, 0) {
     const int feature_count = items.feature_count();
     if (!measure_.ok()) return;
     ones_ = Scratch<int>::allocate_int(feature_count);
@@ -24,6 +30,52 @@ CellDistance::CellDistance(const ItemView& items, const double* weights,
         for (int k = 0; k < feature_count; ++k) ones_rows_[k] = ones_.get() + k;
     }
     ok_ = true;
+    // The panels only save time: without them every cell is measured alone.
+    const int cell_count = grid.grid_x() * grid.grid_y();
+    cell_ones_rows_ = Scratch<const int*>::allocate_int(cell_count);
+    if (!cell_ones_rows_) return;
+    for (int c = 0; c < cell_count; ++c) cell_ones_rows_[c] = ones_.get();
+    cells_ = ItemView(cell_count, feature_count, grid.column(0),
+                      cell_ones_rows_.get(), 0);
+    to_cells_ = Scratch<double>::allocate_int(cell_count);
+    if (!to_cells_) return;
+    panels_ = PanelSweep(measure_.kind(), weights, feature_count, cell_count);
+}
+
+void CellDistance::cells_changed() const {
+    if (!panels_.ok()) return;
+    panels_to_cells();
+    panels_.pack(cells_, cells_.item_count());
+    packed_ = true;
+}
+
+void CellDistance::cell_changed(int x, int y) const {
+    if (packed_) panels_.repack(cells_, x * grid_.grid_y() + y);
+}
+
+void CellDistance::panels_to_cells() const {
+    if (!cells_behind_) return;
+    const int f = items_.feature_count();
+    for (int c = 0; c < cells_.item_count(); ++c) {
+        const double* const panel = panels_.panel(c / kPanelLanes);
+        double* const cell = grid_.cell(c / grid_.grid_y(), c % grid_.grid_y());
+        for (int k = 0; k < f; ++k) cell[k] = panel[kPanelLanes * k + c % kPanelLanes];
+    }
+    cells_behind_ = false;
+}
+
+const double* CellDistance::to_every_cell(int item) const {
+    if (!panels_.ok()) return nullptr;
+    if (!packed_) cells_changed();
+    const int grid_y = grid_.grid_y();
+    double* const out = to_cells_.get();
+    panels_.distances(items_, item, cells_.item_count(), out, active_lane_set());
+    for (int c = 0; c < cells_.item_count(); ++c) {
+        if (!std::isnan(out[c])) continue;
+        panels_to_cells();  // the one-pair measure reads the cells
+        out[c] = (*this)(item, c / grid_y, c % grid_y);
+    }
+    return out;
 }
 
 }  // namespace lacuna

@@ -5,9 +5,12 @@
 // their mask is all ones.
 #pragma once
 
+#include <cstdint>
+
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/panel_sweep.h"
 #include "som/cell_grid.h"
 
 namespace lacuna {
@@ -20,6 +23,29 @@ public:
                  const CellGrid& grid);
 
     bool ok() const { return ok_; }
+
+    // The distances of an item to every cell, in scan order (x outer, y
+    // inner: cell (x, y) at x * grid_y + y), from the cells packed into
+    // panels, with the bits of operator() cell by cell; valid until the
+    // next call.  Null without the memory for the panels: the caller then
+    // measures cell by cell.  The cells are packed at the first call; after
+    // that the panels follow them only when told: cells_changed() for all
+    // of them, cell_changed(x, y) for one.
+    const double* to_every_cell(int item) const;
+    void cells_changed() const;
+    void cell_changed(int x, int y) const;
+
+    // For the training: when the panels hold the cells' values as they are
+    // (cell c at lane c % 4 of panel c / 4, in scan order), a step may
+    // change them there; the cells then lag behind until panels_to_cells()
+    // (which the measuring does itself before it reads a cell).  Null
+    // otherwise.
+    double* cell_panel(int p) const {
+        if (!packed_ || !panels_.values_in_place()) return nullptr;
+        cells_behind_ = true;
+        return panels_.panel(p);
+    }
+    void panels_to_cells() const;
 
     double operator()(int item, int x, int y) const {
         const int f = items_.feature_count();
@@ -41,6 +67,13 @@ private:
     Scratch<int> ones_;                  // feature_count ones
     Scratch<const int*> ones_rows_;      // grid_y rows of F, or F rows of 1
     Scratch<const double*> column_view_; // F rows of one value (columns)
+    // Every cell as a row of one matrix, for the panels.
+    Scratch<const int*> cell_ones_rows_;
+    ItemView cells_;
+    mutable PanelSweep panels_;  // follows the cells as the training moves them
+    mutable bool packed_ = false;
+    mutable bool cells_behind_ = false;  // the panels were changed in place
+    Scratch<double> to_cells_;   // to_every_cell's result
     bool ok_ = false;
 };
 

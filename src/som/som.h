@@ -23,12 +23,20 @@ void self_organising_map(int rows, int columns, const double* const* data,
                          int iterations, char metric, double* cell_data,
                          int** cell_ids);
 
+// The training's scratch: item_count doubles and ints, feature_count
+// doubles and ints.
+struct TrainingScratch {
+    double* item_scale;
+    int* order;
+    double* profile;        // the visited item's present values, scaled
+    int* profile_features;  // their features
+};
+
 // Replaces every cell by a random vector of root mean square 1, then makes
 // `iterations` steps with linearly shrinking learning rate and radius.
-// item_scale and order: item_count doubles and ints of scratch.
 void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
-               double* item_scale, int* order);
+               const TrainingScratch& scratch);
 
 // cell_ids[i][0], cell_ids[i][1] = x, y of the cell closest to item i.
 void som_assign(const ItemView& items, const CellGrid& grid,

@@ -1,10 +1,13 @@
 // Assignment of every item to its closest map cell.
 #include "som/som.h"
 
+#include "som/closest_cell.h"
+
 namespace lacuna {
 
 void som_assign(const ItemView& items, const CellGrid& grid,
                 const CellDistance& distance, int** cell_ids) {
+    distance.cells_changed();  // whatever happened to the cells before
     int best_x = 0;
     int best_y = 0;
     for (int i = 0; i < items.item_count(); ++i) {
@@ -14,17 +17,7 @@ void som_assign(const ItemView& items, const CellGrid& grid,
             best_x = 0;
             best_y = 0;
         }
-        double best = distance(i, best_x, best_y);
-        for (int x = 0; x < grid.grid_x(); ++x) {
-            for (int y = 0; y < grid.grid_y(); ++y) {
-                const double d = distance(i, x, y);
-                if (d < best) {
-                    best = d;
-                    best_x = x;
-                    best_y = y;
-                }
-            }
-        }
+        closest_cell(grid, distance, i, best_x, best_y);
         cell_ids[i][0] = best_x;
         cell_ids[i][1] = best_y;
     }

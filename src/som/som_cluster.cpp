@@ -24,8 +24,12 @@ void self_organising_map(int rows, int columns, const double* const* data,
     const CellDistance distance(items, weights, metric, grid);
     const auto item_scale = Scratch<double>::zeroed_int(items.item_count());
     const auto order = Scratch<int>::allocate_int(items.item_count());
-    if (!distance.ok() || !item_scale || !order) return;
-    som_train(items, grid, distance, tau, iterations, item_scale.get(), order.get());
+    const auto profile = Scratch<double>::allocate_int(items.feature_count());
+    const auto profile_features = Scratch<int>::allocate_int(items.feature_count());
+    if (!distance.ok() || !item_scale || !order || !profile || !profile_features) return;
+    som_train(items, grid, distance, tau, iterations,
+              TrainingScratch{item_scale.get(), order.get(), profile.get(),
+                              profile_features.get()});
     som_assign(items, grid, distance, cell_ids);
     grid.copy_to(cell_data);
 }

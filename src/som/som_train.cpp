@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
 #include "numeric/random.h"
+#include "som/closest_cell.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
 
@@ -27,12 +30,13 @@ double item_scale_of(const ItemView& items, int item) {
 
 // Divides the cell by its root mean square when its sum of squares is
 // positive.
-void rescale_cell(double* cell, int feature_count) {
+// The quotients are independent: the kernels form them several at a time.
+void rescale_cell(double* cell, int feature_count, const PanelKernels& kernels) {
     double sum = 0.0;
     for (int k = 0; k < feature_count; ++k) sum += cell[k] * cell[k];
     if (sum > 0.0) {
         const double rms = std::sqrt(sum / feature_count);
-        for (int k = 0; k < feature_count; ++k) cell[k] /= rms;
+        kernels.divide(cell, rms, feature_count, cell);
     }
 }
 
@@ -59,11 +63,16 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 
 void som_train(ItemView items, const CellGrid& grid,
                const CellDistance& distance, double tau, int iterations,
-               double* item_scale, int* order) {
+               const TrainingScratch& scratch) {
+    double* const item_scale = scratch.item_scale;
+    int* const order = scratch.order;
+    double* const scaled = scratch.profile;
+    int* const scaled_feature = scratch.profile_features;
     // `items` is a copy of the caller's view: a local object the cell
     // updates cannot write to, so its pointers stay in registers.
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
+    const PanelKernels& kernels = panel_kernels(active_lane_set());
     const int grid_x = grid.grid_x();
     const int grid_y = grid.grid_y();
 
@@ -77,7 +86,28 @@ void som_train(ItemView items, const CellGrid& grid,
         for (int y = 0; y < grid_y; ++y) randomise_cell(grid.cell(x, y), feature_count);
     }
 
+    distance.cells_changed();
     draw_visiting_order(item_count, order);
+
+    // The grid distances, root of the same exact sum whichever cell is
+    // the closest, looked up by |dx|, |dy| (computed each time without
+    // the memory for the table).
+    const auto table = Scratch<double>::allocate(
+        static_cast<std::size_t>(grid_x) * static_cast<std::size_t>(grid_y));
+    if (table) {
+        for (int dx = 0; dx < grid_x; ++dx) {
+            for (int dy = 0; dy < grid_y; ++dy) {
+                table[static_cast<std::size_t>(dx) * grid_y + dy] =
+                    std::sqrt(squared_grid_distance(dx, dy, 0, 0));
+            }
+        }
+    }
+    const auto grid_distance = [&](int x1, int y1, int x2, int y2) {
+        if (!table) return std::sqrt(squared_grid_distance(x1, y1, x2, y2));
+        const int dx = x1 > x2 ? x1 - x2 : x2 - x1;
+        const int dy = y1 > y2 ? y1 - y2 : y2 - y1;
+        return table[static_cast<std::size_t>(dx) * grid_y + dy];
+    };
 
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];
@@ -89,34 +119,59 @@ void som_train(ItemView items, const CellGrid& grid,
         // Closest cell; the first in scan order wins a tie.
         int best_x = 0;
         int best_y = 0;
-        double best = distance(item, 0, 0);
-        for (int x = 0; x < grid_x; ++x) {
-            for (int y = 0; y < grid_y; ++y) {
-                const double d = distance(item, x, y);
-                if (d < best) {
-                    best = d;
-                    best_x = x;
-                    best_y = y;
-                }
-            }
-        }
+        closest_cell(grid, distance, item, best_x, best_y);
 
+        // The item's scaled profile, the same quotients for every cell.
         const double scale = item_scale[item];
+        int present = 0;
+        for (int k = 0; k < feature_count; ++k) {
+            if (!items.present(item, k)) continue;
+            scaled[present] = items.value(item, k) / scale;
+            scaled_feature[present] = k;
+            ++present;
+        }
+        if (distance.cell_panel(0) != nullptr) {
+            // Four cells side by side in their panel, the same operations
+            // on each; the cells are written back from it.
+            const int cells = grid_x * grid_y;
+            for (int p = 0; p * kPanelLanes < cells; ++p) {
+                std::uint64_t near[kPanelLanes];
+                bool any = false;
+                for (int l = 0; l < kPanelLanes; ++l) {
+                    const int c = p * kPanelLanes + l;
+                    const bool inside =
+                        c < cells &&
+                        grid_distance(c / grid_y, c % grid_y, best_x, best_y) < radius;
+                    near[l] = inside ? ~std::uint64_t{0} : 0;
+                    any = any || inside;
+                }
+                if (!any) continue;
+                kernels.train_panel(distance.cell_panel(p), feature_count, scaled,
+                                    present == feature_count ? nullptr : scaled_feature,
+                                    present, rate, near);
+            }
+            continue;
+        }
         for (int x = 0; x < grid_x; ++x) {
             for (int y = 0; y < grid_y; ++y) {
-                if (!(std::sqrt(squared_grid_distance(x, y, best_x, best_y)) < radius)) {
+                if (!(grid_distance(x, y, best_x, best_y) < radius)) {
                     continue;
                 }
                 double* cell = grid.cell(x, y);
-                for (int k = 0; k < feature_count; ++k) {
-                    if (!items.present(item, k)) continue;
-                    const double v = items.value(item, k);
-                    cell[k] = (v / scale - cell[k]) * rate + cell[k];
+                if (present == feature_count) {
+                    kernels.pull(cell, scaled, rate, feature_count);
+                } else {
+                    for (int q = 0; q < present; ++q) {
+                        const int k = scaled_feature[q];
+                        cell[k] = (scaled[q] - cell[k]) * rate + cell[k];
+                    }
                 }
-                rescale_cell(cell, feature_count);
+                rescale_cell(cell, feature_count, kernels);
+                distance.cell_changed(x, y);
             }
         }
     }
+    distance.panels_to_cells();
 }
 
 }  // namespace lacuna

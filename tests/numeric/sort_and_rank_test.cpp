@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "numeric/order_statistics.h"
+#include "numeric/shared_ranks.h"
 #include "support/row_pointer_matrix.h"
 
 namespace {
@@ -98,6 +101,64 @@ TEST(RankValues, MatchesCountingDefinitionWithTies) {
                 equal += j != i && values[j] == values[i];
             }
             ASSERT_EQ(rank[i], smaller + equal * 0.5) << "n=" << n << " i=" << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Coarse values with both zeros: many ties, -0 equal to +0.
+std::vector<double> tied_values(std::mt19937& rng, int n) {
+    std::vector<double> v(n);
+    for (double& x : v) {
+        const int r = static_cast<int>(rng() % 9);
+        x = r == 0 ? -0.0 : static_cast<double>(r / 2) - 1.0;
+    }
+    return v;
+}
+
+// Every length, short (insertion sort), middle (merge sort) and long
+// (radix sort): the order of a stable comparison sort.
+TEST(SortByIndex, EveryLengthGivesTheStableOrder) {
+    std::mt19937 rng(99);
+    for (int n : {1, 2, 3, 7, 16, 47, 48, 49, 100, 399, 400, 1000}) {
+        const std::vector<double> v = tied_values(rng, n);
+        std::vector<int> want(n), got(n, -1);
+        for (int i = 0; i < n; ++i) want[i] = i;
+        std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return v[a] < v[b]; });
+        lacuna::sort_by_index(n, v.data(), got.data());
+        EXPECT_EQ(got, want) << n;
+    }
+}
+
+// The ranks over a subset of features, from the item's order of all its
+// present values, against rank_values of the subset's values.
+TEST(SharedRanks, RanksOfASubsetFromTheWholeOrder) {
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % 30);
+        const std::vector<double> v = tied_values(rng, n);
+        std::vector<unsigned char> present(n), shared(n);
+        std::vector<int> position(n), sorted, buffer(n);
+        std::vector<double> subset;
+        for (int k = 0; k < n; ++k) {
+            present[k] = rng() % 5 != 0;
+            shared[k] = present[k] && rng() % 3 != 0;
+            position[k] = static_cast<int>(subset.size());
+            if (shared[k]) subset.push_back(v[k]);
+            if (present[k]) sorted.push_back(k);
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return v[a] < v[b]; });
+        std::vector<double> got(subset.size(), -1.0);
+        lacuna::shared_ranks(sorted.data(), static_cast<int>(sorted.size()), v.data(), 1,
+                             shared.data(), position.data(), buffer.data(), got.data());
+        const auto want = lacuna::rank_values(static_cast<int>(subset.size()), subset.data());
+        ASSERT_TRUE(want);
+        for (std::size_t q = 0; q < subset.size(); ++q) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[q]), std::bit_cast<std::uint64_t>(want[q]))
+                << "trial " << trial << " at " << q;
         }
     }
 }

@@ -2,13 +2,18 @@
 // (1 - d / cutoff) ^ exponent).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <limits>
 #include <vector>
 
 #include "lacuna.h"
 #include "support/row_pointer_matrix.h"
+#include "numeric/lane_set.h"
 #include "numeric/weights.h"
+#include "support/measure.h"
 
 namespace {
 
@@ -99,6 +104,62 @@ TEST(CalculateWeightsExport, AdjustsTheDataFirst) {
                                     2.5, 0.0, &log_rows, &none),
               1);
     EXPECT_EQ(buffer, (std::vector<double>{0.5, 1.0 / 3.0, 0.5, 1.0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The weights as the loop over pairs defines them, one distance at a time.
+std::vector<double> weights_pair_by_pair(const RowPointerMatrix& m, const double* w,
+                                         char metric, double cutoff, double exponent) {
+    const int n = m.rows();
+    std::vector<double> sums(n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        sums[i] += 1.0;
+        for (int k = 0; k < i; ++k) {
+            const double d = lacuna_test::pair_distance(metric, m.columns(), m.cdata(), m.cdata(),
+                                                        m.cmask(), m.cmask(), w, i, k, 0);
+            if (cutoff > d) {
+                const double t = std::exp(exponent * std::log(1.0 - d / cutoff));
+                sums[i] += t;
+                sums[k] += t;
+            }
+        }
+    }
+    for (double& s : sums) s = 1.0 / s;
+    return sums;
+}
+
+TEST(ComputeWeights, EveryLaneSetGivesThePairByPairBits) {
+    std::mt19937 rng(64);
+    std::uniform_real_distribution<double> uniform(-2.0, 2.0);
+    const int rows = 57, columns = 9;
+    std::vector<double> values;
+    std::vector<int> present;
+    for (int i = 0; i < rows * columns; ++i) {
+        values.push_back(rng() % 40 == 0 ? std::numeric_limits<double>::infinity()
+                                         : std::round(uniform(rng) * 4.0) / 4.0);
+        present.push_back(rng() % 8 == 0 ? 0 : 1);
+    }
+    const RowPointerMatrix m(rows, columns, values, present);
+    std::vector<double> w(columns, 1.0);
+    w[3] = 0.4;
+    for (char metric : {'e', 'b', 'c', 'u', 's', 'k'}) {
+        const std::vector<double> want = weights_pair_by_pair(m, w.data(), metric, 0.9, 1.3);
+        for (auto set : {lacuna::LaneSet::plain, lacuna::LaneSet::sse2, lacuna::LaneSet::avx2}) {
+            if (!lacuna::lane_set_available(set)) continue;
+            lacuna::force_lane_set(set);
+            const auto got = lacuna::compute_weights(rows, columns, m.cdata(), m.cmask(), w.data(),
+                                                     0, metric, 0.9, 1.3);
+            ASSERT_TRUE(got);
+            for (int i = 0; i < rows; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+                    << metric << " " << lacuna::lane_set_name(set) << " item " << i;
+            }
+        }
+        lacuna::force_lane_set(lacuna::best_lane_set());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <cfloat>
 #include <limits>
 #include <numeric>
@@ -9,6 +12,9 @@
 
 #include "lacuna.h"
 #include "numeric/random.h"
+#include "frame/thread_setting.h"
+#include "partition/cluster_medoids.h"
+#include "partition/kmedoids.h"
 #include "partition/partition_fixtures.h"
 #include "support/host_buffers.h"
 
@@ -322,6 +328,77 @@ TEST(Kmedoids, InfiniteValuesStillNameAMedoidInEveryCluster) {
         }
         EXPECT_EQ(canonical(r.ids), canonical(r.numbers));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The member lists against the scan over all items, where the early stop
+// of a member's sum decides: negative, infinite and NaN distances, stray
+// cluster numbers, empty clusters.
+TEST(ClusterMedoids, MemberListsGiveTheScansResultsOnHostileDistances) {
+    std::mt19937 rng(23);
+    const double odd[] = {-2.0, -0.0, std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), 1e308};
+    for (int round = 0; round < 30; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 40);
+        const int clusters = 1 + static_cast<int>(rng() % 6);
+        Triangle d(n);
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k)
+                d[i][k] = rng() % 8 == 0 ? odd[rng() % 6] : static_cast<double>(rng() % 5) - 1.0;
+        std::vector<int> ids(n);
+        for (int& id : ids) id = static_cast<int>(rng() % (clusters + 2)) - 1;
+        std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
+        std::vector<double> want_errors(clusters), got_errors(clusters);
+        lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
+                                            want_medoids.data(), want_errors.data());
+        lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
+                                got_errors.data());
+        EXPECT_EQ(got_medoids, want_medoids);
+        for (int j = 0; j < clusters; ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
+                      std::bit_cast<std::uint64_t>(want_errors[j]));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The clusters' medoid searches side by side on threads: the same
+// solution, total and count at 1, 2 and 7 threads.
+TEST(Kmedoids, SameResultsAtAnyThreadCount) {
+    std::mt19937 rng(808);
+    const int n = 800, clusters = 9;
+    Triangle d(n);
+    for (int i = 1; i < n; ++i)
+        for (int k = 0; k < i; ++k)
+            d[i][k] = std::abs((i % clusters) - (k % clusters)) + static_cast<double>(rng() % 7) / 4.0;
+    struct Outcome {
+        std::vector<int> ids, numbers;
+        std::uint64_t error;
+        int found;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [&](int threads) {
+        lacuna::set_thread_count(threads);
+        lacuna::set_random_state(1234, 5678);
+        Outcome o{std::vector<int>(n), std::vector<int>(n), 0, -9};
+        double error = 0.0;
+        EXPECT_EQ(lacuna::kmedoids(clusters, n, d.get(), 4, o.ids.data(), o.numbers.data(),
+                                   &error, &o.found),
+                  lacuna::Status::ok);
+        o.error = std::bit_cast<std::uint64_t>(error);
+        return o;
+    };
+    const Outcome want = run(1);
+    EXPECT_EQ(run(2), want);
+    EXPECT_EQ(run(7), want);
+    lacuna::set_thread_count(1);
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// The headline workloads of the distance kernels on Gaussian blobs, the
+// data the peers are measured on: distance matrices, Spearman, k-means,
+// k-medoids and the self-organising map, whole calls through the exports.
+// Each runs once per iteration with the generator state set first, so
+// every iteration does the same work.  Arguments: the lane set of the
+// distance kernels (0 plain, 1 SSE2, 2 AVX2; the widest the processor has
+// when larger).
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include "lacuna.h"
+#include "numeric/lane_set.h"
+#include "numeric/random.h"
+#include "partition/kcluster_passes.h"
+
+namespace {
+
+// rows x columns values around `centres` random centres (standard normal
+// noise), every value present unless missing_share says otherwise.
+class Blobs {
+public:
+    Blobs(int rows, int columns, int centres, double missing_share, unsigned seed)
+        : rows_(rows), columns_(columns),
+          values_(static_cast<std::size_t>(rows) * columns),
+          flags_(values_.size(), 1), weights_(columns, 1.0) {
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        std::uniform_real_distribution<double> centre(-10.0, 10.0);
+        std::bernoulli_distribution missing(missing_share);
+        std::vector<double> where(static_cast<std::size_t>(centres) * columns);
+        for (double& c : where) c = centre(rng);
+        for (int i = 0; i < rows; ++i) {
+            const double* c = where.data() + static_cast<std::size_t>(i % centres) * columns;
+            for (int k = 0; k < columns; ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) * columns + k;
+                values_[at] = c[k] + noise(rng);
+                if (missing_share > 0.0 && missing(rng)) flags_[at] = 0;
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            row_.push_back(values_.data() + static_cast<std::size_t>(i) * columns);
+            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * columns);
+        }
+    }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    double** data() { return row_.data(); }
+    int** mask() { return mask_.data(); }
+    double* weights() { return weights_.data(); }
+
+private:
+    int rows_, columns_;
+    std::vector<double> values_;
+    std::vector<int> flags_;
+    std::vector<double> weights_;
+    std::vector<double*> row_;
+    std::vector<int*> mask_;
+};
+
+AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
+
+// Chooses the lane set of range(0) for the run, and says which ran.
+class LaneChoice {
+public:
+    explicit LaneChoice(benchmark::State& state) {
+        const auto wanted = static_cast<lacuna::LaneSet>(state.range(0));
+        const lacuna::LaneSet set = lacuna::lane_set_available(wanted)
+                                        ? wanted
+                                        : lacuna::best_lane_set();
+        lacuna::force_lane_set(set);
+        state.SetLabel(lacuna::lane_set_name(set));
+    }
+    ~LaneChoice() { lacuna::force_lane_set(lacuna::best_lane_set()); }
+};
+
+void lane_args(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// Distance matrix of N items of F features; range(1) the metric,
+// range(2) the share of missing values in percent.
+void BM_KernelDistanceMatrix(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    const int n = static_cast<int>(state.range(3));
+    const int f = static_cast<int>(state.range(4));
+    Blobs items(n, f, 8, static_cast<double>(state.range(2)) / 100.0, 21);
+    const char metric = static_cast<char>(state.range(1));
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CLibDistancematrix(
+            items.rows(), items.columns(), items.data(), items.mask(),
+            items.weights(), metric, 0, &rows, &columns));
+    }
+}
+BENCHMARK(BM_KernelDistanceMatrix)
+    ->ArgNames({"lanes", "metric", "missing%", "N", "F"})
+    ->ArgsProduct({{0, 1, 2}, {'e', 'b', 'c'}, {0}, {4000}, {200}})
+    ->ArgsProduct({{0, 2}, {'e', 'c'}, {10}, {4000}, {200}})
+    ->ArgsProduct({{0, 2}, {'s'}, {0, 10}, {4000}, {20}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same on threads: range(0) the thread count, range(1) the metric,
+// range(2) N, range(3) F; the widest lane set.
+void BM_KernelDistanceMatrixThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(2));
+    const int f = static_cast<int>(state.range(3));
+    Blobs items(n, f, 8, 0.0, 21);
+    const char metric = static_cast<char>(state.range(1));
+    AdjustOptions rows = none(), columns = none();
+    CLibSetthreads(threads);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CLibDistancematrix(
+            items.rows(), items.columns(), items.data(), items.mask(),
+            items.weights(), metric, 0, &rows, &columns));
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelDistanceMatrixThreads)
+    ->ArgNames({"threads", "metric", "N", "F"})
+    ->ArgsProduct({{1, 4, 15}, {'e', 'c'}, {4000}, {200}})
+    ->ArgsProduct({{1, 4, 15}, {'s'}, {4000}, {20}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+// k-means, N = 100,000, F = 20, one start; range(1) is K.
+void BM_KernelKmeans(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    const int k = static_cast<int>(state.range(1));
+    Blobs items(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKcluster(k, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 1, 'a', 'e', ids.data(), &rows, &columns,
+                     &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+}
+BENCHMARK(BM_KernelKmeans)
+    ->ArgNames({"lanes", "K"})
+    ->ArgsProduct({{0, 2}, {8, 32}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One reassignment step of k-means (centroids, then every item to its
+// nearest centroid), N = 100,000, F = 20; range(1) is K.  Comparable with
+// a peer's time per iteration.
+void BM_KernelKmeansStep(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    const int k = static_cast<int>(state.range(1));
+    Blobs items(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
+    const lacuna::KclusterProblem problem{
+        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
+        1, lacuna::CentroidRule::mean};
+    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
+                                              lacuna::ManyPath::sweep, ids.data());
+    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
+    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+    }
+}
+BENCHMARK(BM_KernelKmeansStep)
+    ->ArgNames({"lanes", "K"})
+    ->ArgsProduct({{0, 1, 2}, {8, 32}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same step on threads (the widest lane set): range(0) the thread
+// count, range(1) K.
+void BM_KernelKmeansStepThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int k = static_cast<int>(state.range(1));
+    Blobs items(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
+    CLibSetthreads(threads);
+    const lacuna::KclusterProblem problem{
+        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
+        1, lacuna::CentroidRule::mean};
+    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
+                                              lacuna::ManyPath::sweep, ids.data());
+    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
+    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelKmeansStepThreads)
+    ->ArgNames({"threads", "K"})
+    ->ArgsProduct({{1, 4, 15}, {8, 32}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// k-medoids, N = 4,000, F = 20, K = 8, 10 starts, distance matrix included.
+void BM_KernelKmedoids(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    Blobs items(4000, 20, 8, 0.0, 41);
+    std::vector<int> ids(items.rows()), numbers(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
+                     &rows, &columns, &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+}
+BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
+
+// The same on threads (the widest lane set): range(0) the thread count.
+void BM_KernelKmedoidsThreads(benchmark::State& state) {
+    Blobs items(4000, 20, 8, 0.0, 41);
+    std::vector<int> ids(items.rows()), numbers(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    CLibSetthreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
+                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
+                     &rows, &columns, &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelKmedoidsThreads)
+    ->ArgNames({"threads"})->Arg(1)->Arg(4)->Arg(15)
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Item weights, N = 4,000, F = 20, Euclidean, cutoff 0.1 of the typical
+// distance: the weights buffer is refilled before every call.
+void BM_KernelWeights(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    Blobs items(4000, 20, 8, 0.0, 61);
+    std::vector<double> weights(items.rows());
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        for (double& w : weights) w = 1.0;
+        benchmark::DoNotOptimize(CLibCalculate_weights(
+            items.rows(), items.columns(), items.data(), items.mask(), weights.data(), 0,
+            'e', 2.0, 1.0, &rows, &columns));
+    }
+}
+BENCHMARK(BM_KernelWeights)->ArgNames({"lanes"})->Apply(lane_args);
+
+// SOM on a 10 x 10 grid, N = 10,000, F = 20, 100,000 steps.
+void BM_KernelSom(benchmark::State& state) {
+    const LaneChoice lanes(state);
+    Blobs items(10000, 20, 8, 0.0, 51);
+    constexpr int kGrid = 10;
+    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
+    std::vector<int> id_block(2 * static_cast<std::size_t>(items.rows()));
+    std::vector<int*> cell_ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
+    AdjustOptions rows = none(), columns = none();
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
+                       items.weights(), 0, kGrid, kGrid, 0.02, 100000, 'e',
+                       cells.data(), cell_ids.data(), &rows, &columns);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_KernelSom)->ArgNames({"lanes"})->Apply(lane_args);
+
+}  // namespace

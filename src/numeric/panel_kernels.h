@@ -1,0 +1,69 @@
+// Sums of one item against panels of packed items, four pairs at a time.
+//
+// A panel holds four items feature-major: feature k of lane l at
+// [4 * k + l], with a presence word beside every value (all bits set when
+// present, all clear when missing; a missing value is stored as +0.0).
+// Every lane's sum takes its terms in ascending feature order, exactly as
+// the one-pair measure does.  A lane whose item lacks feature k adds +0.0
+// in place of nothing: a sum that starts at +0.0 never becomes -0.0 under
+// round-to-nearest, and +0.0 added to any other value (NaN and infinities
+// included) gives back that value, so the bits are those of the skipped
+// term.  The probe's own missing features are skipped outright.
+#pragma once
+
+#include <cstdint>
+
+#include "numeric/lane_set.h"
+
+namespace lacuna {
+
+inline constexpr int kPanelLanes = 4;
+
+struct PanelArgs {
+    int feature_count;
+    const double* x;        // the probe's values (its missing ones unread)
+    const double* wx;       // weight times value, or the probe's ranks
+    const double* weights;
+    const int* present;     // the probe's present features, ascending
+    int present_count;
+    const double* values;   // panel p at values + 4 * feature_count * p
+    const std::uint64_t* presence;  // same layout as values
+    int first;              // panels [first, end)
+    int end;
+};
+
+// Each writes lane l of panel p to out[4 * p + l] (and the other outputs
+// likewise) for the panels of the range.
+struct PanelKernels {
+    // All features present in the probe and in every lane.
+    void (*squared)(const PanelArgs&, double* sum);   // sum (w*d)*d
+    void (*absolute)(const PanelArgs&, double* sum);  // sum |d|*w
+    void (*product)(const PanelArgs&, double* sum);   // sum wx*y
+    // The probe's present features, lanes as their presence says.
+    void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
+    void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);
+    // weight, x, y, xy, xx, yy as in WeightedMoments.
+    void (*moments_masked)(const PanelArgs&, double* const* sums);
+    // xy, xx, yy as in UncenteredSums; any: nonzero when a feature was shared.
+    void (*uncentered_masked)(const PanelArgs&, double* const* sums,
+                              std::uint64_t* any);
+    // Element by element, for any count:
+    // out[j] = sums[j] / divisor (out may be sums itself);
+    void (*divide)(const double* sums, double divisor, int count, double* out);
+    // v[j] = (target[j] - v[j]) * rate + v[j].
+    void (*pull)(double* v, const double* target, double rate, int count);
+    // A map's training step on one panel of four cells of n features, for
+    // the lanes whose word in `selected` is set (the others keep every
+    // bit): each listed feature k = features[q] (q < listed; every
+    // feature, target indexed by k, when features is null) becomes
+    // (target[q] - v) * rate + v; then, where the lane's sum of squares Q
+    // (over all n features in order) is positive, every feature is divided
+    // by sqrt(Q / n).
+    void (*train_panel)(double* panel, int n, const double* target,
+                        const int* features, int listed, double rate,
+                        const std::uint64_t* selected);
+};
+
+const PanelKernels& panel_kernels(LaneSet set);
+
+}  // namespace lacuna

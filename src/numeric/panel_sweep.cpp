@@ -1,0 +1,478 @@
+#include "numeric/panel_sweep.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "numeric/distance_finish.h"
+#include "numeric/order_statistics.h"
+#include "numeric/panel_kernels.h"
+#include "numeric/shared_ranks.h"
+
+namespace lacuna {
+namespace {
+
+constexpr std::uint64_t kPresent = ~std::uint64_t{0};
+constexpr double kLeftToThePair = std::numeric_limits<double>::quiet_NaN();
+
+bool has_panels(MeasureKind kind) { return kind != MeasureKind::kendall; }
+
+std::size_t at(int feature_count, int item, int feature) {
+    const auto panel = static_cast<std::size_t>(item / kPanelLanes);
+    return (panel * static_cast<std::size_t>(feature_count) +
+            static_cast<std::size_t>(feature)) * kPanelLanes +
+           static_cast<std::size_t>(item % kPanelLanes);
+}
+
+}  // namespace
+
+PanelProbe::PanelProbe(const PanelSweep& sweep) {
+    const auto slots = static_cast<std::size_t>(sweep.capacity());
+    const auto n = static_cast<std::size_t>(sweep.feature_count() < 0 ? 0 : sweep.feature_count());
+    std::size_t sums = 0;
+    if (!checked_bytes(slots, 6, sums)) return;
+    sums_ = Scratch<double>::allocate(sums);
+    any_ = Scratch<std::uint64_t>::allocate(slots);
+    x_ = Scratch<double>::allocate(n);
+    wx_ = Scratch<double>::allocate(n);
+    present_ = Scratch<int>::allocate(n);
+    order_ = Scratch<int>::allocate(n);
+    ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
+    if (ok_ && sweep.kind() == MeasureKind::spearman) {
+        if (sweep.feature_count() >= kRadixThreshold) {
+            radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
+        }
+        sorted_ = Scratch<int>::allocate(n);
+        here_ = Scratch<unsigned char>::allocate(n);
+        shared_ = Scratch<unsigned char>::allocate(n);
+        position_ = Scratch<int>::allocate(n);
+        buffer_ = Scratch<int>::allocate(n);
+        rx_ = Scratch<double>::allocate(n);
+        ry_ = Scratch<double>::allocate(n);
+        ok_ = sorted_ && here_ && shared_ && position_ && buffer_ && rx_ && ry_;
+    }
+}
+
+PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
+                       int feature_count, int capacity)
+    : kind_(kind), weights_(weights), feature_count_(feature_count) {
+    // Nothing to pack, nothing to read the weights for.
+    if (!has_panels(kind) || feature_count < 0 || capacity < 1) return;
+    if (capacity > std::numeric_limits<int>::max() - kPanelLanes) return;
+    capacity_ = (capacity + kPanelLanes - 1) / kPanelLanes * kPanelLanes;
+    const auto slots = static_cast<std::size_t>(capacity_);
+    const auto n = static_cast<std::size_t>(feature_count);
+    std::size_t cells = 0;
+    if (!checked_bytes(slots, n, cells)) return;
+    values_ = Scratch<double>::zeroed(cells);
+    presence_ = Scratch<std::uint64_t>::zeroed(cells);
+    complete_ = Scratch<unsigned char>::allocate(slots);
+    panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
+    own_a_ = Scratch<double>::allocate(slots);
+    own_b_ = Scratch<double>::allocate(slots);
+    if (!values_ || !presence_ || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+        return;
+    }
+    own_probe_ = PanelProbe(*this);
+    ok_ = own_probe_.ok();
+    if (ok_ && kind == MeasureKind::spearman) {
+        sorted_ = Scratch<int>::allocate(cells);
+        sorted_count_ = Scratch<int>::allocate(slots);
+        nan_free_ = Scratch<unsigned char>::zeroed(slots);
+        gaps_ranked_ = sorted_ && sorted_count_ && nan_free_;
+    }
+    if (kind != MeasureKind::spearman) {
+        for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
+    }
+    // Padding slots count as complete with nothing to read: a panel they
+    // fill out keeps the complete kernels, and their lanes are dropped.
+    for (std::size_t s = 0; ok_ && s < slots; ++s) complete_[s] = 1;
+}
+
+void PanelSweep::rank(PanelProbe& probe, const double* values, double* ranks) const {
+    rank_values_into(feature_count_, values, ranks, probe.order_.get(),
+                     probe.radix_.ok() ? &probe.radix_ : nullptr);
+}
+
+void PanelSweep::own_sums(const double* v, double& a, double& b) const {
+    a = 0.0;
+    b = 0.0;
+    const double* w = weights_;
+    switch (kind_) {
+        case MeasureKind::pearson:
+        case MeasureKind::absolute_pearson:
+            for (int k = 0; k < feature_count_; ++k) {
+                a += w[k] * v[k];
+                b += (w[k] * v[k]) * v[k];
+            }
+            return;
+        case MeasureKind::uncentered:
+        case MeasureKind::absolute_uncentered:
+            for (int k = 0; k < feature_count_; ++k) b += (w[k] * v[k]) * v[k];
+            return;
+        case MeasureKind::spearman:  // v holds the ranks
+            for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
+            return;
+        default:
+            return;
+    }
+}
+
+void PanelSweep::pack_one(const ItemView& items, int j) {
+    const int n = feature_count_;
+    if (n == 0) {  // nothing to store, and no storage to point into
+        complete_[j] = 1;
+        own_a_[j] = 0.0;
+        own_b_[j] = 0.0;
+        return;
+    }
+    bool complete = true;
+    // The probe scratch gathers the item; only present values are read.
+    PanelProbe& scratch = own_probe_;
+    double* const v = scratch.x_.get();
+    // Feature k of item j sits at first + 4 * k.
+    const std::size_t first = at(n, j, 0);
+    std::uint64_t* const presence = presence_.get() + first;
+    if (items.items_are_rows()) {
+        const double* const row = items.row(j);
+        const int* const mask = items.mask_row(j);
+        for (int k = 0; k < n; ++k) {
+            const bool present = mask[k] != 0;
+            v[k] = present ? row[k] : 0.0;
+            presence[static_cast<std::size_t>(kPanelLanes) * k] = present ? kPresent : 0;
+            complete = complete && present;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const bool present = items.present(j, k);
+            v[k] = present ? items.value(j, k) : 0.0;
+            presence[static_cast<std::size_t>(kPanelLanes) * k] = present ? kPresent : 0;
+            complete = complete && present;
+        }
+    }
+    complete_[j] = complete ? 1 : 0;
+    double* stored = v;
+    if (kind_ == MeasureKind::spearman) {
+        // A complete item's ranks are its ranks in every complete pair.
+        // Any item's ranks among its present values tell equal values
+        // apart from unequal ones (which is all a pair with gaps needs of
+        // them) and its order of them gives the order of any subset.
+        double* const ranks = scratch.wx_.get();
+        if (complete) {
+            rank(scratch, v, ranks);
+        } else {
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                if (presence[static_cast<std::size_t>(kPanelLanes) * k] == 0) continue;
+                scratch.rx_[m++] = v[k];
+            }
+            rank_values_into(m, scratch.rx_.get(), scratch.ry_.get(), scratch.order_.get(),
+                             scratch.radix_.ok() ? &scratch.radix_ : nullptr);
+            m = 0;
+            for (int k = 0; k < n; ++k) {
+                const bool here = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+                ranks[k] = here ? scratch.ry_[m] : 0.0;
+                m += here ? 1 : 0;
+            }
+        }
+        stored = ranks;
+        if (gaps_ranked_) {
+            unsigned char* const here = scratch.here_.get();
+            int count = 0;
+            for (int k = 0; k < n; ++k) {
+                here[k] = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
+                count += here[k];
+            }
+            const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+            nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
+            sorted_count_[j] = count;
+        }
+    }
+    double* const values = values_.get() + first;
+    for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
+    if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+}
+
+bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
+                               const unsigned char* present, int* sorted) const {
+    const int n = feature_count_;
+    double* const values = scratch.rx_.get();
+    int* const features = scratch.buffer_.get();
+    int m = 0;
+    bool numbers = true;
+    for (int k = 0; k < n; ++k) {
+        if (present[k] == 0) continue;
+        numbers = numbers && !std::isnan(v[k]);
+        values[m] = v[k];
+        features[m] = k;
+        ++m;
+    }
+    if (!numbers) return false;
+    int* const index = scratch.order_.get();
+    sort_by_index(m, values, index, scratch.radix_.ok() ? &scratch.radix_ : nullptr);
+    for (int q = 0; q < m; ++q) sorted[q] = features[index[q]];
+    return true;
+}
+
+double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const std::size_t first = at(n, j, 0);
+    const std::uint64_t* const presence = presence_.get() + first;
+    unsigned char* const shared = probe.shared_.get();
+    int* const position = probe.position_.get();
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const bool both = probe.here_[k] != 0 &&
+                          presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+        shared[k] = both ? 1 : 0;
+        position[k] = m;
+        m += both ? 1 : 0;
+    }
+    if (m == 0) return 0.0;
+    double* const rx = probe.rx_.get();
+    double* const ry = probe.ry_.get();
+    shared_ranks(probe.sorted_.get(), probe.present_count_, probe.x_.get(), 1, shared,
+                 position, probe.buffer_.get(), rx);
+    shared_ranks(sorted_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n),
+                 sorted_count_[j], values_.get() + first, kPanelLanes, shared, position,
+                 probe.buffer_.get(), ry);
+    double sxx = 0.0;
+    double syy = 0.0;
+    double sxy = 0.0;
+    for (int i = 0; i < m; ++i) {
+        sxx += rx[i] * rx[i];
+        syy += ry[i] * ry[i];
+        sxy += ry[i] * rx[i];
+    }
+    return spearman_from(sxx, syy, sxy, m);
+}
+
+void PanelSweep::pack(const ItemView& items, int count) {
+    packed_ = count;
+    for (int j = 0; j < count; ++j) pack_one(items, j);
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    for (int p = 0; p < panels; ++p) {
+        bool complete = true;
+        for (int l = 0; l < kPanelLanes; ++l) {
+            complete = complete && complete_[p * kPanelLanes + l] != 0;
+        }
+        panel_complete_[p] = complete ? 1 : 0;
+    }
+}
+
+void PanelSweep::repack(const ItemView& items, int j) {
+    pack_one(items, j);
+    const int p = j / kPanelLanes;
+    bool complete = true;
+    for (int l = 0; l < kPanelLanes; ++l) {
+        complete = complete && complete_[p * kPanelLanes + l] != 0;
+    }
+    panel_complete_[p] = complete ? 1 : 0;
+}
+
+void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
+    const int n = feature_count_;
+    double* const xv = probe.x_.get();
+    double* const wx = probe.wx_.get();
+    int* const present = probe.present_.get();
+    int count = 0;
+    if (x.items_are_rows()) {
+        const double* const row = x.row(i);
+        const int* const mask = x.mask_row(i);
+        for (int k = 0; k < n; ++k) {
+            const bool here = mask[k] != 0;
+            xv[k] = here ? row[k] : 0.0;
+            present[count] = k;
+            count += here ? 1 : 0;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const bool here = x.present(i, k);
+            xv[k] = here ? x.value(i, k) : 0.0;
+            present[count] = k;
+            count += here ? 1 : 0;
+        }
+    }
+    probe.present_count_ = count;
+    probe.complete_ = count == n;
+    switch (kind_) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+            return;  // no own sums, no products
+        case MeasureKind::spearman:
+            if (probe.complete_) rank(probe, xv, wx);
+            if (gaps_ranked_) {
+                unsigned char* const here = probe.here_.get();
+                for (int k = 0; k < n; ++k) here[k] = 0;
+                for (int q = 0; q < count; ++q) here[present[q]] = 1;
+                probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+            }
+            break;
+        default:
+            // Missing features hold 0 and are never read by the kernels.
+            for (int k = 0; k < n; ++k) wx[k] = weights_[k] * xv[k];
+            break;
+    }
+    if (probe.complete_) {
+        own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe.a_, probe.b_);
+    }
+}
+
+void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
+                           int count, double* out, LaneSet lanes) const {
+    if (count <= 0) return;
+    const int n = feature_count_;
+    take_probe(probe, x, i);
+    const bool probe_complete = probe.complete_;
+    if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
+        // No shared feature gives 0; a probe with a gap is ranked pair by pair.
+        for (int j = 0; j < count; ++j) {
+            out[j] = n == 0 ? 0.0
+                     : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
+                         ? spearman_with_gaps(probe, j)
+                         : kLeftToThePair;
+        }
+        return;
+    }
+    const PanelKernels& kernels = panel_kernels(lanes);
+    const std::size_t slots = static_cast<std::size_t>(capacity_);
+    double* const s0 = probe.sums_.get();
+    double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
+                             s0 + 4 * slots, s0 + 5 * slots};
+    PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
+                   probe.present_count_, values_.get(), presence_.get(), 0, 0};
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    const bool spearman = kind_ == MeasureKind::spearman;
+    // Runs of panels that take the complete kernels, and runs that do not.
+    for (int p = 0; p < panels;) {
+        const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
+        int end = p + 1;
+        while (end < panels &&
+               (spearman || (probe_complete && panel_complete_[end] != 0)) == complete) {
+            ++end;
+        }
+        args.first = p;
+        args.end = end;
+        switch (kind_) {
+            case MeasureKind::euclidean:
+                if (complete) kernels.squared(args, sums[0]);
+                else kernels.squared_masked(args, sums[0], sums[1]);
+                break;
+            case MeasureKind::cityblock:
+                if (complete) kernels.absolute(args, sums[0]);
+                else kernels.absolute_masked(args, sums[0], sums[1]);
+                break;
+            case MeasureKind::pearson:
+            case MeasureKind::absolute_pearson:
+                if (complete) kernels.product(args, sums[3]);
+                else kernels.moments_masked(args, sums);
+                break;
+            case MeasureKind::uncentered:
+            case MeasureKind::absolute_uncentered:
+                if (complete) kernels.product(args, sums[0]);
+                else kernels.uncentered_masked(args, sums, probe.any_.get());
+                break;
+            case MeasureKind::spearman:
+                kernels.product(args, sums[0]);
+                break;
+            case MeasureKind::kendall:
+                break;
+        }
+        p = end;
+    }
+
+    // Whole panels of complete pairs divide four at a time.
+    const int whole = count / kPanelLanes * kPanelLanes;
+    int divided = 0;
+    if ((kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock) &&
+        probe_complete && weight_total_ != 0.0) {
+        while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
+            divided += kPanelLanes;
+        }
+        kernels.divide(sums[0], weight_total_, divided, out);
+    }
+    finish(probe, divided, count, out);
+}
+
+bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
+    return probe.complete_ && panel_complete_[j / kPanelLanes] != 0;
+}
+
+void PanelSweep::finish(PanelProbe& probe, int first, int count,
+                        double* out) const {
+    const int n = feature_count_;
+    const std::size_t slots = static_cast<std::size_t>(capacity_);
+    const double* const s0 = probe.sums_.get();
+    const double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
+                                   s0 + 4 * slots, s0 + 5 * slots};
+    switch (kind_) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+            // The weighted mean, as SquaredDifferences and
+            // AbsoluteDifferences close it.
+            for (int j = first; j < count; ++j) {
+                const double weight = complete_pair(probe, j) ? weight_total_ : sums[1][j];
+                out[j] = weight == 0.0 ? 0.0 : sums[0][j] / weight;
+            }
+            return;
+        case MeasureKind::pearson:
+        case MeasureKind::absolute_pearson: {
+            const bool absolute = kind_ == MeasureKind::absolute_pearson;
+            for (int j = first; j < count; ++j) {
+                WeightedMoments m;
+                if (complete_pair(probe, j)) {
+                    m.weight = weight_total_;
+                    m.x = probe.a_;
+                    m.y = own_a_[j];
+                    m.xx = probe.b_;
+                    m.yy = own_b_[j];
+                } else {
+                    m.weight = sums[0][j];
+                    m.x = sums[1][j];
+                    m.y = sums[2][j];
+                    m.xx = sums[4][j];
+                    m.yy = sums[5][j];
+                }
+                m.xy = sums[3][j];
+                out[j] = pearson_from(m, absolute);
+            }
+            return;
+        }
+        case MeasureKind::uncentered:
+        case MeasureKind::absolute_uncentered: {
+            const bool absolute = kind_ == MeasureKind::absolute_uncentered;
+            for (int j = first; j < count; ++j) {
+                UncenteredSums u;
+                u.xy = sums[0][j];
+                if (complete_pair(probe, j)) {
+                    u.any = n > 0;
+                    u.xx = probe.b_;
+                    u.yy = own_b_[j];
+                } else {
+                    u.any = probe.any_[j] != 0;
+                    u.xx = sums[1][j];
+                    u.yy = sums[2][j];
+                }
+                out[j] = uncentered_from(u, absolute);
+            }
+            return;
+        }
+        case MeasureKind::spearman:
+            for (int j = first; j < count; ++j) {
+                if (complete_[j] != 0) {
+                    out[j] = spearman_from(probe.b_, own_b_[j], sums[0][j], n);
+                } else if (gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0) {
+                    out[j] = spearman_with_gaps(probe, j);
+                } else {
+                    out[j] = kLeftToThePair;
+                }
+            }
+            return;
+        case MeasureKind::kendall:
+            for (int j = first; j < count; ++j) out[j] = kLeftToThePair;
+            return;
+    }
+}
+
+}  // namespace lacuna

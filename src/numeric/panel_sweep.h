@@ -1,0 +1,151 @@
+// Distances from one item to many packed items, four pairs per vector.
+//
+// The many items are packed once (pack) into panels of four, feature-major
+// (numeric/panel_kernels.h), and every query then reads them with one
+// vector load per feature and four pairs.  Work that depends on one item
+// only is done once per item: when both items of a pair have every
+// feature, the pair's sums over the shared features are sums over all
+// features, so an item's own Pearson and uncentred sums, the weight total
+// and Spearman's ranks are the same in every such pair and are kept with
+// the item.  Each distance has the bits of the one-pair measure, except
+// that it may come out NaN where that measure gives a NaN of another sign,
+// or where the pair is left to the one-pair measure (Spearman when an item
+// lacks a feature and has a NaN among its values): the caller takes every
+// NaN from the one-pair measure.  Spearman pairs with gaps are ranked from
+// each item's order of its present values, kept with the item: restricted
+// to the shared features it is the order a sort of the pair's values gives.
+//
+// Not for Kendall, which compares pairs of features (ok() is false).
+// A query works in a PanelProbe: the sweep's own for one caller at a time,
+// or one per thread, each reading the same packed panels.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/scratch.h"
+#include "numeric/distance.h"
+#include "numeric/item_view.h"
+#include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
+#include "numeric/radix_sort_by_index.h"
+
+namespace lacuna {
+
+class PanelSweep;
+
+// The scratch of one query: the probe item gathered, its ranks and own
+// sums, and the lanes' sums.
+// Aligned to a cache line: probes of different threads side by side in an
+// array do not share one.
+class alignas(64) PanelProbe {
+public:
+    PanelProbe() = default;
+    // Room for queries of `sweep`; check ok().
+    explicit PanelProbe(const PanelSweep& sweep);
+    bool ok() const { return ok_; }
+
+private:
+    friend class PanelSweep;
+    Scratch<double> sums_;              // six sums per packed slot
+    Scratch<std::uint64_t> any_;
+    Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
+    Scratch<int> present_;
+    Scratch<int> order_;                // rank scratch (Spearman)
+    RadixScratch radix_;
+    // Spearman with gaps: the probe's present features by value, which of
+    // them a pair shares and where, the pair's ranks.
+    Scratch<int> sorted_;
+    Scratch<unsigned char> here_, shared_;
+    Scratch<int> position_, buffer_;
+    Scratch<double> rx_, ry_;
+    bool nan_free_ = false;
+    int present_count_ = 0;
+    bool complete_ = false;
+    double a_ = 0.0, b_ = 0.0;          // own sums when complete
+    bool ok_ = false;
+};
+
+class PanelSweep {
+public:
+    PanelSweep() = default;
+    // For the measure `kind` with `weights` (feature_count doubles, read by
+    // the weighted measures, all of them read here: call it only when there
+    // are pairs to measure), with room for `capacity` (at least 1) packed
+    // items.
+    PanelSweep(MeasureKind kind, const double* weights, int feature_count,
+               int capacity);
+
+    // False when the measure has no panel form or memory ran out.
+    bool ok() const { return ok_; }
+
+    // Packs items 0 .. count-1 of `items` (count <= capacity); the
+    // queries then compare with them.
+    void pack(const ItemView& items, int count);
+    // Packs item j again (j < the packed count), after its values changed.
+    void repack(const ItemView& items, int j);
+
+    // out[j] for j < count (<= the packed count): the distance between item
+    // i of x and packed item j (x first), or NaN as the header says; in
+    // the sweep's own probe, or in `probe`.
+    void distances(const ItemView& x, int i, int count, double* out,
+                   LaneSet lanes) const {
+        distances(own_probe_, x, i, count, out, lanes);
+    }
+    void distances(PanelProbe& probe, const ItemView& x, int i, int count,
+                   double* out, LaneSet lanes) const;
+
+    // For the measures whose panels hold the items' values as they are,
+    // with nothing else kept per item (Euclidean, city-block), a caller
+    // may change packed values in place: panel p, feature k of lane l at
+    // [4 * k + l], the presence words left as they are.
+    bool values_in_place() const {
+        return ok_ && (kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock);
+    }
+    double* panel(int p) const {
+        return values_.get() + static_cast<std::size_t>(p) * kPanelLanes *
+                                   static_cast<std::size_t>(feature_count_);
+    }
+
+    int capacity() const { return capacity_; }
+    int feature_count() const { return feature_count_; }
+    MeasureKind kind() const { return kind_; }
+
+private:
+    void pack_one(const ItemView& items, int j);
+    void take_probe(PanelProbe& probe, const ItemView& x, int i) const;
+    bool complete_pair(const PanelProbe& probe, int j) const;
+    // out[j] from the sums the kernels left, for first <= j < count.
+    void finish(PanelProbe& probe, int first, int count, double* out) const;
+    // Own sums of the n values v (ranks for Spearman).
+    void own_sums(const double* v, double& a, double& b) const;
+    void rank(PanelProbe& probe, const double* values, double* ranks) const;
+    // The order of the n values v at the features marked present (count of
+    // them) into sorted, when all are numbers; false otherwise.
+    bool order_present(PanelProbe& scratch, const double* v,
+                       const unsigned char* present, int* sorted) const;
+    double spearman_with_gaps(PanelProbe& probe, int j) const;
+
+    MeasureKind kind_ = MeasureKind::euclidean;
+    const double* weights_ = nullptr;
+    int feature_count_ = 0;
+    int capacity_ = 0;     // padded to whole panels
+    int packed_ = 0;
+    double weight_total_ = 0.0;
+    bool ok_ = false;
+
+    Scratch<double> values_;            // panels of values (or ranks)
+    Scratch<std::uint64_t> presence_;   // panels of presence words
+    Scratch<unsigned char> complete_;   // per item: every feature present
+    Scratch<unsigned char> panel_complete_;
+    Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
+    // Spearman: each item's present features by value (feature_count per
+    // item) and how many; usable when nan_free (speed only: without them
+    // pairs with gaps go to the one-pair measure).
+    Scratch<int> sorted_;
+    Scratch<int> sorted_count_;
+    Scratch<unsigned char> nan_free_;
+    bool gaps_ranked_ = false;
+    mutable PanelProbe own_probe_;      // also the packing's scratch
+};
+
+}  // namespace lacuna

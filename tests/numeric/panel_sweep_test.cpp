@@ -1,0 +1,244 @@
+// The packed sweep in every instruction set against the one-pair measure,
+// bit for bit, on values with infinities, NaN, signed zeros and extreme
+// magnitudes, junk behind missing entries, odd weights, both orientations,
+// and items with and without gaps side by side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "frame/thread_setting.h"
+#include "numeric/distance_matrix.h"
+#include "numeric/distance_measure.h"
+#include "numeric/lane_set.h"
+#include "numeric/panel_sweep.h"
+#include "support/measure.h"
+#include "support/row_pointer_matrix.h"
+
+namespace {
+
+using lacuna::LaneSet;
+using lacuna_test::RowPointerMatrix;
+using lacuna_test::same_bits;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<LaneSet> available_sets() {
+    std::vector<LaneSet> sets;
+    for (LaneSet s : {LaneSet::plain, LaneSet::sse2, LaneSet::avx2}) {
+        if (lacuna::lane_set_available(s)) sets.push_back(s);
+    }
+    return sets;
+}
+
+// Restores the widest set when a test that forced one ends.
+struct ForcedLanes {
+    explicit ForcedLanes(LaneSet set) { lacuna::force_lane_set(set); }
+    ~ForcedLanes() { lacuna::force_lane_set(lacuna::best_lane_set()); }
+};
+
+// Values, a share of them awkward; `ties` rounds the plain ones so that
+// ranks tie.
+std::vector<double> awkward_values(std::size_t count, std::mt19937& rng, bool ties,
+                                   double special_share = 0.02) {
+    const double special[] = {0.0, -0.0, kInf, -kInf, kNaN, 1e-300, -1e300,
+                              4.9e-324, 1.0, 2.0};
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<double> uniform(-5.0, 5.0);
+    std::bernoulli_distribution use_special(special_share);
+    std::vector<double> v(count);
+    for (double& x : v) {
+        x = use_special(rng) ? special[pick(rng)] : uniform(rng);
+        if (ties && std::isfinite(x)) x = std::round(x);
+    }
+    return v;
+}
+
+// Most items have every feature (so that whole panels of them occur); the
+// others miss some.  Presence is written as 1 or -4, both meaning present.
+std::vector<int> presence(int items, int n, std::mt19937& rng) {
+    std::vector<int> p(static_cast<std::size_t>(items) * n, 1);
+    std::bernoulli_distribution gappy(0.2), present(0.75);
+    for (int i = 0; i < items; ++i) {
+        const bool gaps = gappy(rng);
+        for (int k = 0; k < n; ++k) {
+            int& f = p[static_cast<std::size_t>(i) * n + k];
+            f = !gaps || present(rng) ? (rng() % 3 == 0 ? -4 : 1) : 0;
+        }
+    }
+    return p;
+}
+
+std::vector<double> odd_weights(int n, std::mt19937& rng) {
+    std::vector<double> w(n);
+    for (double& x : w) {
+        const unsigned r = rng() % 12;
+        x = r == 0 ? 0.0 : r == 1 ? -0.0 : r == 2 ? -1.5 : r == 3 ? 1e-310 : 0.3 * (r % 9) + 0.01;
+    }
+    if (n > 0 && rng() % 5 == 0) w[rng() % n] = kNaN;
+    return w;
+}
+
+// The sweep's distances with every NaN taken from the one-pair measure,
+// as the callers do.
+std::vector<double> swept(const lacuna::PanelSweep& sweep,
+                          const lacuna::DistanceMeasure& measure,
+                          const lacuna::ItemView& x, int i,
+                          const lacuna::ItemView& y, int count, LaneSet set) {
+    std::vector<double> got(count, -7.0);
+    sweep.distances(x, i, count, got.data(), set);
+    for (int j = 0; j < count; ++j) {
+        if (std::isnan(got[j])) got[j] = measure(x, i, y, j);
+    }
+    return got;
+}
+
+TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
+    std::mt19937 rng(8128);
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E'};
+    for (int trial = 0; trial < 40; ++trial) {
+        const int probes = 1 + static_cast<int>(rng() % 4);
+        const int others = 1 + static_cast<int>(rng() % 23);
+        const int n = trial == 0 ? 0 : static_cast<int>(rng() % 30);  // no feature, too
+        const bool ties = trial % 3 == 0;
+        const double special_share = trial % 2 == 0 ? 0.0 : 0.03;
+        const RowPointerMatrix a(probes, n,
+                                 awkward_values(static_cast<std::size_t>(probes) * n, rng, ties,
+                                                special_share),
+                                 presence(probes, n, rng));
+        const RowPointerMatrix b(others, n,
+                                 awkward_values(static_cast<std::size_t>(others) * n, rng, ties,
+                                                special_share),
+                                 presence(others, n, rng));
+        const RowPointerMatrix at = a.transposed();
+        const RowPointerMatrix bt = b.transposed();
+        const std::vector<double> weights = odd_weights(n, rng);
+        for (char metric : metrics) {
+            const lacuna::DistanceMeasure measure(metric, weights.data(), n);
+            for (int transpose : {0, 1}) {
+                const RowPointerMatrix& xm = transpose == 0 ? a : at;
+                const RowPointerMatrix& ym = transpose == 0 ? b : bt;
+                const auto x = lacuna_test::view_of(n, xm.cdata(), xm.cmask(), transpose);
+                const auto y = transpose == 0
+                                   ? lacuna::ItemView(others, n, ym.cdata(), ym.cmask(), 0)
+                                   : lacuna::ItemView(n, others, ym.cdata(), ym.cmask(), 1);
+                lacuna::PanelSweep sweep(measure.kind(), weights.data(), n, others);
+                ASSERT_TRUE(sweep.ok());
+                sweep.pack(y, others);
+                const int count = 1 + static_cast<int>(rng() % others);
+                for (LaneSet set : available_sets()) {
+                    for (int i = 0; i < probes; ++i) {
+                        const auto got = swept(sweep, measure, x, i, y, count, set);
+                        for (int j = 0; j < count; ++j) {
+                            const double want = measure(x, i, y, j);
+                            ASSERT_TRUE(same_bits(got[j], want))
+                                << "metric " << metric << " set " << lacuna::lane_set_name(set)
+                                << " transpose " << transpose << " n " << n << " i " << i
+                                << " j " << j << ": " << got[j] << " vs " << want;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PanelSweep, RepackedItemIsMeasuredWithItsNewValues) {
+    std::mt19937 rng(31);
+    const int n = 9;
+    RowPointerMatrix cells(6, n, awkward_values(6 * n, rng, false));
+    const RowPointerMatrix probe(1, n, awkward_values(n, rng, false));
+    const std::vector<double> weights(n, 1.0);
+    for (char metric : {'e', 'c', 's'}) {
+        const lacuna::DistanceMeasure measure(metric, weights.data(), n);
+        const lacuna::ItemView y(6, n, cells.cdata(), cells.cmask(), 0);
+        const lacuna::ItemView x(1, n, probe.cdata(), probe.cmask(), 0);
+        lacuna::PanelSweep sweep(measure.kind(), weights.data(), n, 6);
+        sweep.pack(y, 6);
+        cells.at(4, 2) = 123.0;
+        cells.present(5, 3) = 0;  // a gap appears in the last panel
+        sweep.repack(y, 4);
+        sweep.repack(y, 5);
+        for (LaneSet set : available_sets()) {
+            const auto got = swept(sweep, measure, x, 0, y, 6, set);
+            for (int j = 0; j < 6; ++j) {
+                EXPECT_TRUE(same_bits(got[j], measure(x, 0, y, j))) << metric << " " << j;
+            }
+        }
+        cells.present(5, 3) = 1;
+    }
+}
+
+TEST(PanelSweep, KendallHasNoPanels) {
+    const double w[2] = {1.0, 1.0};
+    EXPECT_FALSE(lacuna::PanelSweep(lacuna::MeasureKind::kendall, w, 2, 4).ok());
+    EXPECT_TRUE(lacuna::PanelSweep(lacuna::MeasureKind::spearman, w, 2, 4).ok());
+}
+
+// The whole matrix, built in each lane set, against the pair-by-pair one.
+TEST(PanelSweep, DistanceMatrixOfEveryLaneSetIsThePairByPairMatrix) {
+    std::mt19937 rng(4242);
+    const int items = 23;
+    const int n = 17;
+    const RowPointerMatrix m(items, n, awkward_values(items * n, rng, true),
+                             presence(items, n, rng));
+    const std::vector<double> weights = odd_weights(n, rng);
+    for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'}) {
+        const lacuna::ItemView view(items, n, m.cdata(), m.cmask(), 0);
+        const lacuna::DistanceMeasure plain(metric, weights.data(), n, 0,
+                                            lacuna::ManyPath::pair_by_pair);
+        const lacuna::DistanceMatrix want = lacuna::build_distance_matrix(view, plain);
+        ASSERT_TRUE(want);
+        for (LaneSet set : available_sets()) {
+            const ForcedLanes forced(set);
+            const lacuna::DistanceMatrix got = lacuna::build_distance_matrix(
+                items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
+            ASSERT_TRUE(got);
+            for (int i = 1; i < items; ++i) {
+                for (int j = 0; j < i; ++j) {
+                    ASSERT_TRUE(same_bits(got[i][j], want[i][j]))
+                        << metric << " " << lacuna::lane_set_name(set) << " " << i << " " << j;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows split over threads: the same bits at 1, 2 and 7 threads, every
+// measure, gaps and awkward values included.
+TEST(PanelSweep, DistanceMatrixHasTheSameBitsAtAnyThreadCount) {
+    std::mt19937 rng(777);
+    const int items = 131;
+    const int n = 13;
+    const RowPointerMatrix m(items, n, awkward_values(items * n, rng, true),
+                             presence(items, n, rng));
+    const std::vector<double> weights = odd_weights(n, rng);
+    for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'}) {
+        lacuna::set_thread_count(1);
+        const lacuna::DistanceMatrix want = lacuna::build_distance_matrix(
+            items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
+        ASSERT_TRUE(want);
+        for (int threads : {2, 7}) {
+            lacuna::set_thread_count(threads);
+            const lacuna::DistanceMatrix got = lacuna::build_distance_matrix(
+                items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
+            ASSERT_TRUE(got);
+            for (int i = 1; i < items; ++i) {
+                for (int j = 0; j < i; ++j) {
+                    ASSERT_TRUE(same_bits(got[i][j], want[i][j]))
+                        << metric << " threads " << threads << " " << i << " " << j;
+                }
+            }
+        }
+    }
+    lacuna::set_thread_count(1);
+}
+
+}  // namespace

@@ -76,7 +76,7 @@ BENCHMARK(BM_Tree)
     ->Args({10000, 'm', 1})->Args({10000, 'a', 1})->Args({10000, 'c', 1})
     ->Args({10000, 's', 4})->Args({20000, 's', 4})
     ->Args({10000, 'm', 4})->Args({10000, 'a', 4})->Args({10000, 'c', 4})
-    ->Args({10000, 's', 8})->Args({20000, 's', 8})
+    ->Args({10000, 's', 8})->Args({20000, 's', 8})->Args({10000, 'c', 8})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Single linkage alone: each new item swept against all earlier ones (1)

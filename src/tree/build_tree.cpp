@@ -22,9 +22,8 @@ Tree build_tree(int rows, int columns, const double* const* data,
                                   item_count - 1);
     if (!measure.ok()) return Tree();
     const PassThreads threads{configured_thread_count()};
-    // With threads the sweeps (of the matrix rows, of single linkage's new
-    // items, of centroid profiles) are split, each part with a measure of
-    // its own.
+    // With threads the sweeps of single linkage's new items and of
+    // centroid profiles are split, each part with a measure of its own.
     const MeasureTeam helpers =
         threads.count > 1 ? MeasureTeam(metric, weights, items.feature_count(),
                                         item_count - 1, threads.count - 1)
@@ -34,10 +33,8 @@ Tree build_tree(int rows, int columns, const double* const* data,
     // method, and released on return.
     DistanceMatrix distances = DistanceMatrix::allocate(item_count);
     if (!distances) return Tree();
-    {
-        ThreadTeam team(helpers.splits(item_count) ? helpers.thread_count() : 1);
-        helpers.fill_distance_matrix(team, measure, items, distances.rows());
-    }
+    // Packed and split over the host's threads like the exported matrix.
+    fill_distance_matrix(items, measure, distances.rows());
     switch (method) {
         case 'a':
             return average_linkage(item_count, distances, PairSearch::row_minima, threads);

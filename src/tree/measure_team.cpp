@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "numeric/distance_matrix.h"
+#include "frame/parallel_for.h"
 
 namespace lacuna {
 
@@ -52,28 +52,6 @@ void MeasureTeam::sweep_part(const DistanceMeasure& measure, const ItemView& x, 
                                  y.data() + begin, y.mask() + begin, 0);
     measure.distances_to_many(x, i, items_of_part, static_cast<int>(end - begin),
                               out + begin);
-}
-
-void MeasureTeam::fill_distance_matrix(ThreadTeam& team, const DistanceMeasure& measure,
-                                       const ItemView& items,
-                                       double* const* triangle) const {
-    const int item_count = items.item_count();
-    std::size_t parts = team.size() < thread_count() ? team.size() : thread_count();
-    if (!splits(item_count) || parts <= 1) {
-        lacuna::fill_distance_matrix(items, measure, triangle);
-        return;
-    }
-    team.run(parts, parts, [&](std::size_t first_part, std::size_t end_part) noexcept {
-        for (std::size_t p = first_part; p < end_part; ++p) {
-            const DistanceMeasure& own = p == 0 ? measure : *helpers_[p - 1];
-            // The later item first, as in the one-thread fill.
-            for (std::size_t i = p == 0 ? parts : p; i < static_cast<std::size_t>(item_count);
-                 i += parts) {
-                const int row = static_cast<int>(i);
-                own.distances_to_many(items, row, items, row, triangle[row]);
-            }
-        }
-    });
 }
 
 }  // namespace lacuna

@@ -74,12 +74,6 @@ public:
         });
     }
 
-    // fill_distance_matrix(items, measure, triangle), its rows dealt out
-    // over up to team.size() threads in turn (row i to part i mod parts),
-    // so that each part gets about as many distances.
-    void fill_distance_matrix(ThreadTeam& team, const DistanceMeasure& measure,
-                              const ItemView& items, double* const* triangle) const;
-
 private:
     // Part `part` of `parts` of out[0 .. count-1], y's items as rows.
     static void sweep_part(const DistanceMeasure& measure, const ItemView& x, int i,

@@ -181,8 +181,8 @@ TEST(LinkagePaths, SweepsSplitOverThreadsGiveTheSameTree) {
     }
 }
 
-// The matrix rows dealt out over threads: every entry as the one-thread
-// fill gives it, in both orientations.
+// The matrix build_tree fills, its rows split over the host's threads:
+// every entry as the one-thread fill gives it, in both orientations.
 TEST(LinkagePaths, MatrixFilledOverThreadsHasTheSameEntries) {
     std::mt19937 rng(3579);
     const int n = 90, f = 5;
@@ -192,14 +192,13 @@ TEST(LinkagePaths, MatrixFilledOverThreadsHasTheSameEntries) {
         for (char metric : {'e', 'c', 's'}) {
             const DistanceMeasure measure(metric, data.weights.data(), f, n - 1);
             const lacuna::DistanceMatrix one = lacuna::build_distance_matrix(items, measure);
-            for (std::size_t threads : {2u, 7u}) {
+            for (int threads : {2, 7}) {
                 SCOPED_TRACE(testing::Message() << "metric " << metric << " transpose "
                                                 << transpose << " threads " << threads);
-                const lacuna::MeasureTeam helpers(metric, data.weights.data(), f, n - 1,
-                                                  threads - 1, 3);
-                lacuna::ThreadTeam team(threads);
                 lacuna::DistanceMatrix split = lacuna::DistanceMatrix::allocate(n);
-                helpers.fill_distance_matrix(team, measure, items, split.rows());
+                lacuna::set_thread_count(threads);
+                lacuna::fill_distance_matrix(items, measure, split.rows());
+                lacuna::set_thread_count(1);
                 for (int i = 1; i < n; ++i)
                     for (int j = 0; j < i; ++j)
                         ASSERT_EQ(std::bit_cast<std::uint64_t>(split[i][j]),

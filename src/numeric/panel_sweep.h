@@ -92,7 +92,13 @@ public:
         distances(own_probe_, x, i, count, out, lanes);
     }
     void distances(PanelProbe& probe, const ItemView& x, int i, int count,
-                   double* out, LaneSet lanes) const;
+                   double* out, LaneSet lanes) const {
+        distances(probe, x, i, 0, count, out, lanes);
+    }
+    // Only out[j] for first <= j < count, first a multiple of kPanelLanes:
+    // a part of a sweep split over threads, each with its own probe.
+    void distances(PanelProbe& probe, const ItemView& x, int i, int first,
+                   int count, double* out, LaneSet lanes) const;
 
     // For the measures whose panels hold the items' values as they are,
     // with nothing else kept per item (Euclidean, city-block), a caller
@@ -105,6 +111,9 @@ public:
         return values_.get() + static_cast<std::size_t>(p) * kPanelLanes *
                                    static_cast<std::size_t>(feature_count_);
     }
+
+    // The sweep's own probe, for one caller at a time.
+    PanelProbe& own_probe() const { return own_probe_; }
 
     int capacity() const { return capacity_; }
     int feature_count() const { return feature_count_; }

@@ -33,6 +33,8 @@ public:
     std::size_t helper_count() const { return helper_count_; }
     // Threads a split may use: the caller's and one per helper.
     std::size_t thread_count() const { return helper_count_ + 1; }
+    // The fewest items a part of a split takes.
+    std::size_t items_per_part() const { return items_per_part_; }
     // Whether `count` items are enough for more than one part.
     bool splits(int count) const {
         return helper_count_ > 0 &&

@@ -19,6 +19,7 @@
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/lane_set.h"
 #include "support/row_pointer_matrix.h"
 #include "tree/build_tree.h"
 #include "tree/linkage.h"
@@ -34,6 +35,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const char kSweptMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E'};
+const lacuna::LaneSet kLaneSets[] = {lacuna::LaneSet::plain, lacuna::LaneSet::sse2,
+                                     lacuna::LaneSet::avx2};
 
 void expect_same_trees(const Tree& fast, const Tree& plain) {
     ASSERT_TRUE(fast.ok());
@@ -73,22 +76,32 @@ struct AwkwardData {
     std::vector<double> weights;
 };
 
+// The swept measures (Spearman included) query the items packed into
+// panels, under each lane set.
 TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
     std::mt19937 rng(97531);
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'};
     for (int trial = 0; trial < 60; ++trial) {
         const int n = 2 + trial % 37, f = 1 + trial % 7;
         const AwkwardData data(rng, n, f);
-        for (char metric : kSweptMetrics) {
+        for (char metric : metrics) {
             for (int transpose : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "
-                                                << metric << " transpose " << transpose);
                 const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
-                ASSERT_TRUE(swept.sweeps());
+                ASSERT_EQ(swept.path(), ManyPath::sweep);
                 const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
                                              ManyPath::pair_by_pair);
                 const lacuna::ItemView items = data.items(transpose);
-                expect_same_trees(lacuna::single_linkage(items, swept),
-                                  lacuna::single_linkage(items, paired));
+                const Tree plain = lacuna::single_linkage(items, paired);
+                for (lacuna::LaneSet set : kLaneSets) {
+                    if (!lacuna::lane_set_available(set)) continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << "trial " << trial << " metric " << metric << " transpose "
+                                 << transpose << " lanes " << lacuna::lane_set_name(set));
+                    lacuna::force_lane_set(set);
+                    const Tree fast = lacuna::single_linkage(items, swept);
+                    lacuna::force_lane_set(lacuna::best_lane_set());
+                    expect_same_trees(fast, plain);
+                }
             }
         }
     }
@@ -155,27 +168,30 @@ TEST(LinkagePaths, SweepsSplitOverThreadsGiveTheSameTree) {
     for (int n : {25, 160}) {
         const int f = 4;
         const AwkwardData data(rng, n, f);
-        const lacuna::ItemView items = data.items(0);
-        for (char metric : {'e', 'u', 's', 'k'}) {
-            const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
-            const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
-                                         ManyPath::pair_by_pair);
-            const Tree single = lacuna::single_linkage(items, paired);
-            lacuna::DistanceMatrix plain_matrix = lacuna::build_distance_matrix(items, paired);
-            const Tree centroid = lacuna::centroid_linkage(items, paired, plain_matrix,
-                                                           lacuna::PairSearch::full_scan);
-            for (std::size_t threads : {1u, 2u, 7u}) {
-                SCOPED_TRACE(testing::Message() << "n " << n << " metric " << metric
-                                                << " threads " << threads);
-                const lacuna::MeasureTeam helpers(metric, data.weights.data(), f, n - 1,
-                                                  threads - 1, 3);
-                ASSERT_EQ(helpers.thread_count(), threads);
-                expect_same_trees(lacuna::single_linkage(items, swept, helpers), single);
-                lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
-                expect_same_trees(lacuna::centroid_linkage(items, swept, fast,
-                                                           lacuna::PairSearch::row_minima,
-                                                           {threads, 4}, helpers),
-                                  centroid);
+        for (int transpose : {0, 1}) {
+            for (char metric : {'e', 'b', 'c', 'u', 's', 'k'}) {
+                const lacuna::ItemView items = data.items(transpose);
+                const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
+                const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
+                                             ManyPath::pair_by_pair);
+                const Tree single = lacuna::single_linkage(items, paired);
+                lacuna::DistanceMatrix plain_matrix = lacuna::build_distance_matrix(items, paired);
+                const Tree centroid = lacuna::centroid_linkage(items, paired, plain_matrix,
+                                                               lacuna::PairSearch::full_scan);
+                for (std::size_t threads : {1u, 2u, 7u}) {
+                    SCOPED_TRACE(testing::Message() << "n " << n << " metric " << metric
+                                                    << " transpose " << transpose
+                                                    << " threads " << threads);
+                    const lacuna::MeasureTeam helpers(metric, data.weights.data(), f, n - 1,
+                                                      threads - 1, 3);
+                    ASSERT_EQ(helpers.thread_count(), threads);
+                    expect_same_trees(lacuna::single_linkage(items, swept, helpers), single);
+                    lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
+                    expect_same_trees(lacuna::centroid_linkage(items, swept, fast,
+                                                               lacuna::PairSearch::row_minima,
+                                                               {threads, 4}, helpers),
+                                      centroid);
+                }
             }
         }
     }

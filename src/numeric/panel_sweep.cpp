@@ -320,14 +320,14 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
 }
 
 void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
-                           int first, int count, double* out, LaneSet lanes) const {
-    if (count <= first) return;
+                           int count, double* out, LaneSet lanes) const {
+    if (count <= 0) return;
     const int n = feature_count_;
     take_probe(probe, x, i);
     const bool probe_complete = probe.complete_;
     if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.
-        for (int j = first; j < count; ++j) {
+        for (int j = 0; j < count; ++j) {
             out[j] = n == 0 ? 0.0
                      : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
                          ? spearman_with_gaps(probe, j)
@@ -345,7 +345,7 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
     const bool spearman = kind_ == MeasureKind::spearman;
     // Runs of panels that take the complete kernels, and runs that do not.
-    for (int p = first / kPanelLanes; p < panels;) {
+    for (int p = 0; p < panels;) {
         const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
         int end = p + 1;
         while (end < panels &&
@@ -384,13 +384,13 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
 
     // Whole panels of complete pairs divide four at a time.
     const int whole = count / kPanelLanes * kPanelLanes;
-    int divided = first;
+    int divided = 0;
     if ((kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock) &&
         probe_complete && weight_total_ != 0.0) {
         while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
             divided += kPanelLanes;
         }
-        kernels.divide(sums[0] + first, weight_total_, divided - first, out + first);
+        kernels.divide(sums[0], weight_total_, divided, out);
     }
     finish(probe, divided, count, out);
 }

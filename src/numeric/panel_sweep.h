@@ -92,13 +92,7 @@ public:
         distances(own_probe_, x, i, count, out, lanes);
     }
     void distances(PanelProbe& probe, const ItemView& x, int i, int count,
-                   double* out, LaneSet lanes) const {
-        distances(probe, x, i, 0, count, out, lanes);
-    }
-    // Only out[j] for first <= j < count, first a multiple of kPanelLanes:
-    // a part of a sweep split over threads, each with its own probe.
-    void distances(PanelProbe& probe, const ItemView& x, int i, int first,
-                   int count, double* out, LaneSet lanes) const;
+                   double* out, LaneSet lanes) const;
 
     // For the measures whose panels hold the items' values as they are,
     // with nothing else kept per item (Euclidean, city-block), a caller

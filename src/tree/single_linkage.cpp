@@ -4,6 +4,7 @@
 // lambda(j), the level of that join.  Only arrays of N entries are needed,
 // never a distance matrix.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -98,91 +99,114 @@ Tree PointerRepresentation::tree() {
     return tree;
 }
 
-// What one part of a split row needs of its own: a probe of the panels and
-// a measure for the pairs the panels leave (rank scratch is not shared).
-struct PartScratch {
+// The scratch of one thread measuring rows: a probe of the panels and a
+// measure for the pairs the panels leave (rank scratch is not shared).
+struct RowScratch {
     PanelProbe probe;
     std::optional<DistanceMeasure> measure;
+    std::atomic<bool> busy{false};
 };
 
-// Item i against the packed items first .. count-1 (first a whole number of
-// panels), every NaN from the one-pair measure.
+// Item i against packed items 0 .. i-1, every NaN from the one-pair measure.
 void row_from_panels(const PanelSweep& panels, PanelProbe& probe,
                      const DistanceMeasure& measure, LaneSet lanes,
-                     const ItemView& items, int i, int first, int count, double* out) {
-    panels.distances(probe, items, i, first, count, out, lanes);
-    for (int j = first; j < count; ++j) {
+                     const ItemView& items, int i, double* out) {
+    panels.distances(probe, items, i, i, out, lanes);
+    for (int j = 0; j < i; ++j) {
         if (std::isnan(out[j])) out[j] = measure(items, i, items, j);
     }
 }
 
-// Single linkage with all items packed once (O(N F) memory): item i is
-// queried against packed items 0 .. i-1, split into panel-aligned parts on
-// the helpers' threads while one thread adds item i - 1.
+// Rows measured ahead of the representation in batches, so that threads
+// meet once per batch rather than once per item.
+constexpr int kRowsPerBatch = 16;
+
+// Single linkage with all items packed once (O(N F) memory), each new item
+// queried against the earlier ones.  With helpers, the rows of the next
+// batch are measured on the team while one of its threads adds the rows
+// of this batch to the representation, in item order.
 Tree single_linkage_from_panels(const ItemView& items, const DistanceMeasure& measure,
                                 const PanelSweep& panels, const MeasureTeam& helpers) {
     const int item_count = items.item_count();
-    const auto n = static_cast<std::size_t>(item_count);
-    auto to_newest = Scratch<double>::allocate(n - 1);  // M of the item being added
-    auto to_next = Scratch<double>::allocate(n - 1);    // M of the item after it
+    const auto width = static_cast<std::size_t>(item_count) - 1;
     PointerRepresentation representation(item_count);
-    if (!to_newest || !to_next || !representation.ok()) return Tree();
+    if (!representation.ok()) return Tree();
     const LaneSet lanes = active_lane_set();
-    // Scratch for up to one part per helper; a part that cannot have its
-    // scratch is not made.
-    std::size_t part_limit = 0;
-    std::unique_ptr<PartScratch[]> parts;
-    if (helpers.helper_count() >= 2) {
-        parts.reset(new (std::nothrow) PartScratch[helpers.helper_count()]);
-        if (parts) {
-            for (; part_limit < helpers.helper_count(); ++part_limit) {
-                PartScratch& part = parts[part_limit];
-                part.probe = PanelProbe(panels);
-                part.measure.emplace(measure.twin());
-                if (!part.probe.ok() || !part.measure->ok()) break;
+    // Scratch for each thread of the team; the team is as large as the
+    // scratch that could be had.
+    std::size_t slots = 0;
+    std::unique_ptr<RowScratch[]> scratch;
+    if (helpers.helper_count() > 0 && helpers.splits(item_count)) {
+        scratch.reset(new (std::nothrow) RowScratch[helpers.thread_count()]);
+        if (scratch) {
+            for (; slots < helpers.thread_count(); ++slots) {
+                RowScratch& slot = scratch[slots];
+                slot.probe = PanelProbe(panels);
+                slot.measure.emplace(measure.twin());
+                if (!slot.probe.ok() || !slot.measure->ok()) break;
             }
         }
     }
-    ThreadTeam team(part_limit >= 2 ? part_limit + 1 : 1);
-    for (int i = 1; i < item_count; ++i) {
-        double* earlier = to_newest.get();
-        double* out = to_next.get();
-        const auto whole_panels = static_cast<std::size_t>((i + kPanelLanes - 1) / kPanelLanes);
-        std::size_t part_count_here =
-            helpers.splits(i) ? part_count(static_cast<std::size_t>(i), part_limit,
-                                           helpers.items_per_part())
-                              : 1;
-        if (part_count_here > whole_panels) part_count_here = whole_panels;
-        if (part_count_here < 2 || team.size() <= part_count_here) {
-            representation.add(i - 1, earlier);
-            row_from_panels(panels, panels.own_probe(), measure, lanes, items, i, 0, i, out);
-        } else {
-            // Unit 0 adds item i - 1, unit u sweeps part u - 1.
-            const std::size_t units = part_count_here + 1;
-            team.run(units, units, [&](std::size_t first, std::size_t end) noexcept {
-                for (std::size_t u = first; u < end; ++u) {
-                    if (u == 0) {
-                        representation.add(i - 1, earlier);
-                        continue;
-                    }
-                    const std::size_t p = u - 1;
-                    const auto begin = static_cast<int>(
-                        part_begin(whole_panels, part_count_here, p) * kPanelLanes);
-                    const int stop = p + 1 == part_count_here
-                                         ? i
-                                         : static_cast<int>(part_begin(whole_panels,
-                                                                       part_count_here, p + 1) *
-                                                            kPanelLanes);
-                    row_from_panels(panels, parts[p].probe, *parts[p].measure, lanes, items,
-                                    i, begin, stop, out);
-                }
-            });
+    auto batches = slots >= 2 ? Scratch<double>::allocate(2 * kRowsPerBatch * width)
+                              : Scratch<double>();
+    if (!batches) {
+        auto row = Scratch<double>::allocate(width);
+        if (!row) return Tree();
+        for (int i = 0; i < item_count; ++i) {
+            row_from_panels(panels, panels.own_probe(), measure, lanes, items, i, row.get());
+            representation.add(i, row.get());
         }
-        std::swap(to_newest, to_next);
+        return representation.tree();
     }
-    representation.add(item_count - 1, to_newest.get());
-    to_newest = Scratch<double>();
-    to_next = Scratch<double>();
+    ThreadTeam team(slots);
+    double* batch[2] = {batches.get(), batches.get() + kRowsPerBatch * width};
+    // Row `row` into its place in the batch at `out` (which starts at row
+    // `first`), in a free slot of scratch: the team never runs more units
+    // at once than there are slots.
+    auto measure_row = [&](double* out, int first, int row) {
+        std::size_t s = 0;
+        while (scratch[s].busy.exchange(true, std::memory_order_acquire)) {
+            s = s + 1 == slots ? 0 : s + 1;
+        }
+        row_from_panels(panels, scratch[s].probe, *scratch[s].measure, lanes, items, row,
+                        out + static_cast<std::size_t>(row - first) * width);
+        scratch[s].busy.store(false, std::memory_order_release);
+    };
+    // Item 0 has no earlier items; the first batch is rows 1 .. 16.
+    representation.add(0, batch[0]);
+    int first = 1;
+    int end = first + kRowsPerBatch < item_count ? first + kRowsPerBatch : item_count;
+    {
+        const auto units = static_cast<std::size_t>(end - first);
+        team.run(units, units, [&](std::size_t u0, std::size_t u1) noexcept {
+            for (std::size_t u = u0; u < u1; ++u) {
+                measure_row(batch[0], first, first + static_cast<int>(u));
+            }
+        });
+    }
+    for (int current = 0; first < item_count; current ^= 1) {
+        const int next_first = end;
+        const int next_end =
+            next_first + kRowsPerBatch < item_count ? next_first + kRowsPerBatch : item_count;
+        // Unit 0 adds this batch's rows, unit 1 + r measures row r of the next.
+        const auto units = static_cast<std::size_t>(1 + next_end - next_first);
+        team.run(units, units, [&](std::size_t u0, std::size_t u1) noexcept {
+            for (std::size_t u = u0; u < u1; ++u) {
+                if (u == 0) {
+                    for (int i = first; i < end; ++i) {
+                        representation.add(
+                            i, batch[current] + static_cast<std::size_t>(i - first) * width);
+                    }
+                } else {
+                    measure_row(batch[current ^ 1], next_first,
+                                next_first + static_cast<int>(u) - 1);
+                }
+            }
+        });
+        first = next_first;
+        end = next_end;
+    }
+    batches = Scratch<double>();
     return representation.tree();
 }
 

@@ -9,6 +9,8 @@
 
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/lane_set.h"
+#include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage.h"
@@ -33,7 +35,15 @@ public:
                  const MeasureTeam& helpers, Scratch<double> joined_distances)
         : distances_(distances), profiles_(profiles),
           feature_count_(feature_count), measure_(measure), helpers_(helpers),
-          joined_distances_(std::move(joined_distances)) {}
+          joined_distances_(std::move(joined_distances)) {
+        // Every profile packed once, a slot packed again when its profile
+        // changes or moves; without the memory, the measure's sweep.
+        if (joined_distances_ && measure.path() == ManyPath::sweep) {
+            const int slots = profiles_.row_count();
+            panels_ = PanelSweep(measure.kind(), measure.weights(), feature_count, slots);
+            if (panels_.ok()) panels_.pack(profile_view(0, slots), slots);
+        }
+    }
 
     // A part whose count is 0 for a feature contributes nothing to it: the
     // value stored behind a missing entry (possibly NaN or an infinity) is
@@ -65,7 +75,14 @@ public:
     }
 
     // Profile rows move by swapping pointers; the matrix still owns them all.
-    void move_slot(int from, int to) { profiles_.swap_rows(from, to); }
+    void move_slot(int from, int to) {
+        profiles_.swap_rows(from, to);
+        if (panels_.ok()) {
+            const ItemView all = profile_view(0, profiles_.row_count());
+            panels_.repack(all, from);
+            panels_.repack(all, to);
+        }
+    }
 
     // Profiles are laid out one row per cluster, hence transpose 0; the
     // joined cluster is always the first argument.
@@ -87,6 +104,17 @@ public:
         double* out = joined_distances_.get();
         if (out == nullptr) return;
         const ItemView all = profile_view(0, slot_count);
+        if (panels_.ok()) {
+            panels_.repack(profile_view(0, profiles_.row_count()), lower);
+            if (!helpers_.splits(slot_count)) {
+                // One query against every slot; the joined one's own is unused.
+                panels_.distances(all, lower, slot_count, out, lanes_);
+                for (int j = 0; j < slot_count; ++j) {
+                    if (j != lower && std::isnan(out[j])) out[j] = measure_(all, lower, all, j);
+                }
+                return;
+            }
+        }
         sweep(team, all, lower, all, lower, out);
         const int above = slot_count - lower - 1;
         sweep(team, all, lower, profile_view(lower + 1, above), above, out + lower + 1);
@@ -122,6 +150,8 @@ private:
     const DistanceMeasure& measure_;
     const MeasureTeam& helpers_;
     Scratch<double> joined_distances_;
+    PanelSweep panels_;
+    LaneSet lanes_ = active_lane_set();
     int lower_ = 0;  // slot of the join in progress
 };
 

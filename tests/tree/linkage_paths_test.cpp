@@ -112,7 +112,7 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
     for (int trial = 0; trial < 40; ++trial) {
         const int n = 2 + trial % 45, f = 1 + trial % 5;
         const AwkwardData data(rng, n, f);
-        for (char metric : kSweptMetrics) {
+        for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'}) {
             for (int transpose : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "
                                                 << metric << " transpose " << transpose);
@@ -120,11 +120,20 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                 const DistanceMeasure swept(metric, data.weights.data(), f, n - 1);
                 const DistanceMeasure paired(metric, data.weights.data(), f, n - 1,
                                              ManyPath::pair_by_pair);
-                lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
                 lacuna::DistanceMatrix plain = lacuna::build_distance_matrix(items, paired);
-                expect_same_trees(
-                    lacuna::centroid_linkage(items, swept, fast, lacuna::PairSearch::row_minima),
-                    lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan));
+                const Tree plain_tree =
+                    lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan);
+                // The profiles packed into panels, repacked after each join.
+                for (lacuna::LaneSet set : kLaneSets) {
+                    if (!lacuna::lane_set_available(set)) continue;
+                    SCOPED_TRACE(lacuna::lane_set_name(set));
+                    lacuna::force_lane_set(set);
+                    lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
+                    const Tree fast_tree = lacuna::centroid_linkage(
+                        items, swept, fast, lacuna::PairSearch::row_minima);
+                    lacuna::force_lane_set(lacuna::best_lane_set());
+                    expect_same_trees(fast_tree, plain_tree);
+                }
             }
         }
     }

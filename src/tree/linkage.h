@@ -15,12 +15,14 @@ namespace lacuna {
 // (R. Sibson, "SLINK: an optimally efficient algorithm for the single-link
 // cluster method", The Computer Journal 16, 1973): the distances are
 // computed on the fly, once per unordered pair (later item first), and
-// memory stays in proportion to N.  Nodes come out in ascending order of
-// distance; equal distances keep ascending item order.  Each new item is
-// measured against all earlier ones by measure.distances_to_many(), a sweep
-// when the measure has room for N - 1 items, split over threads with the
-// helpers' measures while one thread adds the item before it (the same
-// tree for any count).
+// memory stays in proportion to N (N F for a packed copy of the items).
+// Nodes come out in ascending order of distance; equal distances keep
+// ascending item order.  Each new item is measured against all earlier
+// ones: where the measure sweeps, by a query of the items packed into
+// panels, with helpers a batch of items ahead on the team while one thread
+// adds the current batch; otherwise by measure.distances_to_many(), split
+// over the helpers' measures while one thread adds the item before it.
+// The same tree for any thread count.
 Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
                     const MeasureTeam& helpers = MeasureTeam());
 
@@ -60,8 +62,9 @@ Tree average_linkage(int item_count, DistanceMatrix& distances,
 // `distances` holds the item distances on entry and is overwritten.  The
 // joined profile is swept against the others after each join: `measure`
 // (and each helper's) has room to sweep to N - 1 items, or none (then pair
-// by pair); the sweeps are split over the pass's threads with the helpers'
-// measures.
+// by pair).  Where the measure sweeps, the profiles are packed into panels
+// (repacked as they change) and one query serves a join; a sweep split
+// over the pass's threads goes to the helpers' measures.
 Tree centroid_linkage(const ItemView& items, const DistanceMeasure& measure,
                       DistanceMatrix& distances,
                       PairSearch search = PairSearch::row_minima,

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "blob_data.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 #include "pca/row_kernels.h"
@@ -18,55 +19,8 @@
 
 namespace {
 
-// Row-pointer matrix with an all-present mask and unit weights.
-class Complete {
-public:
-    Complete(int rows, int columns)
-        : rows_(rows), columns_(columns),
-          values_(static_cast<std::size_t>(rows) * columns),
-          flags_(values_.size(), 1), weights_(rows > columns ? rows : columns, 1.0) {
-        for (int i = 0; i < rows; ++i) {
-            row_.push_back(values_.data() + static_cast<std::size_t>(i) * columns);
-            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * columns);
-        }
-    }
-    // Items around `centres` centres drawn uniformly in [-10, 10]^columns,
-    // each value the centre's plus a standard normal deviate.
-    static Complete blobs(int rows, int columns, int centres, unsigned seed) {
-        Complete m(rows, columns);
-        std::mt19937_64 rng(seed);
-        std::uniform_real_distribution<double> place(-10.0, 10.0);
-        std::normal_distribution<double> spread(0.0, 1.0);
-        std::vector<double> centre(static_cast<std::size_t>(centres) * columns);
-        for (double& c : centre) c = place(rng);
-        for (int i = 0; i < rows; ++i) {
-            const double* c = centre.data() + static_cast<std::size_t>(i % centres) * columns;
-            for (int j = 0; j < columns; ++j) m.row_[i][j] = c[j] + spread(rng);
-        }
-        return m;
-    }
-    static Complete normal(int rows, int columns, unsigned seed) {
-        Complete m(rows, columns);
-        std::mt19937_64 rng(seed);
-        std::normal_distribution<double> standard(0.0, 1.0);
-        for (double& v : m.values_) v = standard(rng);
-        return m;
-    }
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-    double** data() { return row_.data(); }
-    int** mask() { return mask_.data(); }
-    double* weights() { return weights_.data(); }
-    void copy_values_from(const Complete& other) { values_ = other.values_; }
-
-private:
-    int rows_, columns_;
-    std::vector<double> values_;
-    std::vector<int> flags_;
-    std::vector<double> weights_;
-    std::vector<double*> row_;
-    std::vector<int*> mask_;
-};
+using bench_data::Blobs;
+using bench_data::OutputRows;
 
 AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
@@ -74,7 +28,7 @@ AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
 // range(0) items, range(1) features, range(2) metric.
 void BM_HeadlineDistanceMatrix(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)),
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)),
                                      static_cast<int>(state.range(1)), 8, 1);
     const char metric = static_cast<char>(state.range(2));
     AdjustOptions rows = none(), columns = none();
@@ -95,12 +49,10 @@ BENCHMARK(BM_HeadlineDistanceMatrix)
 // range(0) items of 20 features, range(1) method; the whole call, data to
 // tree.
 void BM_HeadlineTree(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)), 20, 8, 2);
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20, 8, 2);
     const char method = static_cast<char>(state.range(1));
     const int n = items.rows();
-    std::vector<int> link_block(3 * static_cast<std::size_t>(n));
-    std::vector<int*> links(n);
-    for (int i = 0; i < n; ++i) links[i] = link_block.data() + 3 * static_cast<std::size_t>(i);
+    OutputRows<int> links(n, 3);
     std::vector<double> similarity(n);
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
@@ -120,7 +72,7 @@ BENCHMARK(BM_HeadlineTree)
 // k-means: range(0) items of 20 features, range(1) clusters, 10 starts.
 // The generator is reset, so each iteration does the same work.
 void BM_HeadlineKmeans(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)), 20,
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20,
                                      static_cast<int>(state.range(1)), 3);
     const int clusters = static_cast<int>(state.range(1));
     std::vector<int> ids(items.rows());
@@ -142,7 +94,7 @@ BENCHMARK(BM_HeadlineKmeans)
 // k-medoids: 4,000 items of 20 features, 8 clusters, 10 starts, the
 // distance matrix included.
 void BM_HeadlineKmedoids(benchmark::State& state) {
-    Complete items = Complete::blobs(4000, 20, 8, 4);
+    Blobs items = Blobs::around_centres(4000, 20, 8, 4);
     std::vector<int> ids(items.rows()), numbers(items.rows());
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
@@ -159,12 +111,10 @@ BENCHMARK(BM_HeadlineKmedoids)->Unit(benchmark::kSecond);
 
 // SOM: 10 x 10 cells, 10,000 items of 20 features, 100,000 steps.
 void BM_HeadlineSom(benchmark::State& state) {
-    Complete items = Complete::blobs(10000, 20, 8, 5);
+    Blobs items = Blobs::around_centres(10000, 20, 8, 5);
     constexpr int kGrid = 10;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    std::vector<int> id_block(2 * static_cast<std::size_t>(items.rows()));
-    std::vector<int*> cell_ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
+    OutputRows<int> cell_ids(items.rows(), 2);
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
         lacuna::set_random_state(12345, 67890);
@@ -179,7 +129,7 @@ BENCHMARK(BM_HeadlineSom)->Unit(benchmark::kSecond);
 // Item weights: 4,000 items of 20 features, cutoff 0.5 of the median
 // blob spread, exponent 1.
 void BM_HeadlineWeights(benchmark::State& state) {
-    Complete items = Complete::blobs(4000, 20, 8, 6);
+    Blobs items = Blobs::around_centres(4000, 20, 8, 6);
     AdjustOptions rows = none(), columns = none();
     std::vector<double> weights(items.rows());
     for (auto _ : state) {
@@ -198,11 +148,10 @@ void BM_HeadlinePca(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
     const int k = rows < columns ? rows : columns;
-    const Complete original = Complete::normal(rows, columns, 7);
-    Complete work = Complete::normal(rows, columns, 7);
-    std::vector<double> square_block(static_cast<std::size_t>(k) * k), singular(k);
-    std::vector<double*> square(k);
-    for (int i = 0; i < k; ++i) square[i] = square_block.data() + static_cast<std::size_t>(k) * i;
+    const Blobs original = Blobs::normal(rows, columns, 7);
+    Blobs work = Blobs::normal(rows, columns, 7);
+    OutputRows<double> square(k, k);
+    std::vector<double> singular(k);
     for (auto _ : state) {
         state.PauseTiming();
         work.copy_values_from(original);
@@ -231,11 +180,10 @@ void BM_DecompositionRoute(benchmark::State& state) {
         state.SkipWithError("kernel set not available on this processor");
         return;
     }
-    const Complete original = Complete::normal(rows, columns, 7);
-    Complete work = Complete::normal(rows, columns, 7);
-    std::vector<double> square_block(static_cast<std::size_t>(k) * k), singular(k);
-    std::vector<double*> square(k);
-    for (int i = 0; i < k; ++i) square[i] = square_block.data() + static_cast<std::size_t>(k) * i;
+    const Blobs original = Blobs::normal(rows, columns, 7);
+    Blobs work = Blobs::normal(rows, columns, 7);
+    OutputRows<double> square(k, k);
+    std::vector<double> singular(k);
     for (auto _ : state) {
         state.PauseTiming();
         work.copy_values_from(original);

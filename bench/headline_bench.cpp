@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blob_data.h"
+#include "fixed_state_calls.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 #include "pca/row_kernels.h"
@@ -76,15 +77,9 @@ void BM_HeadlineKmeans(benchmark::State& state) {
                                      static_cast<int>(state.range(1)), 3);
     const int clusters = static_cast<int>(state.range(1));
     std::vector<int> ids(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKcluster(clusters, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'a', 'e', ids.data(), &rows, &columns, &error,
-                     &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmeans_from_fixed_state(items, clusters, 10, ids.data()));
     }
 }
 BENCHMARK(BM_HeadlineKmeans)
@@ -96,15 +91,9 @@ BENCHMARK(BM_HeadlineKmeans)
 void BM_HeadlineKmedoids(benchmark::State& state) {
     Blobs items = Blobs::around_centres(4000, 20, 8, 4);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(), &rows,
-                     &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
 }
 BENCHMARK(BM_HeadlineKmedoids)->Unit(benchmark::kSecond);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blob_data.h"
+#include "fixed_state_calls.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
@@ -97,15 +98,8 @@ void BM_KernelKmeans(benchmark::State& state) {
     const int k = static_cast<int>(state.range(1));
     Blobs items = blobs(100000, 20, k, 0.0, 31);
     std::vector<int> ids(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKcluster(k, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 1, 'a', 'e', ids.data(), &rows, &columns,
-                     &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(bench_data::kmeans_from_fixed_state(items, k, 1, ids.data()));
     }
 }
 BENCHMARK(BM_KernelKmeans)
@@ -176,15 +170,9 @@ void BM_KernelKmedoids(benchmark::State& state) {
     const LaneChoice lanes(state);
     Blobs items = blobs(4000, 20, 8, 0.0, 41);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
-                     &rows, &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
 }
 BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
@@ -193,16 +181,10 @@ BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
 void BM_KernelKmedoidsThreads(benchmark::State& state) {
     Blobs items = blobs(4000, 20, 8, 0.0, 41);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     CLibSetthreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
-                     &rows, &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
     CLibSetthreads(1);
 }

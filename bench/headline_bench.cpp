@@ -7,6 +7,7 @@
 // streamed scalar, SSE2, AVX2, and threads), which give the same bits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -132,21 +133,35 @@ BENCHMARK(BM_HeadlineWeights)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ PCA
 
+// A rows x columns standard normal matrix to decompose, written over by
+// each run, and room for the results.
+struct Decomposition {
+    Decomposition(int rows, int columns)
+        : original(Blobs::normal(rows, columns, 7)), work(Blobs::normal(rows, columns, 7)),
+          square(std::min(rows, columns), std::min(rows, columns)),
+          singular(static_cast<std::size_t>(std::min(rows, columns))) {}
+    // Brings the values back, outside the timing.
+    void restore(benchmark::State& state) {
+        state.PauseTiming();
+        work.copy_values_from(original);
+        state.ResumeTiming();
+    }
+
+    const Blobs original;
+    Blobs work;
+    OutputRows<double> square;
+    std::vector<double> singular;
+};
+
 // range(0) x range(1) standard normal matrix, restored before each run.
 void BM_HeadlinePca(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
-    const int k = rows < columns ? rows : columns;
-    const Blobs original = Blobs::normal(rows, columns, 7);
-    Blobs work = Blobs::normal(rows, columns, 7);
-    OutputRows<double> square(k, k);
-    std::vector<double> singular(k);
+    Decomposition m(rows, columns);
     for (auto _ : state) {
-        state.PauseTiming();
-        work.copy_values_from(original);
-        state.ResumeTiming();
+        m.restore(state);
         benchmark::DoNotOptimize(
-            CLibPca(rows, columns, work.data(), square.data(), singular.data()));
+            CLibPca(rows, columns, m.work.data(), m.square.data(), m.singular.data()));
     }
 }
 BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
@@ -157,7 +172,6 @@ BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
 void BM_DecompositionRoute(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
-    const int k = rows < columns ? rows : columns;
     lacuna::DecompositionRoute route = lacuna::default_decomposition_route();
     const long variant = state.range(2);
     route.streamed = variant != 0;
@@ -169,16 +183,11 @@ void BM_DecompositionRoute(benchmark::State& state) {
         state.SkipWithError("kernel set not available on this processor");
         return;
     }
-    const Blobs original = Blobs::normal(rows, columns, 7);
-    Blobs work = Blobs::normal(rows, columns, 7);
-    OutputRows<double> square(k, k);
-    std::vector<double> singular(k);
+    Decomposition m(rows, columns);
     for (auto _ : state) {
-        state.PauseTiming();
-        work.copy_values_from(original);
-        state.ResumeTiming();
+        m.restore(state);
         benchmark::DoNotOptimize(lacuna::singular_value_decomposition(
-            rows, columns, work.data(), singular.data(), square.data(), route));
+            rows, columns, m.work.data(), m.singular.data(), m.square.data(), route));
     }
 }
 void decomposition_routes(benchmark::internal::Benchmark* b) {

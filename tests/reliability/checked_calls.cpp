@@ -51,6 +51,24 @@ bool same(const HostTriangle& a, const HostTriangle& b) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A given start (passes 0, K at least 1) is usable when every item has a
+// cluster 0 .. K-1 and every cluster an item; random starts need none.
+bool start_usable(int passes, int cluster_count, const HostArray<int>& ids, int n) {
+    bool usable = true;
+    if (passes == 0 && cluster_count >= 1) {
+        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+        for (int i = 0; i < n; ++i) {
+            if (ids[i] < 0 || ids[i] >= cluster_count) {
+                usable = false;
+            } else {
+                ++sizes[static_cast<std::size_t>(ids[i])];
+            }
+        }
+        for (int size : sizes) usable = usable && size > 0;
+    }
+    return usable;
+}
+
 // A tree export's two tables for `nodes` joins, filled with markers before
 // the call, with copies of them, so that a refusal that writes shows.
 struct MarkedTreeTables {
@@ -374,18 +392,7 @@ std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& 
         return {};
     }
     if (result != 1) return say("returned %d, expected 1", result);
-    bool start_valid = true;
-    if (passes == 0 && cluster_count >= 1) {
-        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-        for (int i = 0; i < n; ++i) {
-            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
-                start_valid = false;
-            } else {
-                ++sizes[static_cast<std::size_t>(ids_before[i])];
-            }
-        }
-        for (int s : sizes) start_valid = start_valid && s > 0;
-    }
+    const bool start_valid = start_usable(passes, cluster_count, ids_before, n);
     if (cluster_count < 1 || n < cluster_count || !start_valid) {
         if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, n);
         if (!untouched()) return "found 0 but the outputs were written";
@@ -931,18 +938,7 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                               numbers.get(), &error, &found);
     record(ids, numbers, error, found);
     if (!same(distances, matrix_before)) return "the host's matrix was written";
-    bool start_valid = true;
-    if (passes == 0 && cluster_count >= 1) {
-        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-        for (int i = 0; i < n; ++i) {
-            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
-                start_valid = false;
-            } else {
-                ++sizes[static_cast<std::size_t>(ids_before[i])];
-            }
-        }
-        for (int size : sizes) start_valid = start_valid && size > 0;
-    }
+    const bool start_valid = start_usable(passes, cluster_count, ids_before, n);
     if (item_count < 2 || cluster_count < 1 || item_count < cluster_count || !start_valid) {
         if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, item_count);
         if (!same(ids, ids_before) || !same(numbers, numbers_before) || !same_bits(error, -123.5)) {

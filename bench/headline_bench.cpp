@@ -7,10 +7,13 @@
 // streamed scalar, SSE2, AVX2, and threads), which give the same bits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <vector>
 
+#include "blob_data.h"
+#include "fixed_state_calls.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 #include "pca/row_kernels.h"
@@ -18,55 +21,8 @@
 
 namespace {
 
-// Row-pointer matrix with an all-present mask and unit weights.
-class Complete {
-public:
-    Complete(int rows, int columns)
-        : rows_(rows), columns_(columns),
-          values_(static_cast<std::size_t>(rows) * columns),
-          flags_(values_.size(), 1), weights_(rows > columns ? rows : columns, 1.0) {
-        for (int i = 0; i < rows; ++i) {
-            row_.push_back(values_.data() + static_cast<std::size_t>(i) * columns);
-            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * columns);
-        }
-    }
-    // Items around `centres` centres drawn uniformly in [-10, 10]^columns,
-    // each value the centre's plus a standard normal deviate.
-    static Complete blobs(int rows, int columns, int centres, unsigned seed) {
-        Complete m(rows, columns);
-        std::mt19937_64 rng(seed);
-        std::uniform_real_distribution<double> place(-10.0, 10.0);
-        std::normal_distribution<double> spread(0.0, 1.0);
-        std::vector<double> centre(static_cast<std::size_t>(centres) * columns);
-        for (double& c : centre) c = place(rng);
-        for (int i = 0; i < rows; ++i) {
-            const double* c = centre.data() + static_cast<std::size_t>(i % centres) * columns;
-            for (int j = 0; j < columns; ++j) m.row_[i][j] = c[j] + spread(rng);
-        }
-        return m;
-    }
-    static Complete normal(int rows, int columns, unsigned seed) {
-        Complete m(rows, columns);
-        std::mt19937_64 rng(seed);
-        std::normal_distribution<double> standard(0.0, 1.0);
-        for (double& v : m.values_) v = standard(rng);
-        return m;
-    }
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-    double** data() { return row_.data(); }
-    int** mask() { return mask_.data(); }
-    double* weights() { return weights_.data(); }
-    void copy_values_from(const Complete& other) { values_ = other.values_; }
-
-private:
-    int rows_, columns_;
-    std::vector<double> values_;
-    std::vector<int> flags_;
-    std::vector<double> weights_;
-    std::vector<double*> row_;
-    std::vector<int*> mask_;
-};
+using bench_data::Blobs;
+using bench_data::OutputRows;
 
 AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
@@ -74,7 +30,7 @@ AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
 // range(0) items, range(1) features, range(2) metric.
 void BM_HeadlineDistanceMatrix(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)),
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)),
                                      static_cast<int>(state.range(1)), 8, 1);
     const char metric = static_cast<char>(state.range(2));
     AdjustOptions rows = none(), columns = none();
@@ -95,12 +51,10 @@ BENCHMARK(BM_HeadlineDistanceMatrix)
 // range(0) items of 20 features, range(1) method; the whole call, data to
 // tree.
 void BM_HeadlineTree(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)), 20, 8, 2);
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20, 8, 2);
     const char method = static_cast<char>(state.range(1));
     const int n = items.rows();
-    std::vector<int> link_block(3 * static_cast<std::size_t>(n));
-    std::vector<int*> links(n);
-    for (int i = 0; i < n; ++i) links[i] = link_block.data() + 3 * static_cast<std::size_t>(i);
+    OutputRows<int> links(n, 3);
     std::vector<double> similarity(n);
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
@@ -120,19 +74,13 @@ BENCHMARK(BM_HeadlineTree)
 // k-means: range(0) items of 20 features, range(1) clusters, 10 starts.
 // The generator is reset, so each iteration does the same work.
 void BM_HeadlineKmeans(benchmark::State& state) {
-    Complete items = Complete::blobs(static_cast<int>(state.range(0)), 20,
+    Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20,
                                      static_cast<int>(state.range(1)), 3);
     const int clusters = static_cast<int>(state.range(1));
     std::vector<int> ids(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKcluster(clusters, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'a', 'e', ids.data(), &rows, &columns, &error,
-                     &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmeans_from_fixed_state(items, clusters, 10, ids.data()));
     }
 }
 BENCHMARK(BM_HeadlineKmeans)
@@ -142,29 +90,21 @@ BENCHMARK(BM_HeadlineKmeans)
 // k-medoids: 4,000 items of 20 features, 8 clusters, 10 starts, the
 // distance matrix included.
 void BM_HeadlineKmedoids(benchmark::State& state) {
-    Complete items = Complete::blobs(4000, 20, 8, 4);
+    Blobs items = Blobs::around_centres(4000, 20, 8, 4);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(), &rows,
-                     &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
 }
 BENCHMARK(BM_HeadlineKmedoids)->Unit(benchmark::kSecond);
 
 // SOM: 10 x 10 cells, 10,000 items of 20 features, 100,000 steps.
 void BM_HeadlineSom(benchmark::State& state) {
-    Complete items = Complete::blobs(10000, 20, 8, 5);
+    Blobs items = Blobs::around_centres(10000, 20, 8, 5);
     constexpr int kGrid = 10;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    std::vector<int> id_block(2 * static_cast<std::size_t>(items.rows()));
-    std::vector<int*> cell_ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
+    OutputRows<int> cell_ids(items.rows(), 2);
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
         lacuna::set_random_state(12345, 67890);
@@ -179,7 +119,7 @@ BENCHMARK(BM_HeadlineSom)->Unit(benchmark::kSecond);
 // Item weights: 4,000 items of 20 features, cutoff 0.5 of the median
 // blob spread, exponent 1.
 void BM_HeadlineWeights(benchmark::State& state) {
-    Complete items = Complete::blobs(4000, 20, 8, 6);
+    Blobs items = Blobs::around_centres(4000, 20, 8, 6);
     AdjustOptions rows = none(), columns = none();
     std::vector<double> weights(items.rows());
     for (auto _ : state) {
@@ -193,22 +133,35 @@ BENCHMARK(BM_HeadlineWeights)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ PCA
 
+// A rows x columns standard normal matrix to decompose, written over by
+// each run, and room for the results.
+struct Decomposition {
+    Decomposition(int rows, int columns)
+        : original(Blobs::normal(rows, columns, 7)), work(Blobs::normal(rows, columns, 7)),
+          square(std::min(rows, columns), std::min(rows, columns)),
+          singular(static_cast<std::size_t>(std::min(rows, columns))) {}
+    // Brings the values back, outside the timing.
+    void restore(benchmark::State& state) {
+        state.PauseTiming();
+        work.copy_values_from(original);
+        state.ResumeTiming();
+    }
+
+    const Blobs original;
+    Blobs work;
+    OutputRows<double> square;
+    std::vector<double> singular;
+};
+
 // range(0) x range(1) standard normal matrix, restored before each run.
 void BM_HeadlinePca(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
-    const int k = rows < columns ? rows : columns;
-    const Complete original = Complete::normal(rows, columns, 7);
-    Complete work = Complete::normal(rows, columns, 7);
-    std::vector<double> square_block(static_cast<std::size_t>(k) * k), singular(k);
-    std::vector<double*> square(k);
-    for (int i = 0; i < k; ++i) square[i] = square_block.data() + static_cast<std::size_t>(k) * i;
+    Decomposition m(rows, columns);
     for (auto _ : state) {
-        state.PauseTiming();
-        work.copy_values_from(original);
-        state.ResumeTiming();
+        m.restore(state);
         benchmark::DoNotOptimize(
-            CLibPca(rows, columns, work.data(), square.data(), singular.data()));
+            CLibPca(rows, columns, m.work.data(), m.square.data(), m.singular.data()));
     }
 }
 BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
@@ -219,7 +172,6 @@ BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
 void BM_DecompositionRoute(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
-    const int k = rows < columns ? rows : columns;
     lacuna::DecompositionRoute route = lacuna::default_decomposition_route();
     const long variant = state.range(2);
     route.streamed = variant != 0;
@@ -231,17 +183,11 @@ void BM_DecompositionRoute(benchmark::State& state) {
         state.SkipWithError("kernel set not available on this processor");
         return;
     }
-    const Complete original = Complete::normal(rows, columns, 7);
-    Complete work = Complete::normal(rows, columns, 7);
-    std::vector<double> square_block(static_cast<std::size_t>(k) * k), singular(k);
-    std::vector<double*> square(k);
-    for (int i = 0; i < k; ++i) square[i] = square_block.data() + static_cast<std::size_t>(k) * i;
+    Decomposition m(rows, columns);
     for (auto _ : state) {
-        state.PauseTiming();
-        work.copy_values_from(original);
-        state.ResumeTiming();
+        m.restore(state);
         benchmark::DoNotOptimize(lacuna::singular_value_decomposition(
-            rows, columns, work.data(), singular.data(), square.data(), route));
+            rows, columns, m.work.data(), m.singular.data(), m.square.data(), route));
     }
 }
 void decomposition_routes(benchmark::internal::Benchmark* b) {

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "blob_data.h"
+#include "fixed_state_calls.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
@@ -18,47 +20,12 @@
 
 namespace {
 
-// rows x columns values around `centres` random centres (standard normal
-// noise), every value present unless missing_share says otherwise.
-class Blobs {
-public:
-    Blobs(int rows, int columns, int centres, double missing_share, unsigned seed)
-        : rows_(rows), columns_(columns),
-          values_(static_cast<std::size_t>(rows) * columns),
-          flags_(values_.size(), 1), weights_(columns, 1.0) {
-        std::mt19937 rng(seed);
-        std::normal_distribution<double> noise(0.0, 1.0);
-        std::uniform_real_distribution<double> centre(-10.0, 10.0);
-        std::bernoulli_distribution missing(missing_share);
-        std::vector<double> where(static_cast<std::size_t>(centres) * columns);
-        for (double& c : where) c = centre(rng);
-        for (int i = 0; i < rows; ++i) {
-            const double* c = where.data() + static_cast<std::size_t>(i % centres) * columns;
-            for (int k = 0; k < columns; ++k) {
-                const std::size_t at = static_cast<std::size_t>(i) * columns + k;
-                values_[at] = c[k] + noise(rng);
-                if (missing_share > 0.0 && missing(rng)) flags_[at] = 0;
-            }
-        }
-        for (int i = 0; i < rows; ++i) {
-            row_.push_back(values_.data() + static_cast<std::size_t>(i) * columns);
-            mask_.push_back(flags_.data() + static_cast<std::size_t>(i) * columns);
-        }
-    }
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-    double** data() { return row_.data(); }
-    int** mask() { return mask_.data(); }
-    double* weights() { return weights_.data(); }
+using bench_data::Blobs;
 
-private:
-    int rows_, columns_;
-    std::vector<double> values_;
-    std::vector<int> flags_;
-    std::vector<double> weights_;
-    std::vector<double*> row_;
-    std::vector<int*> mask_;
-};
+// The kernel benchmarks' blobs: 32-bit Mersenne Twister stream.
+Blobs blobs(int rows, int columns, int centres, double missing_share, unsigned seed) {
+    return Blobs::around_centres<std::mt19937>(rows, columns, centres, seed, missing_share);
+}
 
 AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
@@ -86,7 +53,7 @@ void BM_KernelDistanceMatrix(benchmark::State& state) {
     const LaneChoice lanes(state);
     const int n = static_cast<int>(state.range(3));
     const int f = static_cast<int>(state.range(4));
-    Blobs items(n, f, 8, static_cast<double>(state.range(2)) / 100.0, 21);
+    Blobs items = blobs(n, f, 8, static_cast<double>(state.range(2)) / 100.0, 21);
     const char metric = static_cast<char>(state.range(1));
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
@@ -108,7 +75,7 @@ void BM_KernelDistanceMatrixThreads(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(2));
     const int f = static_cast<int>(state.range(3));
-    Blobs items(n, f, 8, 0.0, 21);
+    Blobs items = blobs(n, f, 8, 0.0, 21);
     const char metric = static_cast<char>(state.range(1));
     AdjustOptions rows = none(), columns = none();
     CLibSetthreads(threads);
@@ -129,17 +96,10 @@ BENCHMARK(BM_KernelDistanceMatrixThreads)
 void BM_KernelKmeans(benchmark::State& state) {
     const LaneChoice lanes(state);
     const int k = static_cast<int>(state.range(1));
-    Blobs items(100000, 20, k, 0.0, 31);
+    Blobs items = blobs(100000, 20, k, 0.0, 31);
     std::vector<int> ids(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKcluster(k, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 1, 'a', 'e', ids.data(), &rows, &columns,
-                     &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(bench_data::kmeans_from_fixed_state(items, k, 1, ids.data()));
     }
 }
 BENCHMARK(BM_KernelKmeans)
@@ -147,24 +107,40 @@ BENCHMARK(BM_KernelKmeans)
     ->ArgsProduct({{0, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One k-means reassignment step ready to run: N = 100,000 items of
+// F = 20 features around k centres, item i in cluster i mod k, the
+// cluster sizes counted.
+struct KmeansStep {
+    explicit KmeansStep(int k)
+        : items(blobs(100000, 20, k, 0.0, 31)), ids(round_robin(items.rows(), k)),
+          problem{k,
+                  lacuna::ItemView(items.rows(), items.columns(), items.data(),
+                                   items.mask(), 0),
+                  1, lacuna::CentroidRule::mean},
+          workspace(problem, 'e', items.weights(), lacuna::ManyPath::sweep, ids.data()) {
+        for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
+        for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    }
+    static std::vector<int> round_robin(int n, int k) {
+        std::vector<int> ids(n);
+        for (int i = 0; i < n; ++i) ids[i] = i % k;
+        return ids;
+    }
+
+    Blobs items;
+    std::vector<int> ids;
+    const lacuna::KclusterProblem problem;
+    const lacuna::KclusterWorkspace workspace;
+};
+
 // One reassignment step of k-means (centroids, then every item to its
 // nearest centroid), N = 100,000, F = 20; range(1) is K.  Comparable with
 // a peer's time per iteration.
 void BM_KernelKmeansStep(benchmark::State& state) {
     const LaneChoice lanes(state);
-    const int k = static_cast<int>(state.range(1));
-    Blobs items(100000, 20, k, 0.0, 31);
-    std::vector<int> ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
-    const lacuna::KclusterProblem problem{
-        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
-        1, lacuna::CentroidRule::mean};
-    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
-                                              lacuna::ManyPath::sweep, ids.data());
-    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
-    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    const KmeansStep step(static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+        benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
     }
 }
 BENCHMARK(BM_KernelKmeansStep)
@@ -175,21 +151,12 @@ BENCHMARK(BM_KernelKmeansStep)
 // The same step on threads (the widest lane set): range(0) the thread
 // count, range(1) K.
 void BM_KernelKmeansStepThreads(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
-    const int k = static_cast<int>(state.range(1));
-    Blobs items(100000, 20, k, 0.0, 31);
-    std::vector<int> ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) ids[i] = i % k;
-    CLibSetthreads(threads);
-    const lacuna::KclusterProblem problem{
-        k, lacuna::ItemView(items.rows(), items.columns(), items.data(), items.mask(), 0),
-        1, lacuna::CentroidRule::mean};
-    const lacuna::KclusterWorkspace workspace(problem, 'e', items.weights(),
-                                              lacuna::ManyPath::sweep, ids.data());
-    for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
-    for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+    CLibSetthreads(static_cast<int>(state.range(0)));
+    // Built after the thread count is set: the workspace sizes its scratch
+    // by it.
+    const KmeansStep step(static_cast<int>(state.range(1)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lacuna::kcluster_step(problem, workspace));
+        benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
     }
     CLibSetthreads(1);
 }
@@ -201,35 +168,23 @@ BENCHMARK(BM_KernelKmeansStepThreads)
 // k-medoids, N = 4,000, F = 20, K = 8, 10 starts, distance matrix included.
 void BM_KernelKmedoids(benchmark::State& state) {
     const LaneChoice lanes(state);
-    Blobs items(4000, 20, 8, 0.0, 41);
+    Blobs items = blobs(4000, 20, 8, 0.0, 41);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
-                     &rows, &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
 }
 BENCHMARK(BM_KernelKmedoids)->ArgNames({"lanes"})->Apply(lane_args);
 
 // The same on threads (the widest lane set): range(0) the thread count.
 void BM_KernelKmedoidsThreads(benchmark::State& state) {
-    Blobs items(4000, 20, 8, 0.0, 41);
+    Blobs items = blobs(4000, 20, 8, 0.0, 41);
     std::vector<int> ids(items.rows()), numbers(items.rows());
-    AdjustOptions rows = none(), columns = none();
     CLibSetthreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        double error = 0.0;
-        int found = 0;
-        CLibKmedoids(8, items.rows(), items.columns(), items.data(), items.mask(),
-                     items.weights(), 0, 10, 'e', ids.data(), numbers.data(),
-                     &rows, &columns, &error, &found);
-        benchmark::DoNotOptimize(error);
+        benchmark::DoNotOptimize(
+            bench_data::kmedoids_from_fixed_state(items, 8, 10, ids.data(), numbers.data()));
     }
     CLibSetthreads(1);
 }
@@ -241,7 +196,7 @@ BENCHMARK(BM_KernelKmedoidsThreads)
 // distance: the weights buffer is refilled before every call.
 void BM_KernelWeights(benchmark::State& state) {
     const LaneChoice lanes(state);
-    Blobs items(4000, 20, 8, 0.0, 61);
+    Blobs items = blobs(4000, 20, 8, 0.0, 61);
     std::vector<double> weights(items.rows());
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
@@ -256,12 +211,10 @@ BENCHMARK(BM_KernelWeights)->ArgNames({"lanes"})->Apply(lane_args);
 // SOM on a 10 x 10 grid, N = 10,000, F = 20, 100,000 steps.
 void BM_KernelSom(benchmark::State& state) {
     const LaneChoice lanes(state);
-    Blobs items(10000, 20, 8, 0.0, 51);
+    Blobs items = blobs(10000, 20, 8, 0.0, 51);
     constexpr int kGrid = 10;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    std::vector<int> id_block(2 * static_cast<std::size_t>(items.rows()));
-    std::vector<int*> cell_ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
+    bench_data::OutputRows<int> cell_ids(items.rows(), 2);
     AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
         lacuna::set_random_state(12345, 67890);

@@ -122,6 +122,38 @@ clustering_arg <- function(cluster, items, what = "cluster") {
   list(ids = as.integer(cluster) - 1L, k = as.integer(max(cluster)))
 }
 
+# How a partitioning starts: from 'nstart' random starts for k clusters, or
+# from the given clustering 'start' (k, when given, must agree with it).
+# Returns the cluster count, the passes for the library (0 for a given start)
+# and the 0-based start ids (NULL for random starts).
+start_arg <- function(k, nstart, start, items) {
+  if (is.null(start)) {
+    k <- count_arg(k, "k")
+    if (items < k)
+      stop(sprintf("k = %d clusters need at least %d items, got %d", k, k, items),
+           call. = FALSE)
+    return(list(k = k, passes = count_arg(nstart, "nstart"), ids = NULL))
+  }
+  start <- clustering_arg(start, items, "start")
+  if (!missing(k) && count_arg(k, "k") != start$k)
+    stop(sprintf("'start' numbers %d clusters but k is %d", start$k, k),
+         call. = FALSE)
+  if (length(unique(start$ids)) != start$k)
+    stop("'start' leaves a cluster empty: number the clusters 1 .. k", call. = FALSE)
+  list(k = start$k, passes = 0L, ids = start$ids)
+}
+
+# A dist object brings its own distances: the arguments that make distances
+# from data must stay out.  Asked in the caller's frame, where missing() sees
+# what the user left out (also through the caller's defaults).
+no_data_args_with_dist <- function(frame = parent.frame()) {
+  given <- quote(!missing(metric) || !missing(weights) || !missing(byrow) ||
+                   !missing(adjust))
+  if (eval(given, frame))
+    stop("a dist object carries its own distances: leave 'metric', ",
+         "'weights', 'byrow' and 'adjust' out", call. = FALSE)
+}
+
 # The library's two generator integers for one randomised call: drawn from
 # R's generator (so set.seed() governs them), derived from 'seed' without
 # disturbing R's stream, or given directly as two integers.

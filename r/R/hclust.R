@@ -8,9 +8,7 @@ lacuna_hclust <- function(x, method = "average", metric = "euclidean",
   method <- code_arg(method, linkage_codes, "method")
   if (method$name == "maximum") method$name <- "complete"
   if (inherits(x, "dist")) {
-    if (!missing(metric) || !missing(weights) || !missing(byrow) || !missing(adjust))
-      stop("a dist object carries its own distances: leave 'metric', ",
-           "'weights', 'byrow' and 'adjust' out", call. = FALSE)
+    no_data_args_with_dist()
     if (method$code == "c")
       stop("centroid linkage needs the data, not a dist: pass the matrix",
            call. = FALSE)

@@ -12,24 +12,10 @@ lacuna_kmeans <- function(x, k, nstart = 1, method = "mean",
   metric <- metric_arg(metric)
   items <- item_count(x, transpose)
   weights <- weights_arg(weights, feature_count(x, transpose))
-  if (is.null(start)) {
-    k <- count_arg(k, "k")
-    if (items < k)
-      stop(sprintf("k = %d clusters need at least %d items, got %d", k, k, items),
-           call. = FALSE)
-    passes <- count_arg(nstart, "nstart")
-    ids <- NULL
-  } else {
-    start <- clustering_arg(start, items, "start")
-    if (!missing(k) && count_arg(k, "k") != start$k)
-      stop(sprintf("'start' numbers %d clusters but k is %d", start$k, k),
-           call. = FALSE)
-    k <- start$k
-    if (length(unique(start$ids)) != k)
-      stop("'start' leaves a cluster empty: number the clusters 1 .. k", call. = FALSE)
-    passes <- 0L
-    ids <- start$ids
-  }
+  begin <- start_arg(k, nstart, start, items)
+  k <- begin$k
+  passes <- begin$passes
+  ids <- begin$ids
   state <- random_state(seed)
   switches <- adjust_switches(adjust)
   result <- .Call(lacuna_c_kcluster, x, weights, k, transpose, passes,

@@ -6,9 +6,7 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
   call <- match.call()
   from_dist <- inherits(x, "dist")
   if (from_dist) {
-    if (!missing(metric) || !missing(weights) || !missing(byrow) || !missing(adjust))
-      stop("a dist object carries its own distances: leave 'metric', ",
-           "'weights', 'byrow' and 'adjust' out", call. = FALSE)
+    no_data_args_with_dist()
     items <- dist_size(x)
     labels <- attr(x, "Labels")
     metric_name <- attr(x, "method")
@@ -22,24 +20,10 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
     metric_name <- metric$name
   }
   if (items < 2L) stop("need at least two items, got ", items, call. = FALSE)
-  if (is.null(start)) {
-    k <- count_arg(k, "k")
-    if (items < k)
-      stop(sprintf("k = %d clusters need at least %d items, got %d", k, k, items),
-           call. = FALSE)
-    passes <- count_arg(nstart, "nstart")
-    ids <- NULL
-  } else {
-    start <- clustering_arg(start, items, "start")
-    if (!missing(k) && count_arg(k, "k") != start$k)
-      stop(sprintf("'start' numbers %d clusters but k is %d", start$k, k),
-           call. = FALSE)
-    k <- start$k
-    if (length(unique(start$ids)) != k)
-      stop("'start' leaves a cluster empty: number the clusters 1 .. k", call. = FALSE)
-    passes <- 0L
-    ids <- start$ids
-  }
+  begin <- start_arg(k, nstart, start, items)
+  k <- begin$k
+  passes <- begin$passes
+  ids <- begin$ids
   state <- random_state(seed)
   result <- if (from_dist)
     .Call(lacuna_c_kmedoids_from_distances, as.double(x), items, k, passes,

@@ -54,4 +54,23 @@ void glue_set_random_state(SEXP state);
 int glue_item_count(const GlueMatrix *m, int transpose);
 int glue_feature_count(const GlueMatrix *m, int transpose);
 
+/* What every analysis of a data matrix reads first: the matrix, whether its
+ * items are the columns, the item and feature counts under that, and the two
+ * adjustment records. */
+typedef struct {
+    GlueMatrix m;
+    int flip;
+    int items;
+    int features;
+    AdjustOptions row_adjust;
+    AdjustOptions column_adjust;
+} GlueData;
+
+GlueData glue_data_from_r(SEXP x, SEXP transpose, SEXP adjust);
+
+/* The feature weights in a buffer of max(items, features) doubles, zeros
+ * after the weights: the room the library needs when it computes item
+ * weights in place. */
+double *glue_weights_with_room(SEXP weights, const GlueData *data);
+
 #endif

@@ -127,3 +127,24 @@ int glue_feature_count(const GlueMatrix *m, int transpose)
 {
     return transpose ? m->rows : m->columns;
 }
+
+GlueData glue_data_from_r(SEXP x, SEXP transpose, SEXP adjust)
+{
+    GlueData data;
+    data.m = glue_matrix_from_r(x);
+    data.flip = glue_int(transpose, "transpose");
+    data.items = glue_item_count(&data.m, data.flip);
+    data.features = glue_feature_count(&data.m, data.flip);
+    glue_adjust_from_r(adjust, &data.row_adjust, &data.column_adjust);
+    return data;
+}
+
+double *glue_weights_with_room(SEXP weights, const GlueData *data)
+{
+    int features = data->features;
+    if (XLENGTH(weights) < features) Rf_error("internal: too few weights");
+    int room = data->items > features ? data->items : features;
+    double *buffer = (double *)R_alloc(room > 0 ? room : 1, sizeof(double));
+    for (int k = 0; k < room; k++) buffer[k] = k < features ? REAL(weights)[k] : 0.0;
+    return buffer;
+}

@@ -51,46 +51,39 @@ SEXP lacuna_c_kcluster(SEXP x, SEXP weights, SEXP cluster_count,
                        SEXP transpose, SEXP passes, SEXP method, SEXP metric,
                        SEXP start, SEXP adjust, SEXP state)
 {
-    GlueMatrix m = glue_matrix_from_r(x);
-    int flip = glue_int(transpose, "transpose");
-    int items = glue_item_count(&m, flip);
-    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
-    int *ids = start_ids(start, items);
-    AdjustOptions row_adjust, column_adjust;
-    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    double *w = glue_doubles(weights, in.features);
+    int *ids = start_ids(start, in.items);
     double error = 0.0;
     int found = 0;
     glue_set_random_state(state);
-    CLibKcluster(glue_int(cluster_count, "k"), m.rows, m.columns, m.data,
-                 m.mask, w, flip, glue_int(passes, "passes"), glue_code(method),
-                 glue_code(metric), ids, &row_adjust, &column_adjust, &error,
-                 &found);
-    check_found(found, "k-means", items);
-    return partition_result(ids, NULL, items, error, found);
+    CLibKcluster(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
+                 in.m.data, in.m.mask, w, in.flip, glue_int(passes, "passes"),
+                 glue_code(method), glue_code(metric), ids, &in.row_adjust,
+                 &in.column_adjust, &error, &found);
+    check_found(found, "k-means", in.items);
+    return partition_result(ids, NULL, in.items, error, found);
 }
 
 SEXP lacuna_c_kmedoids(SEXP x, SEXP weights, SEXP cluster_count,
                        SEXP transpose, SEXP passes, SEXP metric, SEXP start,
                        SEXP adjust, SEXP state)
 {
-    GlueMatrix m = glue_matrix_from_r(x);
-    int flip = glue_int(transpose, "transpose");
-    int items = glue_item_count(&m, flip);
-    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
-    int *ids = start_ids(start, items);
-    int *numbers = (int *)R_alloc(items, sizeof(int));
-    AdjustOptions row_adjust, column_adjust;
-    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    double *w = glue_doubles(weights, in.features);
+    int *ids = start_ids(start, in.items);
+    int *numbers = (int *)R_alloc(in.items, sizeof(int));
     double error = 0.0;
     int found = 0;
     glue_set_random_state(state);
-    if (!CLibKmedoids(glue_int(cluster_count, "k"), m.rows, m.columns, m.data,
-                      m.mask, w, flip, glue_int(passes, "passes"),
-                      glue_code(metric), ids, numbers, &row_adjust,
-                      &column_adjust, &error, &found))
+    if (!CLibKmedoids(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
+                      in.m.data, in.m.mask, w, in.flip,
+                      glue_int(passes, "passes"), glue_code(metric), ids,
+                      numbers, &in.row_adjust, &in.column_adjust, &error,
+                      &found))
         found = -1;
-    check_found(found, "k-medoids", items);
-    return partition_result(ids, numbers, items, error, found);
+    check_found(found, "k-medoids", in.items);
+    return partition_result(ids, numbers, in.items, error, found);
 }
 
 SEXP lacuna_c_kmedoids_from_distances(SEXP d, SEXP item_count,

@@ -17,20 +17,17 @@ static SEXP tree_result(int **children, double *distances, int nodes)
 SEXP lacuna_c_tree(SEXP x, SEXP weights, SEXP metric, SEXP method,
                    SEXP transpose, SEXP adjust)
 {
-    GlueMatrix m = glue_matrix_from_r(x);
-    int flip = glue_int(transpose, "transpose");
-    int items = glue_item_count(&m, flip);
-    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
-    AdjustOptions row_adjust, column_adjust;
-    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
-    int **children = glue_alloc_ints(items - 1, 2);
-    double *distances = (double *)R_alloc(items, sizeof(double));
-    if (!CLibHierarchicalTree(m.rows, m.columns, m.data, m.mask, w,
-                              glue_code(metric), glue_code(method), flip,
-                              &row_adjust, &column_adjust, children, distances))
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    double *w = glue_doubles(weights, in.features);
+    int **children = glue_alloc_ints(in.items - 1, 2);
+    double *distances = (double *)R_alloc(in.items, sizeof(double));
+    if (!CLibHierarchicalTree(in.m.rows, in.m.columns, in.m.data, in.m.mask, w,
+                              glue_code(metric), glue_code(method), in.flip,
+                              &in.row_adjust, &in.column_adjust, children,
+                              distances))
         Rf_error("lacuna ran out of memory building the tree of %d items; "
-                 "free memory or use fewer items", items);
-    return tree_result(children, distances, items - 1);
+                 "free memory or use fewer items", in.items);
+    return tree_result(children, distances, in.items - 1);
 }
 
 SEXP lacuna_c_tree_from_distances(SEXP d, SEXP item_count, SEXP method)
@@ -49,24 +46,18 @@ SEXP lacuna_c_node_table(SEXP x, SEXP weights, SEXP metric, SEXP method,
                          SEXP transpose, SEXP adjust, SEXP calc_weights,
                          SEXP cutoff, SEXP exponent)
 {
-    GlueMatrix m = glue_matrix_from_r(x);
-    int flip = glue_int(transpose, "transpose");
-    int items = glue_item_count(&m, flip);
-    int features = glue_feature_count(&m, flip);
-    if (XLENGTH(weights) < features) Rf_error("internal: too few weights");
-    int room = items > features ? items : features;
-    double *buffer = (double *)R_alloc(room, sizeof(double));
-    for (int k = 0; k < room; k++) buffer[k] = k < features ? REAL(weights)[k] : 0.0;
-    AdjustOptions row_adjust, column_adjust;
-    glue_adjust_from_r(adjust, &row_adjust, &column_adjust);
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    int items = in.items;
+    int room = items > in.features ? items : in.features;
+    double *buffer = glue_weights_with_room(weights, &in);
     int **links = glue_alloc_ints(items - 1, 3);
     double *similarity = (double *)R_alloc(items, sizeof(double));
     /* The tables are filled only when a tree was built; a row still holding
      * the marker afterwards means it was not. */
     links[0][0] = 0;
     int status = CLibHierarchicalCluster(
-        m.rows, m.columns, m.data, m.mask, buffer, glue_code(metric),
-        glue_code(method), flip, &row_adjust, &column_adjust,
+        in.m.rows, in.m.columns, in.m.data, in.m.mask, buffer, glue_code(metric),
+        glue_code(method), in.flip, &in.row_adjust, &in.column_adjust,
         glue_int(calc_weights, "calc_weights"), Rf_asReal(cutoff),
         Rf_asReal(exponent), links, similarity);
     if (status == -1)

@@ -5,6 +5,7 @@
 #include "frame/scratch.h"
 #include "numeric/item_view.h"
 #include "numeric/order_statistics.h"
+#include "partition/cluster_members.h"
 
 namespace lacuna {
 
@@ -127,35 +128,18 @@ void cluster_medians(int cluster_count, int rows, int columns,
     const ItemView items(rows, columns, data, mask, transpose);
     const ItemCells cells(centroids, centroid_mask, transpose);
     const int item_count = items.item_count();
-    // Each cluster's members in ascending item order, listed once, so a
-    // feature's values are gathered from the members alone, in the order
-    // the scan over all items would find them.  The lists only save time:
-    // without their memory the scan runs.
-    auto members = Scratch<int>::allocate_int(item_count);
-    auto first = cluster_count < 0 ? Scratch<int>()
-                                   : Scratch<int>::zeroed(
-                                         static_cast<std::size_t>(cluster_count) + 1);
-    auto next = Scratch<int>::allocate_int(cluster_count);
-    if (!members || !first || !next) {
+    // A feature's values are gathered from the cluster's members alone, in
+    // the order the scan over all items would find them.
+    const ClusterMembers members(cluster_count, item_count, cluster_ids);
+    if (!members.ok()) {
         cluster_medians_by_scanning(cluster_count, rows, columns, data, mask,
                                     cluster_ids, centroids, centroid_mask,
                                     transpose, median_scratch);
         return;
     }
-    const auto in_range = [cluster_count](int id) {
-        return id >= 0 && id < cluster_count;
-    };
-    for (int i = 0; i < item_count; ++i) {
-        if (in_range(cluster_ids[i])) first[cluster_ids[i] + 1] += 1;
-    }
-    for (int j = 0; j < cluster_count; ++j) first[j + 1] += first[j];
-    for (int j = 0; j < cluster_count; ++j) next[j] = first[j];
-    for (int i = 0; i < item_count; ++i) {
-        if (in_range(cluster_ids[i])) members[next[cluster_ids[i]]++] = i;
-    }
     for (int j = 0; j < cluster_count; ++j) {
-        const int* member = members.get() + first[j];
-        const int size = first[j + 1] - first[j];
+        const int* member = members.of(j);
+        const int size = members.size(j);
         for (int k = 0; k < items.feature_count(); ++k) {
             int count = 0;
             for (int m = 0; m < size; ++m) {

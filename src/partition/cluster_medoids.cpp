@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "partition/cluster_members.h"
 
 namespace lacuna {
 
@@ -50,35 +50,22 @@ void cluster_medoids(int cluster_count, int item_count,
                      const double* const* distances, const int* cluster_ids,
                      int* medoids, double* medoid_errors, ThreadTeam* team) {
     if (cluster_count <= 0) return;
-    // Each cluster's members in ascending order, listed once, so a member's
-    // sum runs over its cluster mates alone, in the order the scan over all
-    // items meets them.  The lists only save time: without their memory
-    // the scan runs.
-    auto members = Scratch<int>::allocate_int(item_count);
-    auto first = Scratch<int>::zeroed(static_cast<std::size_t>(cluster_count) + 1);
-    auto next = Scratch<int>::allocate_int(cluster_count);
-    if (!members || !first || !next) {
+    // A member's sum runs over its cluster mates alone, in the order the
+    // scan over all items meets them.
+    const ClusterMembers members(cluster_count, item_count, cluster_ids);
+    if (!members.ok()) {
         cluster_medoids_by_scanning(cluster_count, item_count, distances,
                                     cluster_ids, medoids, medoid_errors);
         return;
     }
     for (int j = 0; j < cluster_count; ++j) medoid_errors[j] = DBL_MAX;
-    const auto in_range = [cluster_count](int id) { return id >= 0 && id < cluster_count; };
-    for (int i = 0; i < item_count; ++i) {
-        if (in_range(cluster_ids[i])) first[cluster_ids[i] + 1] += 1;
-    }
-    for (int j = 0; j < cluster_count; ++j) first[j + 1] += first[j];
-    for (int j = 0; j < cluster_count; ++j) next[j] = first[j];
-    for (int i = 0; i < item_count; ++i) {
-        if (in_range(cluster_ids[i])) members[next[cluster_ids[i]]++] = i;
-    }
     // Members are visited in ascending item order within their cluster,
     // and the clusters' searches are independent, so cluster by cluster
     // (and clusters on different threads) gives each the sequence of
     // offers the scan gives it.
     const auto search = [&](int j) {
-        const int* const mates = members.get() + first[j];
-        const int size = first[j + 1] - first[j];
+        const int* const mates = members.of(j);
+        const int size = members.size(j);
         for (int m = 0; m < size; ++m) {
             const int i = mates[m];
             double sum = 0.0;

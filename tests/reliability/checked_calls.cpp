@@ -51,6 +51,48 @@ bool same(const HostTriangle& a, const HostTriangle& b) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A given start (passes 0, K at least 1) is usable when every item has a
+// cluster 0 .. K-1 and every cluster an item; random starts need none.
+bool start_usable(int passes, int cluster_count, const HostArray<int>& ids, int n) {
+    bool usable = true;
+    if (passes == 0 && cluster_count >= 1) {
+        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+        for (int i = 0; i < n; ++i) {
+            if (ids[i] < 0 || ids[i] >= cluster_count) {
+                usable = false;
+            } else {
+                ++sizes[static_cast<std::size_t>(ids[i])];
+            }
+        }
+        for (int size : sizes) usable = usable && size > 0;
+    }
+    return usable;
+}
+
+// A tree export's two tables for `nodes` joins, filled with markers before
+// the call, with copies of them, so that a refusal that writes shows.
+struct MarkedTreeTables {
+    explicit MarkedTreeTables(int nodes)
+        : children(nodes, 2, -17), heights(static_cast<std::size_t>(nodes), -3.75),
+          children_before(children), heights_before(heights) {}
+
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    const HostMatrix<int> children_before;
+    const HostArray<double> heights_before;
+};
+
+// The result of a tree export against whether it builds: 1 when it does, 0
+// with both tables untouched when it does not.
+std::string tree_result_problem(int result, bool builds, const MarkedTreeTables& tables) {
+    if (result != (builds ? 1 : 0)) return say("returned %d, expected %d", result, builds ? 1 : 0);
+    if (!builds && (!same(tables.children, tables.children_before) ||
+                    !same(tables.heights, tables.heights_before))) {
+        return "returned 0 but wrote into the tables";
+    }
+    return {};
+}
+
 // The tables of the exports that hand out the tree as built: every item
 // and every node but the root a child exactly once, nodes referring only to
 // earlier nodes.
@@ -350,18 +392,7 @@ std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& 
         return {};
     }
     if (result != 1) return say("returned %d, expected 1", result);
-    bool start_valid = true;
-    if (passes == 0 && cluster_count >= 1) {
-        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-        for (int i = 0; i < n; ++i) {
-            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
-                start_valid = false;
-            } else {
-                ++sizes[static_cast<std::size_t>(ids_before[i])];
-            }
-        }
-        for (int s : sizes) start_valid = start_valid && s > 0;
-    }
+    const bool start_valid = start_usable(passes, cluster_count, ids_before, n);
     if (cluster_count < 1 || n < cluster_count || !start_valid) {
         if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, n);
         if (!untouched()) return "found 0 but the outputs were written";
@@ -715,10 +746,9 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
                                     char method, int transpose) {
     const int n = in.item_count(transpose);
     const int nodes = n > 1 ? n - 1 : 0;
-    HostMatrix<int> children(nodes, 2, -17);
-    HostArray<double> distances(static_cast<std::size_t>(nodes), -3.75);
-    const HostMatrix<int> children_before = children;
-    const HostArray<double> distances_before = distances;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& distances = tables.heights;
     const HostArray<double> weights_before = weights;
     const int result = CLibHierarchicalTree(in.rows, in.columns, in.data.get(), in.mask.get(),
                                             weights.get(), metric, method, transpose,
@@ -727,14 +757,9 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
     record(result, children, distances, in.mask);
     if (!same(weights, weights_before)) return "the feature weights were written";
     const bool builds = n >= 2 && codes_one_of(method, "smac");
-    if (result != (builds ? 1 : 0)) return say("returned %d, expected %d", result, builds ? 1 : 0);
-    if (!builds) {
-        if (!same(children, children_before) || !same(distances, distances_before)) {
-            return "returned 0 but wrote into the tables";
-        }
-        return {};
-    }
-    std::string problem = tree_shape_problem(children, n);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, n);
     if (!problem.empty()) return problem;
     problem = tables_against_tree(children, distances,
                                   lacuna::build_tree(in.rows, in.columns, in.data.get(),
@@ -852,24 +877,18 @@ std::vector<double> spanning_tree_weights(const HostTriangle& m, int item_count)
 
 std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method) {
     const int nodes = item_count > 1 ? item_count - 1 : 0;
-    HostMatrix<int> children(nodes, 2, -17);
-    HostArray<double> heights(static_cast<std::size_t>(nodes), -3.75);
-    const HostMatrix<int> children_before = children;
-    const HostArray<double> heights_before = heights;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
     const HostTriangle matrix_before = distances;
     const int result = CLibTreefromdistances(item_count, distances.get(), method,
                                              children.get(), heights.get());
     record(result, children, heights);
     if (!same(distances, matrix_before)) return "the host's matrix was written";
     const bool builds = item_count >= 2 && codes_one_of(method, "sma");
-    if (result != (builds ? 1 : 0)) return say("returned %d, expected %d", result, builds ? 1 : 0);
-    if (!builds) {
-        if (!same(children, children_before) || !same(heights, heights_before)) {
-            return "returned 0 but wrote into the tables";
-        }
-        return {};
-    }
-    std::string problem = tree_shape_problem(children, item_count);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, item_count);
     if (!problem.empty()) return problem;
     if (!finite_non_negative(distances, item_count)) return {};
 
@@ -919,18 +938,7 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                               numbers.get(), &error, &found);
     record(ids, numbers, error, found);
     if (!same(distances, matrix_before)) return "the host's matrix was written";
-    bool start_valid = true;
-    if (passes == 0 && cluster_count >= 1) {
-        std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-        for (int i = 0; i < n; ++i) {
-            if (ids_before[i] < 0 || ids_before[i] >= cluster_count) {
-                start_valid = false;
-            } else {
-                ++sizes[static_cast<std::size_t>(ids_before[i])];
-            }
-        }
-        for (int size : sizes) start_valid = start_valid && size > 0;
-    }
+    const bool start_valid = start_usable(passes, cluster_count, ids_before, n);
     if (item_count < 2 || cluster_count < 1 || item_count < cluster_count || !start_valid) {
         if (found != 0) return say("found %d, expected 0 (K %d, N %d)", found, cluster_count, item_count);
         if (!same(ids, ids_before) || !same(numbers, numbers_before) || !same_bits(error, -123.5)) {

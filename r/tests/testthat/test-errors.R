@@ -21,6 +21,8 @@ test_that("argument errors name the argument and the fix", {
     list(quote(lacuna_kmeans(x, 2, seed = "a")), "'seed' must be NULL"),
     list(quote(lacuna_kmeans(x, 2, adjust = list())), "'adjust' must come from lacuna_adjust"),
     list(quote(lacuna_kmedoids(dist(x), 60)), "need at least 60 items, got 50"),
+    list(quote(lacuna_kmedoids(dist(x), 2, byrow = FALSE)), "leave 'metric'"),
+    list(quote(lacuna_kmedoids(x, 3, start = rep(1:2, 25))), "numbers 2 clusters but k is 3"),
     list(quote(lacuna_centroids(x, 1:3)), "one cluster number \\(1, 2, ...\\) per item: 50"),
     list(quote(lacuna_medoids(x, rep(1, 50))), "must be a dist object"),
     list(quote(lacuna_group_distance(x, 1:2, 51)), "'group2' must hold item numbers between 1 and 50"),

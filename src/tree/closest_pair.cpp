@@ -5,13 +5,6 @@
 #include <limits>
 
 namespace lacuna {
-namespace {
-
-constexpr int kNone = -1;     // known: the row holds no number
-constexpr int kBounded = -2;  // values_ holds a bound, not the minimum
-
-}  // namespace
-
 SlotPair find_closest_pair(int slot_count, double* const* distances) {
     SlotPair best{1, 0, distances[1][0]};
     for (int q = 1; q < slot_count; ++q) {
@@ -57,27 +50,6 @@ SlotPair RowMinima::closest(int slot_count) {
     }
 }
 
-// A number in the given column takes the row's place when it comes first in
-// (value, column) order, or, in a bounded row, when it lies strictly below
-// the bound: then it is the row's minimum.
-void RowMinima::offer(int row, int column) {
-    const double value = distances_[row][column];
-    if (std::isnan(value)) return;
-    const int current = columns_[row];
-    if (current == kBounded) {
-        if (value < values_[row]) {
-            columns_[row] = column;
-            values_[row] = value;
-        }
-        return;
-    }
-    if (current == kNone || value < values_[row] ||
-        (value == values_[row] && column < current)) {
-        columns_[row] = column;
-        values_[row] = value;
-    }
-}
-
 // The smallest number of the row first, in four independent chains (the
 // comparisons give the same smallest value whatever their order, up to the
 // sign of a zero), then the first column that holds it: the first minimum
@@ -107,23 +79,6 @@ void RowMinima::rescan(int row) {
     }
     columns_[row] = kNone;
     values_[row] = std::nan("");
-}
-
-void RowMinima::columns_changed(int row, int a, int b) {
-    const int current = columns_[row];
-    if (current >= 0 && (current == a || current == b)) {
-        // The other entries are unchanged and all come after the old
-        // minimum in (value, column) order, so a value that did not grow
-        // keeps its place; otherwise the old minimum bounds the row.
-        const double now = distances_[row][current];
-        if (now <= values_[row]) {
-            values_[row] = now;
-        } else {
-            columns_[row] = kBounded;
-        }
-    }
-    offer(row, a);
-    if (b >= 0) offer(row, b);
 }
 
 void RowMinima::row_moved(int from, int to, int changed) {

@@ -50,27 +50,42 @@ SlotPair RowMinima::closest(int slot_count) {
     }
 }
 
-// The smallest number of the row first, in four independent chains (the
-// comparisons give the same smallest value whatever their order, up to the
-// sign of a zero), then the first column that holds it: the first minimum
-// in column order, with that entry's own bits.
+// One pass: the smallest number of each block of eight columns (two
+// independent chains), and the first block whose smallest lies strictly
+// below that of every block before it.  The row's first minimum lies in
+// the last such block: every earlier column holds a larger value or none.
+// Then the first column of that block equal to it, with that entry's own
+// bits (the comparisons give the smallest value whatever their order, up
+// to the sign of a zero).
 void RowMinima::rescan(int row) {
     const double* entries = distances_[row];
     const double inf = std::numeric_limits<double>::infinity();
-    double m0 = inf, m1 = inf, m2 = inf, m3 = inf;
+    constexpr int kBlock = 8;
+    double smallest = inf;
+    int block = -1;
     int p = 0;
-    for (; p + 4 <= row; p += 4) {
-        m0 = entries[p] < m0 ? entries[p] : m0;
-        m1 = entries[p + 1] < m1 ? entries[p + 1] : m1;
-        m2 = entries[p + 2] < m2 ? entries[p + 2] : m2;
-        m3 = entries[p + 3] < m3 ? entries[p + 3] : m3;
+    for (; p + kBlock <= row; p += kBlock) {
+        double a = entries[p] < inf ? entries[p] : inf;
+        double b = entries[p + 4] < inf ? entries[p + 4] : inf;
+        for (int k = 1; k < 4; ++k) {
+            a = entries[p + k] < a ? entries[p + k] : a;
+            b = entries[p + 4 + k] < b ? entries[p + 4 + k] : b;
+        }
+        a = b < a ? b : a;
+        if (a < smallest) {
+            smallest = a;
+            block = p;
+        }
     }
-    for (; p < row; ++p) m0 = entries[p] < m0 ? entries[p] : m0;
-    m0 = m1 < m0 ? m1 : m0;
-    m2 = m3 < m2 ? m3 : m2;
-    const double smallest = m2 < m0 ? m2 : m0;
+    for (; p < row; ++p) {
+        if (entries[p] < smallest) {
+            smallest = entries[p];
+            block = p;
+        }
+    }
     // No entry below infinity: an infinity, if any, is the minimum.
-    for (p = 0; p < row; ++p) {
+    const int first = block < 0 ? 0 : block;
+    for (p = first; p < row; ++p) {
         if (entries[p] == smallest) {
             columns_[row] = p;
             values_[row] = entries[p];

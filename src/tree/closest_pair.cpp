@@ -5,6 +5,49 @@
 #include <limits>
 
 namespace lacuna {
+namespace {
+
+// Where a running minimum over v[begin .. end-1], started at `start` and
+// replaced only by a strictly smaller value, ends: the first position that
+// holds the smallest value, if that lies below start; -1 otherwise (NaN
+// never replaces it).  In one pass over blocks of eight, each block's
+// smallest from two independent chains: the position lies in the last
+// block whose smallest was strictly below all before it, since every
+// earlier position holds a larger value or none.  The comparisons give the
+// smallest value whatever their order, up to the sign of a zero, and a
+// zero of either sign finds the first zero.
+int running_minimum_position(const double* v, int begin, int end, double start) {
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr int kBlock = 8;
+    double smallest = start;
+    int block = -1;
+    int p = begin;
+    for (; p + kBlock <= end; p += kBlock) {
+        double a = v[p] < inf ? v[p] : inf;
+        double b = v[p + 4] < inf ? v[p + 4] : inf;
+        for (int k = 1; k < 4; ++k) {
+            a = v[p + k] < a ? v[p + k] : a;
+            b = v[p + 4 + k] < b ? v[p + 4 + k] : b;
+        }
+        a = b < a ? b : a;
+        if (a < smallest) {
+            smallest = a;
+            block = p;
+        }
+    }
+    for (; p < end; ++p) {
+        if (v[p] < smallest) {
+            smallest = v[p];
+            block = p;
+        }
+    }
+    if (block < 0) return -1;
+    for (p = block; v[p] != smallest; ++p) {}
+    return p;
+}
+
+}  // namespace
+
 SlotPair find_closest_pair(int slot_count, double* const* distances) {
     SlotPair best{1, 0, distances[1][0]};
     for (int q = 1; q < slot_count; ++q) {
@@ -41,56 +84,29 @@ SlotPair RowMinima::closest(int slot_count) {
     for (;;) {
         // Same start and the same strict test as the full scan; a row
         // without numbers holds NaN, which never replaces the best.
-        SlotPair best{1, 0, distances_[1][0]};
-        for (int q = 1; q < slot_count; ++q) {
-            if (values_[q] < best.distance) best = SlotPair{q, columns_[q], values_[q]};
-        }
+        const double start = distances_[1][0];
+        const int q = running_minimum_position(values_.get(), 1, slot_count, start);
+        const SlotPair best = q < 0 ? SlotPair{1, 0, start}
+                                    : SlotPair{q, columns_[q], values_[q]};
         if (best.lower != kBounded) return best;
         rescan(best.higher);
     }
 }
 
-// One pass: the smallest number of each block of eight columns (two
-// independent chains), and the first block whose smallest lies strictly
-// below that of every block before it.  The row's first minimum lies in
-// the last such block: every earlier column holds a larger value or none.
-// Then the first column of that block equal to it, with that entry's own
-// bits (the comparisons give the smallest value whatever their order, up
-// to the sign of a zero).
+// The first column that holds the row's smallest number, with that entry's
+// own bits.
 void RowMinima::rescan(int row) {
     const double* entries = distances_[row];
     const double inf = std::numeric_limits<double>::infinity();
-    constexpr int kBlock = 8;
-    double smallest = inf;
-    int block = -1;
-    int p = 0;
-    for (; p + kBlock <= row; p += kBlock) {
-        double a = entries[p] < inf ? entries[p] : inf;
-        double b = entries[p + 4] < inf ? entries[p + 4] : inf;
-        for (int k = 1; k < 4; ++k) {
-            a = entries[p + k] < a ? entries[p + k] : a;
-            b = entries[p + 4 + k] < b ? entries[p + 4 + k] : b;
-        }
-        a = b < a ? b : a;
-        if (a < smallest) {
-            smallest = a;
-            block = p;
-        }
-    }
-    for (; p < row; ++p) {
-        if (entries[p] < smallest) {
-            smallest = entries[p];
-            block = p;
-        }
-    }
+    int p = running_minimum_position(entries, 0, row, inf);
     // No entry below infinity: an infinity, if any, is the minimum.
-    const int first = block < 0 ? 0 : block;
-    for (p = first; p < row; ++p) {
-        if (entries[p] == smallest) {
-            columns_[row] = p;
-            values_[row] = entries[p];
-            return;
-        }
+    if (p < 0) {
+        for (p = 0; p < row && entries[p] != inf; ++p) {}
+    }
+    if (p < row) {
+        columns_[row] = p;
+        values_[row] = entries[p];
+        return;
     }
     columns_[row] = kNone;
     values_[row] = std::nan("");

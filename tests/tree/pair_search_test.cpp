@@ -57,10 +57,11 @@ MatrixTwins random_matrices(std::mt19937& rng, int n, bool specials) {
     return twins;
 }
 
-// A row scanned in blocks: its first minimum (signed zeros, infinities, NaN,
-// the minimum repeated across blocks, a row of NaN or of infinities) is the
-// one the full scan finds.  Every other row holds only larger values.
-TEST(PairSearch, RowScanFindsTheFirstMinimum) {
+// Rows and the rows' minima are scanned in blocks: the first minimum
+// (signed zeros, infinities, NaN, the minimum repeated across blocks, a row
+// of NaN or of infinities) is the one the full scan finds.  First one row
+// of small values among rows of larger ones, then whole random matrices.
+TEST(PairSearch, BlockScansFindTheFirstMinimum) {
     std::mt19937 rng(4242);
     const double values[] = {-0.0, 0.0, kNaN, kInf, 1.0, 1.0, 2.0};
     lacuna::ThreadTeam team(1);
@@ -80,6 +81,19 @@ TEST(PairSearch, RowScanFindsTheFirstMinimum) {
         ASSERT_TRUE(minima);
         const lacuna::SlotPair cached = minima.closest(n);
         const lacuna::SlotPair scanned = lacuna::find_closest_pair(n, d.rows());
+        EXPECT_EQ(cached.higher, scanned.higher);
+        EXPECT_EQ(cached.lower, scanned.lower);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cached.distance),
+                  std::bit_cast<std::uint64_t>(scanned.distance));
+    }
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 2 + trial % 45;
+        MatrixTwins twins = random_matrices(rng, n, trial % 2 == 0);
+        SCOPED_TRACE(testing::Message() << "matrix trial " << trial << " n " << n);
+        lacuna::RowMinima minima = lacuna::RowMinima::build(n, twins.cached.rows(), team);
+        ASSERT_TRUE(minima);
+        const lacuna::SlotPair cached = minima.closest(n);
+        const lacuna::SlotPair scanned = lacuna::find_closest_pair(n, twins.scanned.rows());
         EXPECT_EQ(cached.higher, scanned.higher);
         EXPECT_EQ(cached.lower, scanned.lower);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(cached.distance),

@@ -11,6 +11,7 @@
 // -(k + 1) at join k.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "frame/parallel_for.h"
@@ -101,8 +102,7 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
     if (higher < last) {
         double* moved = distances[last];
         moved[lower] = rule.joined(last, moved[higher], moved[lower]);
-        double* target = distances[higher];
-        for (int j = 0; j < higher; ++j) target[j] = moved[j];
+        std::copy(moved, moved + higher, distances[higher]);
         minima.row_moved(last, higher, lower);
     }
     if (lower >= 1) minima.rescan(lower);

@@ -109,9 +109,7 @@ public:
             if (!helpers_.splits(slot_count)) {
                 // One query against every slot; the joined one's own is unused.
                 panels_.distances(all, lower, slot_count, out, lanes_);
-                for (int j = 0; j < slot_count; ++j) {
-                    if (j != lower && std::isnan(out[j])) out[j] = measure_(all, lower, all, j);
-                }
+                measure_nans_pair_by_pair(all, lower, slot_count, out);
                 return;
             }
         }
@@ -132,6 +130,21 @@ private:
             helpers_.distances_to_many(team, measure_, x, i, y, count, out);
         } else {
             measure_.distances_to_many(x, i, y, count, out);
+        }
+    }
+    // The panels leave a NaN where the pair's own measure decides; blocks
+    // without one are passed over with one test each.
+    void measure_nans_pair_by_pair(const ItemView& all, int lower, int slot_count,
+                                   double* out) const {
+        constexpr int kBlock = 8;
+        for (int first = 0; first < slot_count; first += kBlock) {
+            const int end = first + kBlock < slot_count ? first + kBlock : slot_count;
+            bool any_nan = false;
+            for (int j = first; j < end; ++j) any_nan |= std::isnan(out[j]);
+            if (!any_nan) continue;
+            for (int j = first; j < end; ++j) {
+                if (j != lower && std::isnan(out[j])) out[j] = measure_(all, lower, all, j);
+            }
         }
     }
     // Profiles first .. first+count-1 as items 0 .. count-1.

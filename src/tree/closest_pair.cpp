@@ -7,8 +7,44 @@
 namespace lacuna {
 namespace {
 
-constexpr int kNone = -1;     // known: the row holds no number
-constexpr int kBounded = -2;  // values_ holds a bound, not the minimum
+// Where a running minimum over v[begin .. end-1], started at `start` and
+// replaced only by a strictly smaller value, ends: the first position that
+// holds the smallest value, if that lies below start; -1 otherwise (NaN
+// never replaces it).  In one pass over blocks of eight, each block's
+// smallest from two independent chains: the position lies in the last
+// block whose smallest was strictly below all before it, since every
+// earlier position holds a larger value or none.  The comparisons give the
+// smallest value whatever their order, up to the sign of a zero, and a
+// zero of either sign finds the first zero.
+int running_minimum_position(const double* v, int begin, int end, double start) {
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr int kBlock = 8;
+    double smallest = start;
+    int block = -1;
+    int p = begin;
+    for (; p + kBlock <= end; p += kBlock) {
+        double a = v[p] < inf ? v[p] : inf;
+        double b = v[p + 4] < inf ? v[p + 4] : inf;
+        for (int k = 1; k < 4; ++k) {
+            a = v[p + k] < a ? v[p + k] : a;
+            b = v[p + 4 + k] < b ? v[p + 4 + k] : b;
+        }
+        a = b < a ? b : a;
+        if (a < smallest) {
+            smallest = a;
+            block = p;
+        }
+    }
+    for (; p < end; ++p) {
+        if (v[p] < smallest) {
+            smallest = v[p];
+            block = p;
+        }
+    }
+    if (block < 0) return -1;
+    for (p = block; v[p] != smallest; ++p) {}
+    return p;
+}
 
 }  // namespace
 
@@ -48,82 +84,32 @@ SlotPair RowMinima::closest(int slot_count) {
     for (;;) {
         // Same start and the same strict test as the full scan; a row
         // without numbers holds NaN, which never replaces the best.
-        SlotPair best{1, 0, distances_[1][0]};
-        for (int q = 1; q < slot_count; ++q) {
-            if (values_[q] < best.distance) best = SlotPair{q, columns_[q], values_[q]};
-        }
+        const double start = distances_[1][0];
+        const int q = running_minimum_position(values_.get(), 1, slot_count, start);
+        const SlotPair best = q < 0 ? SlotPair{1, 0, start}
+                                    : SlotPair{q, columns_[q], values_[q]};
         if (best.lower != kBounded) return best;
         rescan(best.higher);
     }
 }
 
-// A number in the given column takes the row's place when it comes first in
-// (value, column) order, or, in a bounded row, when it lies strictly below
-// the bound: then it is the row's minimum.
-void RowMinima::offer(int row, int column) {
-    const double value = distances_[row][column];
-    if (std::isnan(value)) return;
-    const int current = columns_[row];
-    if (current == kBounded) {
-        if (value < values_[row]) {
-            columns_[row] = column;
-            values_[row] = value;
-        }
-        return;
-    }
-    if (current == kNone || value < values_[row] ||
-        (value == values_[row] && column < current)) {
-        columns_[row] = column;
-        values_[row] = value;
-    }
-}
-
-// The smallest number of the row first, in four independent chains (the
-// comparisons give the same smallest value whatever their order, up to the
-// sign of a zero), then the first column that holds it: the first minimum
-// in column order, with that entry's own bits.
+// The first column that holds the row's smallest number, with that entry's
+// own bits.
 void RowMinima::rescan(int row) {
     const double* entries = distances_[row];
     const double inf = std::numeric_limits<double>::infinity();
-    double m0 = inf, m1 = inf, m2 = inf, m3 = inf;
-    int p = 0;
-    for (; p + 4 <= row; p += 4) {
-        m0 = entries[p] < m0 ? entries[p] : m0;
-        m1 = entries[p + 1] < m1 ? entries[p + 1] : m1;
-        m2 = entries[p + 2] < m2 ? entries[p + 2] : m2;
-        m3 = entries[p + 3] < m3 ? entries[p + 3] : m3;
-    }
-    for (; p < row; ++p) m0 = entries[p] < m0 ? entries[p] : m0;
-    m0 = m1 < m0 ? m1 : m0;
-    m2 = m3 < m2 ? m3 : m2;
-    const double smallest = m2 < m0 ? m2 : m0;
+    int p = running_minimum_position(entries, 0, row, inf);
     // No entry below infinity: an infinity, if any, is the minimum.
-    for (p = 0; p < row; ++p) {
-        if (entries[p] == smallest) {
-            columns_[row] = p;
-            values_[row] = entries[p];
-            return;
-        }
+    if (p < 0) {
+        for (p = 0; p < row && entries[p] != inf; ++p) {}
+    }
+    if (p < row) {
+        columns_[row] = p;
+        values_[row] = entries[p];
+        return;
     }
     columns_[row] = kNone;
     values_[row] = std::nan("");
-}
-
-void RowMinima::columns_changed(int row, int a, int b) {
-    const int current = columns_[row];
-    if (current >= 0 && (current == a || current == b)) {
-        // The other entries are unchanged and all come after the old
-        // minimum in (value, column) order, so a value that did not grow
-        // keeps its place; otherwise the old minimum bounds the row.
-        const double now = distances_[row][current];
-        if (now <= values_[row]) {
-            values_[row] = now;
-        } else {
-            columns_[row] = kBounded;
-        }
-    }
-    offer(row, a);
-    if (b >= 0) offer(row, b);
 }
 
 void RowMinima::row_moved(int from, int to, int changed) {

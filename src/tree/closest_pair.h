@@ -27,6 +27,7 @@
 // row p, whose entries all changed, is scanned.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "frame/parallel_for.h"
@@ -82,11 +83,54 @@ public:
     void rescan(int row);
 
 private:
+    static constexpr int kNone = -1;     // known: the row holds no number
+    static constexpr int kBounded = -2;  // values_ holds a bound, not the minimum
+
     void offer(int row, int column);
 
     double* const* distances_ = nullptr;
     Scratch<int> columns_;   // kNone: the row holds no number; kBounded
     Scratch<double> values_;
 };
+
+// Inline: a join's pass over the rows calls these once per row.
+
+// A number in the given column takes the row's place when it comes first in
+// (value, column) order, or, in a bounded row, when it lies strictly below
+// the bound: then it is the row's minimum.
+inline void RowMinima::offer(int row, int column) {
+    const double value = distances_[row][column];
+    if (std::isnan(value)) return;
+    const int current = columns_[row];
+    if (current == kBounded) {
+        if (value < values_[row]) {
+            columns_[row] = column;
+            values_[row] = value;
+        }
+        return;
+    }
+    if (current == kNone || value < values_[row] ||
+        (value == values_[row] && column < current)) {
+        columns_[row] = column;
+        values_[row] = value;
+    }
+}
+
+inline void RowMinima::columns_changed(int row, int a, int b) {
+    const int current = columns_[row];
+    if (current >= 0 && (current == a || current == b)) {
+        // The other entries are unchanged and all come after the old
+        // minimum in (value, column) order, so a value that did not grow
+        // keeps its place; otherwise the old minimum bounds the row.
+        const double now = distances_[row][current];
+        if (now <= values_[row]) {
+            values_[row] = now;
+        } else {
+            columns_[row] = kBounded;
+        }
+    }
+    offer(row, a);
+    if (b >= 0) offer(row, b);
+}
 
 }  // namespace lacuna

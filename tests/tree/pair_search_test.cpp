@@ -57,6 +57,50 @@ MatrixTwins random_matrices(std::mt19937& rng, int n, bool specials) {
     return twins;
 }
 
+// Rows and the rows' minima are scanned in blocks: the first minimum
+// (signed zeros, infinities, NaN, the minimum repeated across blocks, a row
+// of NaN or of infinities) is the one the full scan finds.  First one row
+// of small values among rows of larger ones, then whole random matrices.
+TEST(PairSearch, BlockScansFindTheFirstMinimum) {
+    std::mt19937 rng(4242);
+    const double values[] = {-0.0, 0.0, kNaN, kInf, 1.0, 1.0, 2.0};
+    lacuna::ThreadTeam team(1);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int row = 1 + trial % 40;
+        const int n = row + 1 + trial % 3;
+        DistanceMatrix d = DistanceMatrix::allocate(n);
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j) d[i][j] = i == row ? 0.0 : 1e300;
+        const int alphabet = 2 + trial % 6;  // a few start from NaN and infinity
+        const int offset = trial % 5 == 0 ? 2 : 0;
+        for (int j = 0; j < row; ++j) {
+            d[row][j] = values[(offset + rng() % alphabet) % 7];
+        }
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " row " << row);
+        lacuna::RowMinima minima = lacuna::RowMinima::build(n, d.rows(), team);
+        ASSERT_TRUE(minima);
+        const lacuna::SlotPair cached = minima.closest(n);
+        const lacuna::SlotPair scanned = lacuna::find_closest_pair(n, d.rows());
+        EXPECT_EQ(cached.higher, scanned.higher);
+        EXPECT_EQ(cached.lower, scanned.lower);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cached.distance),
+                  std::bit_cast<std::uint64_t>(scanned.distance));
+    }
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 2 + trial % 45;
+        MatrixTwins twins = random_matrices(rng, n, trial % 2 == 0);
+        SCOPED_TRACE(testing::Message() << "matrix trial " << trial << " n " << n);
+        lacuna::RowMinima minima = lacuna::RowMinima::build(n, twins.cached.rows(), team);
+        ASSERT_TRUE(minima);
+        const lacuna::SlotPair cached = minima.closest(n);
+        const lacuna::SlotPair scanned = lacuna::find_closest_pair(n, twins.scanned.rows());
+        EXPECT_EQ(cached.higher, scanned.higher);
+        EXPECT_EQ(cached.lower, scanned.lower);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cached.distance),
+                  std::bit_cast<std::uint64_t>(scanned.distance));
+    }
+}
+
 TEST(PairSearch, MaximumAndAverageMatchTheFullScan) {
     std::mt19937 rng(424242);
     for (int trial = 0; trial < 300; ++trial) {

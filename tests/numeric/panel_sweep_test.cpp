@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "frame/thread_setting.h"
@@ -178,6 +179,20 @@ TEST(PanelSweep, KendallHasNoPanels) {
     EXPECT_TRUE(lacuna::PanelSweep(lacuna::MeasureKind::spearman, w, 2, 4).ok());
 }
 
+// The first entry of two triangles whose bits differ, as "i j", or "" when
+// every entry agrees.
+std::string first_differing_entry(const lacuna::DistanceMatrix& got,
+                                  const lacuna::DistanceMatrix& want, int items) {
+    for (int i = 1; i < items; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!same_bits(got[i][j], want[i][j])) {
+                return std::to_string(i) + " " + std::to_string(j);
+            }
+        }
+    }
+    return "";
+}
+
 // The whole matrix, built in each lane set, against the pair-by-pair one.
 TEST(PanelSweep, DistanceMatrixOfEveryLaneSetIsThePairByPairMatrix) {
     std::mt19937 rng(4242);
@@ -197,19 +212,11 @@ TEST(PanelSweep, DistanceMatrixOfEveryLaneSetIsThePairByPairMatrix) {
             const lacuna::DistanceMatrix got = lacuna::build_distance_matrix(
                 items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
             ASSERT_TRUE(got);
-            for (int i = 1; i < items; ++i) {
-                for (int j = 0; j < i; ++j) {
-                    ASSERT_TRUE(same_bits(got[i][j], want[i][j]))
-                        << metric << " " << lacuna::lane_set_name(set) << " " << i << " " << j;
-                }
-            }
+            EXPECT_EQ(first_differing_entry(got, want, items), "")
+                << metric << " " << lacuna::lane_set_name(set);
         }
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Rows split over threads: the same bits at 1, 2 and 7 threads, every
 // measure, gaps and awkward values included.
@@ -230,12 +237,8 @@ TEST(PanelSweep, DistanceMatrixHasTheSameBitsAtAnyThreadCount) {
             const lacuna::DistanceMatrix got = lacuna::build_distance_matrix(
                 items, n, m.cdata(), m.cmask(), weights.data(), metric, 0);
             ASSERT_TRUE(got);
-            for (int i = 1; i < items; ++i) {
-                for (int j = 0; j < i; ++j) {
-                    ASSERT_TRUE(same_bits(got[i][j], want[i][j]))
-                        << metric << " threads " << threads << " " << i << " " << j;
-                }
-            }
+            EXPECT_EQ(first_differing_entry(got, want, items), "")
+                << metric << " threads " << threads;
         }
     }
     lacuna::set_thread_count(1);

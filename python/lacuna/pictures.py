@@ -376,7 +376,7 @@ def pca_plot(result, path=None, *, labels=None, title=None, legend_title="cluste
     variance_ax.set_xlabel("component")
     variance_ax.set_ylabel("explained variance (%)")
     variance_ax.set_title("explained variance")
-    variance_ax.legend(fontsize=8)
+    variance_ax.legend(fontsize=8, loc="center right")
     if title:
         figure.suptitle(title)
     if path is not None:

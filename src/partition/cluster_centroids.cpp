@@ -54,11 +54,14 @@ Status cluster_centroids(int cluster_count, int rows, int columns,
 void cluster_means(int cluster_count, int rows, int columns,
                    const double* const* data, const int* const* mask,
                    const int* cluster_ids, double** centroids,
-                   int** centroid_mask, int transpose) {
+                   int** centroid_mask, int transpose, const unsigned char* only,
+                   const unsigned char* complete_items) {
     const ItemView items(rows, columns, data, mask, transpose);
     const ItemCells cells(centroids, centroid_mask, transpose);
     const int feature_count = items.feature_count();
+    const auto wanted = [only](int j) { return only == nullptr || only[j] != 0; };
     for (int j = 0; j < cluster_count; ++j) {
+        if (!wanted(j)) continue;
         for (int k = 0; k < feature_count; ++k) {
             cells.value(j, k) = 0.0;
             cells.flag(j, k) = 0;
@@ -68,12 +71,25 @@ void cluster_means(int cluster_count, int rows, int columns,
     // each sum takes its items in ascending order.
     for (int i = 0; i < items.item_count(); ++i) {
         const int cluster = cluster_ids[i];
+        if (!wanted(cluster)) continue;
         if (items.items_are_rows()) {
             // Side by side: the item's row and its centroid's row.
             const double* const row = items.row(i);
             const int* const present = items.mask_row(i);
             double* const sum = centroids[cluster];
             int* const count = centroid_mask[cluster];
+            bool complete = complete_items != nullptr && complete_items[i] != 0;
+            if (!complete) {
+                complete = true;
+                for (int k = 0; k < feature_count; ++k) complete &= present[k] != 0;
+            }
+            if (complete) {  // the common case, without a branch per feature
+                for (int k = 0; k < feature_count; ++k) {
+                    sum[k] += row[k];
+                    count[k] += 1;
+                }
+                continue;
+            }
             for (int k = 0; k < feature_count; ++k) {
                 if (present[k] != 0) {
                     sum[k] += row[k];
@@ -90,6 +106,7 @@ void cluster_means(int cluster_count, int rows, int columns,
         }
     }
     for (int j = 0; j < cluster_count; ++j) {
+        if (!wanted(j)) continue;
         for (int k = 0; k < feature_count; ++k) {
             int& count = cells.flag(j, k);
             if (count > 0) {
@@ -105,10 +122,11 @@ void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
                                  const int* const* mask,
                                  const int* cluster_ids, double** centroids,
                                  int** centroid_mask, int transpose,
-                                 double* median_scratch) {
+                                 double* median_scratch, const unsigned char* only) {
     const ItemView items(rows, columns, data, mask, transpose);
     const ItemCells cells(centroids, centroid_mask, transpose);
     for (int j = 0; j < cluster_count; ++j) {
+        if (only != nullptr && only[j] == 0) continue;
         for (int k = 0; k < items.feature_count(); ++k) {
             int count = 0;
             for (int i = 0; i < items.item_count(); ++i) {
@@ -124,7 +142,7 @@ void cluster_medians(int cluster_count, int rows, int columns,
                      const double* const* data, const int* const* mask,
                      const int* cluster_ids, double** centroids,
                      int** centroid_mask, int transpose,
-                     double* median_scratch) {
+                     double* median_scratch, const unsigned char* only) {
     const ItemView items(rows, columns, data, mask, transpose);
     const ItemCells cells(centroids, centroid_mask, transpose);
     const int item_count = items.item_count();
@@ -134,10 +152,11 @@ void cluster_medians(int cluster_count, int rows, int columns,
     if (!members.ok()) {
         cluster_medians_by_scanning(cluster_count, rows, columns, data, mask,
                                     cluster_ids, centroids, centroid_mask,
-                                    transpose, median_scratch);
+                                    transpose, median_scratch, only);
         return;
     }
     for (int j = 0; j < cluster_count; ++j) {
+        if (only != nullptr && only[j] == 0) continue;
         const int* member = members.of(j);
         const int size = members.size(j);
         for (int k = 0; k < items.feature_count(); ++k) {

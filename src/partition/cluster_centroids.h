@@ -18,12 +18,18 @@ Status cluster_centroids(int cluster_count, int rows, int columns,
                          const int* cluster_ids, double** centroids,
                          int** centroid_mask, int transpose, char method);
 
-// The two methods by themselves, for numbers known to be in range.
+// The two methods by themselves, for numbers known to be in range.  With
+// `only`, just the clusters j with only[j] nonzero are computed (the
+// others are left as they are), with the same bits as in a full update.
+// With `complete_items`, an item i with complete_items[i] nonzero is known
+// to have every feature present (its mask is not read).
 
 void cluster_means(int cluster_count, int rows, int columns,
                    const double* const* data, const int* const* mask,
                    const int* cluster_ids, double** centroids,
-                   int** centroid_mask, int transpose);
+                   int** centroid_mask, int transpose,
+                   const unsigned char* only = nullptr,
+                   const unsigned char* complete_items = nullptr);
 
 // median_scratch: one double per item.  Lists each cluster's members once
 // (scans all items per cluster and feature when that memory is short).
@@ -31,7 +37,7 @@ void cluster_medians(int cluster_count, int rows, int columns,
                      const double* const* data, const int* const* mask,
                      const int* cluster_ids, double** centroids,
                      int** centroid_mask, int transpose,
-                     double* median_scratch);
+                     double* median_scratch, const unsigned char* only = nullptr);
 
 // The same medians by scanning all items for every cluster and feature.
 void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
@@ -39,6 +45,7 @@ void cluster_medians_by_scanning(int cluster_count, int rows, int columns,
                                  const int* const* mask,
                                  const int* cluster_ids, double** centroids,
                                  int** centroid_mask, int transpose,
-                                 double* median_scratch);
+                                 double* median_scratch,
+                                 const unsigned char* only = nullptr);
 
 }  // namespace lacuna

@@ -40,11 +40,15 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
     saved_store_ = Scratch<int>::allocate_int(item_count);
     distance_store_ = Scratch<double>::allocate_int(p.cluster_count);
+    recompute_store_ = Scratch<unsigned char>::allocate_int(p.cluster_count);
     if (p.rule == CentroidRule::median) {
         median_store_ = Scratch<double>::allocate_int(item_count);
         if (!median_store_) return;
     }
-    if (!centroid_store_ || !sizes_store_ || !saved_store_ || !distance_store_) return;
+    if (!centroid_store_ || !sizes_store_ || !saved_store_ || !distance_store_ ||
+        !recompute_store_) {
+        return;
+    }
     centroid_items = ItemView(centroid_rows, centroid_columns,
                               centroid_store_.values(), centroid_store_.mask(),
                               p.items.transpose());
@@ -55,10 +59,25 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     saved_ids = saved_store_.get();
     median_scratch = median_store_.get();
     distances = distance_store_.get();
+    recompute = recompute_store_.get();
     if (path == ManyPath::sweep) {
         centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
                                      p.cluster_count);
+        complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
+        if (complete_store_) {
+            complete_items = complete_store_.get();
+            for (int i = 0; i < item_count; ++i) {
+                bool complete = true;
+                for (int f = 0; complete && f < feature_count; ++f) {
+                    complete = p.items.present(i, f);
+                }
+                complete_items[i] = complete ? 1 : 0;
+            }
+        }
+        bounds = CentroidBounds(p.items, complete_items, p.cluster_count, measure.kind(),
+                                weights);
     }
+    kcluster_start_pass(*this, p.cluster_count);
     ok_ = true;
     take_threads(p);
 }

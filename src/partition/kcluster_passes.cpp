@@ -8,21 +8,24 @@
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
+#include "partition/nearest_centroid.h"
 
 namespace lacuna {
 
 namespace {
 
-void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
+// The centroids of the clusters marked in `only` (all of them for null).
+void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+                       const unsigned char* only) {
     const ItemView& items = p.items;
     if (p.rule == CentroidRule::median) {
         cluster_medians(p.cluster_count, items.rows(), items.columns(),
                         items.data(), items.mask(), w.trial_ids, w.centroids,
-                        w.centroid_mask, items.transpose(), w.median_scratch);
+                        w.centroid_mask, items.transpose(), w.median_scratch, only);
     } else {
         cluster_means(p.cluster_count, items.rows(), items.columns(),
                       items.data(), items.mask(), w.trial_ids, w.centroids,
-                      w.centroid_mask, items.transpose());
+                      w.centroid_mask, items.transpose(), only, w.complete_items);
     }
 }
 
@@ -49,18 +52,6 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
-// w.distances[j] = distance of item i to centroid j, from the packed
-// centroids; a NaN is taken from the one-pair measure.
-void distances_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
-                            int i, LaneSet lanes) {
-    w.centroid_panels.distances(p.items, i, p.cluster_count, w.distances, lanes);
-    for (int j = 0; j < p.cluster_count; ++j) {
-        if (std::isnan(w.distances[j])) {
-            w.distances[j] = w.measure(p.items, i, w.centroid_items, j);
-        }
-    }
-}
-
 // Iterates one pass from the assignment in trial_ids until the total stops
 // falling or the assignment comes back to a saved one; returns the total
 // of the last step.
@@ -70,6 +61,7 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     int* const sizes = w.cluster_sizes;
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
+    kcluster_start_pass(w, p.cluster_count);
 
     CycleWatch watch(w.saved_ids, ids, item_count);
     double previous_total = DBL_MAX;
@@ -89,32 +81,48 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 
 namespace {
 
-// The centroid item i moves to when it is visited, and that distance: its
-// own centroid's distance unless a later one in ascending order is strictly
-// smaller, the first of the equally near.
-struct Nearest {
-    int centroid;
-    double distance;
-};
-
-Nearest nearest_centroid(const double* d, int own, int cluster_count) {
-    double best = d[own];
-    int nearest = own;
-    for (int j = 0; j < cluster_count; ++j) {
-        const bool closer = j != own && best > d[j];
-        best = closer ? d[j] : best;
-        nearest = closer ? j : nearest;
+// Item i's distances to every centroid, into d: from the packed centroids
+// where they are packed (through `probe` on a thread of the team, null on
+// the calling thread), a NaN taken from the one-pair measure.
+void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+                        PanelProbe* probe, double* d, LaneSet lanes) {
+    if (!w.centroid_panels.ok()) {
+        w.measure.distances_to_many(p.items, i, w.centroid_items, p.cluster_count, d);
+        return;
     }
-    return {nearest, best};
+    if (probe != nullptr) {
+        w.centroid_panels.distances(*probe, p.items, i, p.cluster_count, d, lanes);
+    } else {
+        w.centroid_panels.distances(p.items, i, p.cluster_count, d, lanes);
+    }
+    for (int j = 0; j < p.cluster_count; ++j) {
+        if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
+    }
 }
 
-// For items [first, end): their nearest centroids, item first + u's at
-// w.block_nearest[u] and w.block_best[u], split over the team.  An item's
-// own cluster does not change before the item is visited, so these are the
-// values its visit would find; each piece works in a slot of scratch of
-// its own.
-void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
-                      int first, int end, LaneSet lanes) {
+// Where item i's visit moves it, found from the centroids alone: an item's
+// own cluster does not change before the item is visited.  d: room for a
+// distance per centroid.
+Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+                      PanelProbe* probe, double* d, LaneSet lanes) {
+    sweep_to_centroids(p, w, i, probe, d, lanes);
+    return nearest_centroid(d, w.trial_ids[i], p.cluster_count);
+}
+
+// The same for items [first, end) through the bounds, read back from them.
+void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
+                      int end, PanelProbe* probe, double* d, LaneSet lanes) {
+    w.bounds.find_nearest(
+        p.items, w.centroid_items, first, end, w.trial_ids, d,
+        [&](int i, double* all) { sweep_to_centroids(p, w, i, probe, all, lanes); },
+        [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
+}
+
+// Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
+// team, each piece in a slot of scratch of its own.
+template <class Find>
+void on_threads(const KclusterProblem& p, const KclusterWorkspace& w, int first,
+                int end, Find&& find) {
     const auto count = static_cast<std::size_t>(end - first);
     const std::size_t parts = w.team->size();
     const auto k = static_cast<std::size_t>(p.cluster_count);
@@ -128,23 +136,51 @@ void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
             expected = false;
             slot = slot + 1 < w.probe_count ? slot + 1 : 0;
         }
-        PanelProbe& probe = w.probes[slot];
-        double* const d = w.member_distances + slot * k;
-        for (std::size_t u = begin; u < stop; ++u) {
-            const int i = first + static_cast<int>(u);
-            w.centroid_panels.distances(probe, p.items, i, p.cluster_count, d, lanes);
-            for (int j = 0; j < p.cluster_count; ++j) {
-                if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
-            }
-            const Nearest n = nearest_centroid(d, w.trial_ids[i], p.cluster_count);
-            w.block_nearest[u] = n.centroid;
-            w.block_best[u] = n.distance;
-        }
+        find(first + static_cast<int>(begin), first + static_cast<int>(stop),
+             &w.probes[slot], w.member_distances + slot * k);
         w.probe_busy[slot].store(false, std::memory_order_release);
     });
 }
 
+// For items [first, end): their nearest centroids, item first + u's at
+// w.block_nearest[u] and w.block_best[u], split over the team.
+void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
+                      int first, int end, LaneSet lanes) {
+    on_threads(p, w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
+        for (int i = begin; i < stop; ++i) {
+            const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
+            w.block_nearest[i - first] = n.centroid;
+            w.block_best[i - first] = n.distance;
+        }
+    });
+}
+
+// Moves item i to where its visit found it belongs; returns the distance
+// the visit adds to the total.
+double apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
+    int* const ids = w.trial_ids;
+    int* const sizes = w.cluster_sizes;
+    const int own = ids[i];
+    // The item moves at each strictly closer centroid, in ascending order;
+    // only where it ends counts (the sizes of the clusters it passes through
+    // go up and down again).
+    if (n.centroid != own) {
+        sizes[own] -= 1;
+        sizes[n.centroid] += 1;
+        ids[i] = n.centroid;
+        w.recompute[own] = 1;
+        w.recompute[n.centroid] = 1;
+        if (w.bounds.active()) w.bounds.moved_to(i, n.centroid, n.distance);
+    }
+    return n.distance;
+}
+
 }  // namespace
+
+void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
+    for (int j = 0; j < cluster_count; ++j) w.recompute[j] = 1;
+    w.bounds.start_pass();
+}
 
 double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
@@ -152,43 +188,50 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     int* const sizes = w.cluster_sizes;
     const LaneSet lanes = active_lane_set();
     double total = 0.0;
-    compute_centroids(p, w);
-    const bool packed = w.centroid_panels.ok();
-    if (packed) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
-    // The centroids stay put while the items move, so an item's distances
-    // to all of them can be had before its comparisons, and with threads
-    // those of a whole block of items (a lone item's are not used).
-    const bool threaded = packed && w.team != nullptr;
-    const int block = threaded ? w.block_items : item_count;
-    for (int first = 0; first < item_count; first += block) {
-        const int end = item_count - first < block ? item_count : first + block;
-        if (threaded) block_on_threads(p, w, first, end, lanes);
-        for (int i = first; i < end; ++i) {
-            const int own = ids[i];
-            if (sizes[own] == 1) continue;
-            Nearest n;
-            if (threaded) {
-                n = {w.block_nearest[i - first], w.block_best[i - first]};
-            } else {
-                if (packed) {
-                    distances_to_centroids(p, w, i, lanes);
-                } else {
-                    w.measure.distances_to_many(p.items, i, w.centroid_items,
-                                                p.cluster_count, w.distances);
-                }
-                n = nearest_centroid(w.distances, own, p.cluster_count);
-            }
-            // The item moves at each strictly closer centroid, in ascending
-            // order; only where it ends counts (the sizes of the clusters it
-            // passes through go up and down again).
-            if (n.centroid != own) {
-                sizes[own] -= 1;
-                sizes[n.centroid] += 1;
-                ids[i] = n.centroid;
-            }
-            total += n.distance;
+    // A centroid whose members are the same comes out the same: the sweep
+    // path updates only the others.
+    const bool only_changed = w.measure.path() == ManyPath::sweep;
+    w.bounds.before_centroids(w.centroid_items, w.recompute);
+    compute_centroids(p, w, only_changed ? w.recompute : nullptr);
+    w.bounds.after_centroids(w.centroid_items, w.recompute);
+    for (int j = 0; j < p.cluster_count; ++j) w.recompute[j] = 0;
+    if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
+    // The centroids stay put while the items move, so the nearest centroids
+    // of a whole block of items can be found first (on threads, or through
+    // the bounds), and an item alone in its cluster then stays and adds
+    // nothing.
+    const bool threaded = w.centroid_panels.ok() && w.team != nullptr;
+    const bool bounded = w.bounds.active();
+    if (bounded) {
+        if (threaded) {
+            on_threads(p, w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+                                                double* d) {
+                find_with_bounds(p, w, begin, stop, probe, d, lanes);
+            });
+        } else {
+            find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes);
         }
     }
+    // One loop adds the total for every path: the order of a sum's operands
+    // decides which NaN a NaN total carries.
+    const int block = threaded && !bounded ? w.block_items : item_count;
+    for (int first = 0; first < item_count; first += block) {
+        const int end = item_count - first < block ? item_count : first + block;
+        if (threaded && !bounded) block_on_threads(p, w, first, end, lanes);
+        for (int i = first; i < end; ++i) {
+            if (sizes[ids[i]] == 1) continue;
+            Nearest n;
+            if (bounded) {
+                n = w.bounds.found(i);
+            } else if (threaded) {
+                n = {w.block_nearest[i - first], w.block_best[i - first]};
+            } else {
+                n = visit_nearest(p, w, i, nullptr, w.distances, lanes);
+            }
+            total += apply_visit(w, i, n);
+        }
+    }
+    w.bounds.end_step();
     return total;
 }
 

@@ -13,6 +13,7 @@
 #include "numeric/item_view.h"
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
+#include "partition/centroid_bounds.h"
 
 namespace lacuna {
 
@@ -49,6 +50,16 @@ public:
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
     mutable PanelSweep centroid_panels;
+    // recompute[j]: cluster j's membership changed since its centroid was
+    // last computed (all of them at the start of a pass); the sweep path
+    // updates just those centroids, the one-pair path all of them.
+    unsigned char* recompute = nullptr;
+    // complete_items[i] nonzero: item i has every feature (null when that
+    // memory was short).
+    unsigned char* complete_items = nullptr;
+    // Pruning of the search on the sweep path (inactive where it cannot
+    // apply or its memory was short).
+    mutable CentroidBounds bounds;
     // With threads: the team (null for one thread); slots of scratch, a
     // probe and room for K distances each, one per thread of the team, that
     // a piece of work takes while it runs (busy) and hands back; and for
@@ -80,8 +91,15 @@ private:
     Scratch<double> member_store_;
     Scratch<int> nearest_store_;
     Scratch<double> best_store_;
+    Scratch<unsigned char> recompute_store_;
+    Scratch<unsigned char> complete_store_;
     bool ok_ = false;
 };
+
+// Readies the workspace for a pass from a new assignment in
+// workspace.trial_ids: every centroid to be computed, nothing known of the
+// items.  A new workspace is ready for its first pass.
+void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
 
 // One step of a pass on the assignment in workspace.trial_ids, whose
 // cluster sizes are in workspace.cluster_sizes: the centroids, then every

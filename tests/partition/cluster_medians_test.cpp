@@ -36,7 +36,7 @@ Centroids medians(Routine routine, const RowPointerMatrix& m, const std::vector<
     }
     std::vector<double> scratch(items);
     routine(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(), ids.data(), c.values(),
-            c.mask(), transpose, scratch.data());
+            c.mask(), transpose, scratch.data(), nullptr);
     Centroids out;
     for (int r = 0; r < shape_rows; ++r) {
         for (int k = 0; k < shape_columns; ++k) {

@@ -1,0 +1,157 @@
+#include "partition/centroid_bounds.h"
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace lacuna {
+
+namespace {
+
+// Weights outside this range (other than 0) could lose relative precision
+// to underflow inside a product, which the absolute widening does not cover.
+constexpr double kSmallestWeight = 1e-250;
+constexpr double kLargestWeight = 1e250;
+
+bool all_present(const ItemView& view, int item) {
+    for (int f = 0; f < view.feature_count(); ++f) {
+        if (!view.present(item, f)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* complete_items,
+                               int cluster_count, MeasureKind kind, const double* weights)
+    : squared_(kind == MeasureKind::euclidean), weights_(weights), item_complete_(complete_items),
+      cluster_count_(cluster_count), feature_count_(items.feature_count()) {
+    if (kind != MeasureKind::euclidean && kind != MeasureKind::cityblock) return;
+    if (complete_items == nullptr || cluster_count < 2 || feature_count_ < 1) return;
+    // The measure's own total of the weights of a complete pair.
+    double total = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        const double w = weights[f];
+        if (!(w == 0.0 || (w >= kSmallestWeight && w <= kLargestWeight))) return;
+        total += w;
+    }
+    if (!(total >= kSmallestWeight && total <= kLargestWeight)) return;
+    total_weight_ = total;
+    // A distance has at most 2F + 3 roundings (differences, products, the two
+    // sums, the quotient); the margins allow four times that, and the
+    // absolute one four times the underflow of every product and the
+    // quotient.
+    const double features = static_cast<double>(feature_count_);
+    relative_ = (8.0 * features + 32.0) * 0x1p-53;
+    absolute_ = (16.0 * (features + 2.0) / total + 4.0) * 0x1p-1074;
+    if (!(relative_ < 1e-3)) return;
+
+    const auto items_n = static_cast<std::size_t>(items.item_count());
+    const auto k = static_cast<std::size_t>(cluster_count);
+    std::size_t bound_count = 0;
+    if (!checked_bytes(items_n, k, bound_count)) return;
+    bounds_ = Scratch<float>::allocate(bound_count);
+    own_distance_ = Scratch<double>::allocate(items_n);
+    own_limit_ = Scratch<float>::allocate(items_n);
+    nearest_ = Scratch<int>::allocate(items_n);
+    best_ = Scratch<double>::allocate(items_n);
+    std::size_t centroid_values = 0;
+    if (!checked_bytes(k, static_cast<std::size_t>(feature_count_), centroid_values)) return;
+    previous_ = Scratch<double>::allocate(centroid_values);
+    centroid_complete_ = Scratch<unsigned char>::zeroed(k);
+    moved_ = Scratch<unsigned char>::zeroed(k);
+    travelled_ = Scratch<double>::zeroed(k);
+    if (!bounds_ || !own_distance_ || !own_limit_ || !nearest_ || !best_ || !previous_ ||
+        !centroid_complete_ || !moved_ || !travelled_) {
+        return;
+    }
+    bool any_complete = false;
+    for (int i = 0; i < items.item_count(); ++i) {
+        any_complete = any_complete || complete_items[i] != 0;
+    }
+    if (!any_complete) return;
+    // A pair costs about what a sweep costs for four centroids.
+    sweep_above_ = cluster_count / 4 > 1 ? cluster_count / 4 : 1;
+    active_ = true;
+}
+
+double CentroidBounds::complete_pair(const ItemView& items, int i,
+                                     const ItemView& centroids, int j) const {
+    // The measure's sums, in feature order.
+    double sum = 0.0;
+    if (items.items_are_rows()) {
+        const double* const x = items.row(i);
+        const double* const c = centroids.row(j);
+        if (squared_) {
+            for (int f = 0; f < feature_count_; ++f) {
+                const double t = x[f] - c[f];
+                sum += (weights_[f] * t) * t;
+            }
+        } else {
+            for (int f = 0; f < feature_count_; ++f) {
+                sum += std::fabs(x[f] - c[f]) * weights_[f];
+            }
+        }
+    } else {
+        for (int f = 0; f < feature_count_; ++f) {
+            const double t = items.value(i, f) - centroids.value(j, f);
+            sum += squared_ ? (weights_[f] * t) * t : std::fabs(t) * weights_[f];
+        }
+    }
+    return sum / total_weight_;
+}
+
+void CentroidBounds::before_centroids(const ItemView& centroids,
+                                      const unsigned char* recomputed) {
+    if (!active_ || fresh_) return;
+    for (int j = 0; j < cluster_count_; ++j) {
+        if (recomputed[j] == 0) continue;
+        double* const keep = previous_.get() + static_cast<std::size_t>(j) * feature_count_;
+        for (int f = 0; f < feature_count_; ++f) keep[f] = centroids.value(j, f);
+    }
+}
+
+void CentroidBounds::after_centroids(const ItemView& centroids,
+                                     const unsigned char* recomputed) {
+    if (!active_) return;
+    for (int j = 0; j < cluster_count_; ++j) {
+        const auto slot = static_cast<std::size_t>(j);
+        moved_[slot] = 0;
+        if (fresh_) travelled_[slot] = 0.0;
+        if (recomputed[j] == 0) continue;
+        const bool was_complete = centroid_complete_[slot] != 0;
+        const bool complete = all_present(centroids, j);
+        centroid_complete_[slot] = complete ? 1 : 0;
+        if (fresh_) continue;
+        const double* const kept = previous_.get() + slot * feature_count_;
+        bool same = was_complete && complete;
+        // The same bits give the same distances: such a centroid has not moved.
+        for (int f = 0; same && f < feature_count_; ++f) {
+            same = std::bit_cast<std::uint64_t>(kept[f]) ==
+                   std::bit_cast<std::uint64_t>(centroids.value(j, f));
+        }
+        if (same) continue;
+        moved_[slot] = 1;
+        double move = std::numeric_limits<double>::infinity();
+        if (was_complete && complete) {
+            double sum = 0.0;
+            for (int f = 0; f < feature_count_; ++f) {
+                const double t = kept[f] - centroids.value(j, f);
+                sum += squared_ ? (weights_[f] * t) * t : std::fabs(t) * weights_[f];
+            }
+            move = upper_norm(sum / total_weight_);
+        }
+        travelled_[slot] = above(travelled_[slot] + move);
+    }
+}
+
+// At least the norm behind a computed distance.
+double CentroidBounds::upper_norm(double distance) const {
+    if (!(distance <= DBL_MAX)) return std::numeric_limits<double>::infinity();
+    const double v = distance * (1.0 + relative_) + absolute_;
+    return (squared_ ? std::sqrt(v) : v) * (1.0 + relative_) + kTiny;
+}
+
+}  // namespace lacuna

@@ -1,0 +1,271 @@
+// Exact pruning of the nearest-centroid search of k-means and k-medians.
+//
+// Under the Euclidean measure the root of the distance, and under the
+// city-block measure the distance itself, is a norm of the difference when
+// both items have every feature present and no weight is negative.  The
+// triangle inequality then bounds an item's norm to a centroid from below
+// by an earlier norm to it less how far the centroid has moved since.  A
+// centroid whose bound exceeds what the item's own distance allows can
+// never be strictly closer, so the search skips it; the centroids it does
+// compare are compared in the same order, so the item ends where the full
+// search would put it, with the same distance, bit for bit.
+//
+// Every bound is widened by the worst rounding of the computed distances
+// (relative, and absolute for results near underflow), and every rounding
+// of the bounds themselves goes the safe way, so a near tie is always
+// decided by computing both distances.  Items with a missing feature, and
+// centroids with one, are always compared in full.
+//
+// Each centroid carries the total of its moves since the pass began
+// (rounded up); a bound is stored with the total of its centroid at the
+// time added, so a centroid's move changes no stored bound: the bound now
+// is the stored value less the total now.  Bounds are floats rounded down,
+// per item and centroid.  Without their memory, the search is simply not
+// pruned.
+#pragma once
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "frame/scratch.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "partition/nearest_centroid.h"
+
+namespace lacuna {
+#ifdef BOUNDS_STATS
+inline long bounds_stats[4];
+#endif
+
+class CentroidBounds {
+public:
+    CentroidBounds() = default;
+    // Active when the measure and the weights allow bounds and there is a
+    // complete item (complete_items[i] nonzero: item i has every feature;
+    // the caller keeps the array) and room for the bounds.
+    CentroidBounds(const ItemView& items, const unsigned char* complete_items,
+                   int cluster_count, MeasureKind kind, const double* weights);
+
+    bool active() const { return active_; }
+
+    // The next step starts a pass: nothing known, every item swept in full.
+    void start_pass() { fresh_ = true; }
+
+    // Around each step's centroid update: recomputed[j] nonzero for the
+    // centroids recomputed (all of them at the start of a pass).
+    void before_centroids(const ItemView& centroids, const unsigned char* recomputed);
+    void after_centroids(const ItemView& centroids, const unsigned char* recomputed);
+    // After every item of the step was visited.
+    void end_step() { fresh_ = false; }
+
+    // For items [first, end), in clusters ids[i]: where their visits move
+    // them, read back with found(i).  d holds room for a distance per
+    // centroid; sweep_all(i, d) fills it with item i's distances to every
+    // centroid, measure(i, j) gives its distance to centroid j, both the
+    // measure's own values.  Safe on threads for ranges apart.
+    template <class SweepAll, class Measure>
+    void find_nearest(const ItemView& items, const ItemView& centroids, int first,
+                      int end, const int* ids, double* d, SweepAll&& sweep_all,
+                      Measure&& measure);
+    Nearest found(int i) const {
+        const auto item = static_cast<std::size_t>(i);
+        return {nearest_[item], best_[item]};
+    }
+
+    // The visit moved item i to the centroid, at this distance.
+    void moved_to(int i, int centroid, double distance) const {
+        if (item_complete_[static_cast<std::size_t>(i)]) keep_own(i, centroid, distance);
+    }
+
+    // The exact distance of a complete item to a complete centroid, as the
+    // measure computes it.
+    double complete_pair(const ItemView& items, int i, const ItemView& centroids,
+                         int j) const;
+
+private:
+    template <class SweepAll, class Measure>
+    Nearest search(const ItemView& items, const ItemView& centroids, int i, int own,
+                   float* bound, double* d, SweepAll& sweep_all, Measure& measure);
+    template <class SweepAll>
+    Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
+
+    void keep_own(int i, int own, double distance) const;
+    float stored_bound(double distance, int centroid) const;
+    double limit_for(double own_distance, int own) const;
+    double upper_norm(double distance) const;
+    static double above(double v) { return v * (1.0 + 0x1p-50); }
+    static double below(double v) { return v * (1.0 - 0x1p-50); }
+    static float float_below(double v);
+    static float float_above(double v);
+
+    // Added to every upper bound and limit: larger than any rounding error
+    // of a subnormal result, so such results never decide a comparison.
+    static constexpr double kTiny = 1e-300;
+
+    bool active_ = false;
+    bool fresh_ = true;
+    bool squared_ = true;      // Euclidean: the distance is the square of the norm
+    double relative_ = 0.0;    // worst relative rounding of a distance, widened
+    double absolute_ = 0.0;    // worst absolute rounding near underflow, widened
+    double total_weight_ = 0.0;
+    const double* weights_ = nullptr;
+    const unsigned char* item_complete_ = nullptr;
+    int cluster_count_ = 0;
+    int feature_count_ = 0;
+    int sweep_above_ = 0;      // more candidates than this: one sweep is cheaper
+
+    Scratch<float> bounds_;              // item-major, cluster_count per item
+    Scratch<double> own_distance_;       // to the own centroid, last visit
+    Scratch<float> own_limit_;           // limit_for that distance, rounded up
+    Scratch<int> nearest_;               // what find_nearest found
+    Scratch<double> best_;
+    Scratch<double> previous_;           // recomputed centroids before the update
+    Scratch<unsigned char> centroid_complete_;
+    Scratch<unsigned char> moved_;       // in this step's update
+    Scratch<double> travelled_;          // each centroid's moves this pass, at most
+};
+
+// The norm behind a computed distance to a complete centroid, at most, plus
+// the centroid's travel so far, rounded down to a float.
+inline float CentroidBounds::stored_bound(double distance, int centroid) const {
+    const auto j = static_cast<std::size_t>(centroid);
+    if (centroid_complete_[j] == 0) return 0.0f;
+    if (!(distance <= DBL_MAX)) return 0.0f;  // NaN or infinite: nothing known
+    const double v = (distance * (1.0 - relative_) - absolute_) * (1.0 - relative_);
+    if (!(v > 0.0)) return 0.0f;
+    const double norm = squared_ ? below(std::sqrt(v)) : v;
+    return float_below(below(norm + travelled_[j]));
+}
+
+// A centroid whose norm is above this is at a computed distance no smaller
+// than own_distance; NaN when nothing can be proved.
+inline double CentroidBounds::limit_for(double own_distance, int own) const {
+    if (centroid_complete_[static_cast<std::size_t>(own)] == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double v =
+        (own_distance * (1.0 + relative_) + 2.0 * absolute_) * (1.0 + relative_) + kTiny;
+    return squared_ ? above(std::sqrt(v)) : v;
+}
+
+// The largest float not above v (0 for NaN, for what is not positive and
+// for what is too small to round safely).
+inline float CentroidBounds::float_below(double v) {
+    if (!(v >= 1e-30)) return 0.0f;
+    if (v >= static_cast<double>(FLT_MAX)) return FLT_MAX;
+    // Rounding to nearest after a cut of two float steps lands below v.
+    return static_cast<float>(v * (1.0 - 0x1p-22));
+}
+
+// The smallest float not below v, for v positive (NaN stays NaN).
+inline float CentroidBounds::float_above(double v) {
+    if (!(v <= 1e30)) {
+        return v == v ? std::numeric_limits<float>::infinity()
+                      : std::numeric_limits<float>::quiet_NaN();
+    }
+    if (v < 1e-30) return 1e-29f;
+    return static_cast<float>(v * (1.0 + 0x1p-22));
+}
+
+inline void CentroidBounds::keep_own(int i, int own, double distance) const {
+    own_distance_[static_cast<std::size_t>(i)] = distance;
+    own_limit_[static_cast<std::size_t>(i)] = float_above(limit_for(distance, own));
+}
+
+template <class SweepAll>
+Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
+                                      SweepAll& sweep_all) {
+    sweep_all(i, d);
+    for (int j = 0; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
+    keep_own(i, own, d[own]);
+    return nearest_centroid(d, own, cluster_count_);
+}
+
+// The search of one complete item.
+template <class SweepAll, class Measure>
+Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids, int i,
+                               int own, float* bound, double* d, SweepAll& sweep_all,
+                               Measure& measure) {
+    // A NaN, and any distance to an incomplete centroid, is the measure's own.
+    const auto pair = [&](int j) {
+        if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return measure(i, j);
+        const double v = complete_pair(items, i, centroids, j);
+        return v == v ? v : measure(i, j);
+    };
+    const auto item = static_cast<std::size_t>(i);
+    // The own bound is kept too: it serves once the item has moved on.
+    if (moved_[static_cast<std::size_t>(own)]) {
+        const double distance = pair(own);
+        keep_own(i, own, distance);
+        bound[own] = stored_bound(distance, own);
+    }
+    const double own_distance = own_distance_[item];
+    // A centroid is a candidate unless its bound proves it no closer; a NaN
+    // limit makes every centroid one.
+    const double limit = own_limit_[item];
+    const double* const travelled = travelled_.get();
+    int candidates = 0;
+    for (int j = 0; j < cluster_count_; ++j) {
+        candidates += (j != own && !(bound[j] > above(limit + travelled[j]))) ? 1 : 0;
+    }
+    if (candidates > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
+    Nearest n{own, own_distance};
+    if (candidates == 0) return n;
+    for (int j = 0; j < cluster_count_; ++j) {
+        if (j == own || bound[j] > above(limit + travelled[j])) continue;
+        const double dj = pair(j);
+        bound[j] = stored_bound(dj, j);
+        if (n.distance > dj) n = {j, dj};
+    }
+    return n;
+}
+
+template <class SweepAll, class Measure>
+void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
+                                  int first, int end, const int* ids, double* d,
+                                  SweepAll&& sweep_all, Measure&& measure) {
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    float* const bounds = bounds_.get();
+    const unsigned char* const complete = item_complete_;
+    const unsigned char* const moved = moved_.get();
+    const float* const limits = own_limit_.get();
+    const double* const travelled = travelled_.get();
+    const bool fresh = fresh_;
+    for (int i = first; i < end; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        const int own = ids[i];
+        float* const bound = bounds + item * k;
+        Nearest n;
+        if (complete[item] == 0) {
+            sweep_all(i, d);
+            n = nearest_centroid(d, own, cluster_count_);
+        } else if (fresh) {
+            n = sweep_in_full(i, own, bound, d, sweep_all);
+        } else {
+            // The common case at the end of a pass, without a call: the own
+            // centroid stayed and every other is proved no closer (the own
+            // bound is never above the limit).
+            if (moved[own] == 0) {
+                const double limit = limits[item];
+                int within = 0;
+                for (std::size_t j = 0; j < k; ++j) {
+                    within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
+                }
+                if (within == 1 && bound[own] <= above(limit + travelled[own])) {
+                    nearest_[item] = own;
+                    best_[item] = own_distance_[item];
+                    continue;
+                }
+            }
+            n = search(items, centroids, i, own, bound, d, sweep_all, measure);
+        }
+        nearest_[item] = n.centroid;
+        best_[item] = n.distance;
+    }
+}
+
+}  // namespace lacuna

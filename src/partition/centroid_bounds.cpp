@@ -63,8 +63,9 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     centroid_complete_ = Scratch<unsigned char>::zeroed(k);
     moved_ = Scratch<unsigned char>::zeroed(k);
     travelled_ = Scratch<double>::zeroed(k);
+    others_ = Scratch<float>::allocate(items_n);
     if (!bounds_ || !own_distance_ || !own_limit_ || !nearest_ || !best_ || !previous_ ||
-        !centroid_complete_ || !moved_ || !travelled_) {
+        !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
     bool any_complete = false;
@@ -116,6 +117,8 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
+    if (fresh_) all_travel_ = 0.0;
+    double largest_step = 0.0;
     for (int j = 0; j < cluster_count_; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         moved_[slot] = 0;
@@ -143,8 +146,47 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
             }
             move = upper_norm(sum / total_weight_);
         }
-        travelled_[slot] = above(travelled_[slot] + move);
+        const double before = travelled_[slot];
+        travelled_[slot] = above(before + move);
+        const double step = above(travelled_[slot] - before);
+        largest_step = step > largest_step ? step : largest_step;
     }
+    if (largest_step > 0.0) all_travel_ = above(all_travel_ + largest_step);
+}
+
+void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,
+                                     const int* four_items, const int* ids,
+                                     double* out) const {
+    const double* x[4];
+    const double* c[4];
+    for (int u = 0; u < 4; ++u) {
+        x[u] = items.row(four_items[u]);
+        c[u] = centroids.row(ids[four_items[u]]);
+    }
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    if (squared_) {
+        for (int f = 0; f < feature_count_; ++f) {
+            const double w = weights_[f];
+            const double t0 = x[0][f] - c[0][f], t1 = x[1][f] - c[1][f];
+            const double t2 = x[2][f] - c[2][f], t3 = x[3][f] - c[3][f];
+            s0 += (w * t0) * t0;
+            s1 += (w * t1) * t1;
+            s2 += (w * t2) * t2;
+            s3 += (w * t3) * t3;
+        }
+    } else {
+        for (int f = 0; f < feature_count_; ++f) {
+            const double w = weights_[f];
+            s0 += std::fabs(x[0][f] - c[0][f]) * w;
+            s1 += std::fabs(x[1][f] - c[1][f]) * w;
+            s2 += std::fabs(x[2][f] - c[2][f]) * w;
+            s3 += std::fabs(x[3][f] - c[3][f]) * w;
+        }
+    }
+    out[0] = s0 / total_weight_;
+    out[1] = s1 / total_weight_;
+    out[2] = s2 / total_weight_;
+    out[3] = s3 / total_weight_;
 }
 
 // At least the norm behind a computed distance.

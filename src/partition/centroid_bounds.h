@@ -76,9 +76,12 @@ public:
         return {nearest_[item], best_[item]};
     }
 
-    // The visit moved item i to the centroid, at this distance.
+    // The visit moved item i to the centroid, at this distance.  The bound
+    // on the others, which now take in the centroid it left, is dropped.
     void moved_to(int i, int centroid, double distance) const {
-        if (item_complete_[static_cast<std::size_t>(i)]) keep_own(i, centroid, distance);
+        if (item_complete_[static_cast<std::size_t>(i)] == 0) return;
+        keep_own(i, centroid, distance);
+        others_[static_cast<std::size_t>(i)] = 0.0f;
     }
 
     // The exact distance of a complete item to a complete centroid, as the
@@ -93,7 +96,19 @@ private:
     template <class SweepAll>
     Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
 
+    // Item i's own distance (for the items of [first, end) whose centroid
+    // moved).
+    template <class Measure>
+    void renew_own(const ItemView& items, const ItemView& centroids, int first, int end,
+                   const int* ids, Measure& measure);
+    template <class Measure>
+    double pair(const ItemView& items, const ItemView& centroids, int i, int j,
+                Measure& measure) const;
+    // complete_pair for items[0..3] and their centroids ids[items[u]], rows.
+    void complete_pairs4(const ItemView& items, const ItemView& centroids,
+                         const int* four_items, const int* ids, double* out) const;
     void keep_own(int i, int own, double distance) const;
+    void keep_others(int i, int own, const float* bound) const;
     float stored_bound(double distance, int centroid) const;
     double limit_for(double own_distance, int own) const;
     double upper_norm(double distance) const;
@@ -127,6 +142,11 @@ private:
     Scratch<unsigned char> centroid_complete_;
     Scratch<unsigned char> moved_;       // in this step's update
     Scratch<double> travelled_;          // each centroid's moves this pass, at most
+    // The sum over the steps of the pass of the largest step of travelled_,
+    // at least; and per item a bound on its norm to every centroid but its
+    // own, stored with all_travel_ added as travelled_ is to the bounds.
+    double all_travel_ = 0.0;
+    Scratch<float> others_;
 };
 
 // The norm behind a computed distance to a complete centroid, at most, plus
@@ -182,27 +202,26 @@ Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
     sweep_all(i, d);
     for (int j = 0; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
     keep_own(i, own, d[own]);
+    keep_others(i, own, bound);
     return nearest_centroid(d, own, cluster_count_);
 }
 
-// The search of one complete item.
+inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
+    const double* const travelled = travelled_.get();
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < cluster_count_; ++j) {
+        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        nearest = j != own && norm < nearest ? norm : nearest;
+    }
+    others_[static_cast<std::size_t>(i)] = float_below(below(nearest + all_travel_));
+}
+
+// The search of one complete item whose own distance is up to date.
 template <class SweepAll, class Measure>
 Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids, int i,
                                int own, float* bound, double* d, SweepAll& sweep_all,
                                Measure& measure) {
-    // A NaN, and any distance to an incomplete centroid, is the measure's own.
-    const auto pair = [&](int j) {
-        if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return measure(i, j);
-        const double v = complete_pair(items, i, centroids, j);
-        return v == v ? v : measure(i, j);
-    };
     const auto item = static_cast<std::size_t>(i);
-    // The own bound is kept too: it serves once the item has moved on.
-    if (moved_[static_cast<std::size_t>(own)]) {
-        const double distance = pair(own);
-        keep_own(i, own, distance);
-        bound[own] = stored_bound(distance, own);
-    }
     const double own_distance = own_distance_[item];
     // A centroid is a candidate unless its bound proves it no closer; a NaN
     // limit makes every centroid one.
@@ -214,14 +233,59 @@ Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids,
     }
     if (candidates > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
     Nearest n{own, own_distance};
-    if (candidates == 0) return n;
-    for (int j = 0; j < cluster_count_; ++j) {
+    for (int j = 0; candidates > 0 && j < cluster_count_; ++j) {
         if (j == own || bound[j] > above(limit + travelled[j])) continue;
-        const double dj = pair(j);
+        const double dj = pair(items, centroids, i, j, measure);
         bound[j] = stored_bound(dj, j);
         if (n.distance > dj) n = {j, dj};
     }
+    keep_others(i, own, bound);
     return n;
+}
+
+template <class Measure>
+double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, int i,
+                            int j, Measure& measure) const {
+    // A NaN, and any distance to an incomplete centroid, is the measure's own.
+    if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return measure(i, j);
+    const double v = complete_pair(items, i, centroids, j);
+    return v == v ? v : measure(i, j);
+}
+
+template <class Measure>
+void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
+                               int first, int end, const int* ids, Measure& measure) {
+    const unsigned char* const complete = item_complete_;
+    const unsigned char* const moved = moved_.get();
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    // Four at a time where the centroids and items are rows: four sums
+    // side by side, each in feature order.
+    int waiting[4];
+    int count = 0;
+    const auto settle = [&](int i, double distance) {
+        const int own = ids[i];
+        const double v = distance == distance ? distance : measure(i, own);
+        keep_own(i, own, v);
+        bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
+            stored_bound(v, own);
+    };
+    for (int i = first; i < end; ++i) {
+        const int own = ids[i];
+        if (complete[i] == 0 || moved[own] == 0) continue;
+        if (centroid_complete_[static_cast<std::size_t>(own)] == 0 || !items.items_are_rows()) {
+            settle(i, pair(items, centroids, i, own, measure));
+            continue;
+        }
+        waiting[count++] = i;
+        if (count < 4) continue;
+        double four[4];
+        complete_pairs4(items, centroids, waiting, ids, four);
+        for (int u = 0; u < 4; ++u) settle(waiting[u], four[u]);
+        count = 0;
+    }
+    for (int u = 0; u < count; ++u) {
+        settle(waiting[u], complete_pair(items, waiting[u], centroids, ids[waiting[u]]));
+    }
 }
 
 template <class SweepAll, class Measure>
@@ -231,40 +295,60 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const auto k = static_cast<std::size_t>(cluster_count_);
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
-    const unsigned char* const moved = moved_.get();
     const float* const limits = own_limit_.get();
+    const float* const others = others_.get();
     const double* const travelled = travelled_.get();
+    const double all_travel = all_travel_;
     const bool fresh = fresh_;
-    for (int i = first; i < end; ++i) {
-        const auto item = static_cast<std::size_t>(i);
-        const int own = ids[i];
-        float* const bound = bounds + item * k;
-        Nearest n;
-        if (complete[item] == 0) {
-            sweep_all(i, d);
-            n = nearest_centroid(d, own, cluster_count_);
-        } else if (fresh) {
-            n = sweep_in_full(i, own, bound, d, sweep_all);
-        } else {
-            // The common case at the end of a pass, without a call: the own
-            // centroid stayed and every other is proved no closer (the own
-            // bound is never above the limit).
-            if (moved[own] == 0) {
+    if (!fresh) renew_own(items, centroids, first, end, ids, measure);
+    // In chunks: first the items that the one bound on all other centroids
+    // settles, then the others, whose bounds were fetched meanwhile.
+    constexpr int kChunk = 64;
+    int open[kChunk];
+    for (int start = first; start < end; start += kChunk) {
+        const int stop = end - start < kChunk ? end : start + kChunk;
+        int open_count = 0;
+        for (int i = start; i < stop; ++i) {
+            const auto item = static_cast<std::size_t>(i);
+            if (!fresh && complete[item] != 0 &&
+                others[item] > above(static_cast<double>(limits[item]) + all_travel)) {
+                nearest_[item] = ids[i];
+                best_[item] = own_distance_[item];
+                continue;
+            }
+            const float* const bound = bounds + item * k;
+            for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
+            open[open_count++] = i;
+        }
+        for (int u = 0; u < open_count; ++u) {
+            const int i = open[u];
+            const auto item = static_cast<std::size_t>(i);
+            const int own = ids[i];
+            float* const bound = bounds + item * k;
+            Nearest n;
+            if (complete[item] == 0) {
+                sweep_all(i, d);
+                n = nearest_centroid(d, own, cluster_count_);
+            } else if (fresh) {
+                n = sweep_in_full(i, own, bound, d, sweep_all);
+            } else {
+                // The bounds one by one (the own bound is never above the
+                // limit).
                 const double limit = limits[item];
                 int within = 0;
                 for (std::size_t j = 0; j < k; ++j) {
                     within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
                 }
                 if (within == 1 && bound[own] <= above(limit + travelled[own])) {
-                    nearest_[item] = own;
-                    best_[item] = own_distance_[item];
-                    continue;
+                    keep_others(i, own, bound);
+                    n = {own, own_distance_[item]};
+                } else {
+                    n = search(items, centroids, i, own, bound, d, sweep_all, measure);
                 }
             }
-            n = search(items, centroids, i, own, bound, d, sweep_all, measure);
+            nearest_[item] = n.centroid;
+            best_[item] = n.distance;
         }
-        nearest_[item] = n.centroid;
-        best_[item] = n.distance;
     }
 }
 

@@ -67,8 +67,10 @@ void cluster_means(int cluster_count, int rows, int columns,
             cells.flag(j, k) = 0;
         }
     }
-    // The mask entries count the present values while the sums build up;
-    // each sum takes its items in ascending order.
+    // The mask entries count the present values while the sums build up
+    // (the complete items in `whole`, where there is room for it, added at
+    // the end); each sum takes its items in ascending order.
+    const auto whole = Scratch<int>::zeroed_int(cluster_count);
     for (int i = 0; i < items.item_count(); ++i) {
         const int cluster = cluster_ids[i];
         if (!wanted(cluster)) continue;
@@ -83,11 +85,9 @@ void cluster_means(int cluster_count, int rows, int columns,
                 complete = true;
                 for (int k = 0; k < feature_count; ++k) complete &= present[k] != 0;
             }
-            if (complete) {  // the common case, without a branch per feature
-                for (int k = 0; k < feature_count; ++k) {
-                    sum[k] += row[k];
-                    count[k] += 1;
-                }
+            if (complete && whole) {  // the common case, without a branch per feature
+                for (int k = 0; k < feature_count; ++k) sum[k] += row[k];
+                whole[static_cast<std::size_t>(cluster)] += 1;
                 continue;
             }
             for (int k = 0; k < feature_count; ++k) {
@@ -109,6 +109,7 @@ void cluster_means(int cluster_count, int rows, int columns,
         if (!wanted(j)) continue;
         for (int k = 0; k < feature_count; ++k) {
             int& count = cells.flag(j, k);
+            if (whole) count += whole[static_cast<std::size_t>(j)];
             if (count > 0) {
                 cells.value(j, k) /= count;
                 count = 1;

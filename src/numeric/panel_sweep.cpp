@@ -1,5 +1,7 @@
 #include "numeric/panel_sweep.h"
 
+#include <cstring>
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -271,7 +273,8 @@ void PanelSweep::repack(const ItemView& items, int j) {
     panel_complete_[p] = complete ? 1 : 0;
 }
 
-void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
+void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
+                            bool known_complete) const {
     const int n = feature_count_;
     double* const xv = probe.x_.get();
     double* const wx = probe.wx_.get();
@@ -280,13 +283,30 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
     if (x.items_are_rows()) {
         const double* const row = x.row(i);
         const int* const mask = x.mask_row(i);
-        for (int k = 0; k < n; ++k) {
-            const bool here = mask[k] != 0;
-            xv[k] = here ? row[k] : 0.0;
-            present[count] = k;
-            count += here ? 1 : 0;
+        bool all = known_complete;
+        if (!all) {
+            all = true;
+            for (int k = 0; k < n; ++k) all &= mask[k] != 0;
+        }
+        if (all) {
+            // The common case: the row as it is, every feature listed once.
+            if (n > 0) std::memcpy(xv, row, static_cast<std::size_t>(n) * sizeof(double));
+            if (!probe.present_all_) {
+                for (int k = 0; k < n; ++k) present[k] = k;
+                probe.present_all_ = true;
+            }
+            count = n;
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const bool here = mask[k] != 0;
+                xv[k] = here ? row[k] : 0.0;
+                present[count] = k;
+                count += here ? 1 : 0;
+            }
+            probe.present_all_ = false;
         }
     } else {
+        probe.present_all_ = false;
         for (int k = 0; k < n; ++k) {
             const bool here = x.present(i, k);
             xv[k] = here ? x.value(i, k) : 0.0;
@@ -320,10 +340,11 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i) const {
 }
 
 void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
-                           int count, double* out, LaneSet lanes) const {
+                           int count, double* out, LaneSet lanes,
+                           bool known_complete) const {
     if (count <= 0) return;
     const int n = feature_count_;
-    take_probe(probe, x, i);
+    take_probe(probe, x, i, known_complete);
     const bool probe_complete = probe.complete_;
     if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.

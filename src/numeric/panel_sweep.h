@@ -59,6 +59,7 @@ private:
     Scratch<int> position_, buffer_;
     Scratch<double> rx_, ry_;
     bool nan_free_ = false;
+    bool present_all_ = false;          // present_ is 0 .. feature_count - 1
     int present_count_ = 0;
     bool complete_ = false;
     double a_ = 0.0, b_ = 0.0;          // own sums when complete
@@ -86,13 +87,14 @@ public:
 
     // out[j] for j < count (<= the packed count): the distance between item
     // i of x and packed item j (x first), or NaN as the header says; in
-    // the sweep's own probe, or in `probe`.
-    void distances(const ItemView& x, int i, int count, double* out,
-                   LaneSet lanes) const {
-        distances(own_probe_, x, i, count, out, lanes);
+    // the sweep's own probe, or in `probe`.  A caller that knows item i
+    // has every feature present says so (its mask is then not read).
+    void distances(const ItemView& x, int i, int count, double* out, LaneSet lanes,
+                   bool known_complete = false) const {
+        distances(own_probe_, x, i, count, out, lanes, known_complete);
     }
     void distances(PanelProbe& probe, const ItemView& x, int i, int count,
-                   double* out, LaneSet lanes) const;
+                   double* out, LaneSet lanes, bool known_complete = false) const;
 
     // For the measures whose panels hold the items' values as they are,
     // with nothing else kept per item (Euclidean, city-block), a caller
@@ -115,7 +117,8 @@ public:
 
 private:
     void pack_one(const ItemView& items, int j);
-    void take_probe(PanelProbe& probe, const ItemView& x, int i) const;
+    void take_probe(PanelProbe& probe, const ItemView& x, int i,
+                    bool known_complete) const;
     bool complete_pair(const PanelProbe& probe, int j) const;
     // out[j] from the sums the kernels left, for first <= j < count.
     void finish(PanelProbe& probe, int first, int count, double* out) const;

@@ -106,7 +106,7 @@ double CentroidBounds::complete_pair(const ItemView& items, int i,
 
 void CentroidBounds::before_centroids(const ItemView& centroids,
                                       const unsigned char* recomputed) {
-    if (!active_ || fresh_) return;
+    if (!active_ || fresh_steps_ > 0) return;
     for (int j = 0; j < cluster_count_; ++j) {
         if (recomputed[j] == 0) continue;
         double* const keep = previous_.get() + static_cast<std::size_t>(j) * feature_count_;
@@ -117,17 +117,18 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
-    if (fresh_) all_travel_ = 0.0;
+    const bool fresh = fresh_steps_ > 0;
+    if (fresh) all_travel_ = 0.0;
     double largest_step = 0.0;
     for (int j = 0; j < cluster_count_; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         moved_[slot] = 0;
-        if (fresh_) travelled_[slot] = 0.0;
+        if (fresh) travelled_[slot] = 0.0;
         if (recomputed[j] == 0) continue;
         const bool was_complete = centroid_complete_[slot] != 0;
         const bool complete = all_present(centroids, j);
         centroid_complete_[slot] = complete ? 1 : 0;
-        if (fresh_) continue;
+        if (fresh) continue;
         const double* const kept = previous_.get() + slot * feature_count_;
         bool same = was_complete && complete;
         // The same bits give the same distances: such a centroid has not moved.

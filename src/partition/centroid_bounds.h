@@ -53,19 +53,21 @@ public:
     bool active() const { return active_; }
 
     // The next step starts a pass: nothing known, every item swept in full.
-    void start_pass() { fresh_ = true; }
+    // Its centroids all lie near the mean of the items, and the next step's
+    // far from them, so the bounds are taken from the second step on.
+    void start_pass() { fresh_steps_ = 2; }
 
     // Around each step's centroid update: recomputed[j] nonzero for the
     // centroids recomputed (all of them at the start of a pass).
     void before_centroids(const ItemView& centroids, const unsigned char* recomputed);
     void after_centroids(const ItemView& centroids, const unsigned char* recomputed);
     // After every item of the step was visited.
-    void end_step() { fresh_ = false; }
+    void end_step() { fresh_steps_ -= fresh_steps_ > 0 ? 1 : 0; }
 
     // For items [first, end), in clusters ids[i]: where their visits move
     // them, read back with found(i).  d holds room for a distance per
-    // centroid; sweep_all(i, d) fills it with item i's distances to every
-    // centroid, measure(i, j) gives its distance to centroid j, both the
+    // centroid; sweep_all(i, d, complete) fills it with item i's distances
+    // to every centroid (complete: the item is known to have every feature), measure(i, j) gives its distance to centroid j, both the
     // measure's own values.  Safe on threads for ranges apart.
     template <class SweepAll, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
@@ -122,7 +124,7 @@ private:
     static constexpr double kTiny = 1e-300;
 
     bool active_ = false;
-    bool fresh_ = true;
+    int fresh_steps_ = 2;      // steps left in which the items are swept in full
     bool squared_ = true;      // Euclidean: the distance is the square of the norm
     double relative_ = 0.0;    // worst relative rounding of a distance, widened
     double absolute_ = 0.0;    // worst absolute rounding near underflow, widened
@@ -199,7 +201,7 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
 template <class SweepAll>
 Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
                                       SweepAll& sweep_all) {
-    sweep_all(i, d);
+    sweep_all(i, d, true);
     for (int j = 0; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
@@ -299,7 +301,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const float* const others = others_.get();
     const double* const travelled = travelled_.get();
     const double all_travel = all_travel_;
-    const bool fresh = fresh_;
+    const bool blind = fresh_steps_ == 2;
+    const bool fresh = fresh_steps_ > 0;
     if (!fresh) renew_own(items, centroids, first, end, ids, measure);
     // In chunks: first the items that the one bound on all other centroids
     // settles, then the others, whose bounds were fetched meanwhile.
@@ -326,8 +329,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             const int own = ids[i];
             float* const bound = bounds + item * k;
             Nearest n;
-            if (complete[item] == 0) {
-                sweep_all(i, d);
+            if (complete[item] == 0 || blind) {
+                sweep_all(i, d, complete[item] != 0);
                 n = nearest_centroid(d, own, cluster_count_);
             } else if (fresh) {
                 n = sweep_in_full(i, own, bound, d, sweep_all);

@@ -85,15 +85,17 @@ namespace {
 // where they are packed (through `probe` on a thread of the team, null on
 // the calling thread), a NaN taken from the one-pair measure.
 void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, int i,
-                        PanelProbe* probe, double* d, LaneSet lanes) {
+                        PanelProbe* probe, double* d, LaneSet lanes,
+                        bool known_complete = false) {
     if (!w.centroid_panels.ok()) {
         w.measure.distances_to_many(p.items, i, w.centroid_items, p.cluster_count, d);
         return;
     }
     if (probe != nullptr) {
-        w.centroid_panels.distances(*probe, p.items, i, p.cluster_count, d, lanes);
+        w.centroid_panels.distances(*probe, p.items, i, p.cluster_count, d, lanes,
+                                    known_complete);
     } else {
-        w.centroid_panels.distances(p.items, i, p.cluster_count, d, lanes);
+        w.centroid_panels.distances(p.items, i, p.cluster_count, d, lanes, known_complete);
     }
     for (int j = 0; j < p.cluster_count; ++j) {
         if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
@@ -114,7 +116,9 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
                       int end, PanelProbe* probe, double* d, LaneSet lanes) {
     w.bounds.find_nearest(
         p.items, w.centroid_items, first, end, w.trial_ids, d,
-        [&](int i, double* all) { sweep_to_centroids(p, w, i, probe, all, lanes); },
+        [&](int i, double* all, bool complete) {
+            sweep_to_centroids(p, w, i, probe, all, lanes, complete);
+        },
         [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
 }
 

@@ -22,6 +22,17 @@ void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
         cluster_medians(p.cluster_count, items.rows(), items.columns(),
                         items.data(), items.mask(), w.trial_ids, w.centroids,
                         w.centroid_mask, items.transpose(), w.median_scratch, only);
+    } else if (w.team != nullptr) {
+        // Each feature's sums stand apart: the features are split over the
+        // team, each sum still taking its items in ascending order.
+        const auto features = static_cast<std::size_t>(items.feature_count());
+        w.team->run(features, w.team->size(), [&](std::size_t begin, std::size_t end) noexcept {
+            cluster_means_of_features(p.cluster_count, items.rows(), items.columns(),
+                                      items.data(), items.mask(), w.trial_ids, w.centroids,
+                                      w.centroid_mask, items.transpose(), only,
+                                      w.complete_items, static_cast<int>(begin),
+                                      static_cast<int>(end));
+        });
     } else {
         cluster_means(p.cluster_count, items.rows(), items.columns(),
                       items.data(), items.mask(), w.trial_ids, w.centroids,

@@ -57,26 +57,12 @@ void cluster_means(int cluster_count, int rows, int columns,
                    int** centroid_mask, int transpose, const unsigned char* only,
                    const unsigned char* complete_items) {
     const ItemView items(rows, columns, data, mask, transpose);
-    cluster_means_of_features(cluster_count, rows, columns, data, mask, cluster_ids,
-                              centroids, centroid_mask, transpose, only, complete_items,
-                              0, items.feature_count());
-}
-
-void cluster_means_of_features(int cluster_count, int rows, int columns,
-                               const double* const* data, const int* const* mask,
-                               const int* cluster_ids, double** centroids,
-                               int** centroid_mask, int transpose,
-                               const unsigned char* only,
-                               const unsigned char* complete_items, int first_feature,
-                               int end_feature) {
-    const ItemView items(rows, columns, data, mask, transpose);
     const ItemCells cells(centroids, centroid_mask, transpose);
-    const int f0 = first_feature;
-    const int f1 = end_feature;
+    const int feature_count = items.feature_count();
     const auto wanted = [only](int j) { return only == nullptr || only[j] != 0; };
     for (int j = 0; j < cluster_count; ++j) {
         if (!wanted(j)) continue;
-        for (int k = f0; k < f1; ++k) {
+        for (int k = 0; k < feature_count; ++k) {
             cells.value(j, k) = 0.0;
             cells.flag(j, k) = 0;
         }
@@ -97,14 +83,14 @@ void cluster_means_of_features(int cluster_count, int rows, int columns,
             bool complete = complete_items != nullptr && complete_items[i] != 0;
             if (!complete) {
                 complete = true;
-                for (int k = f0; k < f1; ++k) complete &= present[k] != 0;
+                for (int k = 0; k < feature_count; ++k) complete &= present[k] != 0;
             }
             if (complete && whole) {  // the common case, without a branch per feature
-                for (int k = f0; k < f1; ++k) sum[k] += row[k];
+                for (int k = 0; k < feature_count; ++k) sum[k] += row[k];
                 whole[static_cast<std::size_t>(cluster)] += 1;
                 continue;
             }
-            for (int k = f0; k < f1; ++k) {
+            for (int k = 0; k < feature_count; ++k) {
                 if (present[k] != 0) {
                     sum[k] += row[k];
                     count[k] += 1;
@@ -112,7 +98,7 @@ void cluster_means_of_features(int cluster_count, int rows, int columns,
             }
             continue;
         }
-        for (int k = f0; k < f1; ++k) {
+        for (int k = 0; k < feature_count; ++k) {
             if (items.present(i, k)) {
                 cells.value(cluster, k) += items.value(i, k);
                 cells.flag(cluster, k) += 1;
@@ -121,7 +107,7 @@ void cluster_means_of_features(int cluster_count, int rows, int columns,
     }
     for (int j = 0; j < cluster_count; ++j) {
         if (!wanted(j)) continue;
-        for (int k = f0; k < f1; ++k) {
+        for (int k = 0; k < feature_count; ++k) {
             int& count = cells.flag(j, k);
             if (whole) count += whole[static_cast<std::size_t>(j)];
             if (count > 0) {

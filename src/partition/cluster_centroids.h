@@ -31,17 +31,6 @@ void cluster_means(int cluster_count, int rows, int columns,
                    const unsigned char* only = nullptr,
                    const unsigned char* complete_items = nullptr);
 
-// The same for features [first_feature, end_feature) alone (the other
-// entries are left as they are): each feature's sums stand apart, so the
-// features can be split over threads.
-void cluster_means_of_features(int cluster_count, int rows, int columns,
-                               const double* const* data, const int* const* mask,
-                               const int* cluster_ids, double** centroids,
-                               int** centroid_mask, int transpose,
-                               const unsigned char* only,
-                               const unsigned char* complete_items, int first_feature,
-                               int end_feature);
-
 // median_scratch: one double per item.  Lists each cluster's members once
 // (scans all items per cluster and feature when that memory is short).
 void cluster_medians(int cluster_count, int rows, int columns,

@@ -112,6 +112,9 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         return;
     }
     probe_count = threads;
+    // Optional: without it the centroids are updated on the calling thread.
+    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
+    cluster_list = list_store_.get();
     member_distances = member_store_.get();
     block_nearest = nearest_store_.get();
     block_best = best_store_.get();

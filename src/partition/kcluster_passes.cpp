@@ -14,6 +14,39 @@ namespace lacuna {
 
 namespace {
 
+// The mean centroid of cluster j at features [first, stop) (at most eight),
+// for items as rows: cluster_means' sums, each over the members in
+// ascending order, kept in registers and written once.
+void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int j,
+                      int first, int stop) {
+    double sum[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    int count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int width = stop - first;
+    int whole = 0;
+    const int item_count = p.items.item_count();
+    for (int i = 0; i < item_count; ++i) {
+        if (w.trial_ids[i] != j) continue;
+        const double* const row = p.items.row(i) + first;
+        if (w.complete_items != nullptr && w.complete_items[i] != 0) {
+            for (int k = 0; k < width; ++k) sum[k] += row[k];
+            whole += 1;
+            continue;
+        }
+        const int* const present = p.items.mask_row(i) + first;
+        for (int k = 0; k < width; ++k) {
+            if (present[k] != 0) {
+                sum[k] += row[k];
+                count[k] += 1;
+            }
+        }
+    }
+    for (int k = 0; k < width; ++k) {
+        const int n = count[k] + whole;
+        w.centroids[j][first + k] = n > 0 ? sum[k] / n : 0.0;
+        w.centroid_mask[j][first + k] = n > 0 ? 1 : 0;
+    }
+}
+
 // The centroids of the clusters marked in `only` (all of them for null).
 void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
                        const unsigned char* only) {
@@ -22,16 +55,27 @@ void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
         cluster_medians(p.cluster_count, items.rows(), items.columns(),
                         items.data(), items.mask(), w.trial_ids, w.centroids,
                         w.centroid_mask, items.transpose(), w.median_scratch, only);
-    } else if (w.team != nullptr) {
-        // Each feature's sums stand apart: the features are split over the
-        // team, each sum still taking its items in ascending order.
-        const auto features = static_cast<std::size_t>(items.feature_count());
-        w.team->run(features, w.team->size(), [&](std::size_t begin, std::size_t end) noexcept {
-            cluster_means_of_features(p.cluster_count, items.rows(), items.columns(),
-                                      items.data(), items.mask(), w.trial_ids, w.centroids,
-                                      w.centroid_mask, items.transpose(), only,
-                                      w.complete_items, static_cast<int>(begin),
-                                      static_cast<int>(end));
+    } else if (w.team != nullptr && w.cluster_list != nullptr && items.items_are_rows()) {
+        // Each centroid's features stand apart: pieces of (cluster, eight
+        // features) are dealt out over the team.
+        constexpr int kGroup = 8;
+        const int groups = (items.feature_count() + kGroup - 1) / kGroup;
+        int wanted = 0;
+        for (int j = 0; j < p.cluster_count; ++j) wanted += only == nullptr || only[j] != 0;
+        int* const list = w.cluster_list;
+        int listed = 0;
+        for (int j = 0; j < p.cluster_count; ++j) {
+            if (only == nullptr || only[j] != 0) list[listed++] = j;
+        }
+        const auto pieces = static_cast<std::size_t>(wanted) * static_cast<std::size_t>(groups);
+        w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
+            for (std::size_t piece = begin; piece < end; ++piece) {
+                const int j = list[piece / static_cast<std::size_t>(groups)];
+                const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * kGroup;
+                const int stop = first + kGroup < items.feature_count() ? first + kGroup
+                                                                        : items.feature_count();
+                mean_of_features(p, w, j, first, stop);
+            }
         });
     } else {
         cluster_means(p.cluster_count, items.rows(), items.columns(),

@@ -74,6 +74,7 @@ public:
     int* block_nearest = nullptr;
     double* block_best = nullptr;
     int block_items = 0;
+    int* cluster_list = nullptr;  // room for the clusters to update
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -93,6 +94,8 @@ private:
     Scratch<double> best_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
+    Scratch<int> list_store_;
+
     bool ok_ = false;
 };
 

@@ -133,13 +133,16 @@ struct KmeansStep {
     const lacuna::KclusterWorkspace workspace;
 };
 
-// One reassignment step of k-means (centroids, then every item to its
-// nearest centroid), N = 100,000, F = 20; range(1) is K.  Comparable with
-// a peer's time per iteration.
+// One full k-means reassignment step (centroids, then every item compared
+// with every centroid: the first step of a pass, which no bound prunes),
+// N = 100,000, F = 20; range(1) is K.  Comparable with a peer's time per
+// iteration.
 void BM_KernelKmeansStep(benchmark::State& state) {
     const LaneChoice lanes(state);
-    const KmeansStep step(static_cast<int>(state.range(1)));
+    const int k = static_cast<int>(state.range(1));
+    const KmeansStep step(k);
     for (auto _ : state) {
+        lacuna::kcluster_start_pass(step.workspace, k);
         benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
     }
 }
@@ -148,14 +151,30 @@ BENCHMARK(BM_KernelKmeansStep)
     ->ArgsProduct({{0, 1, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond);
 
-// The same step on threads (the widest lane set): range(0) the thread
+// A step once the pass has settled (most of a pass's steps): the bounds
+// prove nearly every item stays, and the centroids whose members did not
+// change are not recomputed.
+void BM_KernelKmeansSettledStep(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    const KmeansStep step(k);
+    for (int warm = 0; warm < 4; ++warm) lacuna::kcluster_step(step.problem, step.workspace);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
+    }
+}
+BENCHMARK(BM_KernelKmeansSettledStep)->ArgName("K")->Arg(8)->Arg(32)
+    ->Unit(benchmark::kMillisecond);
+
+// The full step on threads (the widest lane set): range(0) the thread
 // count, range(1) K.
 void BM_KernelKmeansStepThreads(benchmark::State& state) {
     CLibSetthreads(static_cast<int>(state.range(0)));
     // Built after the thread count is set: the workspace sizes its scratch
     // by it.
-    const KmeansStep step(static_cast<int>(state.range(1)));
+    const int k = static_cast<int>(state.range(1));
+    const KmeansStep step(k);
     for (auto _ : state) {
+        lacuna::kcluster_start_pass(step.workspace, k);
         benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
     }
     CLibSetthreads(1);

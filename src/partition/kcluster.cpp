@@ -60,6 +60,9 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     median_scratch = median_store_.get();
     distances = distance_store_.get();
     recompute = recompute_store_.get();
+    // Optional: without it the centroids are updated on the calling thread.
+    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
+    cluster_list = list_store_.get();
     if (path == ManyPath::sweep) {
         centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
                                      p.cluster_count);
@@ -112,9 +115,6 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         return;
     }
     probe_count = threads;
-    // Optional: without it the centroids are updated on the calling thread.
-    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    cluster_list = list_store_.get();
     member_distances = member_store_.get();
     block_nearest = nearest_store_.get();
     block_best = best_store_.get();

@@ -60,9 +60,6 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     median_scratch = median_store_.get();
     distances = distance_store_.get();
     recompute = recompute_store_.get();
-    // Optional: without it the centroids are updated on the calling thread.
-    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    cluster_list = list_store_.get();
     if (path == ManyPath::sweep) {
         centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
                                      p.cluster_count);
@@ -113,6 +110,13 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         probe_busy.reset();
         block_items = 0;
         return;
+    }
+    // Optional: without them the centroids are updated on the calling thread.
+    list_store_ = Scratch<int>::allocate(3 * static_cast<std::size_t>(p.cluster_count) + 1);
+    member_store_list_ = Scratch<int>::allocate_int(block_items);
+    if (list_store_ && member_store_list_) {
+        cluster_list = list_store_.get();
+        member_list = member_store_list_.get();
     }
     probe_count = threads;
     member_distances = member_store_.get();

@@ -15,17 +15,16 @@ namespace lacuna {
 namespace {
 
 // The mean centroid of cluster j at features [first, stop) (at most eight),
-// for items as rows: cluster_means' sums, each over the members in
-// ascending order, kept in registers and written once.
+// for items as rows, from its members listed in ascending order:
+// cluster_means' sums, kept in registers and written once.
 void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int j,
-                      int first, int stop) {
+                      const int* member, int member_count, int first, int stop) {
     double sum[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     int count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     const int width = stop - first;
     int whole = 0;
-    const int item_count = p.items.item_count();
-    for (int i = 0; i < item_count; ++i) {
-        if (w.trial_ids[i] != j) continue;
+    for (int m = 0; m < member_count; ++m) {
+        const int i = member[m];
         const double* const row = p.items.row(i) + first;
         if (w.complete_items != nullptr && w.complete_items[i] != 0) {
             for (int k = 0; k < width; ++k) sum[k] += row[k];
@@ -57,24 +56,38 @@ void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
                         w.centroid_mask, items.transpose(), w.median_scratch, only);
     } else if (w.team != nullptr && w.cluster_list != nullptr && items.items_are_rows()) {
         // Each centroid's features stand apart: pieces of (cluster, eight
-        // features) are dealt out over the team.
+        // features) are dealt out over the team, each summing the cluster's
+        // members, listed first in ascending order (the sizes are exact).
+        const int k = p.cluster_count;
+        int* const list = w.cluster_list;
+        int* const start = list + k;
+        int* const next = start + k + 1;
+        int listed = 0;
+        int offset = 0;
+        for (int j = 0; j < k; ++j) {
+            next[j] = -1;
+            if (only != nullptr && only[j] == 0) continue;
+            list[listed] = j;
+            start[listed++] = offset;
+            next[j] = offset;
+            offset += w.cluster_sizes[j];
+        }
+        start[listed] = offset;
+        const int* const ids = w.trial_ids;
+        for (int i = 0; i < p.items.item_count(); ++i) {
+            if (next[ids[i]] >= 0) w.member_list[next[ids[i]]++] = i;
+        }
         constexpr int kGroup = 8;
         const int groups = (items.feature_count() + kGroup - 1) / kGroup;
-        int wanted = 0;
-        for (int j = 0; j < p.cluster_count; ++j) wanted += only == nullptr || only[j] != 0;
-        int* const list = w.cluster_list;
-        int listed = 0;
-        for (int j = 0; j < p.cluster_count; ++j) {
-            if (only == nullptr || only[j] != 0) list[listed++] = j;
-        }
-        const auto pieces = static_cast<std::size_t>(wanted) * static_cast<std::size_t>(groups);
+        const auto pieces = static_cast<std::size_t>(listed) * static_cast<std::size_t>(groups);
         w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
             for (std::size_t piece = begin; piece < end; ++piece) {
-                const int j = list[piece / static_cast<std::size_t>(groups)];
+                const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
                 const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * kGroup;
                 const int stop = first + kGroup < items.feature_count() ? first + kGroup
                                                                         : items.feature_count();
-                mean_of_features(p, w, j, first, stop);
+                mean_of_features(p, w, list[l], w.member_list + start[l],
+                                 start[l + 1] - start[l], first, stop);
             }
         });
     } else {

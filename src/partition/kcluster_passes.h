@@ -74,7 +74,11 @@ public:
     int* block_nearest = nullptr;
     double* block_best = nullptr;
     int block_items = 0;
-    int* cluster_list = nullptr;  // room for the clusters to update
+    // With threads: room for the clusters whose centroids are updated, where
+    // their members start in member_list and where the next goes (3K + 1
+    // ints), and for every item in member_list.
+    int* cluster_list = nullptr;
+    int* member_list = nullptr;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -95,6 +99,7 @@ private:
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
     Scratch<int> list_store_;
+    Scratch<int> member_store_list_;
 
     bool ok_ = false;
 };

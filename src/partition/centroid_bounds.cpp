@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "numeric/lane_set.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace lacuna {
 
 namespace {
@@ -14,6 +20,50 @@ namespace {
 // to underflow inside a product, which the absolute widening does not cover.
 constexpr double kSmallestWeight = 1e-250;
 constexpr double kLargestWeight = 1e250;
+
+#if defined(__x86_64__)
+// Four pairs' sums side by side, one lane each: four features of every row
+// loaded at once and turned so that a vector holds one feature of the four
+// pairs; each lane still adds its terms one at a time in feature order,
+// formed as the scalar loop forms them (no FMA).
+__attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
+                                                     const double* const c[4],
+                                                     const double* weights, int count,
+                                                     bool squared, double* sums) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d s = _mm256_setzero_pd();
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const __m256d t0 = _mm256_sub_pd(_mm256_loadu_pd(x[0] + f), _mm256_loadu_pd(c[0] + f));
+        const __m256d t1 = _mm256_sub_pd(_mm256_loadu_pd(x[1] + f), _mm256_loadu_pd(c[1] + f));
+        const __m256d t2 = _mm256_sub_pd(_mm256_loadu_pd(x[2] + f), _mm256_loadu_pd(c[2] + f));
+        const __m256d t3 = _mm256_sub_pd(_mm256_loadu_pd(x[3] + f), _mm256_loadu_pd(c[3] + f));
+        const __m256d lo01 = _mm256_unpacklo_pd(t0, t1);
+        const __m256d hi01 = _mm256_unpackhi_pd(t0, t1);
+        const __m256d lo23 = _mm256_unpacklo_pd(t2, t3);
+        const __m256d hi23 = _mm256_unpackhi_pd(t2, t3);
+        const __m256d by_feature[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20),
+                                       _mm256_permute2f128_pd(hi01, hi23, 0x20),
+                                       _mm256_permute2f128_pd(lo01, lo23, 0x31),
+                                       _mm256_permute2f128_pd(hi01, hi23, 0x31)};
+        for (int q = 0; q < 4; ++q) {
+            const __m256d w = _mm256_set1_pd(weights[f + q]);
+            const __m256d t = by_feature[q];
+            s = _mm256_add_pd(s, squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
+                                         : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w));
+        }
+    }
+    for (; f < count; ++f) {
+        const __m256d t = _mm256_set_pd(x[3][f] - c[3][f], x[2][f] - c[2][f],
+                                        x[1][f] - c[1][f], x[0][f] - c[0][f]);
+        const __m256d w = _mm256_set1_pd(weights[f]);
+        s = _mm256_add_pd(s, squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
+                                     : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w));
+    }
+    _mm256_storeu_pd(sums, s);
+    _mm256_zeroupper();
+}
+#endif
 
 bool all_present(const ItemView& view, int item) {
     for (int f = 0; f < view.feature_count(); ++f) {
@@ -164,6 +214,14 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
         x[u] = items.row(four_items[u]);
         c[u] = centroids.row(ids[four_items[u]]);
     }
+#if defined(__x86_64__)
+    if (active_lane_set() == LaneSet::avx2) {
+        double sums[4];
+        pair_sums4_avx2(x, c, weights_, feature_count_, squared_, sums);
+        for (int u = 0; u < 4; ++u) out[u] = sums[u] / total_weight_;
+        return;
+    }
+#endif
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     if (squared_) {
         for (int f = 0; f < feature_count_; ++f) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/thread_setting.h"
+#include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "partition/kcluster.h"
 #include "support/row_pointer_matrix.h"
@@ -126,11 +127,19 @@ TEST(PrunedSearch, SamePartitionsTotalsAndCountsAsTheFullSearch) {
                     const std::vector<int> start(d.rows, 0);
                     const Outcome full = run(d, m, 0, passes, method, metric,
                                              lacuna::ManyPath::pair_by_pair, start);
-                    const Outcome pruned = run(d, m, 0, passes, method, metric,
-                                               lacuna::ManyPath::sweep, start);
-                    EXPECT_EQ(pruned.ids, full.ids);
-                    EXPECT_EQ(pruned.error_bits, full.error_bits);
-                    EXPECT_EQ(pruned.found, full.found);
+                    // Every instruction set of the sweeps and of the own
+                    // distances recomputed four at a time.
+                    for (auto set : {lacuna::LaneSet::plain, lacuna::LaneSet::sse2,
+                                     lacuna::LaneSet::avx2}) {
+                        if (!lacuna::lane_set_available(set)) continue;
+                        lacuna::force_lane_set(set);
+                        const Outcome pruned = run(d, m, 0, passes, method, metric,
+                                                   lacuna::ManyPath::sweep, start);
+                        EXPECT_EQ(pruned.ids, full.ids) << lacuna::lane_set_name(set);
+                        EXPECT_EQ(pruned.error_bits, full.error_bits);
+                        EXPECT_EQ(pruned.found, full.found);
+                    }
+                    lacuna::force_lane_set(lacuna::best_lane_set());
                 }
             }
         }

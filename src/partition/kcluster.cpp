@@ -2,6 +2,7 @@
 
 #include "partition/kcluster_passes.h"
 
+#include <cstdint>
 #include <new>
 
 namespace lacuna {
@@ -91,8 +92,11 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
                    configured_thread_count(), kItemsPerThread);
     if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
     block_items = p.items.item_count();
-    member_store_ = Scratch<double>::allocate(
-        threads * static_cast<std::size_t>(p.cluster_count));
+    // Each thread's distances on cache lines of their own: threads writing
+    // to one line would take it from each other at every item.
+    constexpr std::size_t kLine = 8;  // doubles
+    distance_stride = (static_cast<std::size_t>(p.cluster_count) + kLine - 1) / kLine * kLine;
+    member_store_ = Scratch<double>::allocate(threads * distance_stride + kLine);
     nearest_store_ = Scratch<int>::allocate_int(block_items);
     best_store_ = Scratch<double>::allocate_int(block_items);
     team.reset(new (std::nothrow) ThreadTeam(threads));
@@ -120,6 +124,9 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
     }
     probe_count = threads;
     member_distances = member_store_.get();
+    const std::size_t misalignment =
+        reinterpret_cast<std::uintptr_t>(member_distances) % (kLine * sizeof(double));
+    if (misalignment != 0) member_distances += kLine - misalignment / sizeof(double);
     block_nearest = nearest_store_.get();
     block_best = best_store_.get();
 }

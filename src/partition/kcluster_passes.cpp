@@ -14,14 +14,24 @@ namespace lacuna {
 
 namespace {
 
-// The mean centroid of cluster j at features [first, stop) (at most eight),
-// for items as rows, from its members listed in ascending order:
-// cluster_means' sums, kept in registers and written once.
+// The mean centroid of cluster j at features [first, stop), for items as
+// rows, from its members listed in ascending order: cluster_means' sums,
+// kept in registers for up to eight features, in the centroid's own row
+// for more.
 void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int j,
                       const int* member, int member_count, int first, int stop) {
-    double sum[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-    int count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    constexpr int kRegisters = 8;
     const int width = stop - first;
+    double local_sum[kRegisters] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    int local_count[kRegisters] = {0, 0, 0, 0, 0, 0, 0, 0};
+    double* const sum = width <= kRegisters ? local_sum : w.centroids[j] + first;
+    int* const count = width <= kRegisters ? local_count : w.centroid_mask[j] + first;
+    if (width > kRegisters) {
+        for (int k = 0; k < width; ++k) {
+            sum[k] = 0.0;
+            count[k] = 0;
+        }
+    }
     int whole = 0;
     for (int m = 0; m < member_count; ++m) {
         const int i = member[m];
@@ -77,15 +87,16 @@ void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
         for (int i = 0; i < p.items.item_count(); ++i) {
             if (next[ids[i]] >= 0) w.member_list[next[ids[i]]++] = i;
         }
-        constexpr int kGroup = 8;
-        const int groups = (items.feature_count() + kGroup - 1) / kGroup;
+        const int features = items.feature_count();
+        const bool split = static_cast<std::size_t>(listed) < w.team->size();
+        const int group = split ? 8 : (features > 0 ? features : 1);
+        const int groups = (features + group - 1) / group;
         const auto pieces = static_cast<std::size_t>(listed) * static_cast<std::size_t>(groups);
         w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
             for (std::size_t piece = begin; piece < end; ++piece) {
                 const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
-                const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * kGroup;
-                const int stop = first + kGroup < items.feature_count() ? first + kGroup
-                                                                        : items.feature_count();
+                const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * group;
+                const int stop = first + group < features ? first + group : features;
                 mean_of_features(p, w, list[l], w.member_list + start[l],
                                  start[l + 1] - start[l], first, stop);
             }
@@ -193,11 +204,9 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
 // Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
 // team, each piece in a slot of scratch of its own.
 template <class Find>
-void on_threads(const KclusterProblem& p, const KclusterWorkspace& w, int first,
-                int end, Find&& find) {
+void on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
     const auto count = static_cast<std::size_t>(end - first);
     const std::size_t parts = w.team->size();
-    const auto k = static_cast<std::size_t>(p.cluster_count);
     w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
         // A free slot of scratch: no more pieces run at once than the team
         // has threads, and there is a slot for each.
@@ -209,7 +218,7 @@ void on_threads(const KclusterProblem& p, const KclusterWorkspace& w, int first,
             slot = slot + 1 < w.probe_count ? slot + 1 : 0;
         }
         find(first + static_cast<int>(begin), first + static_cast<int>(stop),
-             &w.probes[slot], w.member_distances + slot * k);
+             &w.probes[slot], w.member_distances + slot * w.distance_stride);
         w.probe_busy[slot].store(false, std::memory_order_release);
     });
 }
@@ -218,7 +227,7 @@ void on_threads(const KclusterProblem& p, const KclusterWorkspace& w, int first,
 // w.block_nearest[u] and w.block_best[u], split over the team.
 void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
-    on_threads(p, w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
+    on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
             const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
             w.block_nearest[i - first] = n.centroid;
@@ -276,7 +285,7 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     const bool bounded = w.bounds.active();
     if (bounded) {
         if (threaded) {
-            on_threads(p, w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+            on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                 double* d) {
                 find_with_bounds(p, w, begin, stop, probe, d, lanes);
             });

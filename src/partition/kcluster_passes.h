@@ -71,6 +71,7 @@ public:
     std::unique_ptr<std::atomic<bool>[]> probe_busy;
     std::size_t probe_count = 0;
     double* member_distances = nullptr;
+    std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
     int* block_nearest = nullptr;
     double* block_best = nullptr;
     int block_items = 0;

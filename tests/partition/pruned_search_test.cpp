@@ -175,19 +175,23 @@ TEST(PrunedSearch, ColumnItemsAndAnEmptyStartingCluster) {
 }
 
 TEST(PrunedSearch, SameResultsAtAnyThreadCount) {
-    const Data d = blobs("blobs, some items with gaps", 4000, 6, 9, 1.0, 0.01, 21);
-    const RowPointerMatrix m(d.rows, d.columns, d.values, d.present);
-    const std::vector<int> start(d.rows, 0);
-    for (char metric : {'e', 'b'}) {
-        SCOPED_TRACE(metric);
-        const Outcome want =
-            run(d, m, 0, 3, 'a', metric, lacuna::ManyPath::pair_by_pair, start);
-        for (int threads : {1, 2, 7}) {
-            lacuna::set_thread_count(threads);
-            const Outcome got = run(d, m, 0, 3, 'a', metric, lacuna::ManyPath::sweep, start);
-            EXPECT_EQ(got.ids, want.ids) << threads;
-            EXPECT_EQ(got.error_bits, want.error_bits) << threads;
-            EXPECT_EQ(got.found, want.found) << threads;
+    // Six features (a thread's piece of a centroid in registers) and twenty
+    // (in the centroid's row, or split in eights when few clusters change).
+    for (const Data& d : {blobs("blobs, some items with gaps", 4000, 6, 9, 1.0, 0.01, 21),
+                          blobs("twenty features, some gaps", 3000, 20, 5, 1.0, 0.01, 22)}) {
+        const RowPointerMatrix m(d.rows, d.columns, d.values, d.present);
+        const std::vector<int> start(d.rows, 0);
+        for (char metric : {'e', 'b'}) {
+            SCOPED_TRACE(testing::Message() << d.name << " metric " << metric);
+            const Outcome want =
+                run(d, m, 0, 3, 'a', metric, lacuna::ManyPath::pair_by_pair, start);
+            for (int threads : {1, 2, 7}) {
+                lacuna::set_thread_count(threads);
+                const Outcome got = run(d, m, 0, 3, 'a', metric, lacuna::ManyPath::sweep, start);
+                EXPECT_EQ(got.ids, want.ids) << threads;
+                EXPECT_EQ(got.error_bits, want.error_bits) << threads;
+                EXPECT_EQ(got.found, want.found) << threads;
+            }
         }
     }
     lacuna::set_thread_count(1);

@@ -260,10 +260,6 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     const unsigned char* const complete = item_complete_;
     const unsigned char* const moved = moved_.get();
     const auto k = static_cast<std::size_t>(cluster_count_);
-    // Four at a time where the centroids and items are rows: four sums
-    // side by side, each in feature order.
-    int waiting[4];
-    int count = 0;
     const auto settle = [&](int i, double distance) {
         const int own = ids[i];
         const double v = distance == distance ? distance : measure(i, own);
@@ -271,22 +267,47 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
         bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
             stored_bound(v, own);
     };
-    for (int i = first; i < end; ++i) {
-        const int own = ids[i];
-        if (complete[i] == 0 || moved[own] == 0) continue;
-        if (centroid_complete_[static_cast<std::size_t>(own)] == 0 || !items.items_are_rows()) {
-            settle(i, pair(items, centroids, i, own, measure));
-            continue;
+    // The items to renew are listed a chunk at a time without a branch (a
+    // quarter of the items, say, in no order a predictor learns), then
+    // taken four at a time where the centroids and items are rows: four
+    // sums side by side, each in feature order.
+    constexpr int kChunk = 256;
+    int listed[kChunk];
+    const bool rows = items.items_are_rows();
+    for (int start = first; start < end; start += kChunk) {
+        const int stop = end - start < kChunk ? end : start + kChunk;
+        int count = 0;
+        for (int i = start; i < stop; ++i) {
+            listed[count] = i;
+            count += (complete[i] != 0) & (moved[ids[i]] != 0);
         }
-        waiting[count++] = i;
-        if (count < 4) continue;
-        double four[4];
-        complete_pairs4(items, centroids, waiting, ids, four);
-        for (int u = 0; u < 4; ++u) settle(waiting[u], four[u]);
-        count = 0;
-    }
-    for (int u = 0; u < count; ++u) {
-        settle(waiting[u], complete_pair(items, waiting[u], centroids, ids[waiting[u]]));
+        int u = 0;
+        if (rows) {
+            int four_items[4];
+            int gathered = 0;
+            for (; u < count; ++u) {
+                const int i = listed[u];
+                if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+                    settle(i, pair(items, centroids, i, ids[i], measure));
+                    continue;
+                }
+                four_items[gathered++] = i;
+                if (gathered < 4) continue;
+                double four[4];
+                complete_pairs4(items, centroids, four_items, ids, four);
+                for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
+                gathered = 0;
+            }
+            for (int q = 0; q < gathered; ++q) {
+                const int i = four_items[q];
+                settle(i, complete_pair(items, i, centroids, ids[i]));
+            }
+        } else {
+            for (; u < count; ++u) {
+                const int i = listed[u];
+                settle(i, pair(items, centroids, i, ids[i], measure));
+            }
+        }
     }
 }
 

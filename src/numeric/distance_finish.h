@@ -99,4 +99,17 @@ inline double spearman_from(double sxx, double syy, double sxy, int m) {
     return 1.0 - (sxy / m - mean_rank_squared) / std::sqrt(dx * dy);
 }
 
+// The same from the two lists of m ranks, the sums taken in list order.
+inline double spearman_from_ranks(const double* rx, const double* ry, int m) {
+    double sxx = 0.0;
+    double syy = 0.0;
+    double sxy = 0.0;
+    for (int i = 0; i < m; ++i) {
+        sxx += rx[i] * rx[i];
+        syy += ry[i] * ry[i];
+        sxy += ry[i] * rx[i];
+    }
+    return spearman_from(sxx, syy, sxy, m);
+}
+
 }  // namespace lacuna

@@ -239,15 +239,7 @@ double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
     shared_ranks(sorted_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n),
                  sorted_count_[j], values_.get() + first, kPanelLanes, shared, position,
                  probe.buffer_.get(), ry);
-    double sxx = 0.0;
-    double syy = 0.0;
-    double sxy = 0.0;
-    for (int i = 0; i < m; ++i) {
-        sxx += rx[i] * rx[i];
-        syy += ry[i] * ry[i];
-        sxy += ry[i] * rx[i];
-    }
-    return spearman_from(sxx, syy, sxy, m);
+    return spearman_from_ranks(rx, ry, m);
 }
 
 void PanelSweep::pack(const ItemView& items, int count) {

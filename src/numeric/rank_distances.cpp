@@ -31,16 +31,7 @@ double spearman_distance(int n, const double* const* data1,
     rank_values_into(m, xs, rx, scratch.order.get(), radix);
     rank_values_into(m, ys, ry, scratch.order.get(), radix);
 
-    double sxx = 0.0;
-    double syy = 0.0;
-    double sxy = 0.0;
-    for (int i = 0; i < m; ++i) {
-        sxx += rx[i] * rx[i];
-        syy += ry[i] * ry[i];
-        sxy += ry[i] * rx[i];
-    }
-
-    return spearman_from(sxx, syy, sxy, m);
+    return spearman_from_ranks(rx, ry, m);
 }
 
 double kendall_distance(int n, const double* const* data1,

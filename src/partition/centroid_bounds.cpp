@@ -8,8 +8,10 @@
 
 #include "numeric/lane_set.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
+
+#include "numeric/transpose4_avx2.h"
 #endif
 
 namespace lacuna {
@@ -21,7 +23,7 @@ namespace {
 constexpr double kSmallestWeight = 1e-250;
 constexpr double kLargestWeight = 1e250;
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 // Four pairs' sums side by side, one lane each: four features of every row
 // loaded at once and turned so that a vector holds one feature of the four
 // pairs; each lane still adds its terms one at a time in feature order,
@@ -34,18 +36,13 @@ __attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
     __m256d s = _mm256_setzero_pd();
     int f = 0;
     for (; f + 4 <= count; f += 4) {
-        const __m256d t0 = _mm256_sub_pd(_mm256_loadu_pd(x[0] + f), _mm256_loadu_pd(c[0] + f));
-        const __m256d t1 = _mm256_sub_pd(_mm256_loadu_pd(x[1] + f), _mm256_loadu_pd(c[1] + f));
-        const __m256d t2 = _mm256_sub_pd(_mm256_loadu_pd(x[2] + f), _mm256_loadu_pd(c[2] + f));
-        const __m256d t3 = _mm256_sub_pd(_mm256_loadu_pd(x[3] + f), _mm256_loadu_pd(c[3] + f));
-        const __m256d lo01 = _mm256_unpacklo_pd(t0, t1);
-        const __m256d hi01 = _mm256_unpackhi_pd(t0, t1);
-        const __m256d lo23 = _mm256_unpacklo_pd(t2, t3);
-        const __m256d hi23 = _mm256_unpackhi_pd(t2, t3);
-        const __m256d by_feature[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20),
-                                       _mm256_permute2f128_pd(hi01, hi23, 0x20),
-                                       _mm256_permute2f128_pd(lo01, lo23, 0x31),
-                                       _mm256_permute2f128_pd(hi01, hi23, 0x31)};
+        // Each item's four differences, then turned: by_feature[q] holds
+        // feature f + q of the four items.
+        __m256d by_feature[4];
+        for (int u = 0; u < 4; ++u) {
+            by_feature[u] = _mm256_sub_pd(_mm256_loadu_pd(x[u] + f), _mm256_loadu_pd(c[u] + f));
+        }
+        transpose4(by_feature[0], by_feature[1], by_feature[2], by_feature[3]);
         for (int q = 0; q < 4; ++q) {
             const __m256d w = _mm256_set1_pd(weights[f + q]);
             const __m256d t = by_feature[q];
@@ -214,7 +211,7 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
         x[u] = items.row(four_items[u]);
         c[u] = centroids.row(ids[four_items[u]]);
     }
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
     if (active_lane_set() == LaneSet::avx2) {
         double sums[4];
         pair_sums4_avx2(x, c, weights_, feature_count_, squared_, sums);

@@ -3,6 +3,8 @@
 #if defined(__x86_64__) && defined(__SSE2__)
 #define LACUNA_ROW_KERNELS_X86 1
 #include <immintrin.h>
+
+#include "numeric/transpose4_avx2.h"
 #endif
 
 namespace lacuna {
@@ -169,52 +171,20 @@ inline void rotate_pairs(__m128d& p, __m128d& q, __m128d ct, __m128d st) {
     q = out;
 }
 
-// Positions in blocks of four vectors, so that four independent chains
-// hide the latency of each rotation; a block takes every chain before the
-// next block is read.
-void rotate_across_rows_sse2(double* const* rows, const RotationChain* chains,
-                             std::size_t chain_count, const double* c, const double* s,
-                             std::size_t begin, std::size_t end) {
-    constexpr std::size_t kBlock = 8;
-    std::size_t r = begin;
-    for (; r + kBlock <= end; r += kBlock) {
-        std::size_t offset = 0;
-        for (std::size_t h = 0; h < chain_count; ++h) {
-            const std::size_t count = chains[h].count;
-            double* const* chain_rows = rows + chains[h].first;
-            if (count == 0) continue;
-            __m128d p0 = _mm_loadu_pd(chain_rows[0] + r);
-            __m128d p1 = _mm_loadu_pd(chain_rows[0] + r + 2);
-            __m128d p2 = _mm_loadu_pd(chain_rows[0] + r + 4);
-            __m128d p3 = _mm_loadu_pd(chain_rows[0] + r + 6);
-            for (std::size_t t = 0; t < count; ++t) {
-                const __m128d ct = _mm_set1_pd(c[offset + t]);
-                const __m128d st = _mm_set1_pd(s[offset + t]);
-                double* low = chain_rows[t] + r;
-                const double* high = chain_rows[t + 1] + r;
-                __m128d q0 = _mm_loadu_pd(high);
-                __m128d q1 = _mm_loadu_pd(high + 2);
-                __m128d q2 = _mm_loadu_pd(high + 4);
-                __m128d q3 = _mm_loadu_pd(high + 6);
-                rotate_pairs(p0, q0, ct, st);
-                rotate_pairs(p1, q1, ct, st);
-                rotate_pairs(p2, q2, ct, st);
-                rotate_pairs(p3, q3, ct, st);
-                _mm_storeu_pd(low, q0);
-                _mm_storeu_pd(low + 2, q1);
-                _mm_storeu_pd(low + 4, q2);
-                _mm_storeu_pd(low + 6, q3);
-            }
-            double* last = chain_rows[count] + r;
-            _mm_storeu_pd(last, p0);
-            _mm_storeu_pd(last + 2, p1);
-            _mm_storeu_pd(last + 4, p2);
-            _mm_storeu_pd(last + 6, p3);
-            offset += count;
-        }
-    }
-    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
-}
+namespace sse2_lanes {
+struct Lanes {
+    using V = __m128d;
+    static constexpr std::size_t kWidth = 2;
+    static V load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+    static V splat(double a) { return _mm_set1_pd(a); }
+    static void rotate(V& p, V& q, V ct, V st) { rotate_pairs(p, q, ct, st); }
+    static void finish() {}
+};
+#define LACUNA_LANES
+#include "pca/rotate_across_body.inc"
+#undef LACUNA_LANES
+}  // namespace sse2_lanes
 
 // -------------------------------------------------------------- AVX2
 // Compiled for AVX2 only (no FMA: products and sums stay separate).
@@ -243,63 +213,22 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
-__attribute__((target("avx2"))) void rotate_across_rows_avx2(
-    double* const* rows, const RotationChain* chains, std::size_t chain_count,
-    const double* c, const double* s, std::size_t begin, std::size_t end) {
-    constexpr std::size_t kBlock = 16;
-    std::size_t r = begin;
-    for (; r + kBlock <= end; r += kBlock) {
-        std::size_t offset = 0;
-        for (std::size_t h = 0; h < chain_count; ++h) {
-            const std::size_t count = chains[h].count;
-            double* const* chain_rows = rows + chains[h].first;
-            if (count == 0) continue;
-            __m256d p0 = _mm256_loadu_pd(chain_rows[0] + r);
-            __m256d p1 = _mm256_loadu_pd(chain_rows[0] + r + 4);
-            __m256d p2 = _mm256_loadu_pd(chain_rows[0] + r + 8);
-            __m256d p3 = _mm256_loadu_pd(chain_rows[0] + r + 12);
-            for (std::size_t t = 0; t < count; ++t) {
-                const __m256d ct = _mm256_set1_pd(c[offset + t]);
-                const __m256d st = _mm256_set1_pd(s[offset + t]);
-                double* low = chain_rows[t] + r;
-                const double* high = chain_rows[t + 1] + r;
-                __m256d q0 = _mm256_loadu_pd(high);
-                __m256d q1 = _mm256_loadu_pd(high + 4);
-                __m256d q2 = _mm256_loadu_pd(high + 8);
-                __m256d q3 = _mm256_loadu_pd(high + 12);
-                rotate_lanes(p0, q0, ct, st);
-                rotate_lanes(p1, q1, ct, st);
-                rotate_lanes(p2, q2, ct, st);
-                rotate_lanes(p3, q3, ct, st);
-                _mm256_storeu_pd(low, q0);
-                _mm256_storeu_pd(low + 4, q1);
-                _mm256_storeu_pd(low + 8, q2);
-                _mm256_storeu_pd(low + 12, q3);
-            }
-            double* last = chain_rows[count] + r;
-            _mm256_storeu_pd(last, p0);
-            _mm256_storeu_pd(last + 4, p1);
-            _mm256_storeu_pd(last + 8, p2);
-            _mm256_storeu_pd(last + 12, p3);
-            offset += count;
-        }
+namespace avx2_lanes {
+struct Lanes {
+    using V = __m256d;
+    static constexpr std::size_t kWidth = 4;
+    LACUNA_AVX2_INLINE static V load(const double* p) { return _mm256_loadu_pd(p); }
+    LACUNA_AVX2_INLINE static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    LACUNA_AVX2_INLINE static V splat(double a) { return _mm256_set1_pd(a); }
+    LACUNA_AVX2_INLINE static void rotate(V& p, V& q, V ct, V st) {
+        rotate_lanes(p, q, ct, st);
     }
-    _mm256_zeroupper();
-    if (r < end) rotate_across_rows_scalar(rows, chains, chain_count, c, s, r, end);
-}
-
-// Rows 4q..4q+3 of a 4 x 4 block become its columns (and back).
-LACUNA_AVX2_INLINE void transpose4(__m256d& a0, __m256d& a1,
-                                                       __m256d& a2, __m256d& a3) {
-    const __m256d t0 = _mm256_unpacklo_pd(a0, a1);
-    const __m256d t1 = _mm256_unpackhi_pd(a0, a1);
-    const __m256d t2 = _mm256_unpacklo_pd(a2, a3);
-    const __m256d t3 = _mm256_unpackhi_pd(a2, a3);
-    a0 = _mm256_permute2f128_pd(t0, t2, 0x20);
-    a1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-    a2 = _mm256_permute2f128_pd(t0, t2, 0x31);
-    a3 = _mm256_permute2f128_pd(t1, t3, 0x31);
-}
+    LACUNA_AVX2_INLINE static void finish() { _mm256_zeroupper(); }
+};
+#define LACUNA_LANES __attribute__((target("avx2")))
+#include "pca/rotate_across_body.inc"
+#undef LACUNA_LANES
+}  // namespace avx2_lanes
 
 LACUNA_AVX2_INLINE __m256d gather4(double* const* x,
                                                        std::size_t t) {
@@ -401,9 +330,9 @@ bool processor_has_avx2() {
 constexpr RowKernels kScalar{add_scaled_scalar, rotate_across_rows_scalar,
                              rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, rotate_across_rows_sse2,
+constexpr RowKernels kSse2{add_scaled_sse2, sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, rotate_across_rows_avx2,
+constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 #endif
 

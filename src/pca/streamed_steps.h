@@ -18,6 +18,7 @@
 #include "frame/scratch.h"
 #include "pca/decomposition_view.h"
 #include "pca/part_limits.h"
+#include "pca/plain_steps.h"
 #include "pca/row_kernels.h"
 
 namespace lacuna {
@@ -79,12 +80,7 @@ public:
     template <class View>
     void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {
         apply_pending(view, m);
-        for (int r = 0; r < m; ++r) {
-            const double a = view.b(r, p);
-            const double b = view.b(r, q);
-            view.b(r, p) = a * c + b * s;
-            view.b(r, q) = b * c - a * s;
-        }
+        PlainSteps::rotate_b(view, m, p, q, c, s);
     }
     // Column k of V is negated when its value has converged; no later
     // rotation touches column k (the sweeps that follow work below k), so

@@ -69,6 +69,33 @@ bool start_usable(int passes, int cluster_count, const HostArray<int>& ids, int 
     return usable;
 }
 
+// A k-medoids solution as the host receives it: every item names a medoid
+// that is its own medoid and a cluster number, and the two describe one
+// partition.
+std::string check_medoid_labels(const HostArray<int>& ids, const HostArray<int>& numbers,
+                                int n, int cluster_count) {
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= n) return say("item %d has medoid %d of %d items", i, ids[i], n);
+        if (numbers[i] < 0 || numbers[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, numbers[i], cluster_count);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (ids[ids[i]] != ids[i]) {
+            return say("item %d has medoid %d, which belongs to medoid %d", i, ids[i], ids[ids[i]]);
+        }
+        for (int j = 0; j < i; ++j) {
+            if ((ids[i] == ids[j]) != (numbers[i] == numbers[j])) {
+                return say("items %d and %d: medoids (%d, %d) and cluster numbers (%d, %d) "
+                           "describe different partitions",
+                           j, i, ids[j], ids[i], numbers[j], numbers[i]);
+            }
+        }
+    }
+    return {};
+}
+
+
 // A tree export's two tables for `nodes` joins, filled with markers before
 // the call, with copies of them, so that a refusal that writes shows.
 struct MarkedTreeTables {
@@ -400,23 +427,8 @@ std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& 
     }
     const int most = passes > 1 ? passes : 1;
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= n) return say("item %d has medoid %d of %d items", i, ids[i], n);
-        if (numbers[i] < 0 || numbers[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, numbers[i], cluster_count);
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        if (ids[ids[i]] != ids[i]) {
-            return say("item %d has medoid %d, which belongs to medoid %d", i, ids[i], ids[ids[i]]);
-        }
-        for (int j = 0; j < i; ++j) {
-            if ((ids[i] == ids[j]) != (numbers[i] == numbers[j])) {
-                return say("items %d and %d: medoids (%d, %d) and cluster numbers (%d, %d) "
-                           "describe different partitions",
-                           j, i, ids[j], ids[i], numbers[j], numbers[i]);
-            }
-        }
+    if (std::string bad = check_medoid_labels(ids, numbers, n, cluster_count); !bad.empty()) {
+        return bad;
     }
     if (bounded_metric(metric) && in.moderate() &&
         moderate_weights(weights, in.feature_count(transpose)) &&
@@ -948,20 +960,8 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
     }
     const int most = passes > 1 ? passes : 1;
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= n) return say("item %d has medoid %d of %d items", i, ids[i], n);
-        if (numbers[i] < 0 || numbers[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, numbers[i], cluster_count);
-        }
-        if (ids[ids[i]] != ids[i]) {
-            return say("item %d has medoid %d, which belongs to medoid %d", i, ids[i], ids[ids[i]]);
-        }
-        for (int j = 0; j < i; ++j) {
-            if ((ids[i] == ids[j]) != (numbers[i] == numbers[j])) {
-                return say("items %d and %d: medoids and cluster numbers describe different "
-                           "partitions", j, i);
-            }
-        }
+    if (std::string bad = check_medoid_labels(ids, numbers, n, cluster_count); !bad.empty()) {
+        return bad;
     }
     if (!finite_non_negative(distances, n)) return {};
     // The error is the sum, in item order, of each item's distance to its

@@ -29,6 +29,13 @@ public:
     bool present(int item, int feature) const {
         return (by_rows_ ? mask_[item][feature] : mask_[feature][item]) != 0;
     }
+    // Every feature of the item present.
+    bool complete(int item) const {
+        for (int k = 0; k < feature_count(); ++k) {
+            if (!present(item, k)) return false;
+        }
+        return true;
+    }
 
     // An item's values and mask entries side by side; items as rows only.
     const double* row(int item) const { return data_[item]; }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "numeric/lane_set.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -62,13 +61,6 @@ __attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
 }
 #endif
 
-bool all_present(const ItemView& view, int item) {
-    for (int f = 0; f < view.feature_count(); ++f) {
-        if (!view.present(item, f)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* complete_items,
@@ -102,8 +94,6 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     bounds_ = Scratch<float>::allocate(bound_count);
     own_distance_ = Scratch<double>::allocate(items_n);
     own_limit_ = Scratch<float>::allocate(items_n);
-    nearest_ = Scratch<int>::allocate(items_n);
-    best_ = Scratch<double>::allocate(items_n);
     std::size_t centroid_values = 0;
     if (!checked_bytes(k, static_cast<std::size_t>(feature_count_), centroid_values)) return;
     previous_ = Scratch<double>::allocate(centroid_values);
@@ -111,7 +101,7 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     moved_ = Scratch<unsigned char>::zeroed(k);
     travelled_ = Scratch<double>::zeroed(k);
     others_ = Scratch<float>::allocate(items_n);
-    if (!bounds_ || !own_distance_ || !own_limit_ || !nearest_ || !best_ || !previous_ ||
+    if (!bounds_ || !own_distance_ || !own_limit_ || !previous_ ||
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
@@ -173,7 +163,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         if (fresh) travelled_[slot] = 0.0;
         if (recomputed[j] == 0) continue;
         const bool was_complete = centroid_complete_[slot] != 0;
-        const bool complete = all_present(centroids, j);
+        const bool complete = centroids.complete(j);
         centroid_complete_[slot] = complete ? 1 : 0;
         if (fresh) continue;
         const double* const kept = previous_.get() + slot * feature_count_;
@@ -203,7 +193,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
 }
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,
-                                     const int* four_items, const int* ids,
+                                     const int* four_items, const int* ids, bool avx2,
                                      double* out) const {
     const double* x[4];
     const double* c[4];
@@ -212,12 +202,14 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
         c[u] = centroids.row(ids[four_items[u]]);
     }
 #if defined(__x86_64__) && defined(__SSE2__)
-    if (active_lane_set() == LaneSet::avx2) {
+    if (avx2) {
         double sums[4];
         pair_sums4_avx2(x, c, weights_, feature_count_, squared_, sums);
         for (int u = 0; u < 4; ++u) out[u] = sums[u] / total_weight_;
         return;
     }
+#else
+    static_cast<void>(avx2);  // only x86 has the AVX2 lanes
 #endif
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     if (squared_) {

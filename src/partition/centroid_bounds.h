@@ -24,22 +24,18 @@
 // pruned.
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/lane_set.h"
 #include "partition/nearest_centroid.h"
 
 namespace lacuna {
-#ifdef BOUNDS_STATS
-inline long bounds_stats[4];
-#endif
 
 class CentroidBounds {
 public:
@@ -65,18 +61,14 @@ public:
     void end_step() { fresh_steps_ -= fresh_steps_ > 0 ? 1 : 0; }
 
     // For items [first, end), in clusters ids[i]: where their visits move
-    // them, read back with found(i).  d holds room for a distance per
+    // them, into nearest[i] and best[i].  d holds room for a distance per
     // centroid; sweep_all(i, d, complete) fills it with item i's distances
     // to every centroid (complete: the item is known to have every feature), measure(i, j) gives its distance to centroid j, both the
     // measure's own values.  Safe on threads for ranges apart.
     template <class SweepAll, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, SweepAll&& sweep_all,
-                      Measure&& measure);
-    Nearest found(int i) const {
-        const auto item = static_cast<std::size_t>(i);
-        return {nearest_[item], best_[item]};
-    }
+                      Measure&& measure, int* nearest, double* best);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
@@ -106,9 +98,11 @@ private:
     template <class Measure>
     double pair(const ItemView& items, const ItemView& centroids, int i, int j,
                 Measure& measure) const;
-    // complete_pair for items[0..3] and their centroids ids[items[u]], rows.
+    // complete_pair for items[0..3] and their centroids ids[items[u]], rows;
+    // in AVX2 lanes when `avx2` (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
-                         const int* four_items, const int* ids, double* out) const;
+                         const int* four_items, const int* ids, bool avx2,
+                         double* out) const;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
     float stored_bound(double distance, int centroid) const;
@@ -138,8 +132,6 @@ private:
     Scratch<float> bounds_;              // item-major, cluster_count per item
     Scratch<double> own_distance_;       // to the own centroid, last visit
     Scratch<float> own_limit_;           // limit_for that distance, rounded up
-    Scratch<int> nearest_;               // what find_nearest found
-    Scratch<double> best_;
     Scratch<double> previous_;           // recomputed centroids before the update
     Scratch<unsigned char> centroid_complete_;
     Scratch<unsigned char> moved_;       // in this step's update
@@ -274,6 +266,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     constexpr int kChunk = 256;
     int listed[kChunk];
     const bool rows = items.items_are_rows();
+    const bool avx2 = active_lane_set() == LaneSet::avx2;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
@@ -294,7 +287,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                 four_items[gathered++] = i;
                 if (gathered < 4) continue;
                 double four[4];
-                complete_pairs4(items, centroids, four_items, ids, four);
+                complete_pairs4(items, centroids, four_items, ids, avx2, four);
                 for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
                 gathered = 0;
             }
@@ -314,7 +307,8 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
 template <class SweepAll, class Measure>
 void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
                                   int first, int end, const int* ids, double* d,
-                                  SweepAll&& sweep_all, Measure&& measure) {
+                                  SweepAll&& sweep_all, Measure&& measure, int* nearest,
+                                  double* best) {
     const auto k = static_cast<std::size_t>(cluster_count_);
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
@@ -336,8 +330,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             const auto item = static_cast<std::size_t>(i);
             if (!fresh && complete[item] != 0 &&
                 others[item] > above(static_cast<double>(limits[item]) + all_travel)) {
-                nearest_[item] = ids[i];
-                best_[item] = own_distance_[item];
+                nearest[item] = ids[i];
+                best[item] = own_distance_[item];
                 continue;
             }
             const float* const bound = bounds + item * k;
@@ -370,8 +364,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                     n = search(items, centroids, i, own, bound, d, sweep_all, measure);
                 }
             }
-            nearest_[item] = n.centroid;
-            best_[item] = n.distance;
+            nearest[item] = n.centroid;
+            best[item] = n.distance;
         }
     }
 }

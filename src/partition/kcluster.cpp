@@ -67,16 +67,11 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
             complete_items = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) {
-                bool complete = true;
-                for (int f = 0; complete && f < feature_count; ++f) {
-                    complete = p.items.present(i, f);
-                }
-                complete_items[i] = complete ? 1 : 0;
-            }
+            for (int i = 0; i < item_count; ++i) complete_items[i] = p.items.complete(i) ? 1 : 0;
         }
         bounds = CentroidBounds(p.items, complete_items, p.cluster_count, measure.kind(),
                                 weights);
+        if (bounds.active() && !take_found(item_count)) bounds = CentroidBounds();
     }
     kcluster_start_pass(*this, p.cluster_count);
     ok_ = true;
@@ -91,18 +86,15 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         part_count(static_cast<std::size_t>(p.items.item_count()),
                    configured_thread_count(), kItemsPerThread);
     if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
-    block_items = p.items.item_count();
     // Each thread's distances on cache lines of their own: threads writing
     // to one line would take it from each other at every item.
     constexpr std::size_t kLine = 8;  // doubles
     distance_stride = (static_cast<std::size_t>(p.cluster_count) + kLine - 1) / kLine * kLine;
     member_store_ = Scratch<double>::allocate(threads * distance_stride + kLine);
-    nearest_store_ = Scratch<int>::allocate_int(block_items);
-    best_store_ = Scratch<double>::allocate_int(block_items);
     team.reset(new (std::nothrow) ThreadTeam(threads));
     probes.reset(new (std::nothrow) PanelProbe[threads]);
     probe_busy.reset(new (std::nothrow) std::atomic<bool>[threads]());
-    bool ready = member_store_ && nearest_store_ && best_store_ && team && probes &&
+    bool ready = member_store_ && take_found(p.items.item_count()) && team && probes &&
                  probe_busy && team->size() > 1;
     for (std::size_t t = 0; ready && t < threads; ++t) {
         probes[t] = PanelProbe(centroid_panels);
@@ -112,12 +104,11 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         team.reset();
         probes.reset();
         probe_busy.reset();
-        block_items = 0;
         return;
     }
     // Optional: without them the centroids are updated on the calling thread.
     list_store_ = Scratch<int>::allocate(3 * static_cast<std::size_t>(p.cluster_count) + 1);
-    member_store_list_ = Scratch<int>::allocate_int(block_items);
+    member_store_list_ = Scratch<int>::allocate_int(p.items.item_count());
     if (list_store_ && member_store_list_) {
         cluster_list = list_store_.get();
         member_list = member_store_list_.get();
@@ -127,8 +118,17 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
     const std::size_t misalignment =
         reinterpret_cast<std::uintptr_t>(member_distances) % (kLine * sizeof(double));
     if (misalignment != 0) member_distances += kLine - misalignment / sizeof(double);
-    block_nearest = nearest_store_.get();
-    block_best = best_store_.get();
+}
+
+// Room for every item's nearest centroid and distance, taken once.
+bool KclusterWorkspace::take_found(int item_count) {
+    if (found_nearest != nullptr) return true;
+    nearest_store_ = Scratch<int>::allocate_int(item_count);
+    best_store_ = Scratch<double>::allocate_int(item_count);
+    if (!nearest_store_ || !best_store_) return false;
+    found_nearest = nearest_store_.get();
+    found_best = best_store_.get();
+    return true;
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

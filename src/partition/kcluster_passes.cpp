@@ -120,7 +120,8 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
         [&](int i, double* all, bool complete) {
             sweep_to_centroids(p, w, i, probe, all, lanes, complete);
         },
-        [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
+        [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); },
+        w.found_nearest, w.found_best);
 }
 
 // Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
@@ -145,15 +146,15 @@ void on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
     });
 }
 
-// For items [first, end): their nearest centroids, item first + u's at
-// w.block_nearest[u] and w.block_best[u], split over the team.
+// For items [first, end): their nearest centroids, item i's at
+// w.found_nearest[i] and w.found_best[i], split over the team.
 void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
     on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
             const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
-            w.block_nearest[i - first] = n.centroid;
-            w.block_best[i - first] = n.distance;
+            w.found_nearest[i] = n.centroid;
+            w.found_best[i] = n.distance;
         }
     });
 }
@@ -215,24 +216,15 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
             find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes);
         }
     }
+    if (threaded && !bounded) block_on_threads(p, w, 0, item_count, lanes);
     // One loop adds the total for every path: the order of a sum's operands
     // decides which NaN a NaN total carries.
-    const int block = threaded && !bounded ? w.block_items : item_count;
-    for (int first = 0; first < item_count; first += block) {
-        const int end = item_count - first < block ? item_count : first + block;
-        if (threaded && !bounded) block_on_threads(p, w, first, end, lanes);
-        for (int i = first; i < end; ++i) {
-            if (sizes[ids[i]] == 1) continue;
-            Nearest n;
-            if (bounded) {
-                n = w.bounds.found(i);
-            } else if (threaded) {
-                n = {w.block_nearest[i - first], w.block_best[i - first]};
-            } else {
-                n = visit_nearest(p, w, i, nullptr, w.distances, lanes);
-            }
-            total += apply_visit(w, i, n);
-        }
+    const bool found = bounded || threaded;
+    for (int i = 0; i < item_count; ++i) {
+        if (sizes[ids[i]] == 1) continue;
+        const Nearest n = found ? Nearest{w.found_nearest[i], w.found_best[i]}
+                                : visit_nearest(p, w, i, nullptr, w.distances, lanes);
+        total += apply_visit(w, i, n);
     }
     w.bounds.end_step();
     return total;

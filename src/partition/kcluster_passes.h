@@ -60,21 +60,20 @@ public:
     // Pruning of the search on the sweep path (inactive where it cannot
     // apply or its memory was short).
     mutable CentroidBounds bounds;
+    // For every item the nearest centroid and its distance, found for all
+    // items before they are reassigned one after another (with the bounds
+    // or with threads; null otherwise).
+    int* found_nearest = nullptr;
+    double* found_best = nullptr;
     // With threads: the team (null for one thread); slots of scratch, a
     // probe and room for K distances each, one per thread of the team, that
-    // a piece of work takes while it runs (busy) and hands back; and for
-    // every item the nearest centroid and its distance, which the team
-    // finds before the items are reassigned one after another (block_items:
-    // all of them).
+    // a piece of work takes while it runs (busy) and hands back.
     std::unique_ptr<ThreadTeam> team;
     std::unique_ptr<PanelProbe[]> probes;
     std::unique_ptr<std::atomic<bool>[]> probe_busy;
     std::size_t probe_count = 0;
     double* member_distances = nullptr;
     std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
-    int* block_nearest = nullptr;
-    double* block_best = nullptr;
-    int block_items = 0;
     // With threads: room for the clusters whose centroids are updated, where
     // their members start in member_list and where the next goes (3K + 1
     // ints), and for every item in member_list.
@@ -86,6 +85,7 @@ public:
 
 private:
     void take_threads(const KclusterProblem& problem);
+    bool take_found(int item_count);
 
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;

@@ -117,28 +117,13 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
 
 double CentroidBounds::complete_pair(const ItemView& items, int i,
                                      const ItemView& centroids, int j) const {
-    // The measure's sums, in feature order.
-    double sum = 0.0;
     if (items.items_are_rows()) {
         const double* const x = items.row(i);
         const double* const c = centroids.row(j);
-        if (squared_) {
-            for (int f = 0; f < feature_count_; ++f) {
-                const double t = x[f] - c[f];
-                sum += (weights_[f] * t) * t;
-            }
-        } else {
-            for (int f = 0; f < feature_count_; ++f) {
-                sum += std::fabs(x[f] - c[f]) * weights_[f];
-            }
-        }
-    } else {
-        for (int f = 0; f < feature_count_; ++f) {
-            const double t = items.value(i, f) - centroids.value(j, f);
-            sum += squared_ ? (weights_[f] * t) * t : std::fabs(t) * weights_[f];
-        }
+        return mean_over_features([&](int f) { return x[f]; }, [&](int f) { return c[f]; });
     }
-    return sum / total_weight_;
+    return mean_over_features([&](int f) { return items.value(i, f); },
+                              [&](int f) { return centroids.value(j, f); });
 }
 
 void CentroidBounds::before_centroids(const ItemView& centroids,
@@ -177,12 +162,8 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         moved_[slot] = 1;
         double move = std::numeric_limits<double>::infinity();
         if (was_complete && complete) {
-            double sum = 0.0;
-            for (int f = 0; f < feature_count_; ++f) {
-                const double t = kept[f] - centroids.value(j, f);
-                sum += squared_ ? (weights_[f] * t) * t : std::fabs(t) * weights_[f];
-            }
-            move = upper_norm(sum / total_weight_);
+            move = upper_norm(mean_over_features([&](int f) { return kept[f]; },
+                                                 [&](int f) { return centroids.value(j, f); }));
         }
         const double before = travelled_[slot];
         travelled_[slot] = above(before + move);

@@ -30,6 +30,7 @@
 #include <limits>
 
 #include "frame/scratch.h"
+#include "numeric/distance_finish.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
@@ -84,6 +85,20 @@ public:
                          int j) const;
 
 private:
+    // The measure's own sums over every feature of x(f) against y(f) (no
+    // mask read), so the bits are the one-pair measure's for complete pairs.
+    template <class X, class Y>
+    double mean_over_features(X&& x, Y&& y) const {
+        if (squared_) {
+            SquaredDifferences sums;
+            for (int f = 0; f < feature_count_; ++f) sums.add(x(f), y(f), weights_[f]);
+            return sums.mean();
+        }
+        AbsoluteDifferences sums;
+        for (int f = 0; f < feature_count_; ++f) sums.add(x(f), y(f), weights_[f]);
+        return sums.mean();
+    }
+
     template <class SweepAll, class Measure>
     Nearest search(const ItemView& items, const ItemView& centroids, int i, int own,
                    float* bound, double* d, SweepAll& sweep_all, Measure& measure);

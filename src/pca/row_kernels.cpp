@@ -16,6 +16,38 @@ void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) 
     for (std::size_t t = 0; t < count; ++t) y[t] += x[t] * a;
 }
 
+// Rows from `q` on, four sums side by side so that their latencies
+// overlap, then one at a time.
+void dot_products_from(const double* const* rows, std::size_t q, std::size_t row_count,
+                       std::size_t offset, const double* x, std::size_t count,
+                       double* sums) {
+    for (; q + 4 <= row_count; q += 4) {
+        const double* a = rows[q] + offset;
+        const double* b = rows[q + 1] + offset;
+        const double* c = rows[q + 2] + offset;
+        const double* d = rows[q + 3] + offset;
+        double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+        for (std::size_t t = 0; t < count; ++t) {
+            const double v = x[t];
+            sa += a[t] * v;
+            sb += b[t] * v;
+            sc += c[t] * v;
+            sd += d[t] * v;
+        }
+        sums[q] = sa;
+        sums[q + 1] = sb;
+        sums[q + 2] = sc;
+        sums[q + 3] = sd;
+    }
+    for (; q < row_count; ++q) sums[q] = dot_product(rows[q] + offset, x, count);
+}
+
+void dot_products_scalar(const double* const* rows, std::size_t row_count,
+                         std::size_t offset, const double* x, std::size_t count,
+                         double* sums) {
+    dot_products_from(rows, 0, row_count, offset, x, count, sums);
+}
+
 // One position of a chain of rotations across rows.
 inline void rotate_across_at(double* const* rows, std::size_t count, const double* c,
                              const double* s, std::size_t r) {
@@ -318,6 +350,64 @@ __attribute__((target("avx2"))) void rotate_along_rows_avx2(
     rotate_along_rows_from(rows, row, row_count, chains, chain_count, c, s);
 }
 
+// The sums of 4 * kGroups rows, one row to a lane of kGroups accumulators:
+// each lane adds its products in increasing t, as the scalar sum does, and
+// the groups' additions overlap.  Four positions of four rows are read at
+// a time and turned so that a vector holds one position of four rows.
+template <std::size_t kGroups>
+LACUNA_AVX2_INLINE void dot_products_lanes(const double* const* rows, std::size_t offset,
+                                           const double* x, std::size_t count,
+                                           double* sums) {
+    __m256d acc[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) acc[g] = _mm256_setzero_pd();
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const __m256d x0 = _mm256_set1_pd(x[t]);
+        const __m256d x1 = _mm256_set1_pd(x[t + 1]);
+        const __m256d x2 = _mm256_set1_pd(x[t + 2]);
+        const __m256d x3 = _mm256_set1_pd(x[t + 3]);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const double* const* group = rows + 4 * g;
+            __m256d a0 = _mm256_loadu_pd(group[0] + offset + t);
+            __m256d a1 = _mm256_loadu_pd(group[1] + offset + t);
+            __m256d a2 = _mm256_loadu_pd(group[2] + offset + t);
+            __m256d a3 = _mm256_loadu_pd(group[3] + offset + t);
+            transpose4(a0, a1, a2, a3);
+            acc[g] = _mm256_add_pd(acc[g], _mm256_mul_pd(a0, x0));
+            acc[g] = _mm256_add_pd(acc[g], _mm256_mul_pd(a1, x1));
+            acc[g] = _mm256_add_pd(acc[g], _mm256_mul_pd(a2, x2));
+            acc[g] = _mm256_add_pd(acc[g], _mm256_mul_pd(a3, x3));
+        }
+    }
+    for (; t < count; ++t) {
+        const __m256d xt = _mm256_set1_pd(x[t]);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const double* const* group = rows + 4 * g;
+            const __m256d a = _mm256_set_pd(group[3][offset + t], group[2][offset + t],
+                                            group[1][offset + t], group[0][offset + t]);
+            acc[g] = _mm256_add_pd(acc[g], _mm256_mul_pd(a, xt));
+        }
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) _mm256_storeu_pd(sums + 4 * g, acc[g]);
+}
+
+__attribute__((target("avx2"))) void dot_products_avx2(const double* const* rows,
+                                                       std::size_t row_count,
+                                                       std::size_t offset, const double* x,
+                                                       std::size_t count, double* sums) {
+    std::size_t q = 0;
+    for (; q + 16 <= row_count; q += 16) {
+        dot_products_lanes<4>(rows + q, offset, x, count, sums + q);
+    }
+    for (; q + 4 <= row_count; q += 4) {
+        dot_products_lanes<1>(rows + q, offset, x, count, sums + q);
+    }
+    _mm256_zeroupper();
+    dot_products_from(rows, q, row_count, offset, x, count, sums);
+}
+
 bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -327,12 +417,14 @@ bool processor_has_avx2() {
 
 #endif  // LACUNA_ROW_KERNELS_X86
 
-constexpr RowKernels kScalar{add_scaled_scalar, rotate_across_rows_scalar,
-                             rotate_along_rows_scalar};
+constexpr RowKernels kScalar{add_scaled_scalar, dot_products_scalar,
+                             rotate_across_rows_scalar, rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, sse2_lanes::rotate_across_rows,
+constexpr RowKernels kSse2{add_scaled_sse2, dot_products_scalar,
+                           sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::rotate_across_rows,
+constexpr RowKernels kAvx2{add_scaled_avx2, dot_products_avx2,
+                           avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 #endif
 
@@ -371,26 +463,6 @@ const RowKernels& row_kernels(RowKernelSet set) {
     (void)set;
 #endif
     return kScalar;
-}
-
-void four_dot_products(const double* const rows[4], const double* x,
-                       std::size_t count, double sums[4]) {
-    const double* a = rows[0];
-    const double* b = rows[1];
-    const double* c = rows[2];
-    const double* d = rows[3];
-    double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
-    for (std::size_t t = 0; t < count; ++t) {
-        const double v = x[t];
-        sa += a[t] * v;
-        sb += b[t] * v;
-        sc += c[t] * v;
-        sd += d[t] * v;
-    }
-    sums[0] = sa;
-    sums[1] = sb;
-    sums[2] = sc;
-    sums[3] = sd;
 }
 
 double dot_product(const double* a, const double* b, std::size_t count) {

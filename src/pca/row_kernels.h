@@ -33,6 +33,12 @@ struct RowKernels {
     // y[t] = y[t] + x[t] * a for t < count.  y and x do not overlap.
     void (*add_scaled)(double* y, const double* x, double a, std::size_t count);
 
+    // sums[q] = the sum over t < count of rows[q][offset + t] * x[t], for
+    // q < row_count, each sum from 0.0 in increasing t.
+    void (*dot_products)(const double* const* rows, std::size_t row_count,
+                         std::size_t offset, const double* x, std::size_t count,
+                         double* sums);
+
     // The chains turn storage rows rows[first + t] and rows[first + t + 1],
     // at every position in [begin, end).
     void (*rotate_across_rows)(double* const* rows, const RotationChain* chains,
@@ -47,11 +53,6 @@ struct RowKernels {
 };
 
 const RowKernels& row_kernels(RowKernelSet set);
-
-// sums[q] = sum over t < count of rows[q][t] * x[t], for q < 4, each sum
-// from 0.0 in increasing t.  Four independent sums side by side.
-void four_dot_products(const double* const rows[4], const double* x,
-                       std::size_t count, double sums[4]);
 
 // The sum over t < count of a[t] * b[t], from 0.0 in increasing t.
 double dot_product(const double* a, const double* b, std::size_t count);

@@ -11,21 +11,22 @@ namespace {
 
 std::size_t size_of(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 
+// Rows whose sums are taken together before each is finished.
+constexpr std::size_t kDotGroup = 16;
+
 // For each storage row rows[q], q < count: sum = the dot product of
 // rows[q][offset..offset+length) with x, then finish(rows[q], sum).  Rows
-// go four at a time, each finished before the next four are read.
+// go a group at a time, each finished before the next group is read.
 template <class Finish>
-void dot_then_finish(double* const* rows, std::size_t count, std::size_t offset,
-                     const double* x, std::size_t length, Finish finish) {
-    std::size_t q = 0;
-    for (; q + 4 <= count; q += 4) {
-        const double* const group[4] = {rows[q] + offset, rows[q + 1] + offset,
-                                        rows[q + 2] + offset, rows[q + 3] + offset};
-        double sums[4];
-        four_dot_products(group, x, length, sums);
-        for (int t = 0; t < 4; ++t) finish(rows[q + t], sums[t]);
+void dot_then_finish(const RowKernels& kernels, double* const* rows, std::size_t count,
+                     std::size_t offset, const double* x, std::size_t length,
+                     Finish finish) {
+    double sums[kDotGroup];
+    for (std::size_t q = 0; q < count; q += kDotGroup) {
+        const std::size_t group = count - q < kDotGroup ? count - q : kDotGroup;
+        kernels.dot_products(rows + q, group, offset, x, length, sums);
+        for (std::size_t t = 0; t < group; ++t) finish(rows[q + t], sums[t]);
     }
-    for (; q < count; ++q) finish(rows[q], dot_product(rows[q] + offset, x, length));
 }
 
 constexpr std::size_t kLineDoubles = 8;
@@ -192,7 +193,7 @@ void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
     const double* vector = view.matrix[i] + l;
     const double* scaled = e + l;
     split(size_of(m - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector,
+        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector,
                         length, [&](double* row, double sum) {
                             kernels_.add_scaled(row + l, scaled, sum, length);
                         });
@@ -205,7 +206,7 @@ void StreamedSteps::accumulate_right_columns(const DirectView& view, int n, int 
     const double* vector = view.matrix[i] + l;
     const double* column_i = view.square[i] + l;
     split(length, 2 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(view.square + l + a, b - a, static_cast<std::size_t>(l), vector,
+        dot_then_finish(kernels_, view.square + l + a, b - a, static_cast<std::size_t>(l), vector,
                         length, [&](double* row, double sum) {
                             kernels_.add_scaled(row + l, column_i, sum, length);
                         });
@@ -256,7 +257,7 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
     const std::size_t length = size_of(m - i);
     const double* column_i = view.matrix[i] + i;
     split(size_of(n - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(i), column_i,
+        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(i), column_i,
                         length, [&](double* row, double sum) {
                             kernels_.add_scaled(row + i, column_i, sum / h, length);
                         });
@@ -303,7 +304,7 @@ void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, in
     const double* column_i = view.matrix[i];
     const double pivot = column_i[i];
     split(size_of(n - l), 2 * size_of(m - i), [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(view.matrix + l + a, b - a, static_cast<std::size_t>(l),
+        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l),
                         column_i + l, size_of(m - l), [&](double* row, double sum) {
                             const double f = (sum / pivot) / g;
                             kernels_.add_scaled(row + i, column_i + i, f, size_of(m - i));

@@ -168,14 +168,16 @@ BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
     ->Unit(benchmark::kMillisecond);
 
 // The decomposition alone on each route: range(2) 0 plain, 1 streamed
-// scalar, 2 SSE2, 3 AVX2; range(3) threads.
+// scalar, 2 SSE2, 3 AVX2, 4 AVX2 with a tall matrix's columns turned in
+// place; range(3) threads.
 void BM_DecompositionRoute(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
     lacuna::DecompositionRoute route = lacuna::default_decomposition_route();
     const long variant = state.range(2);
     route.streamed = variant != 0;
-    route.kernels = variant == 3   ? lacuna::RowKernelSet::avx2
+    route.columns_as_rows = variant != 4;
+    route.kernels = variant >= 3   ? lacuna::RowKernelSet::avx2
                     : variant == 2 ? lacuna::RowKernelSet::sse2
                                    : lacuna::RowKernelSet::scalar;
     route.threads = static_cast<std::size_t>(state.range(3));
@@ -192,7 +194,7 @@ void BM_DecompositionRoute(benchmark::State& state) {
 }
 void decomposition_routes(benchmark::internal::Benchmark* b) {
     for (const auto& [rows, columns] : {std::pair{5000, 200}, std::pair{200, 5000}}) {
-        for (int variant = 0; variant < 4; ++variant) b->Args({rows, columns, variant, 1});
+        for (int variant = 0; variant < 5; ++variant) b->Args({rows, columns, variant, 1});
         for (int threads : {2, 4, 7}) b->Args({rows, columns, 3, threads});
     }
 }

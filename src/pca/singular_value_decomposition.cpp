@@ -294,7 +294,8 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
         const bool worth_threads =
             elements >= static_cast<double>(route.part_limits.minimum_part_work);
         ThreadTeam team(worth_threads ? route.threads : 1);
-        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n);
+        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n,
+                            route.columns_as_rows);
         if (steps.ok()) {
             return decompose_either_way(steps, rows, columns, matrix, singular_values,
                                         square_matrix, superdiagonal.get());

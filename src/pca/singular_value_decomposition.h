@@ -39,6 +39,10 @@ struct DecompositionRoute {
     // How small a thread's part may be (tests lower the limits to split
     // small matrices).
     PartLimits part_limits{};
+    // Whether a tall matrix's columns are copied out as rows while the
+    // sweeps turn them (when the copy cannot be had, they are turned in
+    // place along the rows).
+    bool columns_as_rows = true;
 };
 
 // Streamed, with the widest kernels the processor runs, on the host's

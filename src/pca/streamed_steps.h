@@ -20,6 +20,7 @@
 #include "pca/part_limits.h"
 #include "pca/plain_steps.h"
 #include "pca/row_kernels.h"
+#include "pca/transposed_copy.h"
 
 namespace lacuna {
 
@@ -31,8 +32,10 @@ public:
     // bulk step splits its independent rows, columns or positions over the
     // team; every sum is still taken by one thread in its stated order, so
     // the bits do not depend on the team's size.
+    // With columns_as_rows, a tall B is copied out column by column for
+    // the sweeps' rotations.
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
-                  int m, int n);
+                  int m, int n, bool columns_as_rows);
     bool ok() const {
         return sums_.ok() && column_.ok() && records_.ok() && chains_.ok() && negated_.ok();
     }
@@ -80,7 +83,11 @@ public:
     template <class View>
     void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {
         apply_pending(view, m);
-        PlainSteps::rotate_b(view, m, p, q, c, s);
+        if (columns_of_b_.active()) {
+            columns_of_b_.rotate(p, q, c, s);
+        } else {
+            PlainSteps::rotate_b(view, m, p, q, c, s);
+        }
     }
     // Column k of V is negated when its value has converged; no later
     // rotation touches column k (the sweeps that follow work below k), so
@@ -92,6 +99,7 @@ public:
     template <class View>
     void finish_diagonalisation(const View& view, int m, int n) {
         apply_pending(view, m);
+        if (columns_of_b_.active()) columns_of_b_.put_back(view.matrix, team_);
         for (std::size_t q = 0; q < negated_count_; ++q) {
             const int k = negated_[q];
             for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
@@ -127,10 +135,13 @@ private:
     Scratch<double> records_;   // pending (c, s) of V, then of B
     Scratch<RotationChain> chains_;
     Scratch<int> negated_;      // columns of V to negate at the end
+    // The tall B's columns as storage rows while the sweeps turn them.
+    TransposedCopy columns_of_b_;
     std::size_t pending_chains_ = 0;
     std::size_t pending_rotations_ = 0;
     std::size_t negated_count_ = 0;
     int sweep_first_ = 0;
+    bool columns_as_rows_ = true;
 };
 
 }  // namespace lacuna

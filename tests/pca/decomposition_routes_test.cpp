@@ -63,6 +63,9 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     if (lacuna::row_kernel_set_available(RowKernelSet::avx2))
         all.push_back({"streamed AVX2", {true, RowKernelSet::avx2}});
     const RowKernelSet best = lacuna::best_row_kernel_set();
+    DecompositionRoute in_place{true, best};
+    in_place.columns_as_rows = false;
+    all.push_back({"streamed best, columns turned in place", in_place});
     // Parts of any size, so that even small matrices are split.
     const lacuna::PartLimits tiny_parts{1, 1};
     for (std::size_t threads : {2u, 7u}) {

@@ -1,0 +1,38 @@
+// A copy of a matrix held through row pointers with its columns as storage
+// rows, for the steps that turn whole columns: turning rows needs no
+// shuffling of lanes.  Copying moves values, never changes their bits.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/parallel_for.h"
+#include "frame/scratch.h"
+
+namespace lacuna {
+
+class TransposedCopy {
+public:
+    // Copies the m x n matrix `rows`; without room for the copy it stays
+    // inactive and the caller works on the matrix itself.
+    void take_from(double* const* rows, std::size_t m, std::size_t n, ThreadTeam& team);
+    bool active() const { return active_; }
+
+    // Storage row j holds column j of the matrix (m positions).
+    double* const* rows() const { return row_pointers_.get(); }
+
+    // Columns p and q by (c, s) at every position:
+    // p' = p * c + q * s,  q' = q * c - p * s.
+    void rotate(int p, int q, double c, double s);
+
+    // Writes the columns back into `rows` and becomes inactive.
+    void put_back(double* const* rows, ThreadTeam& team);
+
+private:
+    Scratch<double> storage_;
+    Scratch<double*> row_pointers_;
+    std::size_t m_ = 0;
+    std::size_t n_ = 0;
+    bool active_ = false;
+};
+
+}  // namespace lacuna

@@ -16,6 +16,11 @@ void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) 
     for (std::size_t t = 0; t < count; ++t) y[t] += x[t] * a;
 }
 
+void add_scaled_rows_scalar(double* y, const double* const* rows, std::size_t row_count,
+                            std::size_t offset, const double* a, std::size_t count) {
+    for (std::size_t k = 0; k < row_count; ++k) add_scaled_scalar(y, rows[k] + offset, a[k], count);
+}
+
 // Rows from `q` on, four sums side by side so that their latencies
 // overlap, then one at a time.
 void dot_products_from(const double* const* rows, std::size_t q, std::size_t row_count,
@@ -245,6 +250,46 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
+// Four rows at a time are added into each vector of y while it is held
+// in a register: y is read and written once per four rows.
+__attribute__((target("avx2"))) void add_scaled_rows_avx2(double* y,
+                                                          const double* const* rows,
+                                                          std::size_t row_count,
+                                                          std::size_t offset,
+                                                          const double* a,
+                                                          std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 4 <= row_count; k += 4) {
+        const double* x0 = rows[k] + offset;
+        const double* x1 = rows[k + 1] + offset;
+        const double* x2 = rows[k + 2] + offset;
+        const double* x3 = rows[k + 3] + offset;
+        const __m256d a0 = _mm256_set1_pd(a[k]);
+        const __m256d a1 = _mm256_set1_pd(a[k + 1]);
+        const __m256d a2 = _mm256_set1_pd(a[k + 2]);
+        const __m256d a3 = _mm256_set1_pd(a[k + 3]);
+        std::size_t t = 0;
+        for (; t + 4 <= count; t += 4) {
+            __m256d v = _mm256_loadu_pd(y + t);
+            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x0 + t), a0));
+            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x1 + t), a1));
+            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x2 + t), a2));
+            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x3 + t), a3));
+            _mm256_storeu_pd(y + t, v);
+        }
+        for (; t < count; ++t) {
+            double v = y[t];
+            v += x0[t] * a[k];
+            v += x1[t] * a[k + 1];
+            v += x2[t] * a[k + 2];
+            v += x3[t] * a[k + 3];
+            y[t] = v;
+        }
+    }
+    _mm256_zeroupper();
+    for (; k < row_count; ++k) add_scaled_avx2(y, rows[k] + offset, a[k], count);
+}
+
 namespace avx2_lanes {
 struct Lanes {
     using V = __m256d;
@@ -417,13 +462,13 @@ bool processor_has_avx2() {
 
 #endif  // LACUNA_ROW_KERNELS_X86
 
-constexpr RowKernels kScalar{add_scaled_scalar, dot_products_scalar,
+constexpr RowKernels kScalar{add_scaled_scalar, add_scaled_rows_scalar, dot_products_scalar,
                              rotate_across_rows_scalar, rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, dot_products_scalar,
+constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, dot_products_scalar,
                            sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, dot_products_avx2,
+constexpr RowKernels kAvx2{add_scaled_avx2, add_scaled_rows_avx2, dot_products_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 #endif

@@ -33,6 +33,11 @@ struct RowKernels {
     // y[t] = y[t] + x[t] * a for t < count.  y and x do not overlap.
     void (*add_scaled)(double* y, const double* x, double a, std::size_t count);
 
+    // For k < row_count in turn, y[t] = y[t] + rows[k][offset + t] * a[k]
+    // for t < count: the bits of row_count calls of add_scaled.
+    void (*add_scaled_rows)(double* y, const double* const* rows, std::size_t row_count,
+                            std::size_t offset, const double* a, std::size_t count);
+
     // sums[q] = the sum over t < count of rows[q][offset + t] * x[t], for
     // q < row_count, each sum from 0.0 in increasing t.
     void (*dot_products)(const double* const* rows, std::size_t row_count,

@@ -74,6 +74,10 @@ StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
     // Room to start the accumulators on a cache line of their own.
     sums_ = Scratch<double>::allocate(size_of(m) + 2 * kLineDoubles);
     column_ = Scratch<double>::allocate(size_of(m));
+    before_ = Scratch<double>::allocate(size_of(m));
+    for (Scratch<double>& room : left_sums_) {
+        room = Scratch<double>::allocate(n_ + 2 * kLineDoubles);
+    }
     records_ = Scratch<double>::allocate(records);
     // Every sweep has at least one rotation.
     chains_ = Scratch<RotationChain>::allocate(capacity_);
@@ -93,8 +97,9 @@ void StreamedSteps::split(std::size_t count, std::size_t work_per_unit, Body&& b
 // column[k] = rows[k][index] for k < count: the one strided walk, taken
 // once by the caller instead of by every thread.
 const double* StreamedSteps::gather_column(double* const* rows, std::size_t count,
-                                           std::size_t index) const {
-    double* column = column_.get();
+                                           std::size_t index,
+                                           const Scratch<double>& into) const {
+    double* column = into.get();
     for (std::size_t k = 0; k < count; ++k) column[k] = rows[k][index];
     return column;
 }
@@ -127,12 +132,13 @@ struct LineBlocks {
 
 // Accumulators laid out like the slab: sums[j] shares a cache line with
 // sums[j'] only when positions j and j' of the slab share one.
-double* StreamedSteps::accumulators(const LineBlocks& blocks) const {
+double* StreamedSteps::accumulators(const Scratch<double>& room,
+                                    const LineBlocks& blocks) const {
     const std::size_t line = kLineDoubles * sizeof(double);
-    const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
+    const std::size_t into = reinterpret_cast<std::uintptr_t>(room.get()) % line;
     const std::size_t skip = into == 0 ? 0 : (line - into) / sizeof(double);
     const std::size_t shift = blocks.lead == 0 ? 0 : kLineDoubles - blocks.lead;
-    return sums_.get() + skip + shift;
+    return room.get() + skip + shift;
 }
 
 // Sums over the rows of `rows` (rows[k][offset + j] * row_factors[k] into
@@ -146,7 +152,22 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
                                 std::size_t count, Finish finish, Update update) const {
     if (count == 0) return;
     const LineBlocks blocks(rows[0] + offset, count);
-    double* sums = accumulators(blocks);
+    double* sums = accumulators(sums_, blocks);
+    slab_pass(blocks, row_count, [&](std::size_t begin, std::size_t end) {
+        std::fill(sums + begin, sums + end, 0.0);
+        kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin, row_factors,
+                                 end - begin);
+        for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
+        update(static_cast<const double*>(sums), begin, end);
+    });
+}
+
+// body(begin, end) for pieces of the slab's positions cut at its lines,
+// each piece on one thread, for a slab whose every position takes about
+// row_count rows' work.
+template <class Body>
+void StreamedSteps::slab_pass(const LineBlocks& blocks, std::size_t row_count,
+                              Body body) const {
     // Narrow slabs lose more to the rows' scattered lines than the threads
     // gain: a thread gets at least limits_.minimum_slab accumulators.
     const std::size_t units = blocks.units();
@@ -155,17 +176,9 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
     const std::size_t by_width =
         part_count(units, team_.size(), limits_.minimum_slab / kLineDoubles + 1);
     team_.run(units, by_work < by_width ? by_work : by_width,
-          [&](std::size_t a, std::size_t b) noexcept {
-              const std::size_t begin = blocks.start(a);
-              const std::size_t end = blocks.start(b);
-              std::fill(sums + begin, sums + end, 0.0);
-              for (std::size_t k = 0; k < row_count; ++k) {
-                  kernels_.add_scaled(sums + begin, rows[k] + offset + begin,
-                                      row_factors[k], end - begin);
-              }
-              for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
-              update(static_cast<const double*>(sums), begin, end);
-          });
+              [&](std::size_t a, std::size_t b) noexcept {
+                  body(blocks.start(a), blocks.start(b));
+              });
 }
 
 // ------------------------------------------------------------ tall view
@@ -215,22 +228,69 @@ void StreamedSteps::accumulate_right_columns(const DirectView& view, int n, int 
     });
 }
 
+// Sums over the rows after i, update from row i on.  The pass that
+// updates a row also adds it into the sums of step i - 1 (column i - 1
+// against the columns after i, over rows i on): between the calls for i
+// and i - 1 the caller changes only column i and row i - 1, so those sums
+// are final, and step i - 1 need not stream the rows to form them.  Only
+// the sum against column i is left for it to take, down the column.
 void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n,
                                             int i, double g) {
     const int l = i + 1;
+    const std::size_t offset = static_cast<std::size_t>(l);
     const double pivot = view.matrix[i][i];
     double* const* rows = view.matrix + i;
     const std::size_t row_count = size_of(m - i);
+    const std::size_t count = size_of(n - l);
+    const bool given = next_left_step_ == i && count != 0;
+    next_left_step_ = -1;
+    if (count == 0) return;
     const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
-    // Sums over the rows after i, update from row i on.
-    column_sums(rows + 1, row_count - 1, static_cast<std::size_t>(l), column_i + 1,
-                size_of(n - l), [pivot, g](double& sum) { sum = (sum / pivot) / g; },
-                [&](const double* factors, std::size_t begin, std::size_t end) {
-                    for (std::size_t k = 0; k < row_count; ++k) {
-                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
-                                            column_i[k], end - begin);
-                    }
-                });
+    double first_sum = 0.0;
+    if (given) {
+        for (std::size_t k = 1; k < row_count; ++k) first_sum += column_i[k] * rows[k][l];
+    }
+    const double* given_sums = next_left_sums_;
+    const bool prepare = i > 0;
+    const double* column_before =
+        prepare ? gather_column(rows, row_count, static_cast<std::size_t>(i - 1), before_)
+                : nullptr;
+    const LineBlocks blocks(rows[0] + offset, count);
+    double* sums = accumulators(sums_, blocks);
+    double* next = accumulators(left_sums_[i % 2], blocks);
+    slab_pass(blocks, row_count, [&](std::size_t begin, std::size_t end) {
+        const std::size_t length = end - begin;
+        if (given) {
+            // Position 0 is column l; the sums handed on start at l + 1.
+            for (std::size_t j = begin; j < end; ++j) {
+                sums[j] = j == 0 ? first_sum : given_sums[j - 1];
+            }
+        } else {
+            std::fill(sums + begin, sums + end, 0.0);
+            kernels_.add_scaled_rows(sums + begin, rows + 1, row_count - 1, offset + begin,
+                                     column_i + 1, length);
+        }
+        for (std::size_t j = begin; j < end; ++j) sums[j] = (sums[j] / pivot) / g;
+        if (prepare) std::fill(next + begin, next + end, 0.0);
+        // A few rows updated, then added into the next sums while in cache.
+        constexpr std::size_t kRowsTogether = 4;
+        for (std::size_t k = 0; k < row_count; k += kRowsTogether) {
+            const std::size_t together =
+                row_count - k < kRowsTogether ? row_count - k : kRowsTogether;
+            for (std::size_t q = k; q < k + together; ++q) {
+                kernels_.add_scaled(rows[q] + offset + begin, sums + begin, column_i[q],
+                                    length);
+            }
+            if (prepare) {
+                kernels_.add_scaled_rows(next + begin, rows + k, together, offset + begin,
+                                         column_before + k, length);
+            }
+        }
+    });
+    if (prepare) {
+        next_left_step_ = i - 1;
+        next_left_sums_ = next;
+    }
 }
 
 void StreamedSteps::apply_pending(const DirectView& view, int m) {

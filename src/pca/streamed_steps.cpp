@@ -16,17 +16,27 @@ constexpr std::size_t kDotGroup = 16;
 
 // For each storage row rows[q], q < count: sum = the dot product of
 // rows[q][offset..offset+length) with x, then finish(rows[q], sum).  Rows
-// go a group at a time, each finished before the next group is read.
+// go a group at a time, each finished before the next group is read;
+// prepare(group, size) runs on each group first.
+template <class Finish, class Prepare>
+void dot_then_finish(const RowKernels& kernels, double* const* rows, std::size_t count,
+                     std::size_t offset, const double* x, std::size_t length,
+                     Finish finish, Prepare prepare) {
+    double sums[kDotGroup];
+    for (std::size_t q = 0; q < count; q += kDotGroup) {
+        const std::size_t group = count - q < kDotGroup ? count - q : kDotGroup;
+        prepare(rows + q, group);
+        kernels.dot_products(rows + q, group, offset, x, length, sums);
+        for (std::size_t t = 0; t < group; ++t) finish(rows[q + t], sums[t]);
+    }
+}
+
 template <class Finish>
 void dot_then_finish(const RowKernels& kernels, double* const* rows, std::size_t count,
                      std::size_t offset, const double* x, std::size_t length,
                      Finish finish) {
-    double sums[kDotGroup];
-    for (std::size_t q = 0; q < count; q += kDotGroup) {
-        const std::size_t group = count - q < kDotGroup ? count - q : kDotGroup;
-        kernels.dot_products(rows + q, group, offset, x, length, sums);
-        for (std::size_t t = 0; t < group; ++t) finish(rows[q + t], sums[t]);
-    }
+    dot_then_finish(kernels, rows, count, offset, x, length, finish,
+                    [](double* const*, std::size_t) {});
 }
 
 constexpr std::size_t kLineDoubles = 8;
@@ -185,6 +195,10 @@ void StreamedSteps::slab_pass(const LineBlocks& blocks, std::size_t row_count,
 
 // Columns l.. of rows i..: each thread takes whole cache lines of
 // accumulators, streams every row for them, then updates its columns.
+// Columns l.. of rows i..: each thread takes whole cache lines of
+// accumulators and streams every row for them.  Row i is updated at once,
+// for the row step that follows; the rows after it wait for that step,
+// which then takes each of them through both updates while it is in cache.
 void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
                                     double h) {
     const int l = i + 1;
@@ -194,11 +208,35 @@ void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
     column_sums(rows, row_count, static_cast<std::size_t>(l), column_i, size_of(n - l),
                 [h](double& sum) { sum /= h; },
                 [&](const double* factors, std::size_t begin, std::size_t end) {
-                    for (std::size_t k = 0; k < row_count; ++k) {
-                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
-                                            column_i[k], end - begin);
-                    }
+                    kernels_.add_scaled(rows[0] + l + begin, factors + begin, column_i[0],
+                                        end - begin);
                 });
+    // Where column_sums left the factors (it lays them out by the lines of
+    // row i); the column stays gathered until the row step.
+    waiting_factors_ = accumulators(sums_, LineBlocks(rows[0] + l, size_of(n - l)));
+    waiting_column_step_ = i;
+}
+
+// The update of the column step left for row `row` > i: row += factors *
+// B[row][i] (as gathered before the column was scaled back).
+void StreamedSteps::finish_column_update(double* row, std::size_t row_index, int i,
+                                         std::size_t length) const {
+    const std::size_t l = static_cast<std::size_t>(i) + 1;
+    kernels_.add_scaled(row + l, waiting_factors_,
+                        column_[row_index - static_cast<std::size_t>(i)], length);
+}
+
+void StreamedSteps::finish_column_step(const DirectView& view, int m, int n, int i) {
+    if (waiting_column_step_ != i) return;
+    waiting_column_step_ = -1;
+    const int l = i + 1;
+    const std::size_t length = size_of(n - l);
+    split(size_of(m - l), length, [&](std::size_t a, std::size_t b) noexcept {
+        for (std::size_t r = a; r < b; ++r) {
+            const std::size_t row = static_cast<std::size_t>(l) + r;
+            finish_column_update(view.matrix[row], row, i, length);
+        }
+    });
 }
 
 void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
@@ -207,11 +245,19 @@ void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
     const std::size_t length = size_of(n - l);
     const double* vector = view.matrix[i] + l;
     const double* scaled = e + l;
-    split(size_of(m - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector,
-                        length, [&](double* row, double sum) {
-                            kernels_.add_scaled(row + l, scaled, sum, length);
-                        });
+    const bool column_update_waits = waiting_column_step_ == i;
+    waiting_column_step_ = -1;
+    split(size_of(m - l), 3 * length, [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(
+            kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector, length,
+            [&](double* row, double sum) { kernels_.add_scaled(row + l, scaled, sum, length); },
+            [&](double* const* group, std::size_t count) {
+                if (!column_update_waits) return;
+                const std::size_t first = static_cast<std::size_t>(group - view.matrix);
+                for (std::size_t q = 0; q < count; ++q) {
+                    finish_column_update(group[q], first + q, i, length);
+                }
+            });
     });
 }
 

@@ -44,6 +44,10 @@ public:
     void reflect_columns(const DirectView& view, int m, int n, int i, double h);
     void reflect_columns(const CrosswiseView& view, int m, int n, int i, double h);
     void reflect_rows(const DirectView& view, int m, int n, int i, const double* e);
+    // The column step's update of the rows after i, where the row step
+    // (reflect_rows) has not taken it; nothing reads them in between.
+    void finish_column_step(const DirectView& view, int m, int n, int i);
+    void finish_column_step(const CrosswiseView&, int, int, int) {}
     void reflect_rows(const CrosswiseView& view, int m, int n, int i, const double* e);
     void accumulate_right_columns(const DirectView& view, int n, int i, int l);
     void accumulate_right_columns(const CrosswiseView& view, int n, int i, int l);
@@ -124,6 +128,8 @@ private:
         return gather_column(rows, count, index, column_);
     }
     double* accumulators(const Scratch<double>& room, const LineBlocks& blocks) const;
+    void finish_column_update(double* row, std::size_t row_index, int i,
+                              std::size_t length) const;
     void apply_pending(const DirectView& view, int m);
     void apply_pending(const CrosswiseView& view, int m);
 
@@ -144,6 +150,10 @@ private:
     // turn: n accumulators each, from a cache line on.
     Scratch<double> left_sums_[2];
     const double* next_left_sums_ = nullptr;
+    // The column step whose update of the rows after i waits, and its
+    // factors (in sums_).
+    int waiting_column_step_ = -1;
+    const double* waiting_factors_ = nullptr;
     int next_left_step_ = -1;
     Scratch<double> records_;   // pending (c, s) of V, then of B
     Scratch<RotationChain> chains_;

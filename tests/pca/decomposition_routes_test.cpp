@@ -101,6 +101,13 @@ std::vector<std::pair<std::string, DenseMatrix>> matrices() {
     }
     all.emplace_back("repeated columns 40 x 9", repeated);
     all.emplace_back("repeated rows 9 x 40", repeated.transposed());
+    // Column 0 is e1, so the first column step swaps rows 0 and 1 of the
+    // columns after it; row 1 is zero there, which leaves row 0 zero and
+    // its row step skipped, while row 1 takes row 0's values.
+    DenseMatrix swapped = DenseMatrix::random(30, 7, engine);
+    for (int i = 0; i < 30; ++i) swapped(i, 0) = i == 1 ? 1.0 : 0.0;
+    for (int j = 1; j < 7; ++j) swapped(1, j) = 0.0;
+    all.emplace_back("row step skipped after a column step 30 x 7", swapped);
     return all;
 }
 

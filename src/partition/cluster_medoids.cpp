@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <limits>
 
 #include "frame/parallel_for.h"
+#include "frame/scratch.h"
 #include "partition/cluster_members.h"
 
 namespace lacuna {
@@ -22,6 +24,43 @@ void offer(int i, int cluster, double sum, int* medoids, double* medoid_errors) 
     if (medoid_errors[cluster] > sum) {
         medoid_errors[cluster] = sum;
         medoids[cluster] = i;
+    }
+}
+
+// The medoid of one cluster, members mates[0 .. size) in ascending item
+// order.  The scan adds member m's distances to its mates in ascending
+// order and stops as soon as the running sum exceeds the best sum so far,
+// T_m, so m wins iff no running sum exceeded T_m and T_m > its full sum.
+// Here every member's full sum and largest running value are formed in one
+// pass over the members' rows of the triangle, each distance read once:
+// row r holds member r's distances to the mates before it, which begin its
+// sum, and is, for each earlier member, its distance to r, which comes next
+// in that member's sum (the rows before r have given it the mates before
+// r).  The verdicts then go member by member, as the scan's offers do.
+void search_cluster(const double* const* distances, const int* mates, int size,
+                    double* sums, double* highest, int& medoid, double& medoid_error) {
+    for (int r = 0; r < size; ++r) {
+        const double* row = distances[mates[r]];
+        double sum = 0.0;
+        double high = -std::numeric_limits<double>::infinity();
+        for (int q = 0; q < r; ++q) {
+            const double d = row[mates[q]];
+            sum += d;
+            // A NaN running sum compares false, as in the scan's test.
+            if (sum > high) high = sum;
+            const double later = sums[q] + d;
+            sums[q] = later;
+            if (later > highest[q]) highest[q] = later;
+        }
+        sums[r] = sum;
+        highest[r] = high;
+    }
+    for (int m = 0; m < size; ++m) {
+        if (highest[m] > medoid_error) continue;
+        if (medoid_error > sums[m]) {
+            medoid_error = sums[m];
+            medoid = mates[m];
+        }
     }
 }
 
@@ -53,29 +92,20 @@ void cluster_medoids(int cluster_count, int item_count,
     // A member's sum runs over its cluster mates alone, in the order the
     // scan over all items meets them.
     const ClusterMembers members(cluster_count, item_count, cluster_ids);
-    if (!members.ok()) {
+    auto sums = Scratch<double>::allocate_int(item_count);
+    auto highest = Scratch<double>::allocate_int(item_count);
+    if (!members.ok() || !sums || !highest) {
         cluster_medoids_by_scanning(cluster_count, item_count, distances,
                                     cluster_ids, medoids, medoid_errors);
         return;
     }
     for (int j = 0; j < cluster_count; ++j) medoid_errors[j] = DBL_MAX;
-    // Members are visited in ascending item order within their cluster,
-    // and the clusters' searches are independent, so cluster by cluster
-    // (and clusters on different threads) gives each the sequence of
-    // offers the scan gives it.
+    // The clusters' searches are independent, so clusters on different
+    // threads give each the offers the scan gives it.
     const auto search = [&](int j) {
-        const int* const mates = members.of(j);
-        const int size = members.size(j);
-        for (int m = 0; m < size; ++m) {
-            const int i = mates[m];
-            double sum = 0.0;
-            for (int q = 0; q < size; ++q) {
-                if (q == m) continue;
-                sum += between(distances, i, mates[q]);
-                if (sum > medoid_errors[j]) break;
-            }
-            offer(i, j, sum, medoids, medoid_errors);
-        }
+        const std::ptrdiff_t at = members.of(j) - members.of(0);
+        search_cluster(distances, members.of(j), members.size(j), sums.get() + at,
+                       highest.get() + at, medoids[j], medoid_errors[j]);
     };
     if (team != nullptr && team->size() > 1 && cluster_count > 1) {
         team->run(static_cast<std::size_t>(cluster_count), team->size(),

@@ -39,18 +39,66 @@ void offer(int i, int cluster, double sum, int* medoids, double* medoid_errors) 
 // r).  The verdicts then go member by member, as the scan's offers do.
 void search_cluster(const double* const* distances, const int* mates, int size,
                     double* sums, double* highest, int& medoid, double& medoid_error) {
-    for (int r = 0; r < size; ++r) {
+    const auto add = [](double& sum, double& high, double d) {
+        sum += d;
+        // A NaN running sum compares false, as in the scan's test.
+        if (sum > high) high = sum;
+    };
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    int r = 0;
+    // Four rows at a time: their own sums are four independent chains, and
+    // each earlier member takes their distances in row order.
+    for (; r + 4 <= size; r += 4) {
+        const double* row0 = distances[mates[r]];
+        const double* row1 = distances[mates[r + 1]];
+        const double* row2 = distances[mates[r + 2]];
+        const double* row3 = distances[mates[r + 3]];
+        double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+        double high0 = kNone, high1 = kNone, high2 = kNone, high3 = kNone;
+        for (int q = 0; q < r; ++q) {
+            const int other = mates[q];
+            const double d0 = row0[other], d1 = row1[other], d2 = row2[other],
+                         d3 = row3[other];
+            add(sum0, high0, d0);
+            add(sum1, high1, d1);
+            add(sum2, high2, d2);
+            add(sum3, high3, d3);
+            double later = sums[q], later_high = highest[q];
+            add(later, later_high, d0);
+            add(later, later_high, d1);
+            add(later, later_high, d2);
+            add(later, later_high, d3);
+            sums[q] = later;
+            highest[q] = later_high;
+        }
+        // Among the four: each row's distances to the ones before it end
+        // its own part, then go to those members in row order.
+        const int a = mates[r], b = mates[r + 1], c = mates[r + 2];
+        add(sum1, high1, row1[a]);
+        add(sum2, high2, row2[a]);
+        add(sum2, high2, row2[b]);
+        add(sum3, high3, row3[a]);
+        add(sum3, high3, row3[b]);
+        add(sum3, high3, row3[c]);
+        add(sum0, high0, row1[a]);
+        add(sum0, high0, row2[a]);
+        add(sum0, high0, row3[a]);
+        add(sum1, high1, row2[b]);
+        add(sum1, high1, row3[b]);
+        add(sum2, high2, row3[c]);
+        sums[r] = sum0, highest[r] = high0;
+        sums[r + 1] = sum1, highest[r + 1] = high1;
+        sums[r + 2] = sum2, highest[r + 2] = high2;
+        sums[r + 3] = sum3, highest[r + 3] = high3;
+    }
+    for (; r < size; ++r) {
         const double* row = distances[mates[r]];
         double sum = 0.0;
-        double high = -std::numeric_limits<double>::infinity();
+        double high = kNone;
         for (int q = 0; q < r; ++q) {
             const double d = row[mates[q]];
-            sum += d;
-            // A NaN running sum compares false, as in the scan's test.
-            if (sum > high) high = sum;
-            const double later = sums[q] + d;
-            sums[q] = later;
-            if (later > highest[q]) highest[q] = later;
+            add(sum, high, d);
+            add(sums[q], highest[q], d);
         }
         sums[r] = sum;
         highest[r] = high;

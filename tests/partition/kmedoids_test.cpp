@@ -365,6 +365,36 @@ TEST(ClusterMedoids, MemberListsGiveTheScansResultsOnHostileDistances) {
     }
 }
 
+// Distances that round when added: every member's sum in the scan's order
+// gives the scan's best sums bit for bit, for clusters of every size
+// modulo the four rows taken together (many rounds, so that the winners
+// fall at every position of a group of four).
+TEST(ClusterMedoids, MemberListsGiveTheScansSumsBitForBit) {
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 5 + static_cast<int>(rng() % 80);
+        const int clusters = 1 + static_cast<int>(rng() % 7);
+        SCOPED_TRACE(testing::Message() << n << " items, " << clusters << " clusters");
+        Triangle d(n);
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k) d[i][k] = uniform(rng) * 3.7 - 0.1;
+        std::vector<int> ids(n);
+        for (int& id : ids) id = static_cast<int>(rng() % clusters);
+        std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
+        std::vector<double> want_errors(clusters), got_errors(clusters);
+        lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
+                                            want_medoids.data(), want_errors.data());
+        lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
+                                got_errors.data());
+        EXPECT_EQ(got_medoids, want_medoids);
+        for (int j = 0; j < clusters; ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
+                      std::bit_cast<std::uint64_t>(want_errors[j]));
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -334,6 +334,22 @@ TEST(Kmedoids, InfiniteValuesStillNameAMedoidInEveryCluster) {
 
 namespace {
 
+// cluster_medoids gives the medoids and the best sums' bits of the scan.
+void expect_the_scans_medoids(int clusters, int n, const Triangle& d,
+                              const std::vector<int>& ids) {
+    std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
+    std::vector<double> want_errors(clusters), got_errors(clusters);
+    lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
+                                        want_medoids.data(), want_errors.data());
+    lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
+                            got_errors.data());
+    EXPECT_EQ(got_medoids, want_medoids);
+    for (int j = 0; j < clusters; ++j) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
+                  std::bit_cast<std::uint64_t>(want_errors[j]));
+    }
+}
+
 // The member lists against the scan over all items, where the early stop
 // of a member's sum decides: negative, infinite and NaN distances, stray
 // cluster numbers, empty clusters.
@@ -351,17 +367,7 @@ TEST(ClusterMedoids, MemberListsGiveTheScansResultsOnHostileDistances) {
                 d[i][k] = rng() % 8 == 0 ? odd[rng() % 6] : static_cast<double>(rng() % 5) - 1.0;
         std::vector<int> ids(n);
         for (int& id : ids) id = static_cast<int>(rng() % (clusters + 2)) - 1;
-        std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
-        std::vector<double> want_errors(clusters), got_errors(clusters);
-        lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
-                                            want_medoids.data(), want_errors.data());
-        lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
-                                got_errors.data());
-        EXPECT_EQ(got_medoids, want_medoids);
-        for (int j = 0; j < clusters; ++j) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
-                      std::bit_cast<std::uint64_t>(want_errors[j]));
-        }
+        expect_the_scans_medoids(clusters, n, d, ids);
     }
 }
 
@@ -381,17 +387,7 @@ TEST(ClusterMedoids, MemberListsGiveTheScansSumsBitForBit) {
             for (int k = 0; k < i; ++k) d[i][k] = uniform(rng) * 3.7 - 0.1;
         std::vector<int> ids(n);
         for (int& id : ids) id = static_cast<int>(rng() % clusters);
-        std::vector<int> want_medoids(clusters, -7), got_medoids(clusters, -7);
-        std::vector<double> want_errors(clusters), got_errors(clusters);
-        lacuna::cluster_medoids_by_scanning(clusters, n, d.get(), ids.data(),
-                                            want_medoids.data(), want_errors.data());
-        lacuna::cluster_medoids(clusters, n, d.get(), ids.data(), got_medoids.data(),
-                                got_errors.data());
-        EXPECT_EQ(got_medoids, want_medoids);
-        for (int j = 0; j < clusters; ++j) {
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(got_errors[j]),
-                      std::bit_cast<std::uint64_t>(want_errors[j]));
-        }
+        expect_the_scans_medoids(clusters, n, d, ids);
     }
 }
 

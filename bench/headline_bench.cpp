@@ -168,8 +168,8 @@ BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
     ->Unit(benchmark::kMillisecond);
 
 // The decomposition alone on each route: range(2) 0 plain, 1 streamed
-// scalar, 2 SSE2, 3 AVX2, 4 AVX2 with a tall matrix's columns turned in
-// place; range(3) threads.
+// scalar, 2 SSE2, 3 AVX2, 4 AVX2 with a tall matrix decomposed in place
+// (not through a copy of its columns as rows); range(3) threads.
 void BM_DecompositionRoute(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));

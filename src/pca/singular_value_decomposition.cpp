@@ -24,6 +24,7 @@
 #include "pca/decomposition_view.h"
 #include "pca/plain_steps.h"
 #include "pca/streamed_steps.h"
+#include "pca/transposed_copy.h"
 
 namespace lacuna {
 namespace {
@@ -267,6 +268,27 @@ int decompose_either_way(Steps& steps, int rows, int columns, double** matrix,
                      singular_values, superdiagonal);
 }
 
+// A tall matrix through a copy of its columns laid out as rows: the same
+// working matrix, read crosswise, so that the steps run along the copy's
+// rows as they do for a wide matrix, and split over threads as well.  The
+// crosswise view keeps V as it is, where the caller wants it transposed.
+int decompose_tall_through_copy(StreamedSteps& steps, TransposedCopy& copy,
+                                ThreadTeam& team, int rows, int columns, double** matrix,
+                                double* singular_values, double** square_matrix,
+                                double* superdiagonal) {
+    const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, rows,
+                                 columns, singular_values, superdiagonal);
+    copy.put_back(matrix, team);
+    for (int i = 0; i < columns; ++i) {
+        for (int j = i + 1; j < columns; ++j) {
+            const double v = square_matrix[i][j];
+            square_matrix[i][j] = square_matrix[j][i];
+            square_matrix[j][i] = v;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 DecompositionRoute default_decomposition_route() {
@@ -295,9 +317,18 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
         const bool worth_threads =
             elements >= static_cast<double>(route.part_limits.minimum_part_work);
         ThreadTeam team(worth_threads ? route.threads : 1);
-        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n,
-                            route.columns_as_rows);
+        StreamedSteps steps(row_kernels(route.kernels), team, route.part_limits, m, n);
         if (steps.ok()) {
+            if (rows >= columns && route.columns_as_rows) {
+                TransposedCopy copy;
+                copy.take_from(matrix, static_cast<std::size_t>(rows),
+                               static_cast<std::size_t>(columns), team);
+                if (copy.active()) {
+                    return decompose_tall_through_copy(steps, copy, team, rows, columns,
+                                                       matrix, singular_values,
+                                                       square_matrix, superdiagonal.get());
+                }
+            }
             return decompose_either_way(steps, rows, columns, matrix, singular_values,
                                         square_matrix, superdiagonal.get());
         }

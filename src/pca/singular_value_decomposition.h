@@ -39,9 +39,9 @@ struct DecompositionRoute {
     // How small a thread's part may be (tests lower the limits to split
     // small matrices).
     PartLimits part_limits{};
-    // Whether a tall matrix's columns are copied out as rows while the
-    // sweeps turn them (when the copy cannot be had, they are turned in
-    // place along the rows).
+    // Whether a tall matrix is decomposed through a copy of its columns
+    // laid out as rows, read crosswise like a wide one (when the copy
+    // cannot be had, it is decomposed in place).
     bool columns_as_rows = true;
 };
 

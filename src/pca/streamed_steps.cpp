@@ -69,13 +69,11 @@ std::size_t block_position(std::size_t index, std::size_t positions) {
 }  // namespace
 
 StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
-                             const PartLimits& limits, int m, int n,
-                             bool columns_as_rows)
+                             const PartLimits& limits, int m, int n)
     : kernels_(kernels),
       team_(team),
       limits_(limits),
-      n_(size_of(n)),
-      columns_as_rows_(columns_as_rows) {
+      n_(size_of(n)) {
     std::size_t records = 0;
     if (!checked_bytes(n_, kPendingSweeps, capacity_) ||
         !checked_bytes(capacity_, 4, records)) {
@@ -340,8 +338,8 @@ void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n
 }
 
 void StreamedSteps::apply_pending(const DirectView& view, int m) {
-    if (pending_chains_ == 0) return;
-    // Columns of V are storage rows of the square matrix.
+    // Columns of V are storage rows of the square matrix; B turns along
+    // its rows.
     const std::size_t positions = n_;
     split(position_blocks(positions), kPositionBlock * pending_rotations_,
           [&](std::size_t a, std::size_t b) noexcept {
@@ -349,26 +347,10 @@ void StreamedSteps::apply_pending(const DirectView& view, int m) {
                                           v_cos(), v_sin(), block_position(a, positions),
                                           block_position(b, positions));
           });
-    // B turns along its rows, unless its columns can be taken out as rows
-    // of their own: turning across rows needs no shuffling of lanes.
-    if (columns_as_rows_ && !columns_of_b_.active()) {
-        columns_of_b_.take_from(view.matrix, size_of(m), n_, team_);
-    }
-    if (columns_of_b_.active()) {
-        double* const* columns = columns_of_b_.rows();
-        const std::size_t length = size_of(m);
-        split(position_blocks(length), kPositionBlock * pending_rotations_,
-              [&](std::size_t a, std::size_t b) noexcept {
-                  kernels_.rotate_across_rows(columns, chains_.get(), pending_chains_,
-                                              b_cos(), b_sin(), block_position(a, length),
-                                              block_position(b, length));
-              });
-    } else {
-        split(size_of(m), pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
-            kernels_.rotate_along_rows(view.matrix + a, b - a, chains_.get(),
-                                       pending_chains_, b_cos(), b_sin());
-        });
-    }
+    split(size_of(m), pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
+        kernels_.rotate_along_rows(view.matrix + a, b - a, chains_.get(), pending_chains_,
+                                   b_cos(), b_sin());
+    });
     pending_chains_ = 0;
     pending_rotations_ = 0;
 }

@@ -20,7 +20,6 @@
 #include "pca/part_limits.h"
 #include "pca/plain_steps.h"
 #include "pca/row_kernels.h"
-#include "pca/transposed_copy.h"
 
 namespace lacuna {
 
@@ -32,10 +31,8 @@ public:
     // bulk step splits its independent rows, columns or positions over the
     // team; every sum is still taken by one thread in its stated order, so
     // the bits do not depend on the team's size.
-    // With columns_as_rows, a tall B is copied out column by column for
-    // the sweeps' rotations.
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
-                  int m, int n, bool columns_as_rows);
+                  int m, int n);
     bool ok() const {
         return sums_.ok() && column_.ok() && before_.ok() && left_sums_[0].ok() &&
                left_sums_[1].ok() && records_.ok() && chains_.ok() && negated_.ok();
@@ -88,11 +85,7 @@ public:
     template <class View>
     void cancel_rotate_b(const View& view, int m, int p, int q, double c, double s) {
         apply_pending(view, m);
-        if (columns_of_b_.active()) {
-            columns_of_b_.rotate(p, q, c, s);
-        } else {
-            PlainSteps::rotate_b(view, m, p, q, c, s);
-        }
+        PlainSteps::rotate_b(view, m, p, q, c, s);
     }
     // Column k of V is negated when its value has converged; no later
     // rotation touches column k (the sweeps that follow work below k), so
@@ -104,7 +97,6 @@ public:
     template <class View>
     void finish_diagonalisation(const View& view, int m, int n) {
         apply_pending(view, m);
-        if (columns_of_b_.active()) columns_of_b_.put_back(view.matrix, team_);
         for (std::size_t q = 0; q < negated_count_; ++q) {
             const int k = negated_[q];
             for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
@@ -158,13 +150,10 @@ private:
     Scratch<double> records_;   // pending (c, s) of V, then of B
     Scratch<RotationChain> chains_;
     Scratch<int> negated_;      // columns of V to negate at the end
-    // The tall B's columns as storage rows while the sweeps turn them.
-    TransposedCopy columns_of_b_;
     std::size_t pending_chains_ = 0;
     std::size_t pending_rotations_ = 0;
     std::size_t negated_count_ = 0;
     int sweep_first_ = 0;
-    bool columns_as_rows_ = true;
 };
 
 }  // namespace lacuna

@@ -65,17 +65,6 @@ void TransposedCopy::take_from(double* const* rows, std::size_t m, std::size_t n
     active_ = true;
 }
 
-void TransposedCopy::rotate(int p, int q, double c, double s) {
-    double* x = row_pointers_[static_cast<std::size_t>(p)];
-    double* y = row_pointers_[static_cast<std::size_t>(q)];
-    for (std::size_t r = 0; r < m_; ++r) {
-        const double a = x[r];
-        const double b = y[r];
-        x[r] = a * c + b * s;
-        y[r] = b * c - a * s;
-    }
-}
-
 void TransposedCopy::put_back(double* const* rows, ThreadTeam& team) {
     double* const* columns = row_pointers_.get();
     const std::size_t n = n_;

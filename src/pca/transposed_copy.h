@@ -1,6 +1,6 @@
 // A copy of a matrix held through row pointers with its columns as storage
-// rows, for the steps that turn whole columns: turning rows needs no
-// shuffling of lanes.  Copying moves values, never changes their bits.
+// rows, so that work down the columns runs along the copy's rows instead.
+// Copying moves values, never changes their bits.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,7 @@ public:
     bool active() const { return active_; }
 
     // Storage row j holds column j of the matrix (m positions).
-    double* const* rows() const { return row_pointers_.get(); }
-
-    // Columns p and q by (c, s) at every position:
-    // p' = p * c + q * s,  q' = q * c - p * s.
-    void rotate(int p, int q, double c, double s);
+    double** rows() const { return row_pointers_.get(); }
 
     // Writes the columns back into `rows` and becomes inactive.
     void put_back(double* const* rows, ThreadTeam& team);

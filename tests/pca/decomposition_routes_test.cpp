@@ -65,7 +65,7 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     const RowKernelSet best = lacuna::best_row_kernel_set();
     DecompositionRoute in_place{true, best};
     in_place.columns_as_rows = false;
-    all.push_back({"streamed best, columns turned in place", in_place});
+    all.push_back({"streamed best, tall matrices in place", in_place});
     // Parts of any size, so that even small matrices are split.
     const lacuna::PartLimits tiny_parts{1, 1};
     for (std::size_t threads : {2u, 7u}) {

@@ -118,7 +118,7 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
 void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
     list_store_ = Scratch<int>::allocate(4 * static_cast<std::size_t>(p.cluster_count) + 1);
     member_store_list_ =
-        Scratch<int>::allocate(static_cast<std::size_t>(p.items.item_count()) + 1);
+        Scratch<int>::allocate(static_cast<std::size_t>(p.items.item_count()) + kListSpare);
     if (list_store_ && member_store_list_) {
         cluster_list = list_store_.get();
         member_list = member_store_list_.get();

@@ -78,9 +78,10 @@ public:
     // memory was short): room for the clusters whose centroids are updated,
     // where their members start in member_list, where the next goes and
     // whether it is kept (4K + 1 ints), and for every item in member_list
-    // and a spare slot.
+    // and kListSpare slots the listing may write past the lists.
     int* cluster_list = nullptr;
     int* member_list = nullptr;
+    static constexpr int kListSpare = 8;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;

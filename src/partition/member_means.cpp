@@ -1,6 +1,7 @@
 #include "partition/member_means.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "numeric/lane_set.h"
 
@@ -127,6 +128,107 @@ void sum_group_wide(const ItemView& items, const unsigned char* complete, const 
 constexpr int kWideRegisters = 32;
 #endif
 
+// Lists the members of cluster j among items [first, end) in ascending
+// order at `out`, which has room for them and one more; returns their
+// number.
+int list_members_plain(const int* ids, int first, int end, int j, int* out) {
+    int count = 0;
+    for (int i = first; i < end; ++i) {
+        out[count] = i;
+        count += ids[i] == j ? 1 : 0;
+    }
+    return count;
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// For each set of eight flags, the positions of those set, packed as bytes
+// from the low end.
+struct PackedPositions {
+    std::uint64_t of[256];
+};
+
+constexpr PackedPositions packed_positions() {
+    PackedPositions t{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::uint64_t packed = 0;
+        int placed = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            if ((bits >> b) & 1u) packed |= static_cast<std::uint64_t>(b) << (8 * placed++);
+        }
+        t.of[bits] = packed;
+    }
+    return t;
+}
+
+constexpr PackedPositions kPackedPositions = packed_positions();
+
+// The same, eight numbers compared at once and their members' numbers
+// stored eight at a time without a branch: `out` has room for seven more.
+__attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, int j,
+                                                      int* out) {
+    const __m256i wanted = _mm256_set1_epi32(j);
+    int count = 0;
+    int i = 0;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
+        const auto hits = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, wanted))));
+        const __m256i positions = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+            static_cast<long long>(kPackedPositions.of[hits])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(hits);
+    }
+    _mm256_zeroupper();
+    return count + list_members_plain(ids, i, end, j, out + count);
+}
+#endif
+
+// Lists the members of the clusters list[0 .. listed) at members +
+// start[l] (room for every item and KclusterWorkspace::kListSpare more;
+// a cluster's listing may write past its end into the lists after it,
+// which are listed later): cluster by cluster where that is cheap, else in
+// one pass over the items.  next and take: room for cluster_count ints
+// each.
+void list_members(const int* ids, int item_count, int cluster_count, const int* list,
+                  int listed, const int* start, int* next, int* take, int* members,
+                  LaneSet lanes) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const bool avx2 = lanes == LaneSet::avx2;
+#else
+    static_cast<void>(lanes);
+    const bool avx2 = false;
+#endif
+    if (listed <= (avx2 ? 8 : 2)) {
+        for (int l = 0; l < listed; ++l) {
+#if defined(__x86_64__) && defined(__SSE2__)
+            if (avx2) {
+                list_members_avx2(ids, item_count, list[l], members + start[l]);
+                continue;
+            }
+#endif
+            list_members_plain(ids, 0, item_count, list[l], members + start[l]);
+        }
+        return;
+    }
+    // The members of the clusters not updated all go to the spare slot past
+    // the lists, so the pass takes no branch.
+    for (int j = 0; j < cluster_count; ++j) {
+        next[j] = start[listed];
+        take[j] = 0;
+    }
+    for (int l = 0; l < listed; ++l) {
+        next[list[l]] = start[l];
+        take[list[l]] = 1;
+    }
+    for (int i = 0; i < item_count; ++i) {
+        const int c = ids[i];
+        const int at = next[c];
+        members[at] = i;
+        next[c] = at + take[c];
+    }
+}
+
 // The mean centroid of cluster j at features [first, stop) from its members
 // listed in ascending order, a group of features (as many as fit in
 // registers) per sweep over the members.
@@ -182,8 +284,6 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
         if (only != nullptr && only[j] == 0) continue;
         list[listed] = j;
         start[listed++] = offset;
-        next[j] = offset;
-        take[j] = 1;
         offset += w.cluster_sizes[j];
     }
     start[listed] = offset;
@@ -191,23 +291,9 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
     // the general routine serves.
     if (offset > item_count) return false;
     if (listed == 0) return true;
-    // The members of the clusters not updated all go to one spare slot past
-    // the lists, so the listing takes no branch.
-    for (int j = 0; j < k; ++j) {
-        if (only != nullptr && only[j] == 0) {
-            next[j] = offset;
-            take[j] = 0;
-        }
-    }
-    const int* const ids = w.trial_ids;
-    int* const members = w.member_list;
-    for (int i = 0; i < item_count; ++i) {
-        const int c = ids[i];
-        const int at = next[c];
-        members[at] = i;
-        next[c] = at + take[c];
-    }
     const LaneSet lanes = active_lane_set();
+    int* const members = w.member_list;
+    list_members(w.trial_ids, item_count, k, list, listed, start, next, take, members, lanes);
     const int features = items.feature_count();
     if (w.team == nullptr) {
         for (int l = 0; l < listed; ++l) {

@@ -13,6 +13,8 @@
 #include "numeric/transpose4_avx2.h"
 #endif
 
+#include "partition/packed_positions.h"
+
 namespace lacuna {
 
 namespace {
@@ -59,9 +61,88 @@ __attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
     _mm256_storeu_pd(sums, s);
     _mm256_zeroupper();
 }
+
+// settle_by_others eight items at a time: the same comparisons in double
+// lanes, every item's stay written, the open ones listed without a branch.
+__attribute__((target("avx2"))) int settle_by_others_avx2(
+    int start, int stop, const unsigned char* complete, const float* others,
+    const float* limits, double all_travel, const int* ids, const double* own_distance,
+    int* nearest, double* best, int* open) {
+    const __m256d travel = _mm256_set1_pd(all_travel);
+    const __m256d widen = _mm256_set1_pd(1.0 + 0x1p-50);
+    int open_count = 0;
+    int i = start;
+    for (; i + 8 <= stop; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(nearest + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i)));
+        _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
+        _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
+        const __m256d low = _mm256_cmp_pd(
+            _mm256_cvtps_pd(_mm_loadu_ps(others + i)),
+            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i)), travel),
+                          widen),
+            _CMP_GT_OQ);
+        const __m256d high = _mm256_cmp_pd(
+            _mm256_cvtps_pd(_mm_loadu_ps(others + i + 4)),
+            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i + 4)), travel),
+                          widen),
+            _CMP_GT_OQ);
+        const __m256i whole = _mm256_cmpeq_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i))),
+            _mm256_setzero_si256());
+        const auto incomplete =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+        const auto settled = static_cast<unsigned>(_mm256_movemask_pd(low)) |
+                             (static_cast<unsigned>(_mm256_movemask_pd(high)) << 4);
+        const unsigned left = (~settled | incomplete) & 0xffu;
+        const __m256i positions = _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[left])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(open + open_count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        open_count += __builtin_popcount(left);
+    }
+    _mm256_zeroupper();
+    for (; i < stop; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        nearest[item] = ids[i];
+        best[item] = own_distance[item];
+        open[open_count] = i;
+        const double limit = (static_cast<double>(limits[item]) + all_travel) * (1.0 + 0x1p-50);
+        open_count += complete[item] != 0 && others[item] > limit ? 0 : 1;
+    }
+    return open_count;
+}
 #endif
 
 }  // namespace
+
+int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool avx2,
+                                     int* nearest, double* best, int* open) const {
+    const unsigned char* const complete = item_complete_;
+    const float* const others = others_.get();
+    const float* const limits = own_limit_.get();
+    const double* const own = own_distance_.get();
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (avx2) {
+        return settle_by_others_avx2(start, stop, complete, others, limits, all_travel_, ids,
+                                     own, nearest, best, open);
+    }
+#else
+    static_cast<void>(avx2);  // only x86 has the AVX2 lanes
+#endif
+    int open_count = 0;
+    for (int i = start; i < stop; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        if (complete[item] != 0 &&
+            others[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
+            nearest[item] = ids[i];
+            best[item] = own[item];
+            continue;
+        }
+        open[open_count++] = i;
+    }
+    return open_count;
+}
 
 CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* complete_items,
                                int cluster_count, MeasureKind kind, const double* weights)
@@ -92,15 +173,17 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     std::size_t bound_count = 0;
     if (!checked_bytes(items_n, k, bound_count)) return;
     bounds_ = Scratch<float>::allocate(bound_count);
-    own_distance_ = Scratch<double>::allocate(items_n);
-    own_limit_ = Scratch<float>::allocate(items_n);
+    // Zeroed: the pass over all items reads (and then ignores) the entries
+    // of items with a missing feature, which no step writes.
+    own_distance_ = Scratch<double>::zeroed(items_n);
+    own_limit_ = Scratch<float>::zeroed(items_n);
     std::size_t centroid_values = 0;
     if (!checked_bytes(k, static_cast<std::size_t>(feature_count_), centroid_values)) return;
     previous_ = Scratch<double>::allocate(centroid_values);
     centroid_complete_ = Scratch<unsigned char>::zeroed(k);
     moved_ = Scratch<unsigned char>::zeroed(k);
     travelled_ = Scratch<double>::zeroed(k);
-    others_ = Scratch<float>::allocate(items_n);
+    others_ = Scratch<float>::zeroed(items_n);
     if (!bounds_ || !own_distance_ || !own_limit_ || !previous_ ||
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;

@@ -118,6 +118,12 @@ private:
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
                          const int* four_items, const int* ids, bool avx2,
                          double* out) const;
+    // Items [start, stop) that the bound on all other centroids settles
+    // stay, at their own distance (into nearest and best); the others are
+    // listed in `open` (room for kOpenSpare more), their number returned.
+    int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
+                         double* best, int* open) const;
+    static constexpr int kOpenSpare = 8;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
     float stored_bound(double distance, int centroid) const;
@@ -328,30 +334,26 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
     const float* const limits = own_limit_.get();
-    const float* const others = others_.get();
     const double* const travelled = travelled_.get();
-    const double all_travel = all_travel_;
     const bool blind = fresh_steps_ == 2;
     const bool fresh = fresh_steps_ > 0;
     if (!fresh) renew_own(items, centroids, first, end, ids, measure);
     // In chunks: first the items that the one bound on all other centroids
     // settles, then the others, whose bounds were fetched meanwhile.
     constexpr int kChunk = 64;
-    int open[kChunk];
+    int open[kChunk + kOpenSpare];
+    const bool avx2 = active_lane_set() == LaneSet::avx2;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int open_count = 0;
-        for (int i = start; i < stop; ++i) {
-            const auto item = static_cast<std::size_t>(i);
-            if (!fresh && complete[item] != 0 &&
-                others[item] > above(static_cast<double>(limits[item]) + all_travel)) {
-                nearest[item] = ids[i];
-                best[item] = own_distance_[item];
-                continue;
-            }
-            const float* const bound = bounds + item * k;
+        if (fresh) {
+            for (int i = start; i < stop; ++i) open[open_count++] = i;
+        } else {
+            open_count = settle_by_others(start, stop, ids, avx2, nearest, best, open);
+        }
+        for (int u = 0; u < open_count; ++u) {
+            const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
             for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
-            open[open_count++] = i;
         }
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];

@@ -1,9 +1,9 @@
 #include "partition/member_means.h"
 
 #include <cstddef>
-#include <cstdint>
 
 #include "numeric/lane_set.h"
+#include "partition/packed_positions.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -141,27 +141,6 @@ int list_members_plain(const int* ids, int first, int end, int j, int* out) {
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
-// For each set of eight flags, the positions of those set, packed as bytes
-// from the low end.
-struct PackedPositions {
-    std::uint64_t of[256];
-};
-
-constexpr PackedPositions packed_positions() {
-    PackedPositions t{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        std::uint64_t packed = 0;
-        int placed = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            if ((bits >> b) & 1u) packed |= static_cast<std::uint64_t>(b) << (8 * placed++);
-        }
-        t.of[bits] = packed;
-    }
-    return t;
-}
-
-constexpr PackedPositions kPackedPositions = packed_positions();
-
 // The same, eight numbers compared at once and their members' numbers
 // stored eight at a time without a branch: `out` has room for seven more.
 __attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, int j,

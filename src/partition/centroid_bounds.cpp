@@ -112,9 +112,54 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
     }
     return open_count;
 }
+
+__attribute__((target("avx2"))) int list_moved_members_avx2(int start, int stop,
+                                                            const unsigned char* complete,
+                                                            std::uint32_t moved_bits, const int* ids,
+                                                            int* listed) {
+    const __m256i moved = _mm256_set1_epi32(static_cast<int>(moved_bits));
+    const __m256i one = _mm256_set1_epi32(1);
+    int count = 0;
+    int i = start;
+    for (; i + 8 <= stop; i += 8) {
+        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
+        const __m256i own_moved = _mm256_and_si256(_mm256_srlv_epi32(moved, own), one);
+        const __m256i whole = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i)));
+        const __m256i skip = _mm256_or_si256(_mm256_cmpeq_epi32(own_moved, _mm256_setzero_si256()),
+                                             _mm256_cmpeq_epi32(whole, _mm256_setzero_si256()));
+        const unsigned take =
+            ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(skip))) & 0xffu;
+        const __m256i positions = _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[take])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(listed + count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(take);
+    }
+    _mm256_zeroupper();
+    for (; i < stop; ++i) {
+        listed[count] = i;
+        count += (complete[i] != 0) & ((moved_bits >> ids[i]) & 1u);
+    }
+    return count;
+}
 #endif
 
 }  // namespace
+
+int CentroidBounds::list_renewed_avx2(int start, int stop, const int* ids,
+                                      int* listed) const {
+#if defined(__x86_64__) && defined(__SSE2__)
+    return list_moved_members_avx2(start, stop, item_complete_, moved_bits_, ids, listed);
+#else
+    int count = 0;
+    for (int i = start; i < stop; ++i) {
+        listed[count] = i;
+        count += (item_complete_[i] != 0) & ((moved_bits_ >> ids[i]) & 1u);
+    }
+    return count;
+#endif
+}
 
 int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool avx2,
                                      int* nearest, double* best, int* open) const {
@@ -225,6 +270,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;
     double largest_step = 0.0;
+    moved_bits_ = 0;
     for (int j = 0; j < cluster_count_; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         moved_[slot] = 0;
@@ -243,6 +289,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         }
         if (same) continue;
         moved_[slot] = 1;
+        if (j < kMovedBits) moved_bits_ |= std::uint32_t{1} << j;
         double move = std::numeric_limits<double>::infinity();
         if (was_complete && complete) {
             move = upper_norm(mean_over_features([&](int f) { return kept[f]; },

@@ -27,6 +27,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "frame/scratch.h"
@@ -124,6 +125,10 @@ private:
     int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
                          double* best, int* open) const;
     static constexpr int kOpenSpare = 8;
+    // The complete items of [start, stop) whose centroid moved, listed (room
+    // for kOpenSpare more) eight at a time from moved_bits_; their number.
+    int list_renewed_avx2(int start, int stop, const int* ids, int* listed) const;
+    static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
     float stored_bound(double distance, int centroid) const;
@@ -156,6 +161,7 @@ private:
     Scratch<double> previous_;           // recomputed centroids before the update
     Scratch<unsigned char> centroid_complete_;
     Scratch<unsigned char> moved_;       // in this step's update
+    std::uint32_t moved_bits_ = 0;       // the same, for up to kMovedBits clusters
     Scratch<double> travelled_;          // each centroid's moves this pass, at most
     // The sum over the steps of the pass of the largest step of travelled_,
     // at least; and per item a bound on its norm to every centroid but its
@@ -285,43 +291,56 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     // taken four at a time where the centroids and items are rows: four
     // sums side by side, each in feature order.
     constexpr int kChunk = 256;
-    int listed[kChunk];
+    int listed[kChunk + kOpenSpare];
     const bool rows = items.items_are_rows();
     const bool avx2 = active_lane_set() == LaneSet::avx2;
+    // The rows of the items a few places ahead are fetched meanwhile.
+    constexpr int kAhead = 8;
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    int four_items[4];
+    int gathered = 0;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
-        for (int i = start; i < stop; ++i) {
-            listed[count] = i;
-            count += (complete[i] != 0) & (moved[ids[i]] != 0);
-        }
-        int u = 0;
-        if (rows) {
-            int four_items[4];
-            int gathered = 0;
-            for (; u < count; ++u) {
-                const int i = listed[u];
-                if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
-                    settle(i, pair(items, centroids, i, ids[i], measure));
-                    continue;
-                }
-                four_items[gathered++] = i;
-                if (gathered < 4) continue;
-                double four[4];
-                complete_pairs4(items, centroids, four_items, ids, avx2, four);
-                for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
-                gathered = 0;
-            }
-            for (int q = 0; q < gathered; ++q) {
-                const int i = four_items[q];
-                settle(i, complete_pair(items, i, centroids, ids[i]));
-            }
+        if (avx2 && cluster_count_ <= kMovedBits) {
+            count = list_renewed_avx2(start, stop, ids, listed);
         } else {
-            for (; u < count; ++u) {
+            for (int i = start; i < stop; ++i) {
+                listed[count] = i;
+                count += (complete[i] != 0) & (moved[ids[i]] != 0);
+            }
+        }
+        if (!rows) {
+            for (int u = 0; u < count; ++u) {
                 const int i = listed[u];
                 settle(i, pair(items, centroids, i, ids[i], measure));
             }
+            continue;
         }
+        for (int u = 0; u < count; ++u) {
+            if (u + kAhead < count) {
+                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
+                for (std::size_t line = 0; line < row_bytes; line += 64) {
+                    __builtin_prefetch(ahead + line);
+                }
+                __builtin_prefetch(ahead + row_bytes - 1);
+            }
+            const int i = listed[u];
+            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+                settle(i, pair(items, centroids, i, ids[i], measure));
+                continue;
+            }
+            four_items[gathered++] = i;
+            if (gathered < 4) continue;
+            double four[4];
+            complete_pairs4(items, centroids, four_items, ids, avx2, four);
+            for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
+            gathered = 0;
+        }
+    }
+    for (int q = 0; q < gathered; ++q) {
+        const int i = four_items[q];
+        settle(i, complete_pair(items, i, centroids, ids[i]));
     }
 }
 

@@ -357,23 +357,38 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const bool blind = fresh_steps_ == 2;
     const bool fresh = fresh_steps_ > 0;
     if (!fresh) renew_own(items, centroids, first, end, ids, measure);
-    // In chunks: first the items that the one bound on all other centroids
-    // settles, then the others, whose bounds were fetched meanwhile.
+    // In chunks: the items of a chunk that the one bound on all other
+    // centroids settles are found, and the bounds and rows of the others
+    // fetched, while the open items of the chunk before are searched (each
+    // item's search touches nothing of any other item).
     constexpr int kChunk = 64;
-    int open[kChunk + kOpenSpare];
+    int open_store[2][kChunk + kOpenSpare];
     const bool avx2 = active_lane_set() == LaneSet::avx2;
-    for (int start = first; start < end; start += kChunk) {
+    const bool rows = items.items_are_rows();
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    const auto list_open = [&](int start, int* open) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int open_count = 0;
         if (fresh) {
             for (int i = start; i < stop; ++i) open[open_count++] = i;
-        } else {
-            open_count = settle_by_others(start, stop, ids, avx2, nearest, best, open);
+            return open_count;
         }
+        open_count = settle_by_others(start, stop, ids, avx2, nearest, best, open);
         for (int u = 0; u < open_count; ++u) {
             const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
             for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
+            if (!rows) continue;
+            const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
+            for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
+            __builtin_prefetch(row + row_bytes - 1);
         }
+        return open_count;
+    };
+    int next_count = first < end ? list_open(first, open_store[0]) : 0;
+    for (int start = first, chunk = 0; start < end; start += kChunk, chunk ^= 1) {
+        const int* const open = open_store[chunk];
+        const int open_count = next_count;
+        next_count = end - start > kChunk ? list_open(start + kChunk, open_store[chunk ^ 1]) : 0;
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const auto item = static_cast<std::size_t>(i);

@@ -62,6 +62,53 @@ __attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
     _mm256_zeroupper();
 }
 
+// One pair's term of a feature, formed as the scalar loop forms it.
+__attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d w, __m256d t,
+                                                                      __m256d sign,
+                                                                      bool squared) {
+    return squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
+                   : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
+}
+
+// Eight pairs as two sets of four side by side: two independent chains of
+// sums, each lane as in pair_sums4_avx2.
+__attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
+                                                     const double* const c[8],
+                                                     const double* weights, int count,
+                                                     bool squared, double* sums) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        __m256d by_feature[2][4];
+        for (int h = 0; h < 2; ++h) {
+            for (int u = 0; u < 4; ++u) {
+                by_feature[h][u] = _mm256_sub_pd(_mm256_loadu_pd(x[4 * h + u] + f),
+                                                 _mm256_loadu_pd(c[4 * h + u] + f));
+            }
+            transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            const __m256d w = _mm256_set1_pd(weights[f + q]);
+            s[0] = _mm256_add_pd(s[0], pair_term(w, by_feature[0][q], sign, squared));
+            s[1] = _mm256_add_pd(s[1], pair_term(w, by_feature[1][q], sign, squared));
+        }
+    }
+    for (; f < count; ++f) {
+        const __m256d w = _mm256_set1_pd(weights[f]);
+        for (int h = 0; h < 2; ++h) {
+            const double* const* const xh = x + 4 * h;
+            const double* const* const ch = c + 4 * h;
+            const __m256d t = _mm256_set_pd(xh[3][f] - ch[3][f], xh[2][f] - ch[2][f],
+                                            xh[1][f] - ch[1][f], xh[0][f] - ch[0][f]);
+            s[h] = _mm256_add_pd(s[h], pair_term(w, t, sign, squared));
+        }
+    }
+    _mm256_storeu_pd(sums, s[0]);
+    _mm256_storeu_pd(sums + 4, s[1]);
+    _mm256_zeroupper();
+}
+
 // settle_by_others eight items at a time: the same comparisons in double
 // lanes, every item's stay written, the open ones listed without a branch.
 __attribute__((target("avx2"))) int settle_by_others_avx2(
@@ -301,6 +348,25 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         largest_step = step > largest_step ? step : largest_step;
     }
     if (largest_step > 0.0) all_travel_ = above(all_travel_ + largest_step);
+}
+
+void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
+                                          const int* eight_items, const int* ids,
+                                          double* out) const {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const double* x[8];
+    const double* c[8];
+    for (int u = 0; u < 8; ++u) {
+        x[u] = items.row(eight_items[u]);
+        c[u] = centroids.row(ids[eight_items[u]]);
+    }
+    double sums[8];
+    pair_sums8_avx2(x, c, weights_, feature_count_, squared_, sums);
+    for (int u = 0; u < 8; ++u) out[u] = sums[u] / total_weight_;
+#else
+    complete_pairs4(items, centroids, eight_items, ids, false, out);
+    complete_pairs4(items, centroids, eight_items + 4, ids, false, out + 4);
+#endif
 }
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,

@@ -116,6 +116,9 @@ private:
                 Measure& measure) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows;
     // in AVX2 lanes when `avx2` (the same bits).
+    // The same for eight items in two sets of four AVX2 lanes.
+    void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
+                              const int* eight_items, const int* ids, double* out) const;
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
                          const int* four_items, const int* ids, bool avx2,
                          double* out) const;
@@ -297,7 +300,9 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     // The rows of the items a few places ahead are fetched meanwhile.
     constexpr int kAhead = 8;
     const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
-    int four_items[4];
+    // Under AVX2 eight at a time, two independent chains of sums.
+    const int group = avx2 ? 8 : 4;
+    int group_items[8];
     int gathered = 0;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
@@ -330,16 +335,20 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                 settle(i, pair(items, centroids, i, ids[i], measure));
                 continue;
             }
-            four_items[gathered++] = i;
-            if (gathered < 4) continue;
-            double four[4];
-            complete_pairs4(items, centroids, four_items, ids, avx2, four);
-            for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
+            group_items[gathered++] = i;
+            if (gathered < group) continue;
+            double found[8];
+            if (avx2) {
+                complete_pairs8_avx2(items, centroids, group_items, ids, found);
+            } else {
+                complete_pairs4(items, centroids, group_items, ids, false, found);
+            }
+            for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
             gathered = 0;
         }
     }
     for (int q = 0; q < gathered; ++q) {
-        const int i = four_items[q];
+        const int i = group_items[q];
         settle(i, complete_pair(items, i, centroids, ids[i]));
     }
 }

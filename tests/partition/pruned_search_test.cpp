@@ -83,6 +83,8 @@ std::vector<Data> cases() {
     // More features than one sweep of a cluster's members sums at once (in
     // registers), and a last group that fills only part of a vector.
     all.push_back(blobs("37 features, some gaps", 900, 37, 6, 1.0, 0.03, 9));
+    // More clusters than are listed one by one or flagged in one word.
+    all.push_back(blobs("40 clusters, some gaps", 1200, 20, 40, 1.0, 0.01, 10));
     // Squares near and below the smallest normal double; squares that
     // overflow to infinity.
     all.push_back(blobs("values near 1e-155", 800, 5, 5, 1e-155, 0.0, 3));

@@ -291,8 +291,8 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     };
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
-    // taken four at a time where the centroids and items are rows: four
-    // sums side by side, each in feature order.
+    // taken four (AVX2: eight) at a time where the centroids and items are
+    // rows: sums side by side, each in feature order.
     constexpr int kChunk = 256;
     int listed[kChunk + kOpenSpare];
     const bool rows = items.items_are_rows();

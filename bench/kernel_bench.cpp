@@ -107,6 +107,21 @@ BENCHMARK(BM_KernelKmeans)
     ->ArgsProduct({{0, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The headline call: k-means, N = 100,000, F = 20, K = 8, ten random starts,
+// each iterated until it settles (most of the time goes to steps in which
+// few items move); range(0) is the thread count.
+void BM_KernelKmeansTenPasses(benchmark::State& state) {
+    CLibSetthreads(static_cast<int>(state.range(0)));
+    Blobs items = blobs(100000, 20, 8, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bench_data::kmeans_from_fixed_state(items, 8, 10, ids.data()));
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_KernelKmeansTenPasses)->ArgName("threads")->Arg(1)->Arg(15)
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // One k-means reassignment step ready to run: N = 100,000 items of
 // F = 20 features around k centres, item i in cluster i mod k, the
 // cluster sizes counted.

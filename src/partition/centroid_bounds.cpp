@@ -13,6 +13,8 @@
 #include "numeric/transpose4_avx2.h"
 #endif
 
+#include "partition/packed_positions.h"
+
 namespace lacuna {
 
 namespace {
@@ -59,9 +61,180 @@ __attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
     _mm256_storeu_pd(sums, s);
     _mm256_zeroupper();
 }
+
+// One pair's term of a feature, formed as the scalar loop forms it.
+__attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d w, __m256d t,
+                                                                      __m256d sign,
+                                                                      bool squared) {
+    return squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
+                   : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
+}
+
+// Eight pairs as two sets of four side by side: two independent chains of
+// sums, each lane as in pair_sums4_avx2.
+__attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
+                                                     const double* const c[8],
+                                                     const double* weights, int count,
+                                                     bool squared, double* sums) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        __m256d by_feature[2][4];
+        for (int h = 0; h < 2; ++h) {
+            for (int u = 0; u < 4; ++u) {
+                by_feature[h][u] = _mm256_sub_pd(_mm256_loadu_pd(x[4 * h + u] + f),
+                                                 _mm256_loadu_pd(c[4 * h + u] + f));
+            }
+            transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            const __m256d w = _mm256_set1_pd(weights[f + q]);
+            s[0] = _mm256_add_pd(s[0], pair_term(w, by_feature[0][q], sign, squared));
+            s[1] = _mm256_add_pd(s[1], pair_term(w, by_feature[1][q], sign, squared));
+        }
+    }
+    for (; f < count; ++f) {
+        const __m256d w = _mm256_set1_pd(weights[f]);
+        for (int h = 0; h < 2; ++h) {
+            const double* const* const xh = x + 4 * h;
+            const double* const* const ch = c + 4 * h;
+            const __m256d t = _mm256_set_pd(xh[3][f] - ch[3][f], xh[2][f] - ch[2][f],
+                                            xh[1][f] - ch[1][f], xh[0][f] - ch[0][f]);
+            s[h] = _mm256_add_pd(s[h], pair_term(w, t, sign, squared));
+        }
+    }
+    _mm256_storeu_pd(sums, s[0]);
+    _mm256_storeu_pd(sums + 4, s[1]);
+    _mm256_zeroupper();
+}
+
+// settle_by_others eight items at a time: the same comparisons in double
+// lanes, every item's stay written, the open ones listed without a branch.
+__attribute__((target("avx2"))) int settle_by_others_avx2(
+    int start, int stop, const unsigned char* complete, const float* others,
+    const float* limits, double all_travel, const int* ids, const double* own_distance,
+    int* nearest, double* best, int* open) {
+    const __m256d travel = _mm256_set1_pd(all_travel);
+    const __m256d widen = _mm256_set1_pd(1.0 + 0x1p-50);
+    int open_count = 0;
+    int i = start;
+    for (; i + 8 <= stop; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(nearest + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i)));
+        _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
+        _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
+        const __m256d low = _mm256_cmp_pd(
+            _mm256_cvtps_pd(_mm_loadu_ps(others + i)),
+            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i)), travel),
+                          widen),
+            _CMP_GT_OQ);
+        const __m256d high = _mm256_cmp_pd(
+            _mm256_cvtps_pd(_mm_loadu_ps(others + i + 4)),
+            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i + 4)), travel),
+                          widen),
+            _CMP_GT_OQ);
+        const __m256i whole = _mm256_cmpeq_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i))),
+            _mm256_setzero_si256());
+        const auto incomplete =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+        const auto settled = static_cast<unsigned>(_mm256_movemask_pd(low)) |
+                             (static_cast<unsigned>(_mm256_movemask_pd(high)) << 4);
+        const unsigned left = (~settled | incomplete) & 0xffu;
+        const __m256i positions = _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[left])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(open + open_count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        open_count += __builtin_popcount(left);
+    }
+    _mm256_zeroupper();
+    for (; i < stop; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        nearest[item] = ids[i];
+        best[item] = own_distance[item];
+        open[open_count] = i;
+        const double limit = (static_cast<double>(limits[item]) + all_travel) * (1.0 + 0x1p-50);
+        open_count += complete[item] != 0 && others[item] > limit ? 0 : 1;
+    }
+    return open_count;
+}
+
+__attribute__((target("avx2"))) int list_moved_members_avx2(int start, int stop,
+                                                            const unsigned char* complete,
+                                                            std::uint32_t moved_bits, const int* ids,
+                                                            int* listed) {
+    const __m256i moved = _mm256_set1_epi32(static_cast<int>(moved_bits));
+    const __m256i one = _mm256_set1_epi32(1);
+    int count = 0;
+    int i = start;
+    for (; i + 8 <= stop; i += 8) {
+        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
+        const __m256i own_moved = _mm256_and_si256(_mm256_srlv_epi32(moved, own), one);
+        const __m256i whole = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i)));
+        const __m256i skip = _mm256_or_si256(_mm256_cmpeq_epi32(own_moved, _mm256_setzero_si256()),
+                                             _mm256_cmpeq_epi32(whole, _mm256_setzero_si256()));
+        const unsigned take =
+            ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(skip))) & 0xffu;
+        const __m256i positions = _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[take])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(listed + count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(take);
+    }
+    _mm256_zeroupper();
+    for (; i < stop; ++i) {
+        listed[count] = i;
+        count += (complete[i] != 0) & ((moved_bits >> ids[i]) & 1u);
+    }
+    return count;
+}
 #endif
 
 }  // namespace
+
+int CentroidBounds::list_renewed_avx2(int start, int stop, const int* ids,
+                                      int* listed) const {
+#if defined(__x86_64__) && defined(__SSE2__)
+    return list_moved_members_avx2(start, stop, item_complete_, moved_bits_, ids, listed);
+#else
+    int count = 0;
+    for (int i = start; i < stop; ++i) {
+        listed[count] = i;
+        count += (item_complete_[i] != 0) & ((moved_bits_ >> ids[i]) & 1u);
+    }
+    return count;
+#endif
+}
+
+int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool avx2,
+                                     int* nearest, double* best, int* open) const {
+    const unsigned char* const complete = item_complete_;
+    const float* const others = others_.get();
+    const float* const limits = own_limit_.get();
+    const double* const own = own_distance_.get();
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (avx2) {
+        return settle_by_others_avx2(start, stop, complete, others, limits, all_travel_, ids,
+                                     own, nearest, best, open);
+    }
+#else
+    static_cast<void>(avx2);  // only x86 has the AVX2 lanes
+#endif
+    int open_count = 0;
+    for (int i = start; i < stop; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        if (complete[item] != 0 &&
+            others[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
+            nearest[item] = ids[i];
+            best[item] = own[item];
+            continue;
+        }
+        open[open_count++] = i;
+    }
+    return open_count;
+}
 
 CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* complete_items,
                                int cluster_count, MeasureKind kind, const double* weights)
@@ -92,15 +265,17 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     std::size_t bound_count = 0;
     if (!checked_bytes(items_n, k, bound_count)) return;
     bounds_ = Scratch<float>::allocate(bound_count);
-    own_distance_ = Scratch<double>::allocate(items_n);
-    own_limit_ = Scratch<float>::allocate(items_n);
+    // Zeroed: the pass over all items reads (and then ignores) the entries
+    // of items with a missing feature, which no step writes.
+    own_distance_ = Scratch<double>::zeroed(items_n);
+    own_limit_ = Scratch<float>::zeroed(items_n);
     std::size_t centroid_values = 0;
     if (!checked_bytes(k, static_cast<std::size_t>(feature_count_), centroid_values)) return;
     previous_ = Scratch<double>::allocate(centroid_values);
     centroid_complete_ = Scratch<unsigned char>::zeroed(k);
     moved_ = Scratch<unsigned char>::zeroed(k);
     travelled_ = Scratch<double>::zeroed(k);
-    others_ = Scratch<float>::allocate(items_n);
+    others_ = Scratch<float>::zeroed(items_n);
     if (!bounds_ || !own_distance_ || !own_limit_ || !previous_ ||
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
@@ -142,6 +317,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;
     double largest_step = 0.0;
+    moved_bits_ = 0;
     for (int j = 0; j < cluster_count_; ++j) {
         const auto slot = static_cast<std::size_t>(j);
         moved_[slot] = 0;
@@ -160,6 +336,7 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         }
         if (same) continue;
         moved_[slot] = 1;
+        if (j < kMovedBits) moved_bits_ |= std::uint32_t{1} << j;
         double move = std::numeric_limits<double>::infinity();
         if (was_complete && complete) {
             move = upper_norm(mean_over_features([&](int f) { return kept[f]; },
@@ -171,6 +348,25 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         largest_step = step > largest_step ? step : largest_step;
     }
     if (largest_step > 0.0) all_travel_ = above(all_travel_ + largest_step);
+}
+
+void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
+                                          const int* eight_items, const int* ids,
+                                          double* out) const {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const double* x[8];
+    const double* c[8];
+    for (int u = 0; u < 8; ++u) {
+        x[u] = items.row(eight_items[u]);
+        c[u] = centroids.row(ids[eight_items[u]]);
+    }
+    double sums[8];
+    pair_sums8_avx2(x, c, weights_, feature_count_, squared_, sums);
+    for (int u = 0; u < 8; ++u) out[u] = sums[u] / total_weight_;
+#else
+    complete_pairs4(items, centroids, eight_items, ids, false, out);
+    complete_pairs4(items, centroids, eight_items + 4, ids, false, out + 4);
+#endif
 }
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,

@@ -27,6 +27,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "frame/scratch.h"
@@ -115,9 +116,22 @@ private:
                 Measure& measure) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows;
     // in AVX2 lanes when `avx2` (the same bits).
+    // The same for eight items in two sets of four AVX2 lanes.
+    void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
+                              const int* eight_items, const int* ids, double* out) const;
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
                          const int* four_items, const int* ids, bool avx2,
                          double* out) const;
+    // Items [start, stop) that the bound on all other centroids settles
+    // stay, at their own distance (into nearest and best); the others are
+    // listed in `open` (room for kOpenSpare more), their number returned.
+    int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
+                         double* best, int* open) const;
+    static constexpr int kOpenSpare = 8;
+    // The complete items of [start, stop) whose centroid moved, listed (room
+    // for kOpenSpare more) eight at a time from moved_bits_; their number.
+    int list_renewed_avx2(int start, int stop, const int* ids, int* listed) const;
+    static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
     float stored_bound(double distance, int centroid) const;
@@ -150,6 +164,7 @@ private:
     Scratch<double> previous_;           // recomputed centroids before the update
     Scratch<unsigned char> centroid_complete_;
     Scratch<unsigned char> moved_;       // in this step's update
+    std::uint32_t moved_bits_ = 0;       // the same, for up to kMovedBits clusters
     Scratch<double> travelled_;          // each centroid's moves this pass, at most
     // The sum over the steps of the pass of the largest step of travelled_,
     // at least; and per item a bound on its norm to every centroid but its
@@ -276,46 +291,65 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     };
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
-    // taken four at a time where the centroids and items are rows: four
-    // sums side by side, each in feature order.
+    // taken four (AVX2: eight) at a time where the centroids and items are
+    // rows: sums side by side, each in feature order.
     constexpr int kChunk = 256;
-    int listed[kChunk];
+    int listed[kChunk + kOpenSpare];
     const bool rows = items.items_are_rows();
     const bool avx2 = active_lane_set() == LaneSet::avx2;
+    // The rows of the items a few places ahead are fetched meanwhile.
+    constexpr int kAhead = 8;
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    // Under AVX2 eight at a time, two independent chains of sums.
+    const int group = avx2 ? 8 : 4;
+    int group_items[8];
+    int gathered = 0;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
-        for (int i = start; i < stop; ++i) {
-            listed[count] = i;
-            count += (complete[i] != 0) & (moved[ids[i]] != 0);
-        }
-        int u = 0;
-        if (rows) {
-            int four_items[4];
-            int gathered = 0;
-            for (; u < count; ++u) {
-                const int i = listed[u];
-                if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
-                    settle(i, pair(items, centroids, i, ids[i], measure));
-                    continue;
-                }
-                four_items[gathered++] = i;
-                if (gathered < 4) continue;
-                double four[4];
-                complete_pairs4(items, centroids, four_items, ids, avx2, four);
-                for (int q = 0; q < 4; ++q) settle(four_items[q], four[q]);
-                gathered = 0;
-            }
-            for (int q = 0; q < gathered; ++q) {
-                const int i = four_items[q];
-                settle(i, complete_pair(items, i, centroids, ids[i]));
-            }
+        if (avx2 && cluster_count_ <= kMovedBits) {
+            count = list_renewed_avx2(start, stop, ids, listed);
         } else {
-            for (; u < count; ++u) {
+            for (int i = start; i < stop; ++i) {
+                listed[count] = i;
+                count += (complete[i] != 0) & (moved[ids[i]] != 0);
+            }
+        }
+        if (!rows) {
+            for (int u = 0; u < count; ++u) {
                 const int i = listed[u];
                 settle(i, pair(items, centroids, i, ids[i], measure));
             }
+            continue;
         }
+        for (int u = 0; u < count; ++u) {
+            if (u + kAhead < count) {
+                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
+                for (std::size_t line = 0; line < row_bytes; line += 64) {
+                    __builtin_prefetch(ahead + line);
+                }
+                __builtin_prefetch(ahead + row_bytes - 1);
+            }
+            const int i = listed[u];
+            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+                settle(i, pair(items, centroids, i, ids[i], measure));
+                continue;
+            }
+            group_items[gathered++] = i;
+            if (gathered < group) continue;
+            double found[8];
+            if (avx2) {
+                complete_pairs8_avx2(items, centroids, group_items, ids, found);
+            } else {
+                complete_pairs4(items, centroids, group_items, ids, false, found);
+            }
+            for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
+            gathered = 0;
+        }
+    }
+    for (int q = 0; q < gathered; ++q) {
+        const int i = group_items[q];
+        settle(i, complete_pair(items, i, centroids, ids[i]));
     }
 }
 
@@ -328,31 +362,42 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
     const float* const limits = own_limit_.get();
-    const float* const others = others_.get();
     const double* const travelled = travelled_.get();
-    const double all_travel = all_travel_;
     const bool blind = fresh_steps_ == 2;
     const bool fresh = fresh_steps_ > 0;
     if (!fresh) renew_own(items, centroids, first, end, ids, measure);
-    // In chunks: first the items that the one bound on all other centroids
-    // settles, then the others, whose bounds were fetched meanwhile.
+    // In chunks: the items of a chunk that the one bound on all other
+    // centroids settles are found, and the bounds and rows of the others
+    // fetched, while the open items of the chunk before are searched (each
+    // item's search touches nothing of any other item).
     constexpr int kChunk = 64;
-    int open[kChunk];
-    for (int start = first; start < end; start += kChunk) {
+    int open_store[2][kChunk + kOpenSpare];
+    const bool avx2 = active_lane_set() == LaneSet::avx2;
+    const bool rows = items.items_are_rows();
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    const auto list_open = [&](int start, int* open) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int open_count = 0;
-        for (int i = start; i < stop; ++i) {
-            const auto item = static_cast<std::size_t>(i);
-            if (!fresh && complete[item] != 0 &&
-                others[item] > above(static_cast<double>(limits[item]) + all_travel)) {
-                nearest[item] = ids[i];
-                best[item] = own_distance_[item];
-                continue;
-            }
-            const float* const bound = bounds + item * k;
-            for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
-            open[open_count++] = i;
+        if (fresh) {
+            for (int i = start; i < stop; ++i) open[open_count++] = i;
+            return open_count;
         }
+        open_count = settle_by_others(start, stop, ids, avx2, nearest, best, open);
+        for (int u = 0; u < open_count; ++u) {
+            const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
+            for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
+            if (!rows) continue;
+            const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
+            for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
+            __builtin_prefetch(row + row_bytes - 1);
+        }
+        return open_count;
+    };
+    int next_count = first < end ? list_open(first, open_store[0]) : 0;
+    for (int start = first, chunk = 0; start < end; start += kChunk, chunk ^= 1) {
+        const int* const open = open_store[chunk];
+        const int open_count = next_count;
+        next_count = end - start > kChunk ? list_open(start + kChunk, open_store[chunk ^ 1]) : 0;
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const auto item = static_cast<std::size_t>(i);

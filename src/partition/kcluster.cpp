@@ -72,6 +72,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         bounds = CentroidBounds(p.items, complete_items, p.cluster_count, measure.kind(),
                                 weights);
         if (bounds.active() && !take_found(item_count)) bounds = CentroidBounds();
+        if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
     }
     kcluster_start_pass(*this, p.cluster_count);
     ok_ = true;
@@ -106,18 +107,22 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
         probe_busy.reset();
         return;
     }
-    // Optional: without them the centroids are updated on the calling thread.
-    list_store_ = Scratch<int>::allocate(3 * static_cast<std::size_t>(p.cluster_count) + 1);
-    member_store_list_ = Scratch<int>::allocate_int(p.items.item_count());
-    if (list_store_ && member_store_list_) {
-        cluster_list = list_store_.get();
-        member_list = member_store_list_.get();
-    }
     probe_count = threads;
     member_distances = member_store_.get();
     const std::size_t misalignment =
         reinterpret_cast<std::uintptr_t>(member_distances) % (kLine * sizeof(double));
     if (misalignment != 0) member_distances += kLine - misalignment / sizeof(double);
+}
+
+// Optional: without them the centroids are updated by cluster_means.
+void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
+    list_store_ = Scratch<int>::allocate(4 * static_cast<std::size_t>(p.cluster_count) + 1);
+    member_store_list_ =
+        Scratch<int>::allocate(static_cast<std::size_t>(p.items.item_count()) + kListSpare);
+    if (list_store_ && member_store_list_) {
+        cluster_list = list_store_.get();
+        member_list = member_store_list_.get();
+    }
 }
 
 // Room for every item's nearest centroid and distance, taken once.

@@ -9,7 +9,7 @@
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
 #include "partition/nearest_centroid.h"
-#include "partition/team_means.h"
+#include "partition/member_means.h"
 
 namespace lacuna {
 
@@ -23,7 +23,7 @@ void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
         cluster_medians(p.cluster_count, items.rows(), items.columns(),
                         items.data(), items.mask(), w.trial_ids, w.centroids,
                         w.centroid_mask, items.transpose(), w.median_scratch, only);
-    } else if (!cluster_means_on_team(p, w, only)) {
+    } else if (!cluster_means_from_members(p, w, only)) {
         cluster_means(p.cluster_count, items.rows(), items.columns(),
                       items.data(), items.mask(), w.trial_ids, w.centroids,
                       w.centroid_mask, items.transpose(), only, w.complete_items);

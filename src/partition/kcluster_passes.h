@@ -74,17 +74,21 @@ public:
     std::size_t probe_count = 0;
     double* member_distances = nullptr;
     std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
-    // With threads: room for the clusters whose centroids are updated, where
-    // their members start in member_list and where the next goes (3K + 1
-    // ints), and for every item in member_list.
+    // On the sweep path for mean centroids of items as rows (null where that
+    // memory was short): room for the clusters whose centroids are updated,
+    // where their members start in member_list, where the next goes and
+    // whether it is kept (4K + 1 ints), and for every item in member_list
+    // and kListSpare slots the listing may write past the lists.
     int* cluster_list = nullptr;
     int* member_list = nullptr;
+    static constexpr int kListSpare = 8;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
 
 private:
     void take_threads(const KclusterProblem& problem);
+    void take_member_lists(const KclusterProblem& problem);
     bool take_found(int item_count);
 
     Scratch<int> trial_store_;

@@ -1,9 +1,10 @@
 // The pruned nearest-centroid search of k-means and k-medians against the
 // one-pair path, which compares every item with every centroid: the same
 // partitions, totals (bit for bit, NaN payloads included) and pass counts
-// on data made to stress the bounds: well-separated blobs (most centroids
-// pruned), exact ties and duplicate items, values whose squares underflow
-// or overflow, zero and extreme weights, gaps, and a start with an empty
+// on data made to stress the bounds and the centroid sums: well-separated
+// blobs (most centroids pruned), items wider than the sums' registers,
+// exact ties and duplicate items, values whose squares underflow or
+// overflow, zero and extreme weights, gaps, and a start with an empty
 // cluster.
 #include <gtest/gtest.h>
 
@@ -79,6 +80,11 @@ std::vector<Data> cases() {
     std::vector<Data> all;
     all.push_back(blobs("separated blobs", 1500, 6, 7, 1.0, 0.0, 1));
     all.push_back(blobs("blobs, some items with gaps", 1500, 6, 7, 1.0, 0.02, 2));
+    // More features than one sweep of a cluster's members sums at once (in
+    // registers), and a last group that fills only part of a vector.
+    all.push_back(blobs("37 features, some gaps", 900, 37, 6, 1.0, 0.03, 9));
+    // More clusters than are listed one by one or flagged in one word.
+    all.push_back(blobs("40 clusters, some gaps", 1200, 20, 40, 1.0, 0.01, 10));
     // Squares near and below the smallest normal double; squares that
     // overflow to infinity.
     all.push_back(blobs("values near 1e-155", 800, 5, 5, 1e-155, 0.0, 3));

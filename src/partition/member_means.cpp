@@ -1,0 +1,300 @@
+#include "partition/member_means.h"
+
+#include <cstddef>
+
+#include "numeric/lane_set.h"
+#include "partition/packed_positions.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace lacuna {
+
+namespace {
+
+// Where the sums of one piece of a centroid go: features [first, first +
+// width) of the members' rows, sum[k] and count[k] the sum and the number
+// of the present values at feature first + k from the items not known to
+// be complete, `whole` the number of members known to be complete (which
+// add at every feature).
+struct PieceSums {
+    double* sum;
+    int* count;
+    int whole;
+};
+
+// Up to kRegisters features at a time, in registers.
+constexpr int kRegisters = 8;
+
+void sum_group_plain(const ItemView& items, const unsigned char* complete,
+                     const int* member, int member_count, int first, int width,
+                     PieceSums& out) {
+    double sum[kRegisters] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    int count[kRegisters] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int whole = 0;
+    for (int m = 0; m < member_count; ++m) {
+        const int i = member[m];
+        const double* const row = items.row(i) + first;
+        if (complete != nullptr && complete[i] != 0) {
+            for (int k = 0; k < width; ++k) sum[k] += row[k];
+            whole += 1;
+            continue;
+        }
+        const int* const present = items.mask_row(i) + first;
+        for (int k = 0; k < width; ++k) {
+            if (present[k] != 0) {
+                sum[k] += row[k];
+                count[k] += 1;
+            }
+        }
+    }
+    for (int k = 0; k < width; ++k) {
+        out.sum[k] = sum[k];
+        out.count[k] = count[k];
+    }
+    out.whole = whole;
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// V vectors of four sums in registers, for up to 4V features (more than
+// 4(V - 1)).  An absent value is loaded as +0: a sum that starts at +0 is
+// never -0, so adding +0 leaves it as it is, as skipping the value does.
+// Each lane adds its feature's values one at a time in member order.
+template <int V>
+__attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
+                                                    const unsigned char* complete,
+                                                    const int* member, int member_count,
+                                                    int first, int width, PieceSums& out) {
+    __m256d acc[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) acc[v] = _mm256_setzero_pd();
+    const int tail = width - 4 * (V - 1);  // 1 .. 4 features in the last vector
+    const __m256i tail_lanes =
+        _mm256_cmpgt_epi64(_mm256_set1_epi64x(tail), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m128i tail_ints =
+        _mm_cmpgt_epi32(_mm_set1_epi32(tail), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i all_ints = _mm_set1_epi32(-1);
+    int whole = 0;
+    for (int k = 0; k < width; ++k) out.count[k] = 0;
+    for (int m = 0; m < member_count; ++m) {
+        const int i = member[m];
+        const double* const row = items.row(i) + first;
+        if (complete != nullptr && complete[i] != 0) {
+#pragma GCC unroll 8
+            for (int v = 0; v + 1 < V; ++v) {
+                acc[v] = _mm256_add_pd(acc[v], _mm256_loadu_pd(row + 4 * v));
+            }
+            acc[V - 1] = _mm256_add_pd(acc[V - 1],
+                                       _mm256_maskload_pd(row + 4 * (V - 1), tail_lanes));
+            whole += 1;
+            continue;
+        }
+        const int* const present = items.mask_row(i) + first;
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+            const __m128i flags = _mm_maskload_epi32(present + 4 * v,
+                                                     v + 1 < V ? all_ints : tail_ints);
+            const __m128i absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+            const __m256i wanted = _mm256_andnot_si256(_mm256_cvtepi32_epi64(absent),
+                                                       v + 1 < V ? _mm256_set1_epi64x(-1)
+                                                                 : tail_lanes);
+            acc[v] = _mm256_add_pd(acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
+        }
+        for (int k = 0; k < width; ++k) out.count[k] += present[k] != 0 ? 1 : 0;
+    }
+    double sums[4 * V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) _mm256_storeu_pd(sums + 4 * v, acc[v]);
+    for (int k = 0; k < width; ++k) out.sum[k] = sums[k];
+    out.whole = whole;
+    _mm256_zeroupper();
+}
+
+// Up to 32 features at a time.
+void sum_group_wide(const ItemView& items, const unsigned char* complete, const int* member,
+                    int member_count, int first, int width, PieceSums& out) {
+    switch ((width + 3) / 4) {
+        case 1: return sum_group_avx2<1>(items, complete, member, member_count, first, width, out);
+        case 2: return sum_group_avx2<2>(items, complete, member, member_count, first, width, out);
+        case 3: return sum_group_avx2<3>(items, complete, member, member_count, first, width, out);
+        case 4: return sum_group_avx2<4>(items, complete, member, member_count, first, width, out);
+        case 5: return sum_group_avx2<5>(items, complete, member, member_count, first, width, out);
+        case 6: return sum_group_avx2<6>(items, complete, member, member_count, first, width, out);
+        case 7: return sum_group_avx2<7>(items, complete, member, member_count, first, width, out);
+        default: return sum_group_avx2<8>(items, complete, member, member_count, first, width, out);
+    }
+}
+constexpr int kWideRegisters = 32;
+#endif
+
+// Lists the members of cluster j among items [first, end) in ascending
+// order at `out`, which has room for them and one more; returns their
+// number.
+int list_members_plain(const int* ids, int first, int end, int j, int* out) {
+    int count = 0;
+    for (int i = first; i < end; ++i) {
+        out[count] = i;
+        count += ids[i] == j ? 1 : 0;
+    }
+    return count;
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// The same, eight numbers compared at once and their members' numbers
+// stored eight at a time without a branch: `out` has room for seven more.
+__attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, int j,
+                                                      int* out) {
+    const __m256i wanted = _mm256_set1_epi32(j);
+    int count = 0;
+    int i = 0;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
+        const auto hits = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, wanted))));
+        const __m256i positions = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
+            static_cast<long long>(kPackedPositions.of[hits])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(hits);
+    }
+    _mm256_zeroupper();
+    return count + list_members_plain(ids, i, end, j, out + count);
+}
+#endif
+
+// Lists the members of the clusters list[0 .. listed) at members +
+// start[l] (room for every item and KclusterWorkspace::kListSpare more;
+// a cluster's listing may write past its end into the lists after it,
+// which are listed later): cluster by cluster where that is cheap, else in
+// one pass over the items.  next and take: room for cluster_count ints
+// each.
+void list_members(const int* ids, int item_count, int cluster_count, const int* list,
+                  int listed, const int* start, int* next, int* take, int* members,
+                  LaneSet lanes) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const bool avx2 = lanes == LaneSet::avx2;
+#else
+    static_cast<void>(lanes);
+    const bool avx2 = false;
+#endif
+    if (listed <= (avx2 ? 8 : 2)) {
+        for (int l = 0; l < listed; ++l) {
+#if defined(__x86_64__) && defined(__SSE2__)
+            if (avx2) {
+                list_members_avx2(ids, item_count, list[l], members + start[l]);
+                continue;
+            }
+#endif
+            list_members_plain(ids, 0, item_count, list[l], members + start[l]);
+        }
+        return;
+    }
+    // The members of the clusters not updated all go to the spare slot past
+    // the lists, so the pass takes no branch.
+    for (int j = 0; j < cluster_count; ++j) {
+        next[j] = start[listed];
+        take[j] = 0;
+    }
+    for (int l = 0; l < listed; ++l) {
+        next[list[l]] = start[l];
+        take[list[l]] = 1;
+    }
+    for (int i = 0; i < item_count; ++i) {
+        const int c = ids[i];
+        const int at = next[c];
+        members[at] = i;
+        next[c] = at + take[c];
+    }
+}
+
+// The mean centroid of cluster j at features [first, stop) from its members
+// listed in ascending order, a group of features (as many as fit in
+// registers) per sweep over the members.
+void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int j,
+                      const int* member, int member_count, int first, int stop,
+                      LaneSet lanes) {
+    double* const centroid = w.centroids[j];
+    int* const flag = w.centroid_mask[j];
+#if defined(__x86_64__) && defined(__SSE2__)
+    const bool wide = lanes == LaneSet::avx2;
+    const int group = wide ? kWideRegisters : kRegisters;
+#else
+    static_cast<void>(lanes);  // only x86 has the AVX2 lanes
+    const int group = kRegisters;
+#endif
+    for (int start = first; start < stop; start += group) {
+        const int width = stop - start < group ? stop - start : group;
+        // The sums and counts wait in the centroid's own cells.
+        PieceSums sums{centroid + start, flag + start, 0};
+#if defined(__x86_64__) && defined(__SSE2__)
+        if (wide) {
+            sum_group_wide(p.items, w.complete_items, member, member_count, start, width, sums);
+        } else {
+            sum_group_plain(p.items, w.complete_items, member, member_count, start, width,
+                            sums);
+        }
+#else
+        sum_group_plain(p.items, w.complete_items, member, member_count, start, width, sums);
+#endif
+        for (int k = 0; k < width; ++k) {
+            const int n = sums.count[k] + sums.whole;
+            centroid[start + k] = n > 0 ? sums.sum[k] / n : 0.0;
+            flag[start + k] = n > 0 ? 1 : 0;
+        }
+    }
+}
+
+}  // namespace
+
+bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
+                                const unsigned char* only) {
+    const ItemView& items = p.items;
+    if (w.cluster_list == nullptr || !items.items_are_rows()) return false;
+    const int k = p.cluster_count;
+    const int item_count = items.item_count();
+    int* const list = w.cluster_list;
+    int* const start = list + k;
+    int* const next = start + k + 1;
+    int* const take = next + k;
+    int listed = 0;
+    int offset = 0;
+    for (int j = 0; j < k; ++j) {
+        if (only != nullptr && only[j] == 0) continue;
+        list[listed] = j;
+        start[listed++] = offset;
+        offset += w.cluster_sizes[j];
+    }
+    start[listed] = offset;
+    // The sizes count every item once, so the lists fit; should they not,
+    // the general routine serves.
+    if (offset > item_count) return false;
+    if (listed == 0) return true;
+    const LaneSet lanes = active_lane_set();
+    int* const members = w.member_list;
+    list_members(w.trial_ids, item_count, k, list, listed, start, next, take, members, lanes);
+    const int features = items.feature_count();
+    if (w.team == nullptr) {
+        for (int l = 0; l < listed; ++l) {
+            mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l], 0,
+                             features, lanes);
+        }
+        return true;
+    }
+    const bool split = static_cast<std::size_t>(listed) < w.team->size();
+    const int group = split ? 8 : (features > 0 ? features : 1);
+    const int groups = (features + group - 1) / group;
+    const auto pieces = static_cast<std::size_t>(listed) * static_cast<std::size_t>(groups);
+    w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
+        for (std::size_t piece = begin; piece < end; ++piece) {
+            const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
+            const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * group;
+            const int stop = first + group < features ? first + group : features;
+            mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l],
+                             first, stop, lanes);
+        }
+    });
+    return true;
+}
+
+}  // namespace lacuna

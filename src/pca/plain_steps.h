@@ -65,11 +65,6 @@ struct PlainSteps {
     void sweep_rotate_b(const View& view, int m, int j, double c, double s) {
         rotate_b(view, m, j, j + 1, c, s);
     }
-    // Where a faster way leaves part of the column step for the row step,
-    // the caller ends each step with this; the plain steps leave nothing.
-    template <class View>
-    void finish_column_step(const View&, int, int, int) {}
-
     template <class View>
     void begin_sweep(const View&, int, int, int) {}
     template <class View>

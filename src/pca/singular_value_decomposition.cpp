@@ -100,7 +100,6 @@ double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
                 steps.reflect_rows(view, m, n, i, e);
                 for (int k = l; k < n; ++k) view.b(i, k) *= scale;
             }
-            steps.finish_column_step(view, m, n, i);
         }
         const double row_bound = std::fabs(w[i]) + std::fabs(e[i]);
         if (row_bound > bound) bound = row_bound;

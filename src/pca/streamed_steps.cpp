@@ -16,27 +16,17 @@ constexpr std::size_t kDotGroup = 16;
 
 // For each storage row rows[q], q < count: sum = the dot product of
 // rows[q][offset..offset+length) with x, then finish(rows[q], sum).  Rows
-// go a group at a time, each finished before the next group is read;
-// prepare(group, size) runs on each group first.
-template <class Finish, class Prepare>
-void dot_then_finish(const RowKernels& kernels, double* const* rows, std::size_t count,
-                     std::size_t offset, const double* x, std::size_t length,
-                     Finish finish, Prepare prepare) {
-    double sums[kDotGroup];
-    for (std::size_t q = 0; q < count; q += kDotGroup) {
-        const std::size_t group = count - q < kDotGroup ? count - q : kDotGroup;
-        prepare(rows + q, group);
-        kernels.dot_products(rows + q, group, offset, x, length, sums);
-        for (std::size_t t = 0; t < group; ++t) finish(rows[q + t], sums[t]);
-    }
-}
-
+// go a group at a time, each finished before the next group is read.
 template <class Finish>
 void dot_then_finish(const RowKernels& kernels, double* const* rows, std::size_t count,
                      std::size_t offset, const double* x, std::size_t length,
                      Finish finish) {
-    dot_then_finish(kernels, rows, count, offset, x, length, finish,
-                    [](double* const*, std::size_t) {});
+    double sums[kDotGroup];
+    for (std::size_t q = 0; q < count; q += kDotGroup) {
+        const std::size_t group = count - q < kDotGroup ? count - q : kDotGroup;
+        kernels.dot_products(rows + q, group, offset, x, length, sums);
+        for (std::size_t t = 0; t < group; ++t) finish(rows[q + t], sums[t]);
+    }
 }
 
 constexpr std::size_t kLineDoubles = 8;
@@ -82,10 +72,6 @@ StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
     // Room to start the accumulators on a cache line of their own.
     sums_ = Scratch<double>::allocate(size_of(m) + 2 * kLineDoubles);
     column_ = Scratch<double>::allocate(size_of(m));
-    before_ = Scratch<double>::allocate(size_of(m));
-    for (Scratch<double>& room : left_sums_) {
-        room = Scratch<double>::allocate(n_ + 2 * kLineDoubles);
-    }
     records_ = Scratch<double>::allocate(records);
     // Every sweep has at least one rotation.
     chains_ = Scratch<RotationChain>::allocate(capacity_);
@@ -105,9 +91,8 @@ void StreamedSteps::split(std::size_t count, std::size_t work_per_unit, Body&& b
 // column[k] = rows[k][index] for k < count: the one strided walk, taken
 // once by the caller instead of by every thread.
 const double* StreamedSteps::gather_column(double* const* rows, std::size_t count,
-                                           std::size_t index,
-                                           const Scratch<double>& into) const {
-    double* column = into.get();
+                                           std::size_t index) const {
+    double* column = column_.get();
     for (std::size_t k = 0; k < count; ++k) column[k] = rows[k][index];
     return column;
 }
@@ -140,13 +125,12 @@ struct LineBlocks {
 
 // Accumulators laid out like the slab: sums[j] shares a cache line with
 // sums[j'] only when positions j and j' of the slab share one.
-double* StreamedSteps::accumulators(const Scratch<double>& room,
-                                    const LineBlocks& blocks) const {
+double* StreamedSteps::accumulators(const LineBlocks& blocks) const {
     const std::size_t line = kLineDoubles * sizeof(double);
-    const std::size_t into = reinterpret_cast<std::uintptr_t>(room.get()) % line;
+    const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
     const std::size_t skip = into == 0 ? 0 : (line - into) / sizeof(double);
     const std::size_t shift = blocks.lead == 0 ? 0 : kLineDoubles - blocks.lead;
-    return room.get() + skip + shift;
+    return sums_.get() + skip + shift;
 }
 
 // Sums over the rows of `rows` (rows[k][offset + j] * row_factors[k] into
@@ -160,22 +144,7 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
                                 std::size_t count, Finish finish, Update update) const {
     if (count == 0) return;
     const LineBlocks blocks(rows[0] + offset, count);
-    double* sums = accumulators(sums_, blocks);
-    slab_pass(blocks, row_count, [&](std::size_t begin, std::size_t end) {
-        std::fill(sums + begin, sums + end, 0.0);
-        kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin, row_factors,
-                                 end - begin);
-        for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
-        update(static_cast<const double*>(sums), begin, end);
-    });
-}
-
-// body(begin, end) for pieces of the slab's positions cut at its lines,
-// each piece on one thread, for a slab whose every position takes about
-// row_count rows' work.
-template <class Body>
-void StreamedSteps::slab_pass(const LineBlocks& blocks, std::size_t row_count,
-                              Body body) const {
+    double* sums = accumulators(blocks);
     // Narrow slabs lose more to the rows' scattered lines than the threads
     // gain: a thread gets at least limits_.minimum_slab accumulators.
     const std::size_t units = blocks.units();
@@ -184,19 +153,21 @@ void StreamedSteps::slab_pass(const LineBlocks& blocks, std::size_t row_count,
     const std::size_t by_width =
         part_count(units, team_.size(), limits_.minimum_slab / kLineDoubles + 1);
     team_.run(units, by_work < by_width ? by_work : by_width,
-              [&](std::size_t a, std::size_t b) noexcept {
-                  body(blocks.start(a), blocks.start(b));
-              });
+          [&](std::size_t a, std::size_t b) noexcept {
+              const std::size_t begin = blocks.start(a);
+              const std::size_t end = blocks.start(b);
+              std::fill(sums + begin, sums + end, 0.0);
+              kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
+                                       row_factors, end - begin);
+              for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
+              update(static_cast<const double*>(sums), begin, end);
+          });
 }
 
 // ------------------------------------------------------------ tall view
 
 // Columns l.. of rows i..: each thread takes whole cache lines of
 // accumulators, streams every row for them, then updates its columns.
-// Columns l.. of rows i..: each thread takes whole cache lines of
-// accumulators and streams every row for them.  Row i is updated at once,
-// for the row step that follows; the rows after it wait for that step,
-// which then takes each of them through both updates while it is in cache.
 void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
                                     double h) {
     const int l = i + 1;
@@ -206,35 +177,11 @@ void StreamedSteps::reflect_columns(const DirectView& view, int m, int n, int i,
     column_sums(rows, row_count, static_cast<std::size_t>(l), column_i, size_of(n - l),
                 [h](double& sum) { sum /= h; },
                 [&](const double* factors, std::size_t begin, std::size_t end) {
-                    kernels_.add_scaled(rows[0] + l + begin, factors + begin, column_i[0],
-                                        end - begin);
+                    for (std::size_t k = 0; k < row_count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
+                                            column_i[k], end - begin);
+                    }
                 });
-    // Where column_sums left the factors (it lays them out by the lines of
-    // row i); the column stays gathered until the row step.
-    waiting_factors_ = accumulators(sums_, LineBlocks(rows[0] + l, size_of(n - l)));
-    waiting_column_step_ = i;
-}
-
-// The update of the column step left for row `row` > i: row += factors *
-// B[row][i] (as gathered before the column was scaled back).
-void StreamedSteps::finish_column_update(double* row, std::size_t row_index, int i,
-                                         std::size_t length) const {
-    const std::size_t l = static_cast<std::size_t>(i) + 1;
-    kernels_.add_scaled(row + l, waiting_factors_,
-                        column_[row_index - static_cast<std::size_t>(i)], length);
-}
-
-void StreamedSteps::finish_column_step(const DirectView& view, int m, int n, int i) {
-    if (waiting_column_step_ != i) return;
-    waiting_column_step_ = -1;
-    const int l = i + 1;
-    const std::size_t length = size_of(n - l);
-    split(size_of(m - l), length, [&](std::size_t a, std::size_t b) noexcept {
-        for (std::size_t r = a; r < b; ++r) {
-            const std::size_t row = static_cast<std::size_t>(l) + r;
-            finish_column_update(view.matrix[row], row, i, length);
-        }
-    });
 }
 
 void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
@@ -243,19 +190,11 @@ void StreamedSteps::reflect_rows(const DirectView& view, int m, int n, int i,
     const std::size_t length = size_of(n - l);
     const double* vector = view.matrix[i] + l;
     const double* scaled = e + l;
-    const bool column_update_waits = waiting_column_step_ == i;
-    waiting_column_step_ = -1;
-    split(size_of(m - l), 3 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(
-            kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector, length,
-            [&](double* row, double sum) { kernels_.add_scaled(row + l, scaled, sum, length); },
-            [&](double* const* group, std::size_t count) {
-                if (!column_update_waits) return;
-                const std::size_t first = static_cast<std::size_t>(group - view.matrix);
-                for (std::size_t q = 0; q < count; ++q) {
-                    finish_column_update(group[q], first + q, i, length);
-                }
-            });
+    split(size_of(m - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
+        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l), vector,
+                        length, [&](double* row, double sum) {
+                            kernels_.add_scaled(row + l, scaled, sum, length);
+                        });
     });
 }
 
@@ -272,69 +211,22 @@ void StreamedSteps::accumulate_right_columns(const DirectView& view, int n, int 
     });
 }
 
-// Sums over the rows after i, update from row i on.  The pass that
-// updates a row also adds it into the sums of step i - 1 (column i - 1
-// against the columns after i, over rows i on): between the calls for i
-// and i - 1 the caller changes only column i and row i - 1, so those sums
-// are final, and step i - 1 need not stream the rows to form them.  Only
-// the sum against column i is left for it to take, down the column.
 void StreamedSteps::accumulate_left_columns(const DirectView& view, int m, int n,
                                             int i, double g) {
     const int l = i + 1;
-    const std::size_t offset = static_cast<std::size_t>(l);
     const double pivot = view.matrix[i][i];
     double* const* rows = view.matrix + i;
     const std::size_t row_count = size_of(m - i);
-    const std::size_t count = size_of(n - l);
-    const bool given = next_left_step_ == i && count != 0;
-    next_left_step_ = -1;
-    if (count == 0) return;
     const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
-    double first_sum = 0.0;
-    if (given) {
-        for (std::size_t k = 1; k < row_count; ++k) first_sum += column_i[k] * rows[k][l];
-    }
-    const double* given_sums = next_left_sums_;
-    const bool prepare = i > 0;
-    const double* column_before =
-        prepare ? gather_column(rows, row_count, static_cast<std::size_t>(i - 1), before_)
-                : nullptr;
-    const LineBlocks blocks(rows[0] + offset, count);
-    double* sums = accumulators(sums_, blocks);
-    double* next = accumulators(left_sums_[i % 2], blocks);
-    slab_pass(blocks, row_count, [&](std::size_t begin, std::size_t end) {
-        const std::size_t length = end - begin;
-        if (given) {
-            // Position 0 is column l; the sums handed on start at l + 1.
-            for (std::size_t j = begin; j < end; ++j) {
-                sums[j] = j == 0 ? first_sum : given_sums[j - 1];
-            }
-        } else {
-            std::fill(sums + begin, sums + end, 0.0);
-            kernels_.add_scaled_rows(sums + begin, rows + 1, row_count - 1, offset + begin,
-                                     column_i + 1, length);
-        }
-        for (std::size_t j = begin; j < end; ++j) sums[j] = (sums[j] / pivot) / g;
-        if (prepare) std::fill(next + begin, next + end, 0.0);
-        // A few rows updated, then added into the next sums while in cache.
-        constexpr std::size_t kRowsTogether = 4;
-        for (std::size_t k = 0; k < row_count; k += kRowsTogether) {
-            const std::size_t together =
-                row_count - k < kRowsTogether ? row_count - k : kRowsTogether;
-            for (std::size_t q = k; q < k + together; ++q) {
-                kernels_.add_scaled(rows[q] + offset + begin, sums + begin, column_i[q],
-                                    length);
-            }
-            if (prepare) {
-                kernels_.add_scaled_rows(next + begin, rows + k, together, offset + begin,
-                                         column_before + k, length);
-            }
-        }
-    });
-    if (prepare) {
-        next_left_step_ = i - 1;
-        next_left_sums_ = next;
-    }
+    // Sums over the rows after i, update from row i on.
+    column_sums(rows + 1, row_count - 1, static_cast<std::size_t>(l), column_i + 1,
+                size_of(n - l), [pivot, g](double& sum) { sum = (sum / pivot) / g; },
+                [&](const double* factors, std::size_t begin, std::size_t end) {
+                    for (std::size_t k = 0; k < row_count; ++k) {
+                        kernels_.add_scaled(rows[k] + l + begin, factors + begin,
+                                            column_i[k], end - begin);
+                    }
+                });
 }
 
 void StreamedSteps::apply_pending(const DirectView& view, int m) {

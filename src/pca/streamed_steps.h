@@ -34,17 +34,12 @@ public:
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
                   int m, int n);
     bool ok() const {
-        return sums_.ok() && column_.ok() && before_.ok() && left_sums_[0].ok() &&
-               left_sums_[1].ok() && records_.ok() && chains_.ok() && negated_.ok();
+        return sums_.ok() && column_.ok() && records_.ok() && chains_.ok() && negated_.ok();
     }
 
     void reflect_columns(const DirectView& view, int m, int n, int i, double h);
     void reflect_columns(const CrosswiseView& view, int m, int n, int i, double h);
     void reflect_rows(const DirectView& view, int m, int n, int i, const double* e);
-    // The column step's update of the rows after i, where the row step
-    // (reflect_rows) has not taken it; nothing reads them in between.
-    void finish_column_step(const DirectView& view, int m, int n, int i);
-    void finish_column_step(const CrosswiseView&, int, int, int) {}
     void reflect_rows(const CrosswiseView& view, int m, int n, int i, const double* e);
     void accumulate_right_columns(const DirectView& view, int n, int i, int l);
     void accumulate_right_columns(const CrosswiseView& view, int n, int i, int l);
@@ -111,17 +106,9 @@ private:
     void column_sums(double* const* rows, std::size_t row_count, std::size_t offset,
                      const double* row_factors, std::size_t count, Finish finish,
                      Update update) const;
-    template <class Body>
-    void slab_pass(const LineBlocks& blocks, std::size_t row_count, Body body) const;
-    const double* gather_column(double* const* rows, std::size_t count, std::size_t index,
-                                const Scratch<double>& into) const;
     const double* gather_column(double* const* rows, std::size_t count,
-                                std::size_t index) const {
-        return gather_column(rows, count, index, column_);
-    }
-    double* accumulators(const Scratch<double>& room, const LineBlocks& blocks) const;
-    void finish_column_update(double* row, std::size_t row_index, int i,
-                              std::size_t length) const;
+                                std::size_t index) const;
+    double* accumulators(const LineBlocks& blocks) const;
     void apply_pending(const DirectView& view, int m);
     void apply_pending(const CrosswiseView& view, int m);
 
@@ -137,16 +124,6 @@ private:
     std::size_t capacity_ = 0;  // pending rotations
     Scratch<double> sums_;      // m accumulators, from a cache line on
     Scratch<double> column_;    // m entries of one column, gathered
-    Scratch<double> before_;    // and of the column before it
-    // The left accumulation's sums handed from step i to step i - 1, in
-    // turn: n accumulators each, from a cache line on.
-    Scratch<double> left_sums_[2];
-    const double* next_left_sums_ = nullptr;
-    // The column step whose update of the rows after i waits, and its
-    // factors (in sums_).
-    int waiting_column_step_ = -1;
-    const double* waiting_factors_ = nullptr;
-    int next_left_step_ = -1;
     Scratch<double> records_;   // pending (c, s) of V, then of B
     Scratch<RotationChain> chains_;
     Scratch<int> negated_;      // columns of V to negate at the end

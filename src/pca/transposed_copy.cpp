@@ -34,19 +34,14 @@ void copy_tiles(std::size_t r0, std::size_t r1, std::size_t j0, std::size_t j1, 
 void TransposedCopy::take_from(double* const* rows, std::size_t m, std::size_t n,
                                ThreadTeam& team) {
     if (m == 0 || n == 0) return;
-    // Each copied row starts on a cache line: blocks of positions then
-    // never share a line between threads.
+    // Each copied row starts on a cache line, so that threads working on
+    // different lines of the copy's rows never share one.
     const std::size_t stride = round_up(m, kLineDoubles);
     std::size_t elements = 0;
     if (!checked_bytes(stride, n, elements) || elements > SIZE_MAX - kLineDoubles) return;
-    if (storage_.size() < elements + kLineDoubles) {
-        storage_ = Scratch<double>::allocate(elements + kLineDoubles);
-        row_pointers_ = Scratch<double*>::allocate(n);
-        if (!storage_.ok() || !row_pointers_.ok()) {
-            storage_ = Scratch<double>();
-            return;
-        }
-    }
+    storage_ = Scratch<double>::allocate(elements + kLineDoubles);
+    row_pointers_ = Scratch<double*>::allocate(n);
+    if (!storage_.ok() || !row_pointers_.ok()) return;
     const std::size_t line = kLineDoubles * sizeof(double);
     const std::size_t into = reinterpret_cast<std::uintptr_t>(storage_.get()) % line;
     double* first = storage_.get() + (into == 0 ? 0 : (line - into) / sizeof(double));

@@ -25,43 +25,6 @@ constexpr double kSmallestWeight = 1e-250;
 constexpr double kLargestWeight = 1e250;
 
 #if defined(__x86_64__) && defined(__SSE2__)
-// Four pairs' sums side by side, one lane each: four features of every row
-// loaded at once and turned so that a vector holds one feature of the four
-// pairs; each lane still adds its terms one at a time in feature order,
-// formed as the scalar loop forms them (no FMA).
-__attribute__((target("avx2"))) void pair_sums4_avx2(const double* const x[4],
-                                                     const double* const c[4],
-                                                     const double* weights, int count,
-                                                     bool squared, double* sums) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    __m256d s = _mm256_setzero_pd();
-    int f = 0;
-    for (; f + 4 <= count; f += 4) {
-        // Each item's four differences, then turned: by_feature[q] holds
-        // feature f + q of the four items.
-        __m256d by_feature[4];
-        for (int u = 0; u < 4; ++u) {
-            by_feature[u] = _mm256_sub_pd(_mm256_loadu_pd(x[u] + f), _mm256_loadu_pd(c[u] + f));
-        }
-        transpose4(by_feature[0], by_feature[1], by_feature[2], by_feature[3]);
-        for (int q = 0; q < 4; ++q) {
-            const __m256d w = _mm256_set1_pd(weights[f + q]);
-            const __m256d t = by_feature[q];
-            s = _mm256_add_pd(s, squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
-                                         : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w));
-        }
-    }
-    for (; f < count; ++f) {
-        const __m256d t = _mm256_set_pd(x[3][f] - c[3][f], x[2][f] - c[2][f],
-                                        x[1][f] - c[1][f], x[0][f] - c[0][f]);
-        const __m256d w = _mm256_set1_pd(weights[f]);
-        s = _mm256_add_pd(s, squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
-                                     : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w));
-    }
-    _mm256_storeu_pd(sums, s);
-    _mm256_zeroupper();
-}
-
 // One pair's term of a feature, formed as the scalar loop forms it.
 __attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d w, __m256d t,
                                                                       __m256d sign,
@@ -70,8 +33,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d 
                    : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
 }
 
-// Eight pairs as two sets of four side by side: two independent chains of
-// sums, each lane as in pair_sums4_avx2.
+// Eight pairs' sums as two sets of four side by side, one lane each (two
+// independent chains): four features of every row loaded at once and
+// turned so that a vector holds one feature of four pairs; each lane still
+// adds its terms one at a time in feature order, formed as the scalar loop
+// forms them (no FMA).
 __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
                                                      const double* const c[8],
                                                      const double* weights, int count,
@@ -364,13 +330,13 @@ void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView&
     pair_sums8_avx2(x, c, weights_, feature_count_, squared_, sums);
     for (int u = 0; u < 8; ++u) out[u] = sums[u] / total_weight_;
 #else
-    complete_pairs4(items, centroids, eight_items, ids, false, out);
-    complete_pairs4(items, centroids, eight_items + 4, ids, false, out + 4);
+    complete_pairs4(items, centroids, eight_items, ids, out);
+    complete_pairs4(items, centroids, eight_items + 4, ids, out + 4);
 #endif
 }
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,
-                                     const int* four_items, const int* ids, bool avx2,
+                                     const int* four_items, const int* ids,
                                      double* out) const {
     const double* x[4];
     const double* c[4];
@@ -378,16 +344,6 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
         x[u] = items.row(four_items[u]);
         c[u] = centroids.row(ids[four_items[u]]);
     }
-#if defined(__x86_64__) && defined(__SSE2__)
-    if (avx2) {
-        double sums[4];
-        pair_sums4_avx2(x, c, weights_, feature_count_, squared_, sums);
-        for (int u = 0; u < 4; ++u) out[u] = sums[u] / total_weight_;
-        return;
-    }
-#else
-    static_cast<void>(avx2);  // only x86 has the AVX2 lanes
-#endif
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     if (squared_) {
         for (int f = 0; f < feature_count_; ++f) {

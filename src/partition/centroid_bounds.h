@@ -114,14 +114,13 @@ private:
     template <class Measure>
     double pair(const ItemView& items, const ItemView& centroids, int i, int j,
                 Measure& measure) const;
-    // complete_pair for items[0..3] and their centroids ids[items[u]], rows;
-    // in AVX2 lanes when `avx2` (the same bits).
+    // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
+    // four sums side by side (the same bits).
+    void complete_pairs4(const ItemView& items, const ItemView& centroids,
+                         const int* four_items, const int* ids, double* out) const;
     // The same for eight items in two sets of four AVX2 lanes.
     void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
                               const int* eight_items, const int* ids, double* out) const;
-    void complete_pairs4(const ItemView& items, const ItemView& centroids,
-                         const int* four_items, const int* ids, bool avx2,
-                         double* out) const;
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best); the others are
     // listed in `open` (room for kOpenSpare more), their number returned.
@@ -341,7 +340,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
             if (avx2) {
                 complete_pairs8_avx2(items, centroids, group_items, ids, found);
             } else {
-                complete_pairs4(items, centroids, group_items, ids, false, found);
+                complete_pairs4(items, centroids, group_items, ids, found);
             }
             for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
             gathered = 0;

@@ -1,5 +1,6 @@
 // Every route of the decomposition (plain steps, streamed steps with each
-// kernel set, on one, two and seven threads) gives the bits of the reference loops, on tall, wide,
+// kernel set, tall matrices through a copy of their columns or in place,
+// on one, two and seven threads) gives the bits of the reference loops, on tall, wide,
 // square, rank-deficient, constant and degenerate matrices, with sizes
 // that leave remainders after every block of four rows and of 16 positions.
 #include <gtest/gtest.h>
@@ -73,6 +74,11 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
                        {true, RowKernelSet::scalar, threads, tiny_parts}});
         all.push_back({"streamed best, " + std::to_string(threads) + " threads",
                        {true, best, threads, tiny_parts}});
+        DecompositionRoute in_place_threads{true, best, threads, tiny_parts};
+        in_place_threads.columns_as_rows = false;
+        all.push_back({"streamed best, tall matrices in place, " + std::to_string(threads) +
+                           " threads",
+                       in_place_threads});
     }
     return all;
 }

@@ -49,47 +49,39 @@ void search_cluster(const double* const* distances, const int* mates, int size,
     // Four rows at a time: their own sums are four independent chains, and
     // each earlier member takes their distances in row order.
     for (; r + 4 <= size; r += 4) {
-        const double* row0 = distances[mates[r]];
-        const double* row1 = distances[mates[r + 1]];
-        const double* row2 = distances[mates[r + 2]];
-        const double* row3 = distances[mates[r + 3]];
-        double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
-        double high0 = kNone, high1 = kNone, high2 = kNone, high3 = kNone;
+        const double* row[4];
+        double sum[4], high[4];
+        for (int t = 0; t < 4; ++t) {
+            row[t] = distances[mates[r + t]];
+            sum[t] = 0.0;
+            high[t] = kNone;
+        }
         for (int q = 0; q < r; ++q) {
             const int other = mates[q];
-            const double d0 = row0[other], d1 = row1[other], d2 = row2[other],
-                         d3 = row3[other];
-            add(sum0, high0, d0);
-            add(sum1, high1, d1);
-            add(sum2, high2, d2);
-            add(sum3, high3, d3);
+            double d[4];
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t) {
+                d[t] = row[t][other];
+                add(sum[t], high[t], d[t]);
+            }
             double later = sums[q], later_high = highest[q];
-            add(later, later_high, d0);
-            add(later, later_high, d1);
-            add(later, later_high, d2);
-            add(later, later_high, d3);
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t) add(later, later_high, d[t]);
             sums[q] = later;
             highest[q] = later_high;
         }
         // Among the four: each row's distances to the ones before it end
         // its own part, then go to those members in row order.
-        const int a = mates[r], b = mates[r + 1], c = mates[r + 2];
-        add(sum1, high1, row1[a]);
-        add(sum2, high2, row2[a]);
-        add(sum2, high2, row2[b]);
-        add(sum3, high3, row3[a]);
-        add(sum3, high3, row3[b]);
-        add(sum3, high3, row3[c]);
-        add(sum0, high0, row1[a]);
-        add(sum0, high0, row2[a]);
-        add(sum0, high0, row3[a]);
-        add(sum1, high1, row2[b]);
-        add(sum1, high1, row3[b]);
-        add(sum2, high2, row3[c]);
-        sums[r] = sum0, highest[r] = high0;
-        sums[r + 1] = sum1, highest[r + 1] = high1;
-        sums[r + 2] = sum2, highest[r + 2] = high2;
-        sums[r + 3] = sum3, highest[r + 3] = high3;
+        for (int t = 1; t < 4; ++t) {
+            for (int u = 0; u < t; ++u) add(sum[t], high[t], row[t][mates[r + u]]);
+        }
+        for (int u = 0; u < 3; ++u) {
+            for (int t = u + 1; t < 4; ++t) add(sum[u], high[u], row[t][mates[r + u]]);
+        }
+        for (int t = 0; t < 4; ++t) {
+            sums[r + t] = sum[t];
+            highest[r + t] = high[t];
+        }
     }
     for (; r < size; ++r) {
         const double* row = distances[mates[r]];

@@ -24,6 +24,7 @@ struct Ops {
         double lane[kPanelLanes];
     };
     static constexpr int kBlock = 2;
+    static constexpr int kBatchBlock = 2;
 
     static V zero() { return V{{0.0, 0.0, 0.0, 0.0}}; }
     static V splat(double v) { return V{{v, v, v, v}}; }
@@ -97,7 +98,8 @@ struct Ops {
 #include "numeric/panel_kernel_body.inc"
 #undef LACUNA_LANES
 
-constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
+constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
+                                absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, pull, train_panel};
 }  // namespace plain_lanes
@@ -112,6 +114,7 @@ struct Ops {
         __m128d lo, hi;
     };
     static constexpr int kBlock = 2;
+    static constexpr int kBatchBlock = 2;
 
     static V zero() { return V{_mm_setzero_pd(), _mm_setzero_pd()}; }
     static V splat(double v) { return V{_mm_set1_pd(v), _mm_set1_pd(v)}; }
@@ -150,7 +153,8 @@ struct Ops {
 #include "numeric/panel_kernel_body.inc"
 #undef LACUNA_LANES
 
-constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
+constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
+                                absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, pull, train_panel};
 }  // namespace sse2_lanes
@@ -162,6 +166,7 @@ namespace avx2_lanes {
 struct Ops {
     using V = __m256d;
     static constexpr int kBlock = 4;
+    static constexpr int kBatchBlock = 4;
 
     LACUNA_AVX2 static V zero() { return _mm256_setzero_pd(); }
     LACUNA_AVX2 static V splat(double v) { return _mm256_set1_pd(v); }
@@ -192,7 +197,8 @@ struct Ops {
 #undef LACUNA_LANES
 #undef LACUNA_AVX2
 
-constexpr PanelKernels kKernels{squared, absolute, product, squared_masked,
+constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
+                                absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, pull, train_panel};
 }  // namespace avx2_lanes

@@ -11,6 +11,7 @@
 // term.  The probe's own missing features are skipped outright.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "numeric/lane_set.h"
@@ -32,6 +33,22 @@ struct PanelArgs {
     int end;
 };
 
+// Several complete probes against the first `panels` panels, every item of
+// them complete: item u's row of feature_count values at rows[u].
+inline constexpr int kBatchItems = 4;
+
+struct BatchArgs {
+    int feature_count;
+    const double* rows[kBatchItems];
+    int item_count;         // 1 .. kBatchItems
+    const double* weights;
+    const double* values;   // as in PanelArgs
+    int panels;
+    double divisor;         // each sum is divided by it
+    double* out;            // item u, lane l of panel p at out[u * stride + 4 * p + l]
+    std::size_t stride;
+};
+
 // Each writes lane l of panel p to out[4 * p + l] (and the other outputs
 // likewise) for the panels of the range.
 struct PanelKernels {
@@ -39,6 +56,10 @@ struct PanelKernels {
     void (*squared)(const PanelArgs&, double* sum);   // sum (w*d)*d
     void (*absolute)(const PanelArgs&, double* sum);  // sum |d|*w
     void (*product)(const PanelArgs&, double* sum);   // sum wx*y
+    // The same two sums of each probe of a batch, then divided: each sum's
+    // bits are those its probe's own query gives.
+    void (*squared_batch)(const BatchArgs&);
+    void (*absolute_batch)(const BatchArgs&);
     // The probe's present features, lanes as their presence says.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
     void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);

@@ -41,6 +41,12 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
+    if (ok_ && (sweep.kind() == MeasureKind::euclidean || sweep.kind() == MeasureKind::cityblock)) {
+        std::size_t batch = 0;
+        ok_ = checked_bytes(slots, kBatchItems, batch);
+        if (ok_) batch_ = Scratch<double>::allocate(batch);
+        ok_ = ok_ && batch_;
+    }
     if (ok_ && sweep.kind() == MeasureKind::spearman) {
         if (sweep.feature_count() >= kRadixThreshold) {
             radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
@@ -406,6 +412,46 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
         kernels.divide(sums[0], weight_total_, divided, out);
     }
     finish(probe, divided, count, out);
+}
+
+bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
+                                       const int* items, int item_count, int count,
+                                       LaneSet lanes) const {
+    const bool differences = kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock;
+    if (!differences || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
+        return false;
+    }
+    if (count <= 0) return true;
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    for (int p = 0; p < panels; ++p) {
+        if (panel_complete_[p] == 0) return false;
+    }
+    // Every pair complete: the sums over all features, divided by the
+    // weight total, as finish closes a complete pair.
+    if (weight_total_ == 0.0) {
+        for (int u = 0; u < item_count; ++u) {
+            double* const row = batch_row(probe, u);
+            for (int j = 0; j < count; ++j) row[j] = 0.0;
+        }
+        return true;
+    }
+    BatchArgs args{};
+    args.feature_count = feature_count_;
+    for (int u = 0; u < item_count; ++u) args.rows[u] = x.row(items[u]);
+    args.item_count = item_count;
+    args.weights = weights_;
+    args.values = values_.get();
+    args.panels = panels;
+    args.divisor = weight_total_;
+    args.out = probe.batch_.get();
+    args.stride = static_cast<std::size_t>(capacity_);
+    const PanelKernels& kernels = panel_kernels(lanes);
+    if (kind_ == MeasureKind::euclidean) {
+        kernels.squared_batch(args);
+    } else {
+        kernels.absolute_batch(args);
+    }
+    return true;
 }
 
 bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {

@@ -58,6 +58,7 @@ private:
     Scratch<unsigned char> here_, shared_;
     Scratch<int> position_, buffer_;
     Scratch<double> rx_, ry_;
+    Scratch<double> batch_;             // a batch's distances, capacity per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
     int present_count_ = 0;
@@ -95,6 +96,19 @@ public:
     }
     void distances(PanelProbe& probe, const ItemView& x, int i, int count,
                    double* out, LaneSet lanes, bool known_complete = false) const;
+
+    // For up to kBatchItems items of x at once (rows), each known to have
+    // every feature present: item u's distances to packed items 0 ..
+    // count-1 at batch_row(probe, u)[j], the bits distances() gives it (a
+    // NaN as the header says).  Where the batch does not apply (a measure
+    // other than Euclidean and city-block, items not rows, a gap in one of
+    // the packed items) false, nothing written: the caller asks item by
+    // item.
+    bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
+                               int item_count, int count, LaneSet lanes) const;
+    double* batch_row(PanelProbe& probe, int u) const {
+        return probe.batch_.get() + static_cast<std::size_t>(u) * static_cast<std::size_t>(capacity_);
+    }
 
     // For the measures whose panels hold the items' values as they are,
     // with nothing else kept per item (Euclidean, city-block), a caller

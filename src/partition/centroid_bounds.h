@@ -65,12 +65,18 @@ public:
     // For items [first, end), in clusters ids[i]: where their visits move
     // them, into nearest[i] and best[i].  d holds room for a distance per
     // centroid; sweep_all(i, d, complete) fills it with item i's distances
-    // to every centroid (complete: the item is known to have every feature), measure(i, j) gives its distance to centroid j, both the
+    // to every centroid (complete: the item is known to have every
+    // feature); sweep_complete(items, count, rows), for up to
+    // kSweptTogether complete items, points rows[u] at item u's distances
+    // to every centroid, or returns false to have them swept one by one;
+    // measure(i, j) gives item i's distance to centroid j; all the
     // measure's own values.  Safe on threads for ranges apart.
-    template <class SweepAll, class Measure>
+    static constexpr int kSweptTogether = 4;
+    template <class SweepAll, class SweepComplete, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, SweepAll&& sweep_all,
-                      Measure&& measure, int* nearest, double* best);
+                      SweepComplete&& sweep_complete, Measure&& measure, int* nearest,
+                      double* best);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
@@ -105,6 +111,15 @@ private:
                    float* bound, double* d, SweepAll& sweep_all, Measure& measure);
     template <class SweepAll>
     Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
+    // The bounds and own distance of complete item i from its distances d
+    // to every centroid; where it moves.
+    Nearest settle_swept(int i, int own, float* bound, const double* d) const;
+    // The open items of a step that sweeps every item in full (blind: no
+    // bound kept), complete ones kSweptTogether at a time.
+    template <class SweepAll, class SweepComplete>
+    void sweep_open_in_full(const int* open, int open_count, const int* ids, bool blind,
+                            double* d, SweepAll& sweep_all, SweepComplete& sweep_complete,
+                            int* nearest, double* best);
 
     // Item i's own distance (for the items of [first, end) whose centroid
     // moved).
@@ -219,14 +234,61 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
     own_limit_[static_cast<std::size_t>(i)] = float_above(limit_for(distance, own));
 }
 
-template <class SweepAll>
-Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
-                                      SweepAll& sweep_all) {
-    sweep_all(i, d, true);
+inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
+                                            const double* d) const {
     for (int j = 0; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
     return nearest_centroid(d, own, cluster_count_);
+}
+
+template <class SweepAll>
+Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
+                                      SweepAll& sweep_all) {
+    sweep_all(i, d, true);
+    return settle_swept(i, own, bound, d);
+}
+
+template <class SweepAll, class SweepComplete>
+void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const int* ids,
+                                        bool blind, double* d, SweepAll& sweep_all,
+                                        SweepComplete& sweep_complete, int* nearest,
+                                        double* best) {
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    const unsigned char* const complete = item_complete_;
+    const auto settle = [&](int i, const double* distances) {
+        const auto item = static_cast<std::size_t>(i);
+        const Nearest n = complete[item] == 0 || blind
+                              ? nearest_centroid(distances, ids[i], cluster_count_)
+                              : settle_swept(i, ids[i], bounds_.get() + item * k, distances);
+        nearest[item] = n.centroid;
+        best[item] = n.distance;
+    };
+    int group[kSweptTogether];
+    int gathered = 0;
+    const auto sweep_group = [&] {
+        double* rows[kSweptTogether];
+        if (sweep_complete(static_cast<const int*>(group), gathered, rows)) {
+            for (int q = 0; q < gathered; ++q) settle(group[q], rows[q]);
+        } else {
+            for (int q = 0; q < gathered; ++q) {
+                sweep_all(group[q], d, true);
+                settle(group[q], d);
+            }
+        }
+        gathered = 0;
+    };
+    for (int u = 0; u < open_count; ++u) {
+        const int i = open[u];
+        if (complete[static_cast<std::size_t>(i)] == 0) {
+            sweep_all(i, d, false);
+            settle(i, d);
+            continue;
+        }
+        group[gathered++] = i;
+        if (gathered == kSweptTogether) sweep_group();
+    }
+    if (gathered > 0) sweep_group();
 }
 
 inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
@@ -352,11 +414,11 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     }
 }
 
-template <class SweepAll, class Measure>
+template <class SweepAll, class SweepComplete, class Measure>
 void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
                                   int first, int end, const int* ids, double* d,
-                                  SweepAll&& sweep_all, Measure&& measure, int* nearest,
-                                  double* best) {
+                                  SweepAll&& sweep_all, SweepComplete&& sweep_complete,
+                                  Measure&& measure, int* nearest, double* best) {
     const auto k = static_cast<std::size_t>(cluster_count_);
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
@@ -397,17 +459,20 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         const int* const open = open_store[chunk];
         const int open_count = next_count;
         next_count = end - start > kChunk ? list_open(start + kChunk, open_store[chunk ^ 1]) : 0;
+        if (fresh) {
+            sweep_open_in_full(open, open_count, ids, blind, d, sweep_all, sweep_complete,
+                               nearest, best);
+            continue;
+        }
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const auto item = static_cast<std::size_t>(i);
             const int own = ids[i];
             float* const bound = bounds + item * k;
             Nearest n;
-            if (complete[item] == 0 || blind) {
-                sweep_all(i, d, complete[item] != 0);
+            if (complete[item] == 0) {
+                sweep_all(i, d, false);
                 n = nearest_centroid(d, own, cluster_count_);
-            } else if (fresh) {
-                n = sweep_in_full(i, own, bound, d, sweep_all);
             } else {
                 // The bounds one by one (the own bound is never above the
                 // limit).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "numeric/lane_set.h"
+#include "numeric/panel_kernels.h"
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
@@ -103,6 +104,31 @@ void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, in
     }
 }
 
+// The distances of up to kBatchItems items, each known to have every
+// feature, to every centroid at once: item u's at rows[u], in the scratch
+// of `probe` (null: the calling thread's), a NaN taken from the one-pair
+// measure.  False where the packed centroids cannot take them together.
+static_assert(CentroidBounds::kSweptTogether <= kBatchItems);
+
+bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+                                 const int* items, int count, PanelProbe* probe,
+                                 double** rows, LaneSet lanes) {
+    if (!w.centroid_panels.ok()) return false;
+    PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels.own_probe();
+    if (!w.centroid_panels.distances_of_complete(scratch, p.items, items, count,
+                                                 p.cluster_count, lanes)) {
+        return false;
+    }
+    for (int u = 0; u < count; ++u) {
+        double* const d = w.centroid_panels.batch_row(scratch, u);
+        for (int j = 0; j < p.cluster_count; ++j) {
+            if (std::isnan(d[j])) d[j] = w.measure(p.items, items[u], w.centroid_items, j);
+        }
+        rows[u] = d;
+    }
+    return true;
+}
+
 // Where item i's visit moves it, found from the centroids alone: an item's
 // own cluster does not change before the item is visited.  d: room for a
 // distance per centroid.
@@ -119,6 +145,9 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
         p.items, w.centroid_items, first, end, w.trial_ids, d,
         [&](int i, double* all, bool complete) {
             sweep_to_centroids(p, w, i, probe, all, lanes, complete);
+        },
+        [&](const int* items, int count, double** rows) {
+            return sweep_complete_to_centroids(p, w, items, count, probe, rows, lanes);
         },
         [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); },
         w.found_nearest, w.found_best);

@@ -4,6 +4,7 @@
 // and items with and without gaps side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -143,6 +144,110 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Complete items swept several at a time: each item's distances have the
+// bits of its own query, in every instruction set, for partly filled
+// panels, feature counts that are no multiple of four, zero, tiny and
+// uneven weights, and values whose squares or differences overflow (to
+// infinity, and to NaN where infinities meet).
+TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
+    std::mt19937 rng(2718);
+    struct Shape {
+        int features;
+        int packed;
+    };
+    const Shape shapes[] = {{0, 3}, {1, 1}, {3, 5}, {7, 8}, {20, 8}, {5, 37}, {9, 12}};
+    for (const Shape& shape : shapes) {
+        const int n = shape.features;
+        const int packed = shape.packed;
+        const int probes = 9;
+        std::vector<double> cells = awkward_values(static_cast<std::size_t>(packed) * n, rng,
+                                                   false, 0.05);
+        std::vector<double> items = awkward_values(static_cast<std::size_t>(probes) * n, rng,
+                                                   false, 0.05);
+        if (n > 0) {
+            items[0] = 1e300;    // squares to infinity
+            cells[0] = -1e300;
+            items[n] = kInf;     // differences of infinities: NaN
+            cells[std::min<std::size_t>(cells.size() - 1, n)] = kInf;
+        }
+        const RowPointerMatrix a(probes, n, items);
+        const RowPointerMatrix b(packed, n, cells);
+        const lacuna::ItemView x(probes, n, a.cdata(), a.cmask(), 0);
+        const lacuna::ItemView y(packed, n, b.cdata(), b.cmask(), 0);
+        std::vector<std::vector<double>> weight_sets = {std::vector<double>(n, 1.0),
+                                                        std::vector<double>(n, 0.0)};
+        std::vector<double> uneven(n);
+        for (int k = 0; k < n; ++k) uneven[k] = k % 3 == 0 ? 0.0 : k % 3 == 1 ? 2.75 : 1e-310;
+        weight_sets.push_back(uneven);
+        for (const auto& weights : weight_sets) {
+            for (char metric : {'e', 'b'}) {
+                const lacuna::DistanceMeasure measure(metric, weights.data(), n);
+                lacuna::PanelSweep sweep(measure.kind(), weights.data(), n, packed);
+                ASSERT_TRUE(sweep.ok());
+                sweep.pack(y, packed);
+                lacuna::PanelProbe probe(sweep);
+                ASSERT_TRUE(probe.ok());
+                for (LaneSet set : available_sets()) {
+                    for (int batch = 1; batch <= lacuna::kBatchItems; ++batch) {
+                        // Items in no order, one of them twice.
+                        std::vector<int> chosen(batch);
+                        for (int u = 0; u < batch; ++u) chosen[u] = (3 * u + batch) % probes;
+                        if (batch > 2) chosen[2] = chosen[0];
+                        const int count = 1 + static_cast<int>(rng() % packed);
+                        ASSERT_TRUE(sweep.distances_of_complete(probe, x, chosen.data(), batch,
+                                                                count, set));
+                        for (int u = 0; u < batch; ++u) {
+                            const std::vector<double> got(sweep.batch_row(probe, u),
+                                                          sweep.batch_row(probe, u) + count);
+                            std::vector<double> want(count);
+                            sweep.distances(x, chosen[u], count, want.data(), set, true);
+                            for (int j = 0; j < count; ++j) {
+                                ASSERT_TRUE(same_bits(got[j], want[j]))
+                                    << metric << " " << lacuna::lane_set_name(set) << " n "
+                                    << n << " batch " << batch << " u " << u << " j " << j
+                                    << ": " << got[j] << " vs " << want[j];
+                                const double pair = measure(x, chosen[u], y, j);
+                                if (!std::isnan(got[j])) ASSERT_TRUE(same_bits(got[j], pair));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Where the batch cannot hold the bits it declines, writing nothing: other
+// measures, items as columns, a packed item with a gap.
+TEST(PanelSweep, BatchDeclinesWhatItCannotSum) {
+    const int n = 5;
+    std::mt19937 rng(99);
+    const RowPointerMatrix a(4, n, awkward_values(4 * n, rng, false, 0.0));
+    std::vector<int> gap(6 * n, 1);
+    gap[4 * n + 2] = 0;
+    const RowPointerMatrix b(6, n, awkward_values(6 * n, rng, false, 0.0), gap);
+    const RowPointerMatrix at = a.transposed();
+    const std::vector<double> weights(n, 1.0);
+    const lacuna::ItemView rows(4, n, a.cdata(), a.cmask(), 0);
+    const lacuna::ItemView columns(n, 4, at.cdata(), at.cmask(), 1);
+    const lacuna::ItemView y(6, n, b.cdata(), b.cmask(), 0);
+    const int items[4] = {0, 1, 2, 3};
+    for (char metric : {'e', 'c', 's'}) {
+        const lacuna::DistanceMeasure measure(metric, weights.data(), n);
+        lacuna::PanelSweep sweep(measure.kind(), weights.data(), n, 6);
+        ASSERT_TRUE(sweep.ok());
+        sweep.pack(y, 6);
+        lacuna::PanelProbe probe(sweep);
+        for (LaneSet set : available_sets()) {
+            const bool differences = metric == 'e';
+            // The first panel is complete, the second holds the gap.
+            EXPECT_EQ(sweep.distances_of_complete(probe, rows, items, 4, 4, set), differences);
+            EXPECT_FALSE(sweep.distances_of_complete(probe, rows, items, 4, 6, set));
+            EXPECT_FALSE(sweep.distances_of_complete(probe, columns, items, 4, 4, set));
         }
     }
 }

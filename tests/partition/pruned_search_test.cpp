@@ -83,6 +83,9 @@ std::vector<Data> cases() {
     // More features than one sweep of a cluster's members sums at once (in
     // registers), and a last group that fills only part of a vector.
     all.push_back(blobs("37 features, some gaps", 900, 37, 6, 1.0, 0.03, 9));
+    // Three panels of centroids (two side by side, then one), the last
+    // partly filled, over a feature count that is no multiple of four.
+    all.push_back(blobs("9 clusters, 7 features", 700, 7, 9, 1.0, 0.0, 12));
     // More clusters than are listed one by one or flagged in one word.
     all.push_back(blobs("40 clusters, some gaps", 1200, 20, 40, 1.0, 0.01, 10));
     // Squares near and below the smallest normal double; squares that

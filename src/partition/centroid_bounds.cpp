@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 
@@ -77,6 +78,45 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
 
 // settle_by_others eight items at a time: the same comparisons in double
 // lanes, every item's stay written, the open ones listed without a branch.
+// stored_bound for centroids [0, count) four at a time, the same
+// operations lane by lane, the conditions as masks; returns how many were
+// stored (a multiple of four).
+__attribute__((target("avx2"))) int stored_bounds_avx2(const double* d, int count,
+                                                     const unsigned char* complete,
+                                                     const double* travelled,
+                                                     double relative, double absolute,
+                                                     bool squared, float* bound) {
+    const __m256d keep = _mm256_set1_pd(1.0 - relative);
+    const __m256d widening = _mm256_set1_pd(absolute);
+    const __m256d largest = _mm256_set1_pd(DBL_MAX);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d below = _mm256_set1_pd(1.0 - 0x1p-50);
+    const __m256d smallest = _mm256_set1_pd(1e-30);
+    const __m256d float_max = _mm256_set1_pd(static_cast<double>(FLT_MAX));
+    const __m256d cut = _mm256_set1_pd(1.0 - 0x1p-22);
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d distance = _mm256_loadu_pd(d + j);
+        const __m256d v = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_mul_pd(distance, keep), widening), keep);
+        const __m256d norm = squared ? _mm256_mul_pd(_mm256_sqrt_pd(v), below) : v;
+        const __m256d t =
+            _mm256_mul_pd(_mm256_add_pd(norm, _mm256_loadu_pd(travelled + j)), below);
+        std::int32_t flags = 0;
+        std::memcpy(&flags, complete + j, sizeof flags);
+        const __m256d gap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+            _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(flags)), _mm256_setzero_si256()));
+        __m256d known = _mm256_and_pd(_mm256_cmp_pd(distance, largest, _CMP_LE_OQ),
+                                      _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
+        known = _mm256_and_pd(known, _mm256_cmp_pd(t, smallest, _CMP_GE_OQ));
+        known = _mm256_andnot_pd(gap, known);
+        const __m256d capped = _mm256_blendv_pd(_mm256_mul_pd(t, cut), float_max,
+                                                _mm256_cmp_pd(t, float_max, _CMP_GE_OQ));
+        _mm_storeu_ps(bound + j, _mm256_cvtpd_ps(_mm256_and_pd(capped, known)));
+    }
+    return j;
+}
+
 __attribute__((target("avx2"))) int settle_by_others_avx2(
     int start, int stop, const unsigned char* complete, const float* others,
     const float* limits, double all_travel, const int* ids, const double* own_distance,
@@ -172,6 +212,17 @@ int CentroidBounds::list_renewed_avx2(int start, int stop, const int* ids,
     }
     return count;
 #endif
+}
+
+void CentroidBounds::store_bounds(const double* d, float* bound) const {
+    int j = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (active_lane_set() == LaneSet::avx2) {
+        j = stored_bounds_avx2(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
+                               relative_, absolute_, squared_, bound);
+    }
+#endif
+    for (; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
 }
 
 int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool avx2,

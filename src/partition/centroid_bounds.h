@@ -114,6 +114,8 @@ private:
     // The bounds and own distance of complete item i from its distances d
     // to every centroid; where it moves.
     Nearest settle_swept(int i, int own, float* bound, const double* d) const;
+    // bound[j] = stored_bound(d[j], j) for every centroid.
+    void store_bounds(const double* d, float* bound) const;
     // The open items of a step that sweeps every item in full (blind: no
     // bound kept), complete ones kSweptTogether at a time.
     template <class SweepAll, class SweepComplete>
@@ -236,7 +238,7 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
 
 inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
                                             const double* d) const {
-    for (int j = 0; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
+    store_bounds(d, bound);
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
     return nearest_centroid(d, own, cluster_count_);

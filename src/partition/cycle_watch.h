@@ -27,10 +27,9 @@ public:
     }
 
     bool back_at_saved() const {
-        for (int i = 0; i < item_count_; ++i) {
-            if (saved_[i] != working_[i]) return false;
-        }
-        return true;
+        return item_count_ <= 0 ||
+               std::memcmp(saved_, working_,
+                           static_cast<std::size_t>(item_count_) * sizeof(int)) == 0;
     }
 
 private:

@@ -133,6 +133,8 @@ bool KclusterWorkspace::take_found(int item_count) {
     if (!nearest_store_ || !best_store_) return false;
     found_nearest = nearest_store_.get();
     found_best = best_store_.get();
+    previous_best_store_ = Scratch<double>::allocate_int(item_count);
+    previous_best = previous_best_store_.get();
     return true;
 }
 

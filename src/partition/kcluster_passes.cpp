@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "numeric/lane_set.h"
 #include "numeric/panel_kernels.h"
@@ -11,6 +12,7 @@
 #include "partition/cycle_watch.h"
 #include "partition/nearest_centroid.h"
 #include "partition/member_means.h"
+#include "partition/staying_items.h"
 
 namespace lacuna {
 
@@ -66,16 +68,21 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     kcluster_start_pass(w, p.cluster_count);
 
     CycleWatch watch(w.saved_ids, ids, item_count);
-    double previous_total = DBL_MAX;
+    StepTotal previous = StepTotal::exactly(DBL_MAX);
+    bool moved = true;
     for (;;) {
+        // After a step that moved no item the next one would find the same
+        // centroids and the same assignment, and so the same total, which
+        // does not fall: the pass ends with that total.
+        if (!moved) return previous.exact();
         watch.start_step();
-        const double total = kcluster_step(p, w);
+        const StepTotal total = kcluster_step_total(p, w, &moved);
         // A total that did not fall ends the pass; so does a NaN total,
         // which compares as neither larger nor smaller and would otherwise
         // keep the pass going until the assignment happened to repeat.
-        if (!(total < previous_total)) return total;
-        if (watch.back_at_saved()) return total;
-        previous_total = total;
+        if (!total.fell_below(previous)) return total.exact();
+        if (watch.back_at_saved()) return total.exact();
+        previous = total;
     }
 }
 
@@ -188,24 +195,22 @@ void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
     });
 }
 
-// Moves item i to where its visit found it belongs; returns the distance
-// the visit adds to the total.
-double apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
+// Moves item i to where its visit found it belongs; true if it moved.
+bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
     const int own = ids[i];
     // The item moves at each strictly closer centroid, in ascending order;
     // only where it ends counts (the sizes of the clusters it passes through
     // go up and down again).
-    if (n.centroid != own) {
-        sizes[own] -= 1;
-        sizes[n.centroid] += 1;
-        ids[i] = n.centroid;
-        w.recompute[own] = 1;
-        w.recompute[n.centroid] = 1;
-        if (w.bounds.active()) w.bounds.moved_to(i, n.centroid, n.distance);
-    }
-    return n.distance;
+    if (n.centroid == own) return false;
+    sizes[own] -= 1;
+    sizes[n.centroid] += 1;
+    ids[i] = n.centroid;
+    w.recompute[own] = 1;
+    w.recompute[n.centroid] = 1;
+    if (w.bounds.active()) w.bounds.moved_to(i, n.centroid, n.distance);
+    return true;
 }
 
 }  // namespace
@@ -215,12 +220,12 @@ void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
     w.bounds.start_pass();
 }
 
-double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace& w,
+                              bool* moved) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
     const LaneSet lanes = active_lane_set();
-    double total = 0.0;
     // A centroid whose members are the same comes out the same: the sweep
     // path updates only the others.
     const bool only_changed = w.measure.path() == ManyPath::sweep;
@@ -235,6 +240,10 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
     // nothing.
     const bool threaded = w.centroid_panels.ok() && w.team != nullptr;
     const bool bounded = w.bounds.active();
+    // The step before's distances stay where they are.
+    if ((bounded || threaded) && w.previous_best != nullptr) {
+        std::swap(w.found_best, w.previous_best);
+    }
     if (bounded) {
         if (threaded) {
             on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
@@ -246,17 +255,59 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
         }
     }
     if (threaded && !bounded) block_on_threads(p, w, 0, item_count, lanes);
-    // One loop adds the total for every path: the order of a sum's operands
-    // decides which NaN a NaN total carries.
+    bool any_moved = false;
+    if ((bounded || threaded) && w.previous_best != nullptr) {
+        // Each item's term stays in found_best (+0.0 for an item that adds
+        // nothing), for the total to be formed in item order when asked.
+        // A visit moves a member out of at most one cluster: while every
+        // cluster began the step with more than one member more than the
+        // moves so far, none can be down to one, and the items that stay
+        // are passed over in runs.
+        double* const terms = w.found_best;
+        const int* const nearest = w.found_nearest;
+        int smallest = item_count;
+        for (int j = 0; j < p.cluster_count; ++j) smallest = sizes[j] < smallest ? sizes[j] : smallest;
+        int moves = 0;
+        TotalEstimate sums;
+        for (int i = 0; i < item_count;) {
+            if (smallest - moves >= 2) {
+                i = pass_staying(ids, nearest, terms, i, item_count, sums);
+                if (i == item_count) break;
+            } else if (sizes[ids[i]] == 1) {
+                terms[i] = 0.0;
+                ++i;
+                continue;
+            }
+            if (nearest[i] != ids[i]) {
+                moves += 1;
+                apply_visit(w, i, Nearest{nearest[i], terms[i]});
+            }
+            sums.add(terms[i]);
+            ++i;
+        }
+        any_moved = moves > 0;
+        w.bounds.end_step();
+        *moved = any_moved;
+        return StepTotal::estimated(terms, item_count, sums);
+    }
+    // The other paths add the total as the items are visited.
     const bool found = bounded || threaded;
+    double total = 0.0;
     for (int i = 0; i < item_count; ++i) {
         if (sizes[ids[i]] == 1) continue;
         const Nearest n = found ? Nearest{w.found_nearest[i], w.found_best[i]}
                                 : visit_nearest(p, w, i, nullptr, w.distances, lanes);
-        total += apply_visit(w, i, n);
+        any_moved |= apply_visit(w, i, n);
+        total = add_to_total(total, n.distance);
     }
     w.bounds.end_step();
-    return total;
+    *moved = any_moved;
+    return StepTotal::exactly(total);
+}
+
+double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+    bool moved = false;
+    return kcluster_step_total(p, w, &moved).exact();
 }
 
 int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,

@@ -14,6 +14,7 @@
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
+#include "partition/step_total.h"
 
 namespace lacuna {
 
@@ -64,7 +65,11 @@ public:
     // items before they are reassigned one after another (with the bounds
     // or with threads; null otherwise).
     int* found_nearest = nullptr;
-    double* found_best = nullptr;
+    mutable double* found_best = nullptr;
+    // The step before's found_best, kept while its total may be asked for:
+    // the two trade places at every step (null without its memory: the
+    // total is then added up as the items are visited).
+    mutable double* previous_best = nullptr;
     // With threads: the team (null for one thread); slots of scratch, a
     // probe and room for K distances each, one per thread of the team, that
     // a piece of work takes while it runs (busy) and hands back.
@@ -101,6 +106,7 @@ private:
     Scratch<double> member_store_;
     Scratch<int> nearest_store_;
     Scratch<double> best_store_;
+    Scratch<double> previous_best_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
     Scratch<int> list_store_;
@@ -118,7 +124,12 @@ void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
 // cluster sizes are in workspace.cluster_sizes: the centroids, then every
 // item, in ascending order, to its nearest centroid (an item alone in its
 // cluster stays and adds nothing; an item moves as soon as a strictly
-// closer centroid turns up).  Returns the step's total distance.
+// closer centroid turns up).  Returns the step's total distance, valid
+// until the step after next; *moved: whether any item moved.
+StepTotal kcluster_step_total(const KclusterProblem& problem,
+                              const KclusterWorkspace& workspace, bool* moved);
+
+// The same, the total's value.
 double kcluster_step(const KclusterProblem& problem,
                      const KclusterWorkspace& workspace);
 

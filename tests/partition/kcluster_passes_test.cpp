@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "frame/thread_setting.h"
+#include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "support/row_pointer_matrix.h"
+#include "partition/cluster_centroids.h"
 #include "partition/kcluster.h"
 
 namespace {
@@ -138,6 +142,135 @@ TEST(KclusterPasses, SameResultsAtAnyThreadCount) {
                 EXPECT_EQ(got.ids, want.ids) << threads;
                 EXPECT_EQ(got.error_bits, want.error_bits) << threads;
                 EXPECT_EQ(got.found, want.found) << threads;
+            }
+        }
+    }
+    lacuna::set_thread_count(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The passes written out plainly, items as rows: every centroid computed
+// from scratch at every step, every item compared with every centroid by
+// the one-pair measure, the total added as the items are visited (a NaN
+// total keeps the first NaN), a copy of the assignment taken before steps
+// 0, 20, 40, 80, ...
+Outcome reference_passes(const RowPointerMatrix& m, const std::vector<double>& weights,
+                         int clusters, int passes, char method, char metric) {
+    const int items = m.rows(), features = m.columns();
+    lacuna::set_random_state(123456789, 987654321);
+    std::vector<double> centroid_values(static_cast<std::size_t>(clusters) * features);
+    std::vector<int> centroid_present(centroid_values.size());
+    std::vector<double*> centroid_rows;
+    std::vector<int*> centroid_masks;
+    for (int j = 0; j < clusters; ++j) {
+        centroid_rows.push_back(centroid_values.data() + static_cast<std::size_t>(j) * features);
+        centroid_masks.push_back(centroid_present.data() + static_cast<std::size_t>(j) * features);
+    }
+    const lacuna::ItemView data(items, features, m.cdata(), m.cmask(), 0);
+    const lacuna::ItemView centroids(clusters, features, centroid_rows.data(),
+                                     centroid_masks.data(), 0);
+    const lacuna::DistanceMeasure measure(metric, weights.data(), features);
+    std::vector<double> scratch(items);
+    std::vector<int> ids(items), best_ids, saved;
+    double best_total = 0.0;
+    int found = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        lacuna::random_assignment(clusters, items, ids.data());
+        std::vector<int> sizes(clusters, 0);
+        for (int id : ids) sizes[id] += 1;
+        double previous = DBL_MAX, total = 0.0;
+        for (long step = 0, period = 10;; ++step) {
+            if (step % period == 0) {
+                saved = ids;
+                period *= 2;
+            }
+            if (method == 'a') {
+                lacuna::cluster_means(clusters, items, features, m.cdata(), m.cmask(),
+                                      ids.data(), centroid_rows.data(),
+                                      centroid_masks.data(), 0);
+            } else {
+                lacuna::cluster_medians_by_scanning(clusters, items, features, m.cdata(),
+                                                    m.cmask(), ids.data(),
+                                                    centroid_rows.data(),
+                                                    centroid_masks.data(), 0,
+                                                    scratch.data());
+            }
+            total = 0.0;
+            for (int i = 0; i < items; ++i) {
+                const int own = ids[i];
+                if (sizes[own] == 1) continue;
+                double nearest_distance = measure(data, i, centroids, own);
+                int nearest = own;
+                for (int j = 0; j < clusters; ++j) {
+                    const double d = measure(data, i, centroids, j);
+                    if (j != own && nearest_distance > d) {
+                        nearest_distance = d;
+                        nearest = j;
+                    }
+                }
+                sizes[own] -= 1;
+                sizes[nearest] += 1;
+                ids[i] = nearest;
+                total = total == total ? total + nearest_distance : total;
+            }
+            if (!(total < previous) || ids == saved) break;
+            previous = total;
+        }
+        std::vector<int> map(clusters, -1);
+        bool same = pass > 0;
+        for (int i = 0; same && i < items; ++i) {
+            int& to = map[best_ids[i]];
+            if (to == -1) to = ids[i];
+            same = to == ids[i];
+        }
+        if (pass == 0 || (!same && total < best_total)) {
+            best_ids = ids;
+            best_total = total;
+            found = 1;
+        } else if (same) {
+            found += 1;
+        }
+    }
+    return {best_ids, std::bit_cast<std::uint64_t>(best_total), found};
+}
+
+// Many steps per pass (blobs that overlap), on the pruned path ('e', 'b'),
+// the swept path and on threads; a few infinite values make NaN totals in
+// some passes.  The passes end where the plain iteration ends them, with
+// its totals bit for bit.
+TEST(KclusterPasses, PassesEndAsThePlainIterationEndsThem) {
+    std::mt19937 rng(2027);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (double infinite_share : {0.0, 0.0005}) {
+        std::bernoulli_distribution infinite(infinite_share);
+        const int rows = 1500, columns = 5;
+        std::vector<double> values;
+        for (int i = 0; i < rows; ++i) {
+            for (int k = 0; k < columns; ++k) {
+                values.push_back(infinite(rng) ? std::numeric_limits<double>::infinity()
+                                               : 1.5 * (i % 3) + noise(rng));
+            }
+        }
+        const RowPointerMatrix m(rows, columns, values,
+                                 std::vector<int>(values.size(), 1));
+        std::vector<double> weights(columns, 1.0);
+        weights[1] = 0.5;
+        for (char method : {'a', 'm'}) {
+            for (char metric : {'e', 'b', 'c'}) {
+                const Outcome want = reference_passes(m, weights, 6, 4, method, metric);
+                for (int threads : {1, 2}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "share " << infinite_share << " method " << method
+                                 << " metric " << metric << " threads " << threads);
+                    lacuna::set_thread_count(threads);
+                    const Outcome got = run(m, weights, 6, 0, 4, method, metric, false);
+                    EXPECT_EQ(got.ids, want.ids);
+                    EXPECT_EQ(got.error_bits, want.error_bits);
+                    EXPECT_EQ(got.found, want.found);
+                }
             }
         }
     }

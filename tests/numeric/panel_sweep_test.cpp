@@ -206,7 +206,12 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                             std::vector<double> want(count);
                             sweep.distances(x, chosen[u], count, want.data(), set, true);
                             for (int j = 0; j < count; ++j) {
-                                ASSERT_TRUE(same_bits(got[j], want[j]))
+                                // A NaN's sign may differ between the two (which
+                                // operand of a NaN-making operation the compiler
+                                // puts first); callers take a NaN from the
+                                // one-pair measure.
+                                const bool both_nan = std::isnan(got[j]) && std::isnan(want[j]);
+                                ASSERT_TRUE(both_nan || same_bits(got[j], want[j]))
                                     << metric << " " << lacuna::lane_set_name(set) << " n "
                                     << n << " batch " << batch << " u " << u << " j " << j
                                     << ": " << got[j] << " vs " << want[j];

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "partition/step_total.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -268,13 +269,9 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     }
     if (!(total >= kSmallestWeight && total <= kLargestWeight)) return;
     total_weight_ = total;
-    // A distance has at most 2F + 3 roundings (differences, products, the two
-    // sums, the quotient); the margins allow four times that, and the
-    // absolute one four times the underflow of every product and the
-    // quotient.
-    const double features = static_cast<double>(feature_count_);
-    relative_ = (8.0 * features + 32.0) * 0x1p-53;
-    absolute_ = (16.0 * (features + 2.0) / total + 4.0) * 0x1p-1074;
+    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, total);
+    relative_ = margins.relative;
+    absolute_ = margins.absolute;
     if (!(relative_ < 1e-3)) return;
 
     const auto items_n = static_cast<std::size_t>(items.item_count());
@@ -305,6 +302,150 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     // A pair costs about what a sweep costs for four centroids.
     sweep_above_ = cluster_count / 4 > 1 ? cluster_count / 4 : 1;
     active_ = true;
+}
+
+bool CentroidBounds::allow_stale_own(const ItemView& items) {
+    if (!active_ || !squared_) return false;
+    // Every item complete and every value at most 1e100 in size: distances
+    // then are numbers or infinite, never NaN, and the roundings of a mean
+    // are bounded by the largest value of its feature.
+    constexpr double kLargest = 1e100;
+    std::size_t feature_values = 0;
+    const auto n = static_cast<std::size_t>(items.item_count());
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    Scratch<double> largest = Scratch<double>::zeroed(static_cast<std::size_t>(feature_count_));
+    if (!largest || !checked_bytes(n, static_cast<std::size_t>(feature_count_), feature_values)) {
+        return false;
+    }
+    for (int i = 0; i < items.item_count(); ++i) {
+        if (item_complete_[static_cast<std::size_t>(i)] == 0) return false;
+        for (int f = 0; f < feature_count_; ++f) {
+            const double size = std::fabs(items.value(i, f));
+            if (!(size <= kLargest)) return false;
+            largest[static_cast<std::size_t>(f)] =
+                size > largest[static_cast<std::size_t>(f)] ? size : largest[static_cast<std::size_t>(f)];
+        }
+    }
+    version_ = Scratch<unsigned>::zeroed(k);
+    own_version_ = Scratch<unsigned>::zeroed(n);
+    move_distance_ = Scratch<double>::zeroed(k);
+    step_move_ = Scratch<double>::zeroed(k);
+    if (!version_ || !own_version_ || !move_distance_ || !step_move_) return false;
+    // sum over f of w_f X_f^2 / W, X_f the largest size of feature f,
+    // rounded up: a mean's error is at most (gamma(n - 1) + 2u) X_f at f.
+    double weighted = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        const double x = largest[static_cast<std::size_t>(f)];
+        weighted += (weights_[f] * x) * x;
+    }
+    mean_error_norm_ =
+        std::sqrt(weighted / total_weight_ * (1.0 + (feature_count_ + 4.0) * 0x1p-52)) *
+        (1.0 + 0x1p-50);
+    lazy_ = true;
+    return true;
+}
+
+void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
+    // A member of a centroid that moved by m is, in the real norm, at most m
+    // farther from it than its limit allowed; 1 + relative more covers the
+    // rounding of its distance now (the widenings compound, looser each
+    // step, never too tight).  Every rounding goes up.
+    constexpr double up = 1.0 + 0x1p-50;
+    const unsigned char* const moved = moved_.get();
+    const unsigned char* const complete = item_complete_;
+    float* const limits = own_limit_.get();
+    const double spread = (1.0 + relative_) * up;
+    const bool avx2 = active_lane_set() == LaneSet::avx2 && cluster_count_ <= kMovedBits;
+    constexpr int kChunk = 256;
+    int listed[kChunk + kOpenSpare];
+    for (int start = first; start < end; start += kChunk) {
+        const int stop = end - start < kChunk ? end : start + kChunk;
+        int count = 0;
+        if (avx2) {
+            count = list_renewed_avx2(start, stop, ids, listed);
+        } else {
+            for (int i = start; i < stop; ++i) {
+                listed[count] = i;
+                count += (complete[i] != 0) & (moved[ids[i]] != 0);
+            }
+        }
+        for (int u = 0; u < count; ++u) {
+            const int i = listed[u];
+            const double step = step_move_[static_cast<std::size_t>(ids[i])];
+            limits[i] = float_above(((static_cast<double>(limits[i]) + step) * up) * spread);
+        }
+    }
+}
+
+double CentroidBounds::centroid_gain(int j, int n) const {
+    const auto slot = static_cast<std::size_t>(j);
+    if (moved_[slot] == 0) return 0.0;
+    const double moved_by = move_distance_[slot];
+    if (!(moved_by >= 0.0 && moved_by <= DBL_MAX) || n < 1) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    // The mean m of the members and the centroids c (new) and c' (before)
+    // as points: the members' real distances fell by n (|m - c'|^2 -
+    // |m - c|^2) in the measure's norm, |m - c| <= eta and |m - c'| >=
+    // |c - c'| - eta.
+    constexpr double u = 0x1p-53;
+    const double count = static_cast<double>(n);
+    const double gamma = (count * u) / (1.0 - count * u);
+    const double eta = (gamma + 2.0 * u) * mean_error_norm_ * (1.0 + 0x1p-50);
+    const double real_low = (moved_by * (1.0 - relative_) - absolute_) * (1.0 - relative_);
+    const double apart = real_low > 0.0 ? below(std::sqrt(real_low)) : 0.0;
+    const double far = apart > eta ? below(apart - eta) : 0.0;
+    // Rounded down whatever the sign.
+    const auto lower = [](double v) { return v >= 0.0 ? below(v) : above(v); };
+    return lower(count * lower(below(far * far) - above(eta * eta)));
+}
+
+double CentroidBounds::distance_before_update(const ItemView& items, int i,
+                                              const ItemView& centroids, int j) const {
+    const auto slot = static_cast<std::size_t>(j);
+    if (moved_[slot] == 0) return complete_pair(items, i, centroids, j);
+    const double* const kept = previous_.get() + slot * feature_count_;
+    if (items.items_are_rows()) {
+        const double* const x = items.row(i);
+        return mean_over_features([&](int f) { return x[f]; }, [&](int f) { return kept[f]; });
+    }
+    return mean_over_features([&](int f) { return items.value(i, f); },
+                              [&](int f) { return kept[f]; });
+}
+
+double CentroidBounds::total_over_items(const ItemView& items, const ItemView& centroids,
+                                        const int* ids, bool before) const {
+    const int item_count = items.item_count();
+    double total = 0.0;
+    int i = 0;
+    if (items.items_are_rows() && active_lane_set() == LaneSet::avx2) {
+        // The centroids as they were: the moved ones' rows kept before the
+        // update.
+        Scratch<const double*> rows =
+            Scratch<const double*>::allocate(static_cast<std::size_t>(cluster_count_));
+        if (rows) {
+            for (int j = 0; j < cluster_count_; ++j) {
+                const auto slot = static_cast<std::size_t>(j);
+                rows[slot] = before && moved_[slot] != 0
+                                 ? previous_.get() + slot * static_cast<std::size_t>(feature_count_)
+                                 : centroids.row(j);
+            }
+            const ItemView view(cluster_count_, feature_count_, rows.get(), centroids.mask(), 0);
+            int eight[8];
+            double found[8];
+            for (; i + 8 <= item_count; i += 8) {
+                for (int u = 0; u < 8; ++u) eight[u] = i + u;
+                complete_pairs8_avx2(items, view, eight, ids, found);
+                for (int u = 0; u < 8; ++u) total = add_to_total(total, found[u]);
+            }
+        }
+    }
+    for (; i < item_count; ++i) {
+        const double d = before ? distance_before_update(items, i, centroids, ids[i])
+                                : complete_pair(items, i, centroids, ids[i]);
+        total = add_to_total(total, d);
+    }
+    return total;
 }
 
 double CentroidBounds::complete_pair(const ItemView& items, int i,
@@ -353,15 +494,21 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
         }
         if (same) continue;
         moved_[slot] = 1;
+        if (lazy_) version_[slot] += 1;
         if (j < kMovedBits) moved_bits_ |= std::uint32_t{1} << j;
         double move = std::numeric_limits<double>::infinity();
         if (was_complete && complete) {
-            move = upper_norm(mean_over_features([&](int f) { return kept[f]; },
-                                                 [&](int f) { return centroids.value(j, f); }));
+            const double moved_by = mean_over_features(
+                [&](int f) { return kept[f]; }, [&](int f) { return centroids.value(j, f); });
+            if (lazy_) move_distance_[slot] = moved_by;
+            move = upper_norm(moved_by);
+        } else if (lazy_) {
+            move_distance_[slot] = std::numeric_limits<double>::quiet_NaN();
         }
         const double before = travelled_[slot];
         travelled_[slot] = above(before + move);
         const double step = above(travelled_[slot] - before);
+        if (lazy_) step_move_[slot] = step;
         largest_step = step > largest_step ? step : largest_step;
     }
     if (largest_step > 0.0) all_travel_ = above(all_travel_ + largest_step);

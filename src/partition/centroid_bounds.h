@@ -39,6 +39,23 @@
 
 namespace lacuna {
 
+// The worst rounding of a computed distance of complete items against the
+// real one, widened: real >= (computed (1 - relative) - absolute)(1 -
+// relative) and real <= (computed (1 + relative) + 2 absolute)(1 +
+// relative) + 1e-300.  A distance has at most 2F + 3 roundings
+// (differences, products, the two sums, the quotient); the margins allow
+// four times that, and the absolute one four times the underflow of every
+// product and the quotient.
+struct CentroidBoundsMargins {
+    double relative;
+    double absolute;
+};
+inline CentroidBoundsMargins centroid_bounds_margins(int feature_count, double weight_total) {
+    const double features = static_cast<double>(feature_count);
+    return {(8.0 * features + 32.0) * 0x1p-53,
+            (16.0 * (features + 2.0) / weight_total + 4.0) * 0x1p-1074};
+}
+
 class CentroidBounds {
 public:
     CentroidBounds() = default;
@@ -90,6 +107,47 @@ public:
     // measure computes it.
     double complete_pair(const ItemView& items, int i, const ItemView& centroids,
                          int j) const;
+
+    // Stale own distances (Euclidean, every item complete with values of
+    // at most 1e100, mean centroids; the caller says which rule it uses):
+    // the members of a moved centroid keep their distance to where it was,
+    // and the bound on all other centroids is tested against that distance's
+    // limit widened by how far the centroid has moved since; an item the
+    // test leaves open has its distance renewed first.  The step's total
+    // then cannot be read from the items' distances: the caller proves its
+    // fall (total_certificate.h) or asks refresh_stale for the distances.
+    // True when the items allow it and there was room.
+    bool allow_stale_own(const ItemView& items);
+    bool stale_own() const { return lazy_; }
+    // Whether this step sweeps every item in full (its distances are exact).
+    bool sweeps_in_full() const { return fresh_steps_ > 0; }
+    // Item i's distance to its own centroid, as last computed (exact unless
+    // the centroid moved since; always exact for an item a step moved).
+    double own_distance(int i) const { return own_distance_[static_cast<std::size_t>(i)]; }
+    // For every stale item of [first, end): its distance renewed, and put
+    // in best[i] where it stays (nearest[i] == ids[i]).
+    template <class Measure>
+    void refresh_stale(const ItemView& items, const ItemView& centroids, int first, int end,
+                       const int* ids, const int* nearest, double* best, Measure&& measure);
+    // A lower bound on how much the sum of the real distances of cluster j's
+    // n members fell with this step's update of its centroid (0 when it did
+    // not move); -infinity when nothing is known.
+    double centroid_gain(int j, int n) const;
+    // Item i's distance to centroid j as it was before this step's update
+    // (the measure's bits).
+    double distance_before_update(const ItemView& items, int i, const ItemView& centroids,
+                                  int j) const;
+    // Every item's distance to its centroid ids[i] (as it was before this
+    // step's update, with `before`) added in item order, the measure's
+    // bits; every item and centroid complete.
+    double total_over_items(const ItemView& items, const ItemView& centroids, const int* ids,
+                            bool before) const;
+    // The worst rounding of a computed distance against the real one:
+    // real >= (computed (1 - relative) - absolute)(1 - relative) and
+    // real <= (computed (1 + relative) + 2 absolute)(1 + relative) + tiny.
+    double relative_margin() const { return relative_; }
+    double absolute_margin() const { return absolute_; }
+    static constexpr double tiny_margin() { return kTiny; }
 
 private:
     // The measure's own sums over every feature of x(f) against y(f) (no
@@ -187,6 +245,29 @@ private:
     // own, stored with all_travel_ added as travelled_ is to the bounds.
     double all_travel_ = 0.0;
     Scratch<float> others_;
+    // With stale own distances: each centroid's number of moves this call,
+    // and per item that number when its own distance was computed (its
+    // limit is widened at each move since); each centroid's computed
+    // distance moved in this step's update and travelled_'s growth with
+    // it; the norm of the largest values, which bounds the rounding of a
+    // mean (see centroid_gain).
+    bool lazy_ = false;
+    Scratch<unsigned> version_;
+    Scratch<unsigned> own_version_;
+    Scratch<double> move_distance_;
+    Scratch<double> step_move_;
+    // Widens the limits of the complete items of moved centroids for the
+    // move (the own distances stay as they were).
+    void widen_own_limits(int first, int end, const int* ids) const;
+    double mean_error_norm_ = 0.0;
+    bool stale(int i, int own) const {
+        return own_version_[static_cast<std::size_t>(i)] != version_[static_cast<std::size_t>(own)];
+    }
+    // Renews the own distances of the complete items listed, four (AVX2:
+    // eight) at a time where items and centroids are rows.
+    template <class Measure>
+    void renew_listed(const ItemView& items, const ItemView& centroids, const int* listed,
+                      int count, const int* ids, Measure& measure);
 };
 
 // The norm behind a computed distance to a complete centroid, at most, plus
@@ -232,8 +313,32 @@ inline float CentroidBounds::float_above(double v) {
 }
 
 inline void CentroidBounds::keep_own(int i, int own, double distance) const {
-    own_distance_[static_cast<std::size_t>(i)] = distance;
-    own_limit_[static_cast<std::size_t>(i)] = float_above(limit_for(distance, own));
+    const auto item = static_cast<std::size_t>(i);
+    own_distance_[item] = distance;
+    own_limit_[item] = float_above(limit_for(distance, own));
+    if (lazy_) own_version_[item] = version_[static_cast<std::size_t>(own)];
+}
+
+template <class Measure>
+void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centroids,
+                                   int first, int end, const int* ids, const int* nearest,
+                                   double* best, Measure&& measure) {
+    if (!lazy_) return;
+    constexpr int kChunk = 256;
+    int listed[kChunk];
+    for (int start = first; start < end; start += kChunk) {
+        const int stop = end - start < kChunk ? end : start + kChunk;
+        int count = 0;
+        for (int i = start; i < stop; ++i) {
+            listed[count] = i;
+            count += stale(i, ids[i]) ? 1 : 0;
+        }
+        renew_listed(items, centroids, listed, count, ids, measure);
+        for (int u = 0; u < count; ++u) {
+            const int i = listed[u];
+            if (nearest[i] == ids[i]) best[i] = own_distance_[static_cast<std::size_t>(i)];
+        }
+    }
 }
 
 inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
@@ -340,6 +445,62 @@ double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, in
 }
 
 template <class Measure>
+void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroids,
+                                  const int* listed, int count, const int* ids,
+                                  Measure& measure) {
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    const auto settle = [&](int i, double distance) {
+        const int own = ids[i];
+        const double v = distance == distance ? distance : measure(i, own);
+        keep_own(i, own, v);
+        bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
+            stored_bound(v, own);
+    };
+    const bool avx2 = active_lane_set() == LaneSet::avx2;
+    const int group = avx2 ? 8 : 4;
+    int u = 0;
+    if (items.items_are_rows()) {
+        int group_items[8];
+        int gathered = 0;
+        for (; u < count; ++u) {
+            const int i = listed[u];
+            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+                settle(i, pair(items, centroids, i, ids[i], measure));
+                continue;
+            }
+            group_items[gathered++] = i;
+            if (gathered < group) continue;
+            double found[8];
+            if (avx2) {
+                complete_pairs8_avx2(items, centroids, group_items, ids, found);
+            } else {
+                complete_pairs4(items, centroids, group_items, ids, found);
+            }
+            for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
+            gathered = 0;
+        }
+        if (gathered > 1) {
+            // The rest as one group, the last item repeated (the same bits).
+            for (int q = gathered; q < group; ++q) group_items[q] = group_items[gathered - 1];
+            double found[8];
+            if (avx2) {
+                complete_pairs8_avx2(items, centroids, group_items, ids, found);
+            } else {
+                complete_pairs4(items, centroids, group_items, ids, found);
+            }
+            for (int q = 0; q < gathered; ++q) settle(group_items[q], found[q]);
+        } else if (gathered == 1) {
+            settle(group_items[0], complete_pair(items, group_items[0], centroids, ids[group_items[0]]));
+        }
+        return;
+    }
+    for (; u < count; ++u) {
+        const int i = listed[u];
+        settle(i, pair(items, centroids, i, ids[i], measure));
+    }
+}
+
+template <class Measure>
 void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                                int first, int end, const int* ids, Measure& measure) {
     const unsigned char* const complete = item_complete_;
@@ -428,7 +589,13 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const double* const travelled = travelled_.get();
     const bool blind = fresh_steps_ == 2;
     const bool fresh = fresh_steps_ > 0;
-    if (!fresh) renew_own(items, centroids, first, end, ids, measure);
+    if (!fresh) {
+        if (lazy_) {
+            widen_own_limits(first, end, ids);
+        } else {
+            renew_own(items, centroids, first, end, ids, measure);
+        }
+    }
     // In chunks: the items of a chunk that the one bound on all other
     // centroids settles are found, and the bounds and rows of the others
     // fetched, while the open items of the chunk before are searched (each
@@ -466,6 +633,17 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                                nearest, best);
             continue;
         }
+        if (lazy_) {
+            // The stale among the open items renewed together first.
+            int stale_items[kChunk];
+            int stale_count = 0;
+            for (int u = 0; u < open_count; ++u) {
+                const int i = open[u];
+                stale_items[stale_count] = i;
+                stale_count += complete[i] != 0 && stale(i, ids[i]) ? 1 : 0;
+            }
+            renew_listed(items, centroids, stale_items, stale_count, ids, measure);
+        }
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const auto item = static_cast<std::size_t>(i);
@@ -476,6 +654,14 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 sweep_all(i, d, false);
                 n = nearest_centroid(d, own, cluster_count_);
             } else {
+                // With its own distance renewed, the bound on all other
+                // centroids may settle it now.
+                if (lazy_ &&
+                    others_[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
+                    nearest[item] = own;
+                    best[item] = own_distance_[item];
+                    continue;
+                }
                 // The bounds one by one (the own bound is never above the
                 // limit).
                 const double limit = limits[item];

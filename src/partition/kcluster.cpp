@@ -77,6 +77,14 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     kcluster_start_pass(*this, p.cluster_count);
     ok_ = true;
     take_threads(p);
+    // Stale own distances save renewing them on one thread; with a team the
+    // renewals are split over it, and the proof of each step's fall, which
+    // walks every item on one thread, would cost more than it saves.
+    if (team == nullptr && bounds.active() && p.rule == CentroidRule::mean &&
+        previous_best != nullptr) {
+        leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
+        if (leaving_store_ && bounds.allow_stale_own(p.items)) leaving = leaving_store_.get();
+    }
 }
 
 void KclusterWorkspace::take_threads(const KclusterProblem& p) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "numeric/lane_set.h"
@@ -13,6 +14,7 @@
 #include "partition/nearest_centroid.h"
 #include "partition/member_means.h"
 #include "partition/staying_items.h"
+#include "partition/total_certificate.h"
 
 namespace lacuna {
 
@@ -69,20 +71,28 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 
     CycleWatch watch(w.saved_ids, ids, item_count);
     StepTotal previous = StepTotal::exactly(DBL_MAX);
+    FallProof proof;
     bool moved = true;
     for (;;) {
         // After a step that moved no item the next one would find the same
         // centroids and the same assignment, and so the same total, which
         // does not fall: the pass ends with that total.
-        if (!moved) return previous.exact();
+        if (!moved) return proof.last_proved ? kcluster_exact_total(p, w) : previous.exact();
         watch.start_step();
-        const StepTotal total = kcluster_step_total(p, w, &moved);
+        const StepOutcome step = kcluster_step_outcome(p, w, &proof, &moved);
         // A total that did not fall ends the pass; so does a NaN total,
         // which compares as neither larger nor smaller and would otherwise
         // keep the pass going until the assignment happened to repeat.
-        if (!total.fell_below(previous)) return total.exact();
-        if (watch.back_at_saved()) return total.exact();
-        previous = total;
+        if (!step.proved) {
+            const bool fell = step.before == step.before
+                                  ? step.total.exact() < step.before
+                                  : step.total.fell_below(previous);
+            if (!fell) return step.total.exact();
+        }
+        if (watch.back_at_saved()) {
+            return step.proved ? kcluster_exact_total(p, w) : step.total.exact();
+        }
+        previous = step.total;
     }
 }
 
@@ -222,6 +232,68 @@ void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
 
 StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace& w,
                               bool* moved) {
+    return kcluster_step_outcome(p, w, nullptr, moved).total;
+}
+
+double kcluster_exact_total(const KclusterProblem& p, const KclusterWorkspace& w) {
+    return w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, false);
+}
+
+namespace {
+
+TotalCertificate certificate_of(const KclusterProblem& p, const KclusterWorkspace& w) {
+    return TotalCertificate{p.items.item_count(), w.bounds.relative_margin(),
+                            w.bounds.absolute_margin(), CentroidBounds::tiny_margin()};
+}
+
+// A lower bound on the fall of the real sum of distances in a step whose
+// nearest centroids were found and whose own distances of the items that
+// move are exact: the centroids' update, then the moves.  *alone_possible:
+// whether a cluster may be down to one member while the items are visited
+// (it keeps at least its members that stay).
+// movers: room for every item's number (null: not listed).
+double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
+                    const TotalCertificate& certificate, int* movers, int* moves,
+                    bool* alone_possible) {
+    const int* const ids = w.trial_ids;
+    const int* const nearest = w.found_nearest;
+    const double* const best = w.found_best;
+    int* const leaving = w.leaving;
+    double gain = 0.0, size = 0.0;
+    int terms = 0;
+    for (int j = 0; j < p.cluster_count; ++j) {
+        const double g = w.bounds.centroid_gain(j, w.cluster_sizes[j]);
+        gain += g;
+        size += std::fabs(g);
+        ++terms;
+        leaving[j] = 0;
+    }
+    int moving = 0;
+    TotalEstimate unused;
+    const int item_count = p.items.item_count();
+    for (int i = 0; i < item_count; ++i) {
+        i = pass_staying(ids, nearest, best, i, item_count, unused);
+        if (i == item_count) break;
+        if (movers != nullptr) movers[moving] = i;
+        const double g = certificate.move_gain(w.bounds.own_distance(i), best[i]);
+        gain += g;
+        size += std::fabs(g);
+        ++terms;
+        ++moving;
+        leaving[ids[i]] += 1;
+    }
+    bool alone = false;
+    for (int j = 0; j < p.cluster_count; ++j) alone |= w.cluster_sizes[j] - leaving[j] < 2;
+    *moves = moving;
+    *alone_possible = alone;
+    // Less the worst rounding of the sum of `terms` terms.
+    return gain - size * (static_cast<double>(terms) + 2.0) * 0x1p-52;
+}
+
+}  // namespace
+
+StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorkspace& w,
+                                  FallProof* proof, bool* moved) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
@@ -256,6 +328,47 @@ StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace&
     }
     if (threaded && !bounded) block_on_threads(p, w, 0, item_count, lanes);
     bool any_moved = false;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    double before = none;
+    const bool stale = bounded && w.bounds.stale_own() && !w.bounds.sweeps_in_full();
+    if (stale) {
+        // Proved to fall while no cluster can be down to one item (no item
+        // is then passed over); otherwise every distance is renewed and
+        // the total formed, the step before's too where it was proved.
+        const TotalCertificate certificate = certificate_of(p, w);
+        int moves = 0;
+        bool alone_possible = true;
+        // The member lists are free until the next step's centroids.
+        int* const movers = w.member_list;
+        const double fall = fall_in_step(p, w, certificate, movers, &moves, &alone_possible);
+        if (proof != nullptr && !alone_possible && certificate.proves_fall(fall, proof->upper)) {
+            if (movers != nullptr) {
+                for (int u = 0; u < moves; ++u) {
+                    const int i = movers[u];
+                    apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
+                }
+            } else {
+                TotalEstimate unused;
+                for (int i = 0; i < item_count; ++i) {
+                    i = pass_staying(ids, w.found_nearest, w.found_best, i, item_count, unused);
+                    if (i == item_count) break;
+                    apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
+                }
+            }
+            w.bounds.end_step();
+            *moved = moves > 0;
+            const double left = proof->upper - fall;
+            proof->upper = (left > 0.0 ? left : 0.0) * (1.0 + 0x1p-50);
+            proof->last_proved = true;
+            return {StepTotal::exactly(none), true, none};
+        }
+        if (proof != nullptr && proof->last_proved) {
+            before = w.bounds.total_over_items(p.items, w.centroid_items, ids, true);
+        }
+        w.bounds.refresh_stale(p.items, w.centroid_items, 0, item_count, ids,
+                               w.found_nearest, w.found_best,
+                               [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
+    }
     if ((bounded || threaded) && w.previous_best != nullptr) {
         // Each item's term stays in found_best (+0.0 for an item that adds
         // nothing), for the total to be formed in item order when asked.
@@ -288,7 +401,12 @@ StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace&
         any_moved = moves > 0;
         w.bounds.end_step();
         *moved = any_moved;
-        return StepTotal::estimated(terms, item_count, sums);
+        const StepTotal total = StepTotal::estimated(terms, item_count, sums);
+        if (proof != nullptr && w.bounds.stale_own()) {
+            proof->upper = certificate_of(p, w).upper_sum(total.exact());
+            proof->last_proved = false;
+        }
+        return {total, false, before};
     }
     // The other paths add the total as the items are visited.
     const bool found = bounded || threaded;
@@ -302,7 +420,7 @@ StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace&
     }
     w.bounds.end_step();
     *moved = any_moved;
-    return StepTotal::exactly(total);
+    return {StepTotal::exactly(total), false, none};
 }
 
 double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 #include "frame/parallel_for.h"
@@ -84,6 +85,9 @@ public:
     // where their members start in member_list, where the next goes and
     // whether it is kept (4K + 1 ints), and for every item in member_list
     // and kListSpare slots the listing may write past the lists.
+    // With stale own distances (bounds.stale_own()): per cluster, how many
+    // members a step moves out.
+    int* leaving = nullptr;
     int* cluster_list = nullptr;
     int* member_list = nullptr;
     static constexpr int kListSpare = 8;
@@ -111,6 +115,7 @@ private:
     Scratch<unsigned char> complete_store_;
     Scratch<int> list_store_;
     Scratch<int> member_store_list_;
+    Scratch<int> leaving_store_;
 
     bool ok_ = false;
 };
@@ -132,6 +137,34 @@ StepTotal kcluster_step_total(const KclusterProblem& problem,
 // The same, the total's value.
 double kcluster_step(const KclusterProblem& problem,
                      const KclusterWorkspace& workspace);
+
+// Where the members of moved centroids keep stale distances
+// (CentroidBounds::allow_stale_own), a step's total is proved to fall
+// instead of formed.  A pass carries an upper bound on the real sum of
+// the last step's distances, and whether that step was proved.
+struct FallProof {
+    double upper = std::numeric_limits<double>::infinity();
+    bool last_proved = false;
+};
+
+// A step as kcluster_step_total takes it, with proof: `proved`, the total
+// fell and is not formed (kcluster_exact_total gives it while the
+// centroids and the assignment stay); otherwise `total` holds it, and
+// `before` the step before's total when that step was proved (NaN
+// otherwise).
+struct StepOutcome {
+    StepTotal total;
+    bool proved;
+    double before;
+};
+StepOutcome kcluster_step_outcome(const KclusterProblem& problem,
+                                  const KclusterWorkspace& workspace, FallProof* proof,
+                                  bool* moved);
+
+// The in-order total of every item's distance to its centroid now (no
+// cluster down to one item).
+double kcluster_exact_total(const KclusterProblem& problem,
+                            const KclusterWorkspace& workspace);
 
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "frame/thread_setting.h"
@@ -238,8 +239,8 @@ Outcome reference_passes(const RowPointerMatrix& m, const std::vector<double>& w
 }
 
 // Many steps per pass (blobs that overlap), on the pruned path ('e', 'b'),
-// the swept path and on threads; a few infinite values make NaN totals in
-// some passes.  The passes end where the plain iteration ends them, with
+// the swept path and on threads, the items as rows and as columns; a few
+// infinite values make NaN totals in some passes.  The passes end where the plain iteration ends them, with
 // its totals bit for bit.
 TEST(KclusterPasses, PassesEndAsThePlainIterationEndsThem) {
     std::mt19937 rng(2027);
@@ -256,21 +257,37 @@ TEST(KclusterPasses, PassesEndAsThePlainIterationEndsThem) {
         }
         const RowPointerMatrix m(rows, columns, values,
                                  std::vector<int>(values.size(), 1));
+        // The same items as the columns of the transpose.
+        std::vector<double> transposed(values.size());
+        for (int i = 0; i < rows; ++i) {
+            for (int k = 0; k < columns; ++k) transposed[k * rows + i] = values[i * columns + k];
+        }
+        const RowPointerMatrix t(columns, rows, transposed,
+                                 std::vector<int>(values.size(), 1));
         std::vector<double> weights(columns, 1.0);
         weights[1] = 0.5;
         for (char method : {'a', 'm'}) {
-            for (char metric : {'e', 'b', 'c'}) {
-                const Outcome want = reference_passes(m, weights, 6, 4, method, metric);
+            // 40 clusters: more than the bounds keep in one word of moved
+            // clusters, some of them tiny.
+            const std::pair<char, int> cases[] = {{'e', 6}, {'b', 6}, {'c', 6}, {'e', 40}};
+            for (const auto& [metric, clusters] : cases) {
+                const Outcome want = reference_passes(m, weights, clusters, 4, method, metric);
                 for (int threads : {1, 2}) {
                     SCOPED_TRACE(testing::Message()
                                  << "share " << infinite_share << " method " << method
-                                 << " metric " << metric << " threads " << threads);
+                                 << " metric " << metric << " clusters " << clusters
+                                 << " threads " << threads);
                     lacuna::set_thread_count(threads);
-                    const Outcome got = run(m, weights, 6, 0, 4, method, metric, false);
+                    const Outcome got = run(m, weights, clusters, 0, 4, method, metric, false);
                     EXPECT_EQ(got.ids, want.ids);
                     EXPECT_EQ(got.error_bits, want.error_bits);
                     EXPECT_EQ(got.found, want.found);
                 }
+                lacuna::set_thread_count(1);
+                const Outcome crosswise = run(t, weights, clusters, 1, 4, method, metric, false);
+                EXPECT_EQ(crosswise.ids, want.ids) << method << metric;
+                EXPECT_EQ(crosswise.error_bits, want.error_bits) << method << metric;
+                EXPECT_EQ(crosswise.found, want.found) << method << metric;
             }
         }
     }

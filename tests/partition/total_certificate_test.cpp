@@ -15,6 +15,15 @@ namespace {
 
 using lacuna::TotalCertificate;
 
+// The references below are long double sums, which must carry more bits
+// than double: not so where long double is double, nor under an emulator
+// (valgrind) that computes it in double.
+bool long_double_is_wider() {
+    volatile long double one = 1.0L;
+    volatile long double tiny = 0x1p-60L;
+    return (one + tiny) - one != 0.0L;
+}
+
 // The Euclidean measure of complete items as the library computes it (the
 // weighted squares added in feature order, over the weight total) and the
 // same in long double, far closer to the real value than the margins.
@@ -46,6 +55,7 @@ struct Points {
 // certificate proves holds for the computed in-order totals, and its
 // bounds hold for the real sums.
 TEST(TotalCertificate, ProvesOnlyFallsThatTheComputedTotalsShow) {
+    if (!long_double_is_wider()) GTEST_SKIP() << "long double is no wider than double here";
     std::mt19937_64 rng(5);
     std::normal_distribution<double> normal(0.0, 1.0);
     int proved = 0, open = 0;
@@ -107,6 +117,7 @@ namespace {
 // how much the members' real distances fell holds against the fall in long
 // double.
 TEST(TotalCertificate, CentroidGainBoundsTheMembersFall) {
+    if (!long_double_is_wider()) GTEST_SKIP() << "long double is no wider than double here";
     std::mt19937_64 rng(17);
     std::normal_distribution<double> normal(0.0, 1.0);
     int proved = 0;

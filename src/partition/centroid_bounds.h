@@ -456,13 +456,34 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
             stored_bound(v, own);
     };
+    // Under AVX2 eight at a time, two independent chains of sums; the rows
+    // of the items a few places ahead are fetched meanwhile.
     const bool avx2 = active_lane_set() == LaneSet::avx2;
     const int group = avx2 ? 8 : 4;
+    constexpr int kAhead = 8;
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    // The first `settled` of a full group of items.
+    const auto settle_group = [&](const int* group_items, int settled) {
+        double found[8];
+        if (avx2) {
+            complete_pairs8_avx2(items, centroids, group_items, ids, found);
+        } else {
+            complete_pairs4(items, centroids, group_items, ids, found);
+        }
+        for (int q = 0; q < settled; ++q) settle(group_items[q], found[q]);
+    };
     int u = 0;
     if (items.items_are_rows()) {
         int group_items[8];
         int gathered = 0;
         for (; u < count; ++u) {
+            if (u + kAhead < count) {
+                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
+                for (std::size_t line = 0; line < row_bytes; line += 64) {
+                    __builtin_prefetch(ahead + line);
+                }
+                __builtin_prefetch(ahead + row_bytes - 1);
+            }
             const int i = listed[u];
             if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
                 settle(i, pair(items, centroids, i, ids[i], measure));
@@ -470,25 +491,13 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
             }
             group_items[gathered++] = i;
             if (gathered < group) continue;
-            double found[8];
-            if (avx2) {
-                complete_pairs8_avx2(items, centroids, group_items, ids, found);
-            } else {
-                complete_pairs4(items, centroids, group_items, ids, found);
-            }
-            for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
+            settle_group(group_items, group);
             gathered = 0;
         }
         if (gathered > 1) {
             // The rest as one group, the last item repeated (the same bits).
             for (int q = gathered; q < group; ++q) group_items[q] = group_items[gathered - 1];
-            double found[8];
-            if (avx2) {
-                complete_pairs8_avx2(items, centroids, group_items, ids, found);
-            } else {
-                complete_pairs4(items, centroids, group_items, ids, found);
-            }
-            for (int q = 0; q < gathered; ++q) settle(group_items[q], found[q]);
+            settle_group(group_items, gathered);
         } else if (gathered == 1) {
             settle(group_items[0], complete_pair(items, group_items[0], centroids, ids[group_items[0]]));
         }
@@ -505,29 +514,12 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                                int first, int end, const int* ids, Measure& measure) {
     const unsigned char* const complete = item_complete_;
     const unsigned char* const moved = moved_.get();
-    const auto k = static_cast<std::size_t>(cluster_count_);
-    const auto settle = [&](int i, double distance) {
-        const int own = ids[i];
-        const double v = distance == distance ? distance : measure(i, own);
-        keep_own(i, own, v);
-        bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
-            stored_bound(v, own);
-    };
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
-    // taken four (AVX2: eight) at a time where the centroids and items are
-    // rows: sums side by side, each in feature order.
+    // renewed together.
     constexpr int kChunk = 256;
     int listed[kChunk + kOpenSpare];
-    const bool rows = items.items_are_rows();
     const bool avx2 = active_lane_set() == LaneSet::avx2;
-    // The rows of the items a few places ahead are fetched meanwhile.
-    constexpr int kAhead = 8;
-    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
-    // Under AVX2 eight at a time, two independent chains of sums.
-    const int group = avx2 ? 8 : 4;
-    int group_items[8];
-    int gathered = 0;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
@@ -539,41 +531,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                 count += (complete[i] != 0) & (moved[ids[i]] != 0);
             }
         }
-        if (!rows) {
-            for (int u = 0; u < count; ++u) {
-                const int i = listed[u];
-                settle(i, pair(items, centroids, i, ids[i], measure));
-            }
-            continue;
-        }
-        for (int u = 0; u < count; ++u) {
-            if (u + kAhead < count) {
-                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
-                for (std::size_t line = 0; line < row_bytes; line += 64) {
-                    __builtin_prefetch(ahead + line);
-                }
-                __builtin_prefetch(ahead + row_bytes - 1);
-            }
-            const int i = listed[u];
-            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
-                settle(i, pair(items, centroids, i, ids[i], measure));
-                continue;
-            }
-            group_items[gathered++] = i;
-            if (gathered < group) continue;
-            double found[8];
-            if (avx2) {
-                complete_pairs8_avx2(items, centroids, group_items, ids, found);
-            } else {
-                complete_pairs4(items, centroids, group_items, ids, found);
-            }
-            for (int q = 0; q < group; ++q) settle(group_items[q], found[q]);
-            gathered = 0;
-        }
-    }
-    for (int q = 0; q < gathered; ++q) {
-        const int i = group_items[q];
-        settle(i, complete_pair(items, i, centroids, ids[i]));
+        renew_listed(items, centroids, listed, count, ids, measure);
     }
 }
 

@@ -149,11 +149,7 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
         const auto settled = static_cast<unsigned>(_mm256_movemask_pd(low)) |
                              (static_cast<unsigned>(_mm256_movemask_pd(high)) << 4);
         const unsigned left = (~settled | incomplete) & 0xffu;
-        const __m256i positions = _mm256_cvtepu8_epi32(
-            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[left])));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(open + open_count),
-                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
-        open_count += __builtin_popcount(left);
+        open_count += store_flagged_positions(open + open_count, left, i);
     }
     _mm256_zeroupper();
     for (; i < stop; ++i) {
@@ -184,11 +180,7 @@ __attribute__((target("avx2"))) int list_moved_members_avx2(int start, int stop,
                                              _mm256_cmpeq_epi32(whole, _mm256_setzero_si256()));
         const unsigned take =
             ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(skip))) & 0xffu;
-        const __m256i positions = _mm256_cvtepu8_epi32(
-            _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[take])));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(listed + count),
-                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
-        count += __builtin_popcount(take);
+        count += store_flagged_positions(listed + count, take, i);
     }
     _mm256_zeroupper();
     for (; i < stop; ++i) {

@@ -133,10 +133,6 @@ public:
     // n members fell with this step's update of its centroid (0 when it did
     // not move); -infinity when nothing is known.
     double centroid_gain(int j, int n) const;
-    // Item i's distance to centroid j as it was before this step's update
-    // (the measure's bits).
-    double distance_before_update(const ItemView& items, int i, const ItemView& centroids,
-                                  int j) const;
     // Every item's distance to its centroid ids[i] (as it was before this
     // step's update, with `before`) added in item order, the measure's
     // bits; every item and centroid complete.
@@ -263,6 +259,10 @@ private:
     bool stale(int i, int own) const {
         return own_version_[static_cast<std::size_t>(i)] != version_[static_cast<std::size_t>(own)];
     }
+    // Item i's distance to centroid j as it was before this step's update
+    // (the measure's bits).
+    double distance_before_update(const ItemView& items, int i, const ItemView& centroids,
+                                  int j) const;
     // Renews the own distances of the complete items listed, four (AVX2:
     // eight) at a time where items and centroids are rows.
     template <class Measure>

@@ -272,7 +272,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
     TotalEstimate unused;
     const int item_count = p.items.item_count();
     for (int i = 0; i < item_count; ++i) {
-        i = pass_staying(ids, nearest, best, i, item_count, unused);
+        i = pass_staying(ids, nearest, nullptr, i, item_count, unused);
         if (i == item_count) break;
         if (movers != nullptr) movers[moving] = i;
         const double g = certificate.move_gain(w.bounds.own_distance(i), best[i]);
@@ -350,7 +350,7 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
             } else {
                 TotalEstimate unused;
                 for (int i = 0; i < item_count; ++i) {
-                    i = pass_staying(ids, w.found_nearest, w.found_best, i, item_count, unused);
+                    i = pass_staying(ids, w.found_nearest, nullptr, i, item_count, unused);
                     if (i == item_count) break;
                     apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
                 }

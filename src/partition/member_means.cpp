@@ -152,11 +152,7 @@ __attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, i
         const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
         const auto hits = static_cast<unsigned>(
             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, wanted))));
-        const __m256i positions = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(
-            static_cast<long long>(kPackedPositions.of[hits])));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
-                            _mm256_add_epi32(positions, _mm256_set1_epi32(i)));
-        count += __builtin_popcount(hits);
+        count += store_flagged_positions(out + count, hits, i);
     }
     _mm256_zeroupper();
     return count + list_members_plain(ids, i, end, j, out + count);

@@ -12,6 +12,10 @@ namespace {
 
 int pass_staying_plain(const int* ids, const int* nearest, const double* terms, int i,
                        int count, TotalEstimate& sums) {
+    if (terms == nullptr) {
+        while (i < count && ids[i] == nearest[i]) ++i;
+        return i;
+    }
     for (; i < count && ids[i] == nearest[i]; ++i) sums.add(terms[i]);
     return i;
 }
@@ -29,6 +33,7 @@ __attribute__((target("avx2"))) int pass_staying_avx2(const int* ids, const int*
         const __m256i found =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nearest + i));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(own, found)) != -1) break;
+        if (terms == nullptr) continue;
         for (int b = 0; b < 2; ++b) {
             const __m256d t = _mm256_loadu_pd(terms + i + 4 * b);
             sum[b] = _mm256_add_pd(sum[b], t);

@@ -11,8 +11,8 @@
 namespace lacuna {
 
 // From item `start` on, the items whose found centroid nearest[i] is their
-// own ids[i]: their terms are added to `sums`; returns the first item that
-// moves, or count.
+// own ids[i]: their terms are added to `sums` (terms null: nothing added);
+// returns the first item that moves, or count.
 int pass_staying(const int* ids, const int* nearest, const double* terms, int start,
                  int count, TotalEstimate& sums);
 

@@ -21,11 +21,12 @@ void add_scaled_rows_scalar(double* y, const double* const* rows, std::size_t ro
     for (std::size_t k = 0; k < row_count; ++k) add_scaled_scalar(y, rows[k] + offset, a[k], count);
 }
 
-// Rows from `q` on, four sums side by side so that their latencies
-// overlap, then one at a time.
-void dot_products_from(const double* const* rows, std::size_t q, std::size_t row_count,
-                       std::size_t offset, const double* x, std::size_t count,
-                       double* sums) {
+// Four sums side by side so that their latencies overlap, then one at a
+// time.
+void dot_products_scalar(const double* const* rows, std::size_t row_count,
+                         std::size_t offset, const double* x, std::size_t count,
+                         double* sums) {
+    std::size_t q = 0;
     for (; q + 4 <= row_count; q += 4) {
         const double* a = rows[q] + offset;
         const double* b = rows[q + 1] + offset;
@@ -45,12 +46,6 @@ void dot_products_from(const double* const* rows, std::size_t q, std::size_t row
         sums[q + 3] = sd;
     }
     for (; q < row_count; ++q) sums[q] = dot_product(rows[q] + offset, x, count);
-}
-
-void dot_products_scalar(const double* const* rows, std::size_t row_count,
-                         std::size_t offset, const double* x, std::size_t count,
-                         double* sums) {
-    dot_products_from(rows, 0, row_count, offset, x, count, sums);
 }
 
 // One position of a chain of rotations across rows.
@@ -446,11 +441,25 @@ __attribute__((target("avx2"))) void dot_products_avx2(const double* const* rows
     for (; q + 16 <= row_count; q += 16) {
         dot_products_lanes<4>(rows + q, offset, x, count, sums + q);
     }
-    for (; q + 4 <= row_count; q += 4) {
-        dot_products_lanes<1>(rows + q, offset, x, count, sums + q);
+    // The last rows, fewer than sixteen, go in lanes too, the missing rows
+    // standing in as copies of the first one: a sum left to one chain would
+    // wait on every addition in turn.
+    const std::size_t left = row_count - q;
+    if (left != 0) {
+        const std::size_t width = left > 8 ? 16 : left > 4 ? 8 : 4;
+        const double* padded[16];
+        double padded_sums[16];
+        for (std::size_t r = 0; r < width; ++r) padded[r] = rows[q + (r < left ? r : 0)];
+        if (width == 16) {
+            dot_products_lanes<4>(padded, offset, x, count, padded_sums);
+        } else if (width == 8) {
+            dot_products_lanes<2>(padded, offset, x, count, padded_sums);
+        } else {
+            dot_products_lanes<1>(padded, offset, x, count, padded_sums);
+        }
+        for (std::size_t r = 0; r < left; ++r) sums[q + r] = padded_sums[r];
     }
     _mm256_zeroupper();
-    dot_products_from(rows, q, row_count, offset, x, count, sums);
 }
 
 bool processor_has_avx2() {

@@ -41,6 +41,42 @@ struct ThreadTeam::Shared {
     std::atomic<std::size_t> count{0};
     std::unique_ptr<std::thread[]> helpers;
 
+    // Runs by member: one claim per member index, on a line of its own,
+    // holding the last round that took it.  Rounds only grow, so a claim
+    // left over from an earlier round can never take an index twice.
+    struct alignas(64) MemberClaim {
+        std::atomic<std::uint64_t> round{0};
+    };
+    std::atomic<bool> by_member{false};
+    std::atomic<std::uint64_t> member_round{0};
+    std::unique_ptr<MemberClaim[]> member_claims;
+    std::size_t members = 0;
+
+    bool claim_member(std::uint64_t round, std::size_t member) {
+        std::uint64_t seen = member_claims[member].round.load(std::memory_order_acquire);
+        while (seen < round) {
+            if (member_claims[member].round.compare_exchange_weak(
+                    seen, round, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void run_member(std::size_t member) {
+        function.load(std::memory_order_relaxed)(context.load(std::memory_order_relaxed),
+                                                 member, members);
+        if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
+            finished.notify_all();
+        }
+    }
+    // The member's own index first, then any index no thread has taken.
+    void work_as_member(std::uint64_t round, std::size_t own) {
+        if (claim_member(round, own)) run_member(own);
+        for (std::size_t member = 0; member < members; ++member) {
+            if (claim_member(round, member)) run_member(member);
+        }
+    }
+
     static std::uint64_t run_of(std::uint64_t t) { return t >> (2 * kPartBits); }
     static std::size_t parts_of(std::uint64_t t) { return (t >> kPartBits) & kPartMask; }
     static std::size_t next_of(std::uint64_t t) { return t & kPartMask; }
@@ -122,11 +158,12 @@ ThreadTeam::ThreadTeam(std::size_t threads) noexcept {
     if (!shared_) return;
     const std::size_t wanted = threads - 1;
     shared_->helpers.reset(new (std::nothrow) std::thread[wanted]);
-    if (!shared_->helpers) return;
+    shared_->member_claims.reset(new (std::nothrow) Shared::MemberClaim[threads]);
+    if (!shared_->helpers || !shared_->member_claims) return;
     Shared* shared = shared_.get();
     for (std::size_t h = 0; h < wanted; ++h) {
         try {
-            shared->helpers[h] = std::thread([shared]() noexcept {
+            shared->helpers[h] = std::thread([shared, member = h + 1]() noexcept {
                 std::uint64_t seen = 0;
                 for (;;) {
                     wait_until(shared->ticket, [&](std::uint64_t t) {
@@ -134,7 +171,12 @@ ThreadTeam::ThreadTeam(std::size_t threads) noexcept {
                     });
                     seen = Shared::run_of(shared->ticket.load(std::memory_order_acquire));
                     if (shared->stopping.load(std::memory_order_acquire)) return;
-                    shared->work_on(seen);
+                    if (shared->by_member.load(std::memory_order_relaxed)) {
+                        shared->work_as_member(
+                            shared->member_round.load(std::memory_order_acquire), member);
+                    } else {
+                        shared->work_on(seen);
+                    }
                 }
             });
         } catch (...) {
@@ -177,6 +219,36 @@ void ThreadTeam::run_parts(std::size_t count, std::size_t parts, PartFunction fu
     shared.context.store(context, std::memory_order_relaxed);
     shared.count.store(count, std::memory_order_relaxed);
     shared.finished.store(0, std::memory_order_relaxed);
+    shared.by_member.store(false, std::memory_order_relaxed);
+    const std::uint64_t run = publish_run(pieces);
+    shared.work_on(run);
+    wait_until(shared.finished, [pieces](std::size_t done) { return done == pieces; });
+}
+
+void ThreadTeam::run_members(PartFunction function, void* context) noexcept {
+    if (helper_count_ == 0) {
+        function(context, 0, 1);
+        return;
+    }
+    Shared& shared = *shared_;
+    shared.function.store(function, std::memory_order_relaxed);
+    shared.context.store(context, std::memory_order_relaxed);
+    shared.members = size();
+    shared.finished.store(0, std::memory_order_relaxed);
+    shared.by_member.store(true, std::memory_order_relaxed);
+    // A helper that reads this round also sees everything stored above.
+    const std::uint64_t round = shared.member_round.load(std::memory_order_relaxed) + 1;
+    shared.member_round.store(round, std::memory_order_release);
+    publish_run(0);
+    shared.work_as_member(round, 0);
+    const std::size_t members = shared.members;
+    wait_until(shared.finished, [members](std::size_t done) { return done == members; });
+}
+
+// Starts the next run with `pieces` parts to claim from the ticket (none
+// for a run by member) and wakes the helpers; returns the run's number.
+std::uint64_t ThreadTeam::publish_run(std::size_t pieces) noexcept {
+    Shared& shared = *shared_;
     // Run numbers wrap, skipping 0, the number before the first run.
     std::uint64_t run = (Shared::run_of(shared.ticket.load(std::memory_order_relaxed)) + 1) &
                         ((std::uint64_t{1} << (64 - 2 * Shared::kPartBits)) - 1);
@@ -185,8 +257,7 @@ void ThreadTeam::run_parts(std::size_t count, std::size_t parts, PartFunction fu
                             static_cast<std::uint64_t>(pieces) << Shared::kPartBits,
                         std::memory_order_release);
     shared.ticket.notify_all();
-    shared.work_on(run);
-    wait_until(shared.finished, [pieces](std::size_t done) { return done == pieces; });
+    return run;
 }
 
 }  // namespace lacuna

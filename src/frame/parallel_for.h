@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -61,8 +62,29 @@ public:
             const_cast<void*>(static_cast<const void*>(&body)));
     }
 
+    // body(member, size()) once for each member index 0 .. size() - 1,
+    // at the same time.  Each index goes first to its own thread, the
+    // caller's being 0, so that work cut by member stays on one core from
+    // run to run; a thread done with its own index takes any index whose
+    // thread has not come yet.  A body may wait for the progress of other
+    // members: every index is taken by a thread of the team that is
+    // running, and a thread finishes one index before taking another.
+    template <class Body>
+    void run_by_member(Body&& body) noexcept {
+        static_assert(std::is_nothrow_invocable_v<Body&, std::size_t, std::size_t>,
+                      "a parallel body must not throw");
+        using Plain = std::remove_reference_t<Body>;
+        run_members(
+            [](void* context, std::size_t member, std::size_t members) {
+                (*static_cast<Plain*>(context))(member, members);
+            },
+            const_cast<void*>(static_cast<const void*>(&body)));
+    }
+
 private:
     struct Shared;
+    void run_members(PartFunction function, void* context) noexcept;
+    std::uint64_t publish_run(std::size_t pieces) noexcept;
     void run_parts(std::size_t count, std::size_t parts, PartFunction function,
                    void* context) noexcept;
 

@@ -13,6 +13,11 @@ struct PartLimits {
     // own slab of columns: narrower slabs lose more to the rows' scattered
     // cache lines than the threads gain.
     std::size_t minimum_slab = 512;
+    // Where each thread keeps its own rows from step to step: rows per
+    // block (blocks go to the threads in turn), and positions per piece
+    // of the sums that the blocks hand on to each other.
+    std::size_t member_rows = 16;
+    std::size_t handed_positions = 320;
 };
 
 }  // namespace lacuna

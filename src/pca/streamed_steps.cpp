@@ -63,7 +63,8 @@ StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
     : kernels_(kernels),
       team_(team),
       limits_(limits),
-      n_(size_of(n)) {
+      n_(size_of(n)),
+      progress_(size_of(n) / (limits.member_rows == 0 ? 1 : limits.member_rows) + 2) {
     std::size_t records = 0;
     if (!checked_bytes(n_, kPendingSweeps, capacity_) ||
         !checked_bytes(capacity_, 4, records)) {
@@ -95,6 +96,95 @@ const double* StreamedSteps::gather_column(double* const* rows, std::size_t coun
     double* column = column_.get();
     for (std::size_t k = 0; k < count; ++k) column[k] = rows[k][index];
     return column;
+}
+
+// Work on whole storage rows goes to the members of the team by blocks of
+// rows, so that each thread works on the same rows at every step and finds
+// them in its own cache, when there is enough of it for two threads.
+bool StreamedSteps::by_member(std::size_t row_count, std::size_t length) const {
+    return team_.size() > 1 && row_count != 0 && length != 0 &&
+           row_count * length / 2 >= limits_.minimum_part_work;
+}
+
+// visit(block, begin, end) for the blocks of storage rows [first, end)
+// that belong to `member`, in increasing order: block b holds rows
+// [b * member_rows(), (b + 1) * member_rows()) and belongs to member
+// b % members, whatever `first` is.
+template <class Visit>
+void StreamedSteps::for_member_blocks(std::size_t first, std::size_t end, std::size_t member,
+                                      std::size_t members, Visit visit) const {
+    const std::size_t rows = member_rows();
+    const std::size_t first_block = first / rows;
+    for (std::size_t b = first_block + (member + members - first_block % members) % members;
+         b * rows < end; b += members) {
+        const std::size_t begin = b * rows > first ? b * rows : first;
+        const std::size_t stop = (b + 1) * rows < end ? (b + 1) * rows : end;
+        visit(b, begin, stop);
+    }
+}
+
+// reflect(begin, end) over storage rows [first, end), which are
+// independent: by member when that pays, otherwise split by size.
+template <class Reflect>
+void StreamedSteps::reflect_member_rows(std::size_t first, std::size_t end,
+                                        std::size_t work_per_row, Reflect reflect) const {
+    if (by_member(end - first, work_per_row)) {
+        team_.run_by_member([&](std::size_t member, std::size_t members) noexcept {
+            for_member_blocks(first, end, member, members,
+                              [&](std::size_t, std::size_t a, std::size_t b) { reflect(a, b); });
+        });
+        return;
+    }
+    split(end - first, work_per_row,
+          [&](std::size_t a, std::size_t b) noexcept { reflect(first + a, first + b); });
+}
+
+// For storage rows r in [first, end): sums[t] = the sum over r, in
+// increasing order, of matrix[r][first + t] * factors[r - first], then
+// matrix[r][first + t] += sums[t] * e[r], for t < count.  Every member
+// keeps to its own blocks of rows.  The sums pass down the blocks in
+// order: a block adds its rows to a piece of the sums once the block
+// before it has added its own, so every sum still takes its terms one
+// row after another, and the blocks work on different pieces at once.
+void StreamedSteps::pipelined_row_step(double* const* matrix, std::size_t first,
+                                       std::size_t end, std::size_t count,
+                                       const double* factors, const double* e) {
+    const std::size_t piece = limits_.handed_positions == 0 ? 1 : limits_.handed_positions;
+    const std::size_t pieces = (count + piece - 1) / piece;
+    const std::size_t first_block = first / member_rows();
+    const std::size_t last = (end - 1) / member_rows() - first_block;
+    progress_.reset(last + 1);
+    const std::size_t line = kLineDoubles * sizeof(double);
+    const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
+    double* sums = sums_.get() + (into == 0 ? 0 : (line - into) / sizeof(double));
+    team_.run_by_member([&](std::size_t member, std::size_t members) noexcept {
+        for_member_blocks(first, end, member, members,
+                          [&](std::size_t block, std::size_t a, std::size_t b) {
+                              const std::size_t index = block - first_block;
+                              for (std::size_t p = 0; p < pieces; ++p) {
+                                  const std::size_t begin = p * piece;
+                                  const std::size_t stop =
+                                      count - begin < piece ? count : begin + piece;
+                                  if (index == 0) {
+                                      std::fill(sums + begin, sums + stop, 0.0);
+                                  } else {
+                                      progress_.wait_for(index - 1, p + 1);
+                                  }
+                                  kernels_.add_scaled_rows(sums + begin, matrix + a, b - a,
+                                                           first + begin, factors + (a - first),
+                                                           stop - begin);
+                                  progress_.advance(index, p + 1);
+                              }
+                          });
+        // The last block's sums are the whole sums.
+        progress_.wait_for(last, pieces);
+        for_member_blocks(first, end, member, members,
+                          [&](std::size_t, std::size_t a, std::size_t b) {
+                              for (std::size_t r = a; r < b; ++r) {
+                                  kernels_.add_scaled(matrix[r] + first, sums, e[r], count);
+                              }
+                          });
+    });
 }
 
 // Positions [0, count) of a slab whose position 0 is at `start` in
@@ -254,12 +344,15 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
     const int l = i + 1;
     const std::size_t length = size_of(m - i);
     const double* column_i = view.matrix[i] + i;
-    split(size_of(n - l), 2 * length, [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(i), column_i,
-                        length, [&](double* row, double sum) {
-                            kernels_.add_scaled(row + i, column_i, sum / h, length);
+    reflect_member_rows(size_of(l), size_of(n), 2 * length,
+                        [&](std::size_t a, std::size_t b) noexcept {
+                            dot_then_finish(kernels_, view.matrix + a, b - a,
+                                            static_cast<std::size_t>(i), column_i, length,
+                                            [&](double* row, double sum) {
+                                                kernels_.add_scaled(row + i, column_i,
+                                                                    sum / h, length);
+                                            });
                         });
-    });
 }
 
 // Positions l.. of storage rows l..: each thread takes whole cache lines
@@ -270,6 +363,10 @@ void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
     double* const* rows = view.matrix + l;
     const std::size_t row_count = size_of(n - l);
     const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    if (by_member(row_count, size_of(m - l))) {
+        pipelined_row_step(view.matrix, size_of(l), size_of(n), size_of(m - l), column_i, e);
+        return;
+    }
     column_sums(rows, row_count, static_cast<std::size_t>(l), column_i, size_of(m - l),
                 [](double&) {},
                 [&](const double* sums, std::size_t begin, std::size_t end) {
@@ -301,13 +398,14 @@ void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, in
     const int l = i + 1;
     const double* column_i = view.matrix[i];
     const double pivot = column_i[i];
-    split(size_of(n - l), 2 * size_of(m - i), [&](std::size_t a, std::size_t b) noexcept {
-        dot_then_finish(kernels_, view.matrix + l + a, b - a, static_cast<std::size_t>(l),
-                        column_i + l, size_of(m - l), [&](double* row, double sum) {
-                            const double f = (sum / pivot) / g;
-                            kernels_.add_scaled(row + i, column_i + i, f, size_of(m - i));
-                        });
-    });
+    reflect_member_rows(
+        size_of(l), size_of(n), 2 * size_of(m - i), [&](std::size_t a, std::size_t b) noexcept {
+            dot_then_finish(kernels_, view.matrix + a, b - a, static_cast<std::size_t>(l),
+                            column_i + l, size_of(m - l), [&](double* row, double sum) {
+                                const double f = (sum / pivot) / g;
+                                kernels_.add_scaled(row + i, column_i + i, f, size_of(m - i));
+                            });
+        });
 }
 
 void StreamedSteps::apply_pending(const CrosswiseView& view, int m) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "frame/parallel_for.h"
+#include "frame/progress_counters.h"
 #include "frame/scratch.h"
 #include "pca/decomposition_view.h"
 #include "pca/part_limits.h"
@@ -34,7 +35,8 @@ public:
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
                   int m, int n);
     bool ok() const {
-        return sums_.ok() && column_.ok() && records_.ok() && chains_.ok() && negated_.ok();
+        return sums_.ok() && column_.ok() && records_.ok() && chains_.ok() && negated_.ok() &&
+               progress_.ok();
     }
 
     void reflect_columns(const DirectView& view, int m, int n, int i, double h);
@@ -108,6 +110,18 @@ private:
                      Update update) const;
     const double* gather_column(double* const* rows, std::size_t count,
                                 std::size_t index) const;
+    bool by_member(std::size_t row_count, std::size_t length) const;
+    std::size_t member_rows() const {
+        return limits_.member_rows == 0 ? 1 : limits_.member_rows;
+    }
+    template <class Visit>
+    void for_member_blocks(std::size_t first, std::size_t end, std::size_t member,
+                           std::size_t members, Visit visit) const;
+    template <class Reflect>
+    void reflect_member_rows(std::size_t first, std::size_t end, std::size_t work_per_row,
+                             Reflect reflect) const;
+    void pipelined_row_step(double* const* matrix, std::size_t first, std::size_t end,
+                            std::size_t count, const double* factors, const double* e);
     double* accumulators(const LineBlocks& blocks) const;
     void apply_pending(const DirectView& view, int m);
     void apply_pending(const CrosswiseView& view, int m);
@@ -127,6 +141,7 @@ private:
     Scratch<double> records_;   // pending (c, s) of V, then of B
     Scratch<RotationChain> chains_;
     Scratch<int> negated_;      // columns of V to negate at the end
+    ProgressCounters progress_;  // per block of rows, in the pipelined row step
     std::size_t pending_chains_ = 0;
     std::size_t pending_rotations_ = 0;
     std::size_t negated_count_ = 0;

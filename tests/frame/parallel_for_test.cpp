@@ -1,4 +1,5 @@
 #include "frame/parallel_for.h"
+#include "frame/progress_counters.h"
 #include "frame/thread_setting.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,38 @@ TEST(ParallelFor, OtherPartsRunOnOtherThreadsAndAreJoined) {
     EXPECT_EQ(finished, 7);
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 1u);
     EXPECT_GT(ids.size(), 1u);
+}
+
+// A run by member calls the body once per member index, and bodies that
+// wait on each other in a chain (member k on member k - 1, then all on the
+// last) all finish, run after run.
+TEST(ParallelFor, RunByMemberRunsEveryIndexOnceAndBodiesMayWaitOnEachOther) {
+    for (std::size_t threads : {1u, 2u, 7u}) {
+        lacuna::ThreadTeam team(threads);
+        for (int round = 0; round < 50; ++round) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, round " << round);
+            lacuna::ProgressCounters chain(team.size());
+            ASSERT_TRUE(chain.ok());
+            chain.reset(team.size());
+            std::vector<std::atomic<int>> calls(team.size());
+            std::atomic<std::size_t> reported_members{0};
+            team.run_by_member([&](std::size_t member, std::size_t members) noexcept {
+                reported_members = members;
+                if (member != 0) chain.wait_for(member - 1, 1);
+                ++calls[member];
+                chain.advance(member, 1);
+                chain.wait_for(members - 1, 1);
+            });
+            EXPECT_EQ(reported_members, team.size());
+            for (std::size_t m = 0; m < team.size(); ++m) EXPECT_EQ(calls[m], 1) << m;
+            // A plain run between runs by member still tiles its range.
+            std::atomic<std::size_t> covered{0};
+            team.run(100, 7, [&](std::size_t begin, std::size_t end) noexcept {
+                covered += end - begin;
+            });
+            EXPECT_EQ(covered, 100u);
+        }
+    }
 }
 
 TEST(ParallelFor, PartCountHonoursThreadsAndMinimumPart) {

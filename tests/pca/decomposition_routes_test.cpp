@@ -1,6 +1,7 @@
 // Every route of the decomposition (plain steps, streamed steps with each
 // kernel set, tall matrices through a copy of their columns or in place,
-// on one, two and seven threads) gives the bits of the reference loops, on tall, wide,
+// on one, two and seven threads, rows kept by thread in blocks of any
+// size) gives the bits of the reference loops, on tall, wide,
 // square, rank-deficient, constant and degenerate matrices, with sizes
 // that leave remainders after every block of four rows and of 16 positions.
 #include <gtest/gtest.h>
@@ -79,6 +80,13 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
         all.push_back({"streamed best, tall matrices in place, " + std::to_string(threads) +
                            " threads",
                        in_place_threads});
+        // Blocks of two rows handing on pieces of three positions, so that
+        // small matrices run the sums through many blocks and pieces.
+        const lacuna::PartLimits narrow_blocks{1, 1, 2, 3};
+        all.push_back({"streamed best, narrow blocks, " + std::to_string(threads) + " threads",
+                       {true, best, threads, narrow_blocks}});
+        all.push_back({"streamed scalar, narrow blocks, " + std::to_string(threads) + " threads",
+                       {true, RowKernelSet::scalar, threads, narrow_blocks}});
     }
     return all;
 }

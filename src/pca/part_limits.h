@@ -16,8 +16,8 @@ struct PartLimits {
     // Where each thread keeps its own rows from step to step: rows per
     // block (blocks go to the threads in turn), and positions per piece
     // of the sums that the blocks hand on to each other.
-    std::size_t member_rows = 16;
-    std::size_t handed_positions = 320;
+    std::size_t member_rows = 8;
+    std::size_t handed_positions = 640;
 };
 
 }  // namespace lacuna

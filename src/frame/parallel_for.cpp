@@ -50,7 +50,7 @@ struct ThreadTeam::Shared {
     std::atomic<bool> by_member{false};
     std::atomic<std::uint64_t> member_round{0};
     std::unique_ptr<MemberClaim[]> member_claims;
-    std::size_t members = 0;
+    std::atomic<std::size_t> members{0};
 
     bool claim_member(std::uint64_t round, std::size_t member) {
         std::uint64_t seen = member_claims[member].round.load(std::memory_order_acquire);
@@ -63,16 +63,20 @@ struct ThreadTeam::Shared {
         return false;
     }
     void run_member(std::size_t member) {
+        // Read before finishing: once every member has finished, the caller
+        // may begin the next run.
+        const std::size_t count = members.load(std::memory_order_relaxed);
         function.load(std::memory_order_relaxed)(context.load(std::memory_order_relaxed),
-                                                 member, members);
-        if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == members) {
+                                                 member, count);
+        if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
             finished.notify_all();
         }
     }
     // The member's own index first, then any index no thread has taken.
     void work_as_member(std::uint64_t round, std::size_t own) {
         if (claim_member(round, own)) run_member(own);
-        for (std::size_t member = 0; member < members; ++member) {
+        const std::size_t count = members.load(std::memory_order_relaxed);
+        for (std::size_t member = 0; member < count; ++member) {
             if (claim_member(round, member)) run_member(member);
         }
     }
@@ -233,7 +237,7 @@ void ThreadTeam::run_members(PartFunction function, void* context) noexcept {
     Shared& shared = *shared_;
     shared.function.store(function, std::memory_order_relaxed);
     shared.context.store(context, std::memory_order_relaxed);
-    shared.members = size();
+    shared.members.store(size(), std::memory_order_relaxed);
     shared.finished.store(0, std::memory_order_relaxed);
     shared.by_member.store(true, std::memory_order_relaxed);
     // A helper that reads this round also sees everything stored above.
@@ -241,7 +245,7 @@ void ThreadTeam::run_members(PartFunction function, void* context) noexcept {
     shared.member_round.store(round, std::memory_order_release);
     publish_run(0);
     shared.work_as_member(round, 0);
-    const std::size_t members = shared.members;
+    const std::size_t members = size();
     wait_until(shared.finished, [members](std::size_t done) { return done == members; });
 }
 

@@ -10,6 +10,15 @@
 // B or V, so they are recorded and applied several sweeps at a time, every
 // element still seeing its rotations in their order.  The bits are those
 // of the plain steps.
+//
+// With threads, the column steps and the left accumulation of a matrix
+// read crosswise work on whole storage rows, and the row steps sum down
+// them.  Cut the first by rows and the second by positions, every step
+// would carry the whole matrix from one core's cache to another's.  So
+// each thread keeps its own blocks of storage rows through every step, and
+// the row step's sums pass from block to block in pieces (a block adds its
+// rows to a piece once the block before it has), each sum still adding the
+// rows in their order.
 #pragma once
 
 #include <cstddef>

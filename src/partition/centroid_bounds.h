@@ -557,8 +557,10 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     // In chunks: the items of a chunk that the one bound on all other
     // centroids settles are found, and the bounds and rows of the others
     // fetched, while the open items of the chunk before are searched (each
-    // item's search touches nothing of any other item).
-    constexpr int kChunk = 64;
+    // item's search touches nothing of any other item).  A chunk holds
+    // enough open items to fill the renewal's groups of eight and to fetch
+    // well ahead: 64 items measured about a tenth slower than 512.
+    constexpr int kChunk = 512;
     int open_store[2][kChunk + kOpenSpare];
     const bool avx2 = active_lane_set() == LaneSet::avx2;
     const bool rows = items.items_are_rows();

@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "frame/pause.h"
 #include "frame/thread_setting.h"
 
 namespace lacuna {
@@ -126,12 +127,6 @@ namespace {
 // one with work gets to run), and only then blocks.
 constexpr int kSpinRounds = 2000;
 constexpr int kYieldRounds = 2000;
-
-void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 template <class T, class Done>
 void wait_until(const std::atomic<T>& value, Done done) {

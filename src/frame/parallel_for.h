@@ -62,13 +62,13 @@ public:
             const_cast<void*>(static_cast<const void*>(&body)));
     }
 
-    // body(member, size()) once for each member index 0 .. size() - 1,
-    // at the same time.  Each index goes first to its own thread, the
-    // caller's being 0, so that work cut by member stays on one core from
-    // run to run; a thread done with its own index takes any index whose
-    // thread has not come yet.  A body may wait for the progress of other
-    // members: every index is taken by a thread of the team that is
-    // running, and a thread finishes one index before taking another.
+    // body(member, size()) once for each member index 0 .. size() - 1.
+    // Each index goes first to its own thread, the caller's being 0, so
+    // that work cut by member stays on one core from run to run; a thread
+    // done with its own index takes any index whose thread has not come
+    // yet.  A body may wait for the progress of other members: an index no
+    // thread has taken is taken by its own thread when that thread comes,
+    // and a thread finishes one index before taking another.
     template <class Body>
     void run_by_member(Body&& body) noexcept {
         static_assert(std::is_nothrow_invocable_v<Body&, std::size_t, std::size_t>,

@@ -13,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "frame/pause.h"
+
 namespace lacuna {
 
 class ProgressCounters {
@@ -38,7 +40,7 @@ public:
         const std::atomic<std::size_t>& counter = counters_[index].value;
         for (int round = 0; counter.load(std::memory_order_acquire) < value; ++round) {
             if (round < kSpinRounds) {
-                pause();
+                pause_briefly();
             } else {
                 std::this_thread::yield();
             }
@@ -50,11 +52,6 @@ private:
     struct alignas(64) Counter {
         std::atomic<std::size_t> value{0};
     };
-    static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
 
     std::unique_ptr<Counter[]> counters_;
     std::size_t count_ = 0;

@@ -154,9 +154,7 @@ void StreamedSteps::pipelined_row_step(double* const* matrix, std::size_t first,
     const std::size_t first_block = first / member_rows();
     const std::size_t last = (end - 1) / member_rows() - first_block;
     progress_.reset(last + 1);
-    const std::size_t line = kLineDoubles * sizeof(double);
-    const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
-    double* sums = sums_.get() + (into == 0 ? 0 : (line - into) / sizeof(double));
+    double* const sums = line_aligned_sums();
     team_.run_by_member([&](std::size_t member, std::size_t members) noexcept {
         for_member_blocks(first, end, member, members,
                           [&](std::size_t block, std::size_t a, std::size_t b) {
@@ -216,11 +214,15 @@ struct LineBlocks {
 // Accumulators laid out like the slab: sums[j] shares a cache line with
 // sums[j'] only when positions j and j' of the slab share one.
 double* StreamedSteps::accumulators(const LineBlocks& blocks) const {
+    const std::size_t shift = blocks.lead == 0 ? 0 : kLineDoubles - blocks.lead;
+    return line_aligned_sums() + shift;
+}
+
+// The accumulators from their first cache line boundary on.
+double* StreamedSteps::line_aligned_sums() const {
     const std::size_t line = kLineDoubles * sizeof(double);
     const std::size_t into = reinterpret_cast<std::uintptr_t>(sums_.get()) % line;
-    const std::size_t skip = into == 0 ? 0 : (line - into) / sizeof(double);
-    const std::size_t shift = blocks.lead == 0 ? 0 : kLineDoubles - blocks.lead;
-    return sums_.get() + skip + shift;
+    return sums_.get() + (into == 0 ? 0 : (line - into) / sizeof(double));
 }
 
 // Sums over the rows of `rows` (rows[k][offset + j] * row_factors[k] into

@@ -132,6 +132,7 @@ private:
     void pipelined_row_step(double* const* matrix, std::size_t first, std::size_t end,
                             std::size_t count, const double* factors, const double* e);
     double* accumulators(const LineBlocks& blocks) const;
+    double* line_aligned_sums() const;
     void apply_pending(const DirectView& view, int m);
     void apply_pending(const CrosswiseView& view, int m);
 

@@ -126,11 +126,14 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
     const __m256d widen = _mm256_set1_pd(1.0 + 0x1p-50);
     int open_count = 0;
     int i = start;
+    const bool record = nearest != nullptr;
     for (; i + 8 <= stop; i += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(nearest + i),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i)));
-        _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
-        _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
+        if (record) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(nearest + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i)));
+            _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
+            _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
+        }
         const __m256d low = _mm256_cmp_pd(
             _mm256_cvtps_pd(_mm_loadu_ps(others + i)),
             _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i)), travel),
@@ -154,8 +157,10 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
     _mm256_zeroupper();
     for (; i < stop; ++i) {
         const auto item = static_cast<std::size_t>(i);
-        nearest[item] = ids[i];
-        best[item] = own_distance[item];
+        if (record) {
+            nearest[item] = ids[i];
+            best[item] = own_distance[item];
+        }
         open[open_count] = i;
         const double limit = (static_cast<double>(limits[item]) + all_travel) * (1.0 + 0x1p-50);
         open_count += complete[item] != 0 && others[item] > limit ? 0 : 1;
@@ -237,8 +242,10 @@ int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool a
         const auto item = static_cast<std::size_t>(i);
         if (complete[item] != 0 &&
             others[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
-            nearest[item] = ids[i];
-            best[item] = own[item];
+            if (nearest != nullptr) {
+                nearest[item] = ids[i];
+                best[item] = own[item];
+            }
             continue;
         }
         open[open_count++] = i;
@@ -366,6 +373,15 @@ void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const 
             const double step = step_move_[static_cast<std::size_t>(ids[i])];
             limits[i] = float_above(((static_cast<double>(limits[i]) + step) * up) * spread);
         }
+    }
+}
+
+void CentroidBounds::fill_stays(int first, int end, const int* ids, const int* nearest,
+                                double* best) const {
+    if (!lazy_) return;
+    const double* const own = own_distance_.get();
+    for (int i = first; i < end; ++i) {
+        if (nearest[i] == ids[i]) best[i] = own[static_cast<std::size_t>(i)];
     }
 }
 

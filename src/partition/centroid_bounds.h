@@ -88,6 +88,11 @@ public:
     // to every centroid, or returns false to have them swept one by one;
     // measure(i, j) gives item i's distance to centroid j; all the
     // measure's own values.  Safe on threads for ranges apart.
+    // With stale own distances, outside the steps that sweep in full, an
+    // item the one bound on all other centroids settles is not written:
+    // every step leaves nearest[i] == ids[i] (the caller keeps that for the
+    // items it passes over), and fill_stays gives best[i] where the total
+    // is to be formed.
     static constexpr int kSweptTogether = 4;
     template <class SweepAll, class SweepComplete, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
@@ -121,6 +126,10 @@ public:
     bool stale_own() const { return lazy_; }
     // Whether this step sweeps every item in full (its distances are exact).
     bool sweeps_in_full() const { return fresh_steps_ > 0; }
+    // With stale own distances: best[i] for every item of [first, end) that
+    // stays (nearest[i] == ids[i]), its own distance as last computed.
+    void fill_stays(int first, int end, const int* ids, const int* nearest,
+                    double* best) const;
     // Item i's distance to its own centroid, as last computed (exact unless
     // the centroid moved since; always exact for an item a step moved).
     double own_distance(int i) const { return own_distance_[static_cast<std::size_t>(i)]; }
@@ -193,8 +202,9 @@ private:
     void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
                               const int* eight_items, const int* ids, double* out) const;
     // Items [start, stop) that the bound on all other centroids settles
-    // stay, at their own distance (into nearest and best); the others are
-    // listed in `open` (room for kOpenSpare more), their number returned.
+    // stay, at their own distance (into nearest and best, unless those are
+    // null); the others are listed in `open` (room for kOpenSpare more),
+    // their number returned.
     int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
                          double* best, int* open) const;
     static constexpr int kOpenSpare = 8;
@@ -572,7 +582,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             for (int i = start; i < stop; ++i) open[open_count++] = i;
             return open_count;
         }
-        open_count = settle_by_others(start, stop, ids, avx2, nearest, best, open);
+        open_count = lazy_ ? settle_by_others(start, stop, ids, avx2, nullptr, nullptr, open)
+                           : settle_by_others(start, stop, ids, avx2, nearest, best, open);
         for (int u = 0; u < open_count; ++u) {
             const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
             for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);

@@ -365,6 +365,7 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
         if (proof != nullptr && proof->last_proved) {
             before = w.bounds.total_over_items(p.items, w.centroid_items, ids, true);
         }
+        w.bounds.fill_stays(0, item_count, ids, w.found_nearest, w.found_best);
         w.bounds.refresh_stale(p.items, w.centroid_items, 0, item_count, ids,
                                w.found_nearest, w.found_best,
                                [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
@@ -387,6 +388,8 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
                 i = pass_staying(ids, nearest, terms, i, item_count, sums);
                 if (i == item_count) break;
             } else if (sizes[ids[i]] == 1) {
+                // It stays, as the next step's search takes for granted.
+                w.found_nearest[i] = ids[i];
                 terms[i] = 0.0;
                 ++i;
                 continue;
@@ -412,7 +415,10 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     const bool found = bounded || threaded;
     double total = 0.0;
     for (int i = 0; i < item_count; ++i) {
-        if (sizes[ids[i]] == 1) continue;
+        if (sizes[ids[i]] == 1) {
+            if (found) w.found_nearest[i] = ids[i];
+            continue;
+        }
         const Nearest n = found ? Nearest{w.found_nearest[i], w.found_best[i]}
                                 : visit_nearest(p, w, i, nullptr, w.distances, lanes);
         any_moved |= apply_visit(w, i, n);

@@ -299,25 +299,34 @@ TEST(KclusterPasses, PassesEndAsThePlainIterationEndsThem) {
 namespace {
 
 // The stale-distance path on one thread in every instruction set: the
-// same passes as the plain iteration.
+// same passes as the plain iteration.  Clusters of a few items each can
+// be down to one member, so their steps form the total after steps whose
+// fall was proved.
 TEST(KclusterPasses, StaleDistancesGiveThePlainPassesInEveryLaneSet) {
-    std::mt19937 rng(99);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    const int rows = 1500, columns = 5;
-    std::vector<double> values;
-    for (int i = 0; i < rows; ++i) {
-        for (int k = 0; k < columns; ++k) values.push_back(1.5 * (i % 3) + noise(rng));
-    }
-    const RowPointerMatrix m(rows, columns, values, std::vector<int>(values.size(), 1));
-    const std::vector<double> weights(columns, 1.0);
-    lacuna::set_thread_count(1);
-    const Outcome want = reference_passes(m, weights, 6, 4, 'a', 'e');
-    for (lacuna::LaneSet set : lane_sets()) {
-        lacuna::force_lane_set(set);
-        const Outcome got = run(m, weights, 6, 0, 4, 'a', 'e', false);
-        EXPECT_EQ(got.ids, want.ids) << lacuna::lane_set_name(set);
-        EXPECT_EQ(got.error_bits, want.error_bits) << lacuna::lane_set_name(set);
-        EXPECT_EQ(got.found, want.found) << lacuna::lane_set_name(set);
+    struct Shape {
+        int rows, columns, clusters;
+    };
+    for (const Shape shape : {Shape{1500, 5, 6}, Shape{300, 3, 60}}) {
+        std::mt19937 rng(99);
+        std::normal_distribution<double> noise(0.0, 1.0);
+        std::vector<double> values;
+        for (int i = 0; i < shape.rows; ++i) {
+            for (int k = 0; k < shape.columns; ++k) values.push_back(1.5 * (i % 3) + noise(rng));
+        }
+        const RowPointerMatrix m(shape.rows, shape.columns, values,
+                                 std::vector<int>(values.size(), 1));
+        const std::vector<double> weights(shape.columns, 1.0);
+        lacuna::set_thread_count(1);
+        const Outcome want = reference_passes(m, weights, shape.clusters, 4, 'a', 'e');
+        for (lacuna::LaneSet set : lane_sets()) {
+            lacuna::force_lane_set(set);
+            const Outcome got = run(m, weights, shape.clusters, 0, 4, 'a', 'e', false);
+            SCOPED_TRACE(testing::Message() << lacuna::lane_set_name(set) << " clusters "
+                                            << shape.clusters);
+            EXPECT_EQ(got.ids, want.ids);
+            EXPECT_EQ(got.error_bits, want.error_bits);
+            EXPECT_EQ(got.found, want.found);
+        }
     }
     lacuna::force_lane_set(lacuna::best_lane_set());
 }

@@ -587,6 +587,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         for (int u = 0; u < open_count; ++u) {
             const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
             for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
+            if (lazy_) __builtin_prefetch(own_version_.get() + open[u]);
+            __builtin_prefetch(own_distance_.get() + open[u]);
             if (!rows) continue;
             const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
             for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);

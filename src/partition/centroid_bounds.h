@@ -93,12 +93,15 @@ public:
     // every step leaves nearest[i] == ids[i] (the caller keeps that for the
     // items it passes over), and fill_stays gives best[i] where the total
     // is to be formed.
+    // movers (may be null): outside the steps that sweep in full, the items
+    // whose nearest centroid is not their own are listed there in
+    // ascending order (room for end - first), and *mover_count set.
     static constexpr int kSweptTogether = 4;
     template <class SweepAll, class SweepComplete, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, SweepAll&& sweep_all,
                       SweepComplete&& sweep_complete, Measure&& measure, int* nearest,
-                      double* best);
+                      double* best, int* movers = nullptr, int* mover_count = nullptr);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
@@ -549,7 +552,8 @@ template <class SweepAll, class SweepComplete, class Measure>
 void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
                                   int first, int end, const int* ids, double* d,
                                   SweepAll&& sweep_all, SweepComplete&& sweep_complete,
-                                  Measure&& measure, int* nearest, double* best) {
+                                  Measure&& measure, int* nearest, double* best,
+                                  int* movers, int* mover_count) {
     const auto k = static_cast<std::size_t>(cluster_count_);
     float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
@@ -597,6 +601,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         return open_count;
     };
     int next_count = first < end ? list_open(first, open_store[0]) : 0;
+    int moving = 0;
     for (int start = first, chunk = 0; start < end; start += kChunk, chunk ^= 1) {
         const int* const open = open_store[chunk];
         const int open_count = next_count;
@@ -651,8 +656,10 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             }
             nearest[item] = n.centroid;
             best[item] = n.distance;
+            if (movers != nullptr && n.centroid != own) movers[moving++] = i;
         }
     }
+    if (mover_count != nullptr) *mover_count = moving;
 }
 
 }  // namespace lacuna

@@ -157,7 +157,8 @@ Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int 
 
 // The same for items [first, end) through the bounds, read back from them.
 void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
-                      int end, PanelProbe* probe, double* d, LaneSet lanes) {
+                      int end, PanelProbe* probe, double* d, LaneSet lanes,
+                      int* movers = nullptr, int* mover_count = nullptr) {
     w.bounds.find_nearest(
         p.items, w.centroid_items, first, end, w.trial_ids, d,
         [&](int i, double* all, bool complete) {
@@ -167,7 +168,7 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
             return sweep_complete_to_centroids(p, w, items, count, probe, rows, lanes);
         },
         [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); },
-        w.found_nearest, w.found_best);
+        w.found_nearest, w.found_best, movers, mover_count);
 }
 
 // Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
@@ -251,9 +252,10 @@ TotalCertificate certificate_of(const KclusterProblem& p, const KclusterWorkspac
 // move are exact: the centroids' update, then the moves.  *alone_possible:
 // whether a cluster may be down to one member while the items are visited
 // (it keeps at least its members that stay).
-// movers: room for every item's number (null: not listed).
+// movers: room for every item's number (null: not listed); with `listed`,
+// they are already there, *moves of them.
 double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
-                    const TotalCertificate& certificate, int* movers, int* moves,
+                    const TotalCertificate& certificate, int* movers, bool listed, int* moves,
                     bool* alone_possible) {
     const int* const ids = w.trial_ids;
     const int* const nearest = w.found_nearest;
@@ -268,19 +270,27 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         ++terms;
         leaving[j] = 0;
     }
-    int moving = 0;
-    TotalEstimate unused;
-    const int item_count = p.items.item_count();
-    for (int i = 0; i < item_count; ++i) {
-        i = pass_staying(ids, nearest, nullptr, i, item_count, unused);
-        if (i == item_count) break;
-        if (movers != nullptr) movers[moving] = i;
+    const auto add_move = [&](int i) {
         const double g = certificate.move_gain(w.bounds.own_distance(i), best[i]);
         gain += g;
         size += std::fabs(g);
         ++terms;
-        ++moving;
         leaving[ids[i]] += 1;
+    };
+    int moving = 0;
+    if (listed) {
+        moving = *moves;
+        for (int u = 0; u < moving; ++u) add_move(movers[u]);
+    } else {
+        TotalEstimate unused;
+        const int item_count = p.items.item_count();
+        for (int i = 0; i < item_count; ++i) {
+            i = pass_staying(ids, nearest, nullptr, i, item_count, unused);
+            if (i == item_count) break;
+            if (movers != nullptr) movers[moving] = i;
+            add_move(i);
+            ++moving;
+        }
     }
     bool alone = false;
     for (int j = 0; j < p.cluster_count; ++j) alone |= w.cluster_sizes[j] - leaving[j] < 2;
@@ -316,6 +326,11 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     if ((bounded || threaded) && w.previous_best != nullptr) {
         std::swap(w.found_best, w.previous_best);
     }
+    // On one thread the search lists the items that move, into the member
+    // lists (free until the next step's centroids).
+    int listed_moves = 0;
+    const bool movers_listed = bounded && !threaded && w.member_list != nullptr &&
+                               !w.bounds.sweeps_in_full();
     if (bounded) {
         if (threaded) {
             on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
@@ -323,7 +338,8 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
                 find_with_bounds(p, w, begin, stop, probe, d, lanes);
             });
         } else {
-            find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes);
+            find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes,
+                             movers_listed ? w.member_list : nullptr, &listed_moves);
         }
     }
     if (threaded && !bounded) block_on_threads(p, w, 0, item_count, lanes);
@@ -336,11 +352,12 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
         // is then passed over); otherwise every distance is renewed and
         // the total formed, the step before's too where it was proved.
         const TotalCertificate certificate = certificate_of(p, w);
-        int moves = 0;
+        int moves = movers_listed ? listed_moves : 0;
         bool alone_possible = true;
         // The member lists are free until the next step's centroids.
         int* const movers = w.member_list;
-        const double fall = fall_in_step(p, w, certificate, movers, &moves, &alone_possible);
+        const double fall =
+            fall_in_step(p, w, certificate, movers, movers_listed, &moves, &alone_possible);
         if (proof != nullptr && !alone_possible && certificate.proves_fall(fall, proof->upper)) {
             if (movers != nullptr) {
                 for (int u = 0; u < moves; ++u) {

@@ -89,10 +89,9 @@ public:
     // measure(i, j) gives item i's distance to centroid j; all the
     // measure's own values.  Safe on threads for ranges apart.
     // With stale own distances, outside the steps that sweep in full, an
-    // item the one bound on all other centroids settles is not written:
-    // every step leaves nearest[i] == ids[i] (the caller keeps that for the
-    // items it passes over), and fill_stays gives best[i] where the total
-    // is to be formed.
+    // item that stays is not written: every step leaves nearest[i] ==
+    // ids[i] (the caller keeps that for the items it passes over), and
+    // fill_stays gives best[i] where the total is to be formed.
     // movers (may be null): outside the steps that sweep in full, the items
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
@@ -636,8 +635,6 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 // centroids may settle it now.
                 if (lazy_ &&
                     others_[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
-                    nearest[item] = own;
-                    best[item] = own_distance_[item];
                     continue;
                 }
                 // The bounds one by one (the own bound is never above the
@@ -654,6 +651,9 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                     n = search(items, centroids, i, own, bound, d, sweep_all, measure);
                 }
             }
+            // With stale own distances an item that stays is not written
+            // (nearest[i] is ids[i] already).
+            if (lazy_ && n.centroid == own) continue;
             nearest[item] = n.centroid;
             best[item] = n.distance;
             if (movers != nullptr && n.centroid != own) movers[moving++] = i;

@@ -344,16 +344,37 @@ bool CentroidBounds::allow_stale_own(const ItemView& items) {
     return true;
 }
 
-void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
-    // A member of a centroid that moved by m is, in the real norm, at most m
-    // farther from it than its limit allowed; 1 + relative more covers the
-    // rounding of its distance now (the widenings compound, looser each
-    // step, never too tight).  Every rounding goes up.
+// A member of a centroid that moved by m is, in the real norm, at most m
+// farther from it than its limit allowed; 1 + relative more covers the
+// rounding of its distance now (the widenings compound, looser each step,
+// never too tight).  Every rounding goes up.
+float CentroidBounds::widened_limit(float limit, double step) const {
     constexpr double up = 1.0 + 0x1p-50;
+    const double spread = (1.0 + relative_) * up;
+    return float_above(((static_cast<double>(limit) + step) * up) * spread);
+}
+
+void CentroidBounds::widen_listed(const int* clusters, int listed, const int* starts,
+                                  const int* members) {
+    if (!lazy_ || sweeps_in_full()) return;
+    const unsigned char* const complete = item_complete_;
+    float* const limits = own_limit_.get();
+    for (int l = 0; l < listed; ++l) {
+        const auto j = static_cast<std::size_t>(clusters[l]);
+        if (moved_[j] == 0) continue;
+        const double step = step_move_[j];
+        for (int u = starts[l]; u < starts[l + 1]; ++u) {
+            const int i = members[u];
+            if (complete[i] != 0) limits[i] = widened_limit(limits[i], step);
+        }
+    }
+    limits_widened_ = true;
+}
+
+void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
     const unsigned char* const moved = moved_.get();
     const unsigned char* const complete = item_complete_;
     float* const limits = own_limit_.get();
-    const double spread = (1.0 + relative_) * up;
     const bool avx2 = active_lane_set() == LaneSet::avx2 && cluster_count_ <= kMovedBits;
     constexpr int kChunk = 256;
     int listed[kChunk + kOpenSpare];
@@ -370,8 +391,7 @@ void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const 
         }
         for (int u = 0; u < count; ++u) {
             const int i = listed[u];
-            const double step = step_move_[static_cast<std::size_t>(ids[i])];
-            limits[i] = float_above(((static_cast<double>(limits[i]) + step) * up) * spread);
+            limits[i] = widened_limit(limits[i], step_move_[static_cast<std::size_t>(ids[i])]);
         }
     }
 }

@@ -70,14 +70,26 @@ public:
     // The next step starts a pass: nothing known, every item swept in full.
     // Its centroids all lie near the mean of the items, and the next step's
     // far from them, so the bounds are taken from the second step on.
-    void start_pass() { fresh_steps_ = 2; }
+    void start_pass() {
+        fresh_steps_ = 2;
+        limits_widened_ = false;
+    }
 
     // Around each step's centroid update: recomputed[j] nonzero for the
     // centroids recomputed (all of them at the start of a pass).
     void before_centroids(const ItemView& centroids, const unsigned char* recomputed);
     void after_centroids(const ItemView& centroids, const unsigned char* recomputed);
     // After every item of the step was visited.
-    void end_step() { fresh_steps_ -= fresh_steps_ > 0 ? 1 : 0; }
+    void end_step() {
+        fresh_steps_ -= fresh_steps_ > 0 ? 1 : 0;
+        limits_widened_ = false;
+    }
+    // With stale own distances, on the calling thread between the centroids'
+    // update and find_nearest: the members of the recomputed centroids
+    // clusters[0 .. listed), cluster l's at members[starts[l] ..
+    // starts[l + 1]), have their limits widened for the moves now, which
+    // find_nearest then leaves (every moved centroid must be among them).
+    void widen_listed(const int* clusters, int listed, const int* starts, const int* members);
 
     // For items [first, end), in clusters ids[i]: where their visits move
     // them, into nearest[i] and best[i].  d holds room for a distance per
@@ -267,6 +279,8 @@ private:
     // Widens the limits of the complete items of moved centroids for the
     // move (the own distances stay as they were).
     void widen_own_limits(int first, int end, const int* ids) const;
+    float widened_limit(float limit, double step) const;
+    bool limits_widened_ = false;  // by widen_listed, for this step
     double mean_error_norm_ = 0.0;
     bool stale(int i, int own) const {
         return own_version_[static_cast<std::size_t>(i)] != version_[static_cast<std::size_t>(own)];
@@ -562,7 +576,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const bool fresh = fresh_steps_ > 0;
     if (!fresh) {
         if (lazy_) {
-            widen_own_limits(first, end, ids);
+            if (!limits_widened_) widen_own_limits(first, end, ids);
         } else {
             renew_own(items, centroids, first, end, ids, measure);
         }

@@ -312,6 +312,7 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     // path updates only the others.
     const bool only_changed = w.measure.path() == ManyPath::sweep;
     w.bounds.before_centroids(w.centroid_items, w.recompute);
+    w.listed_clusters = -1;
     compute_centroids(p, w, only_changed ? w.recompute : nullptr);
     w.bounds.after_centroids(w.centroid_items, w.recompute);
     for (int j = 0; j < p.cluster_count; ++j) w.recompute[j] = 0;
@@ -326,8 +327,14 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     if ((bounded || threaded) && w.previous_best != nullptr) {
         std::swap(w.found_best, w.previous_best);
     }
-    // On one thread the search lists the items that move, into the member
-    // lists (free until the next step's centroids).
+    // On one thread the members of the recomputed centroids, as listed for
+    // their update, have their limits widened from those lists; the
+    // search then lists the items that move, over the member lists (free
+    // from then until the next step's centroids).
+    if (bounded && !threaded && w.listed_clusters >= 0) {
+        w.bounds.widen_listed(w.cluster_list, w.listed_clusters,
+                              w.cluster_list + p.cluster_count, w.member_list);
+    }
     int listed_moves = 0;
     const bool movers_listed = bounded && !threaded && w.member_list != nullptr &&
                                !w.bounds.sweeps_in_full();

@@ -90,6 +90,10 @@ public:
     int* leaving = nullptr;
     int* cluster_list = nullptr;
     int* member_list = nullptr;
+    // After a step's centroids: how many clusters' members are listed
+    // (cluster_list[0 .. listed), their starts at cluster_list + K), -1
+    // when they are not.
+    mutable int listed_clusters = -1;
     static constexpr int kListSpare = 8;
 
     // Fewer items per thread are not worth one.

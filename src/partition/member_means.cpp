@@ -246,6 +246,7 @@ void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int 
 bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
                                 const unsigned char* only) {
     const ItemView& items = p.items;
+    w.listed_clusters = -1;
     if (w.cluster_list == nullptr || !items.items_are_rows()) return false;
     const int k = p.cluster_count;
     const int item_count = items.item_count();
@@ -265,6 +266,7 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
     // The sizes count every item once, so the lists fit; should they not,
     // the general routine serves.
     if (offset > item_count) return false;
+    w.listed_clusters = listed;
     if (listed == 0) return true;
     const LaneSet lanes = active_lane_set();
     int* const members = w.member_list;

@@ -371,6 +371,66 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* st
     limits_widened_ = true;
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
+__attribute__((target("avx2"))) void CentroidBounds::keep_others_avx2(int i, int own,
+                                                                      const float* bound) const {
+    const double* const travelled = travelled_.get();
+    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256i own_lane = _mm256_set1_epi64x(own);
+    // Each lane keeps the least norm of its centroids, as the scalar loop
+    // keeps the least of all; a minimum is the same whatever the order.
+    __m256d nearest = infinity;
+    int j = 0;
+    for (; j + 4 <= cluster_count_; j += 4) {
+        const __m256d norm = _mm256_mul_pd(
+            _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(bound + j)), _mm256_loadu_pd(travelled + j)),
+            down);
+        const __m256d is_own = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+            _mm256_add_epi64(_mm256_set1_epi64x(j), _mm256_setr_epi64x(0, 1, 2, 3)), own_lane));
+        nearest = _mm256_min_pd(_mm256_blendv_pd(norm, infinity, is_own), nearest);
+    }
+    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(nearest), _mm256_extractf128_pd(nearest, 1));
+    double least = _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+    _mm256_zeroupper();
+    for (; j < cluster_count_; ++j) {
+        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        least = j != own && norm < least ? norm : least;
+    }
+    others_[static_cast<std::size_t>(i)] = float_below(below(least + all_travel_));
+}
+
+__attribute__((target("avx2"))) int CentroidBounds::within_limit_avx2(const float* bound,
+                                                                      double limit, int own,
+                                                                      bool* own_within) const {
+    const double* const travelled = travelled_.get();
+    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
+    const __m256d base = _mm256_set1_pd(limit);
+    unsigned within_bits = 0;
+    int within = 0;
+    int j = 0;
+    for (; j + 4 <= cluster_count_; j += 4) {
+        const __m256d reach = _mm256_mul_pd(_mm256_add_pd(base, _mm256_loadu_pd(travelled + j)), up);
+        const auto bits = static_cast<unsigned>(_mm256_movemask_pd(
+            _mm256_cmp_pd(_mm256_cvtps_pd(_mm_loadu_ps(bound + j)), reach, _CMP_LE_OQ)));
+        within += __builtin_popcount(bits);
+        if (own >= j && own < j + 4) within_bits = bits >> (own - j);
+    }
+    _mm256_zeroupper();
+    bool own_in = (within_bits & 1u) != 0;
+    for (; j < cluster_count_; ++j) {
+        const bool in = bound[j] <= above(limit + travelled[j]);
+        within += in ? 1 : 0;
+        if (j == own) own_in = in;
+    }
+    *own_within = own_in;
+    return within;
+}
+#else
+void CentroidBounds::keep_others_avx2(int, int, const float*) const {}
+int CentroidBounds::within_limit_avx2(const float*, double, int, bool*) const { return 0; }
+#endif
+
 void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
     const unsigned char* const moved = moved_.get();
     const unsigned char* const complete = item_complete_;
@@ -500,6 +560,7 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
+    avx2_ = active_lane_set() == LaneSet::avx2;
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;
     double largest_step = 0.0;

@@ -228,6 +228,12 @@ private:
     static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
+    // The same four centroids at a time (the same minimum, the same bits).
+    void keep_others_avx2(int i, int own, const float* bound) const;
+    // How many centroids' bounds are not above limit + travelled (raised),
+    // and whether own's is one of them; four centroids at a time.
+    int within_limit_avx2(const float* bound, double limit, int own, bool* own_within) const;
+    bool avx2_ = false;  // the AVX2 lanes are active (taken at each update)
     float stored_bound(double distance, int centroid) const;
     double limit_for(double own_distance, int own) const;
     double upper_norm(double distance) const;
@@ -425,6 +431,10 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
 }
 
 inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
+    if (avx2_) {
+        keep_others_avx2(i, own, bound);
+        return;
+    }
     const double* const travelled = travelled_.get();
     double nearest = std::numeric_limits<double>::infinity();
     for (int j = 0; j < cluster_count_; ++j) {
@@ -655,10 +665,16 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 // limit).
                 const double limit = limits[item];
                 int within = 0;
-                for (std::size_t j = 0; j < k; ++j) {
-                    within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
+                bool own_within = false;
+                if (avx2_) {
+                    within = within_limit_avx2(bound, limit, own, &own_within);
+                } else {
+                    for (std::size_t j = 0; j < k; ++j) {
+                        within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
+                    }
+                    own_within = bound[own] <= above(limit + travelled[own]);
                 }
-                if (within == 1 && bound[own] <= above(limit + travelled[own])) {
+                if (within == 1 && own_within) {
                     keep_others(i, own, bound);
                     n = {own, own_distance_[item]};
                 } else {

@@ -275,9 +275,24 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
 
     const auto items_n = static_cast<std::size_t>(items.item_count());
     const auto k = static_cast<std::size_t>(cluster_count);
-    std::size_t bound_count = 0;
-    if (!checked_bytes(items_n, k, bound_count)) return;
-    bounds_ = Scratch<float>::allocate(bound_count);
+    // The bounds, then the version at a multiple of four bytes and the
+    // distance at one of eight; a record fills half a line or whole lines.
+    if (k > (std::numeric_limits<std::size_t>::max() - 64) / sizeof(float) / 2) return;
+    version_offset_ = k * sizeof(float);
+    distance_offset_ = (version_offset_ + sizeof(unsigned) + 7) / 8 * 8;
+    const std::size_t used = distance_offset_ + sizeof(double);
+    record_bytes_ = used <= 32 ? 32 : (used + 63) / 64 * 64;
+    std::size_t record_total = 0;
+    if (!checked_bytes(items_n, record_bytes_, record_total) ||
+        record_total > std::numeric_limits<std::size_t>::max() - 64) {
+        return;
+    }
+    // Zeroed: every version starts at 0.
+    record_store_ = Scratch<unsigned char>::zeroed(record_total + 64);
+    if (record_store_) {
+        const auto address = reinterpret_cast<std::uintptr_t>(record_store_.get());
+        records_ = record_store_.get() + (64 - address % 64) % 64;
+    }
     // Zeroed: the pass over all items reads (and then ignores) the entries
     // of items with a missing feature, which no step writes.
     own_distance_ = Scratch<double>::zeroed(items_n);
@@ -289,7 +304,7 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     moved_ = Scratch<unsigned char>::zeroed(k);
     travelled_ = Scratch<double>::zeroed(k);
     others_ = Scratch<float>::zeroed(items_n);
-    if (!bounds_ || !own_distance_ || !own_limit_ || !previous_ ||
+    if (!record_store_ || !own_distance_ || !own_limit_ || !previous_ ||
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
@@ -326,10 +341,9 @@ bool CentroidBounds::allow_stale_own(const ItemView& items) {
         }
     }
     version_ = Scratch<unsigned>::zeroed(k);
-    own_version_ = Scratch<unsigned>::zeroed(n);
     move_distance_ = Scratch<double>::zeroed(k);
     step_move_ = Scratch<double>::zeroed(k);
-    if (!version_ || !own_version_ || !move_distance_ || !step_move_) return false;
+    if (!version_ || !move_distance_ || !step_move_) return false;
     // sum over f of w_f X_f^2 / W, X_f the largest size of feature f,
     // rounded up: a mean's error is at most (gamma(n - 1) + 2u) X_f at f.
     double weighted = 0.0;
@@ -459,9 +473,8 @@ void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const 
 void CentroidBounds::fill_stays(int first, int end, const int* ids, const int* nearest,
                                 double* best) const {
     if (!lazy_) return;
-    const double* const own = own_distance_.get();
     for (int i = first; i < end; ++i) {
-        if (nearest[i] == ids[i]) best[i] = own[static_cast<std::size_t>(i)];
+        if (nearest[i] == ids[i]) best[i] = own_distance(i);
     }
 }
 

@@ -146,7 +146,7 @@ public:
                     double* best) const;
     // Item i's distance to its own centroid, as last computed (exact unless
     // the centroid moved since; always exact for an item a step moved).
-    double own_distance(int i) const { return own_distance_[static_cast<std::size_t>(i)]; }
+    double own_distance(int i) const { return *distance_slot(static_cast<std::size_t>(i)); }
     // For every stale item of [first, end): its distance renewed, and put
     // in best[i] where it stays (nearest[i] == ids[i]).
     template <class Measure>
@@ -258,8 +258,29 @@ private:
     int feature_count_ = 0;
     int sweep_above_ = 0;      // more candidates than this: one sweep is cheaper
 
-    Scratch<float> bounds_;              // item-major, cluster_count per item
-    Scratch<double> own_distance_;       // to the own centroid, last visit
+    // One record per item, a whole number of cache lines (or half of one)
+    // from a line-aligned start, so that the search of an open item finds
+    // together what it reads: the bounds on its norms to every centroid,
+    // then the version (with stale own distances) and the distance of its
+    // own centroid as last computed.
+    Scratch<unsigned char> record_store_;
+    unsigned char* records_ = nullptr;
+    std::size_t record_bytes_ = 0;
+    std::size_t version_offset_ = 0;
+    std::size_t distance_offset_ = 0;
+    float* bound_row(std::size_t item) const {
+        return reinterpret_cast<float*>(records_ + item * record_bytes_);
+    }
+    unsigned* version_slot(std::size_t item) const {
+        return reinterpret_cast<unsigned*>(records_ + item * record_bytes_ + version_offset_);
+    }
+    double* distance_slot(std::size_t item) const {
+        return reinterpret_cast<double*>(records_ + item * record_bytes_ + distance_offset_);
+    }
+    // The own distances again side by side, for the pass that settles the
+    // items by one bound and writes their distances (without stale own
+    // distances only).
+    Scratch<double> own_distance_;
     Scratch<float> own_limit_;           // limit_for that distance, rounded up
     Scratch<double> previous_;           // recomputed centroids before the update
     Scratch<unsigned char> centroid_complete_;
@@ -279,7 +300,6 @@ private:
     // mean (see centroid_gain).
     bool lazy_ = false;
     Scratch<unsigned> version_;
-    Scratch<unsigned> own_version_;
     Scratch<double> move_distance_;
     Scratch<double> step_move_;
     // Widens the limits of the complete items of moved centroids for the
@@ -289,7 +309,7 @@ private:
     bool limits_widened_ = false;  // by widen_listed, for this step
     double mean_error_norm_ = 0.0;
     bool stale(int i, int own) const {
-        return own_version_[static_cast<std::size_t>(i)] != version_[static_cast<std::size_t>(own)];
+        return *version_slot(static_cast<std::size_t>(i)) != version_[static_cast<std::size_t>(own)];
     }
     // Item i's distance to centroid j as it was before this step's update
     // (the measure's bits).
@@ -346,9 +366,10 @@ inline float CentroidBounds::float_above(double v) {
 
 inline void CentroidBounds::keep_own(int i, int own, double distance) const {
     const auto item = static_cast<std::size_t>(i);
-    own_distance_[item] = distance;
+    *distance_slot(item) = distance;
+    if (!lazy_) own_distance_[item] = distance;
     own_limit_[item] = float_above(limit_for(distance, own));
-    if (lazy_) own_version_[item] = version_[static_cast<std::size_t>(own)];
+    if (lazy_) *version_slot(item) = version_[static_cast<std::size_t>(own)];
 }
 
 template <class Measure>
@@ -368,7 +389,7 @@ void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centro
         renew_listed(items, centroids, listed, count, ids, measure);
         for (int u = 0; u < count; ++u) {
             const int i = listed[u];
-            if (nearest[i] == ids[i]) best[i] = own_distance_[static_cast<std::size_t>(i)];
+            if (nearest[i] == ids[i]) best[i] = own_distance(i);
         }
     }
 }
@@ -393,13 +414,12 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
                                         bool blind, double* d, SweepAll& sweep_all,
                                         SweepComplete& sweep_complete, int* nearest,
                                         double* best) {
-    const auto k = static_cast<std::size_t>(cluster_count_);
     const unsigned char* const complete = item_complete_;
     const auto settle = [&](int i, const double* distances) {
         const auto item = static_cast<std::size_t>(i);
         const Nearest n = complete[item] == 0 || blind
                               ? nearest_centroid(distances, ids[i], cluster_count_)
-                              : settle_swept(i, ids[i], bounds_.get() + item * k, distances);
+                              : settle_swept(i, ids[i], bound_row(item), distances);
         nearest[item] = n.centroid;
         best[item] = n.distance;
     };
@@ -450,7 +470,7 @@ Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids,
                                int own, float* bound, double* d, SweepAll& sweep_all,
                                Measure& measure) {
     const auto item = static_cast<std::size_t>(i);
-    const double own_distance = own_distance_[item];
+    const double own_distance = *distance_slot(item);
     // A centroid is a candidate unless its bound proves it no closer; a NaN
     // limit makes every centroid one.
     const double limit = own_limit_[item];
@@ -484,12 +504,11 @@ template <class Measure>
 void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroids,
                                   const int* listed, int count, const int* ids,
                                   Measure& measure) {
-    const auto k = static_cast<std::size_t>(cluster_count_);
     const auto settle = [&](int i, double distance) {
         const int own = ids[i];
         const double v = distance == distance ? distance : measure(i, own);
         keep_own(i, own, v);
-        bounds_[static_cast<std::size_t>(i) * k + static_cast<std::size_t>(own)] =
+        bound_row(static_cast<std::size_t>(i))[own] =
             stored_bound(v, own);
     };
     // Under AVX2 eight at a time, two independent chains of sums; the rows
@@ -578,7 +597,6 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                                   Measure&& measure, int* nearest, double* best,
                                   int* movers, int* mover_count) {
     const auto k = static_cast<std::size_t>(cluster_count_);
-    float* const bounds = bounds_.get();
     const unsigned char* const complete = item_complete_;
     const float* const limits = own_limit_.get();
     const double* const travelled = travelled_.get();
@@ -612,10 +630,11 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         open_count = lazy_ ? settle_by_others(start, stop, ids, avx2, nullptr, nullptr, open)
                            : settle_by_others(start, stop, ids, avx2, nearest, best, open);
         for (int u = 0; u < open_count; ++u) {
-            const float* const bound = bounds + static_cast<std::size_t>(open[u]) * k;
-            for (std::size_t line = 0; line < k; line += 16) __builtin_prefetch(bound + line);
-            if (lazy_) __builtin_prefetch(own_version_.get() + open[u]);
-            __builtin_prefetch(own_distance_.get() + open[u]);
+            const unsigned char* const record =
+                records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
+            for (std::size_t line = 0; line < record_bytes_; line += 64) {
+                __builtin_prefetch(record + line);
+            }
             if (!rows) continue;
             const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
             for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
@@ -649,7 +668,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             const int i = open[u];
             const auto item = static_cast<std::size_t>(i);
             const int own = ids[i];
-            float* const bound = bounds + item * k;
+            float* const bound = bound_row(item);
             Nearest n;
             if (complete[item] == 0) {
                 sweep_all(i, d, false);
@@ -676,7 +695,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 }
                 if (within == 1 && own_within) {
                     keep_others(i, own, bound);
-                    n = {own, own_distance_[item]};
+                    n = {own, *distance_slot(item)};
                 } else {
                     n = search(items, centroids, i, own, bound, d, sweep_all, measure);
                 }

@@ -8,6 +8,8 @@
 // said it is present, when the caller tests present() first.
 #pragma once
 
+#include <cstdint>
+
 namespace lacuna {
 
 class ItemView {
@@ -38,7 +40,31 @@ public:
     }
 
     // An item's values and mask entries side by side; items as rows only.
-    const double* row(int item) const { return data_[item]; }
+    // Rows evenly spaced in memory (see with_even_rows) are found from
+    // their number, without a read of the pointer.
+    const double* row(int item) const {
+        if (row_step_ == 0) return data_[item];
+        return reinterpret_cast<const double*>(
+            first_row_ + static_cast<std::uintptr_t>(item) * row_step_);
+    }
+    // The same view, taking note when the rows lie evenly spaced in memory
+    // (a check of every row pointer, once).
+    ItemView with_even_rows() const {
+        ItemView view = *this;
+        if (!by_rows_ || rows_ < 2) return view;
+        const auto first = reinterpret_cast<std::uintptr_t>(data_[0]);
+        const std::uintptr_t step = reinterpret_cast<std::uintptr_t>(data_[1]) - first;
+        if (step == 0) return view;
+        for (int i = 2; i < rows_; ++i) {
+            if (reinterpret_cast<std::uintptr_t>(data_[i]) !=
+                first + static_cast<std::uintptr_t>(i) * step) {
+                return view;
+            }
+        }
+        view.first_row_ = first;
+        view.row_step_ = step;
+        return view;
+    }
     const int* mask_row(int item) const { return mask_[item]; }
 
     // The matrix as stored.
@@ -53,6 +79,8 @@ private:
     int rows_;
     int columns_;
     bool by_rows_;
+    std::uintptr_t first_row_ = 0;
+    std::uintptr_t row_step_ = 0;  // 0: rows through their pointers
 };
 
 // The two orientations as compile-time layouts, for the inner loops of the

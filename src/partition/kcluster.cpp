@@ -152,7 +152,7 @@ Status kcluster(int cluster_count, int rows, int columns,
                 char metric, int* cluster_ids, double* error, int* found,
                 ManyPath path) {
     const KclusterProblem problem{
-        cluster_count, ItemView(rows, columns, data, mask, transpose), passes,
+        cluster_count, ItemView(rows, columns, data, mask, transpose).with_even_rows(), passes,
         method == 'm' ? CentroidRule::median : CentroidRule::mean};
     const int item_count = problem.items.item_count();
     if (cluster_count < 1 || item_count < cluster_count ||

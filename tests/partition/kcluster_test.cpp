@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cfloat>
 #include <numeric>
 #include <set>
@@ -255,6 +257,24 @@ TEST(Kcluster, SuccessiveCallsContinueOneStream) {
     EXPECT_EQ(kcluster(b.matrix, 4, 1, 'a', 'e').ids, second.ids);
     lacuna::set_random_state(2718, 2818);
     EXPECT_EQ(kcluster(b.matrix, 4, 1, 'a', 'e').ids, first.ids);
+}
+
+// Rows apart in memory, in shuffled order, and rows in one block (whose
+// places are worked out from the first) give the same bits.
+TEST(Kcluster, RowsApartInMemoryGiveTheSameBits) {
+    std::mt19937 rng(17);
+    const auto values = lacuna_test::random_values(rng, 200 * 4);
+    for (const Variant& v : kVariants) {
+        RowPointerMatrix block(200, 4, values);
+        RowPointerMatrix apart(200, 4, values, {}, 9);
+        lacuna::set_random_state(4242, 2424);
+        const Result a = kcluster(block, 5, 3, v.method, v.metric);
+        lacuna::set_random_state(4242, 2424);
+        const Result b = kcluster(apart, 5, 3, v.method, v.metric);
+        EXPECT_EQ(a.ids, b.ids) << v.method << v.metric;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.error), std::bit_cast<std::uint64_t>(b.error));
+        EXPECT_EQ(a.found, b.found);
+    }
 }
 
 TEST(Kcluster, GapsInTheDataStillGiveNonEmptyClusters) {

@@ -144,11 +144,13 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
             _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i + 4)), travel),
                           widen),
             _CMP_GT_OQ);
-        const __m256i whole = _mm256_cmpeq_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i))),
-            _mm256_setzero_si256());
-        const auto incomplete =
-            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+        unsigned incomplete = 0;
+        if (complete != nullptr) {
+            const __m256i whole = _mm256_cmpeq_epi32(
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i))),
+                _mm256_setzero_si256());
+            incomplete = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
+        }
         const auto settled = static_cast<unsigned>(_mm256_movemask_pd(low)) |
                              (static_cast<unsigned>(_mm256_movemask_pd(high)) << 4);
         const unsigned left = (~settled | incomplete) & 0xffu;
@@ -163,7 +165,7 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
         }
         open[open_count] = i;
         const double limit = (static_cast<double>(limits[item]) + all_travel) * (1.0 + 0x1p-50);
-        open_count += complete[item] != 0 && others[item] > limit ? 0 : 1;
+        open_count += (complete == nullptr || complete[item] != 0) && others[item] > limit ? 0 : 1;
     }
     return open_count;
 }
@@ -231,8 +233,9 @@ int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool a
     const double* const own = own_distance_.get();
 #if defined(__x86_64__) && defined(__SSE2__)
     if (avx2) {
-        return settle_by_others_avx2(start, stop, complete, others, limits, all_travel_, ids,
-                                     own, nearest, best, open);
+        // With stale own distances every item is complete.
+        return settle_by_others_avx2(start, stop, lazy_ ? nullptr : complete, others, limits,
+                                     all_travel_, ids, own, nearest, best, open);
     }
 #else
     static_cast<void>(avx2);  // only x86 has the AVX2 lanes

@@ -117,7 +117,9 @@ public:
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
     void moved_to(int i, int centroid, double distance) const {
-        if (item_complete_[static_cast<std::size_t>(i)] == 0) return;
+        // After the first step of a pass the next one sweeps in full and
+        // keeps everything afresh.
+        if (fresh_steps_ == 2 || item_complete_[static_cast<std::size_t>(i)] == 0) return;
         keep_own(i, centroid, distance);
         others_[static_cast<std::size_t>(i)] = 0.0f;
     }

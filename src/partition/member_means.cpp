@@ -157,6 +157,40 @@ __attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, i
     _mm256_zeroupper();
     return count + list_members_plain(ids, i, end, j, out + count);
 }
+
+// Two clusters' members in one pass over the numbers: cluster j[0]'s, of
+// which there are first_count, at out[0], and cluster j[1]'s at out[1]
+// (room for them and seven more).  The first list never writes past its
+// end, where the second one is being written.
+__attribute__((target("avx2"))) void list_two_clusters_avx2(const int* ids, int end,
+                                                            const int j[2], int first_count,
+                                                            int* const out[2]) {
+    const __m256i first = _mm256_set1_epi32(j[0]);
+    const __m256i second = _mm256_set1_epi32(j[1]);
+    int count[2] = {0, 0};
+    int spill[8];
+    int i = 0;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
+        const auto hits_first = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, first))));
+        const auto hits_second = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, second))));
+        if (count[0] + 8 <= first_count) {
+            count[0] += store_flagged_positions(out[0] + count[0], hits_first, i);
+        } else {
+            const int found = store_flagged_positions(spill, hits_first, i);
+            for (int u = 0; u < found && count[0] < first_count; ++u) out[0][count[0]++] = spill[u];
+        }
+        count[1] += store_flagged_positions(out[1] + count[1], hits_second, i);
+    }
+    _mm256_zeroupper();
+    for (; i < end; ++i) {
+        if (ids[i] == j[0] && count[0] < first_count) out[0][count[0]++] = i;
+        out[1][count[1]] = i;
+        count[1] += ids[i] == j[1] ? 1 : 0;
+    }
+}
 #endif
 
 // Lists the members of the clusters list[0 .. listed) at members +
@@ -175,7 +209,16 @@ void list_members(const int* ids, int item_count, int cluster_count, const int* 
     const bool avx2 = false;
 #endif
     if (listed <= (avx2 ? 8 : 2)) {
-        for (int l = 0; l < listed; ++l) {
+        int l = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+        // Two clusters a pass (the second's listing may run into the lists
+        // after it only, which come later).
+        for (; avx2 && l + 1 < listed; l += 2) {
+            int* const out[2] = {members + start[l], members + start[l + 1]};
+            list_two_clusters_avx2(ids, item_count, list + l, start[l + 1] - start[l], out);
+        }
+#endif
+        for (; l < listed; ++l) {
 #if defined(__x86_64__) && defined(__SSE2__)
             if (avx2) {
                 list_members_avx2(ids, item_count, list[l], members + start[l]);

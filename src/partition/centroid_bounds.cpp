@@ -473,14 +473,6 @@ void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const 
     }
 }
 
-void CentroidBounds::fill_stays(int first, int end, const int* ids, const int* nearest,
-                                double* best) const {
-    if (!lazy_) return;
-    for (int i = first; i < end; ++i) {
-        if (nearest[i] == ids[i]) best[i] = own_distance(i);
-    }
-}
-
 double CentroidBounds::centroid_gain(int j, int n) const {
     const auto slot = static_cast<std::size_t>(j);
     if (moved_[slot] == 0) return 0.0;

@@ -103,7 +103,7 @@ public:
     // With stale own distances, outside the steps that sweep in full, an
     // item that stays is not written: every step leaves nearest[i] ==
     // ids[i] (the caller keeps that for the items it passes over), and
-    // fill_stays gives best[i] where the total is to be formed.
+    // refresh_stale gives best[i] where the total is to be formed.
     // movers (may be null): outside the steps that sweep in full, the items
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
@@ -142,15 +142,11 @@ public:
     bool stale_own() const { return lazy_; }
     // Whether this step sweeps every item in full (its distances are exact).
     bool sweeps_in_full() const { return fresh_steps_ > 0; }
-    // With stale own distances: best[i] for every item of [first, end) that
-    // stays (nearest[i] == ids[i]), its own distance as last computed.
-    void fill_stays(int first, int end, const int* ids, const int* nearest,
-                    double* best) const;
     // Item i's distance to its own centroid, as last computed (exact unless
     // the centroid moved since; always exact for an item a step moved).
     double own_distance(int i) const { return *distance_slot(static_cast<std::size_t>(i)); }
-    // For every stale item of [first, end): its distance renewed, and put
-    // in best[i] where it stays (nearest[i] == ids[i]).
+    // For every item of [first, end) that stays (nearest[i] == ids[i]): its
+    // own distance in best[i], renewed first where it is stale.
     template <class Measure>
     void refresh_stale(const ItemView& items, const ItemView& centroids, int first, int end,
                        const int* ids, const int* nearest, double* best, Measure&& measure);
@@ -385,8 +381,11 @@ void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centro
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
         for (int i = start; i < stop; ++i) {
-            listed[count] = i;
-            count += stale(i, ids[i]) ? 1 : 0;
+            if (stale(i, ids[i])) {
+                listed[count++] = i;
+            } else if (nearest[i] == ids[i]) {
+                best[i] = own_distance(i);
+            }
         }
         renew_listed(items, centroids, listed, count, ids, measure);
         for (int u = 0; u < count; ++u) {

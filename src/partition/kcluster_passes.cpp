@@ -389,7 +389,6 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
         if (proof != nullptr && proof->last_proved) {
             before = w.bounds.total_over_items(p.items, w.centroid_items, ids, true);
         }
-        w.bounds.fill_stays(0, item_count, ids, w.found_nearest, w.found_best);
         w.bounds.refresh_stale(p.items, w.centroid_items, 0, item_count, ids,
                                w.found_nearest, w.found_best,
                                [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });

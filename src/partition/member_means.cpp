@@ -62,52 +62,114 @@ void sum_group_plain(const ItemView& items, const unsigned char* complete,
 // never -0, so adding +0 leaves it as it is, as skipping the value does.
 // Each lane adds its feature's values one at a time in member order.
 template <int V>
+struct GroupLanes {
+    __m256d acc[V];
+    int whole;
+};
+
+// The lanes of the last vector that hold features (1 .. 4 of them).
+struct TailLanes {
+    __m256i doubles;
+    __m128i ints;
+};
+
+__attribute__((target("avx2"))) inline TailLanes tail_lanes_for(int width, int vectors) {
+    const int tail = width - 4 * (vectors - 1);
+    return {_mm256_cmpgt_epi64(_mm256_set1_epi64x(tail), _mm256_setr_epi64x(0, 1, 2, 3)),
+            _mm_cmpgt_epi32(_mm_set1_epi32(tail), _mm_setr_epi32(0, 1, 2, 3))};
+}
+
+template <int V>
+__attribute__((target("avx2"), always_inline)) inline void start_group(GroupLanes<V>& g,
+                                                                       PieceSums& out,
+                                                                       int width) {
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) g.acc[v] = _mm256_setzero_pd();
+    g.whole = 0;
+    for (int k = 0; k < width; ++k) out.count[k] = 0;
+}
+
+// Member i's values at features [first, first + width) into the sums.
+template <int V>
+__attribute__((target("avx2"), always_inline)) inline void add_member(
+    GroupLanes<V>& g, PieceSums& out, const ItemView& items, const unsigned char* complete,
+    int i, int first, int width, TailLanes tail) {
+    const double* const row = items.row(i) + first;
+    if (complete != nullptr && complete[i] != 0) {
+#pragma GCC unroll 8
+        for (int v = 0; v + 1 < V; ++v) {
+            g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_loadu_pd(row + 4 * v));
+        }
+        g.acc[V - 1] = _mm256_add_pd(g.acc[V - 1],
+                                     _mm256_maskload_pd(row + 4 * (V - 1), tail.doubles));
+        g.whole += 1;
+        return;
+    }
+    const int* const present = items.mask_row(i) + first;
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        const __m128i flags =
+            _mm_maskload_epi32(present + 4 * v, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
+        const __m128i absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+        const __m256i wanted = _mm256_andnot_si256(
+            _mm256_cvtepi32_epi64(absent), v + 1 < V ? _mm256_set1_epi64x(-1) : tail.doubles);
+        g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
+    }
+    for (int k = 0; k < width; ++k) out.count[k] += present[k] != 0 ? 1 : 0;
+}
+
+template <int V>
+__attribute__((target("avx2"), always_inline)) inline void finish_group(GroupLanes<V>& g,
+                                                                        PieceSums& out,
+                                                                        int width) {
+    double sums[4 * V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) _mm256_storeu_pd(sums + 4 * v, g.acc[v]);
+    for (int k = 0; k < width; ++k) out.sum[k] = sums[k];
+    out.whole = g.whole;
+}
+
+template <int V>
 __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
                                                     const unsigned char* complete,
                                                     const int* member, int member_count,
                                                     int first, int width, PieceSums& out) {
-    __m256d acc[V];
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) acc[v] = _mm256_setzero_pd();
-    const int tail = width - 4 * (V - 1);  // 1 .. 4 features in the last vector
-    const __m256i tail_lanes =
-        _mm256_cmpgt_epi64(_mm256_set1_epi64x(tail), _mm256_setr_epi64x(0, 1, 2, 3));
-    const __m128i tail_ints =
-        _mm_cmpgt_epi32(_mm_set1_epi32(tail), _mm_setr_epi32(0, 1, 2, 3));
-    const __m128i all_ints = _mm_set1_epi32(-1);
-    int whole = 0;
-    for (int k = 0; k < width; ++k) out.count[k] = 0;
+    const TailLanes tail = tail_lanes_for(width, V);
+    GroupLanes<V> g;
+    start_group(g, out, width);
     for (int m = 0; m < member_count; ++m) {
-        const int i = member[m];
-        const double* const row = items.row(i) + first;
-        if (complete != nullptr && complete[i] != 0) {
-#pragma GCC unroll 8
-            for (int v = 0; v + 1 < V; ++v) {
-                acc[v] = _mm256_add_pd(acc[v], _mm256_loadu_pd(row + 4 * v));
-            }
-            acc[V - 1] = _mm256_add_pd(acc[V - 1],
-                                       _mm256_maskload_pd(row + 4 * (V - 1), tail_lanes));
-            whole += 1;
-            continue;
-        }
-        const int* const present = items.mask_row(i) + first;
-#pragma GCC unroll 8
-        for (int v = 0; v < V; ++v) {
-            const __m128i flags = _mm_maskload_epi32(present + 4 * v,
-                                                     v + 1 < V ? all_ints : tail_ints);
-            const __m128i absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
-            const __m256i wanted = _mm256_andnot_si256(_mm256_cvtepi32_epi64(absent),
-                                                       v + 1 < V ? _mm256_set1_epi64x(-1)
-                                                                 : tail_lanes);
-            acc[v] = _mm256_add_pd(acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
-        }
-        for (int k = 0; k < width; ++k) out.count[k] += present[k] != 0 ? 1 : 0;
+        add_member(g, out, items, complete, member[m], first, width, tail);
     }
-    double sums[4 * V];
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) _mm256_storeu_pd(sums + 4 * v, acc[v]);
-    for (int k = 0; k < width; ++k) out.sum[k] = sums[k];
-    out.whole = whole;
+    finish_group(g, out, width);
+    _mm256_zeroupper();
+}
+
+// Two clusters' sums at once, their members taken in turn: each cluster's
+// sums still add its own members in order, and the two streams of rows
+// are fetched side by side.
+template <int V>
+__attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
+                                                         const unsigned char* complete,
+                                                         const int* const member[2],
+                                                         const int member_count[2], int first,
+                                                         int width, PieceSums out[2]) {
+    const TailLanes tail = tail_lanes_for(width, V);
+    GroupLanes<V> a, b;
+    start_group(a, out[0], width);
+    start_group(b, out[1], width);
+    const int both = member_count[0] < member_count[1] ? member_count[0] : member_count[1];
+    for (int m = 0; m < both; ++m) {
+        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
+        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+    }
+    for (int m = both; m < member_count[0]; ++m) {
+        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
+    }
+    for (int m = both; m < member_count[1]; ++m) {
+        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+    }
+    finish_group(a, out[0], width);
+    finish_group(b, out[1], width);
     _mm256_zeroupper();
 }
 
@@ -126,6 +188,21 @@ void sum_group_wide(const ItemView& items, const unsigned char* complete, const 
     }
 }
 constexpr int kWideRegisters = 32;
+
+// Up to kPairedRegisters features of two clusters at a time.
+constexpr int kPairedRegisters = 24;
+void sum_two_groups_wide(const ItemView& items, const unsigned char* complete,
+                         const int* const member[2], const int member_count[2], int first,
+                         int width, PieceSums out[2]) {
+    switch ((width + 3) / 4) {
+        case 1: return sum_two_groups_avx2<1>(items, complete, member, member_count, first, width, out);
+        case 2: return sum_two_groups_avx2<2>(items, complete, member, member_count, first, width, out);
+        case 3: return sum_two_groups_avx2<3>(items, complete, member, member_count, first, width, out);
+        case 4: return sum_two_groups_avx2<4>(items, complete, member, member_count, first, width, out);
+        case 5: return sum_two_groups_avx2<5>(items, complete, member, member_count, first, width, out);
+        default: return sum_two_groups_avx2<6>(items, complete, member, member_count, first, width, out);
+    }
+}
 #endif
 
 // Lists the members of cluster j among items [first, end) in ascending
@@ -284,6 +361,33 @@ void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int 
     }
 }
 
+// The mean centroids of clusters j[0] and j[1] at every feature, their
+// sums side by side (AVX2 only).
+void mean_of_two(const KclusterProblem& p, const KclusterWorkspace& w, const int j[2],
+                 const int* const member[2], const int member_count[2]) {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const int features = p.items.feature_count();
+    for (int start = 0; start < features; start += kPairedRegisters) {
+        const int width = features - start < kPairedRegisters ? features - start : kPairedRegisters;
+        PieceSums sums[2] = {{w.centroids[j[0]] + start, w.centroid_mask[j[0]] + start, 0},
+                             {w.centroids[j[1]] + start, w.centroid_mask[j[1]] + start, 0}};
+        sum_two_groups_wide(p.items, w.complete_items, member, member_count, start, width, sums);
+        for (int h = 0; h < 2; ++h) {
+            double* const centroid = w.centroids[j[h]];
+            int* const flag = w.centroid_mask[j[h]];
+            for (int k = 0; k < width; ++k) {
+                const int n = sums[h].count[k] + sums[h].whole;
+                centroid[start + k] = n > 0 ? sums[h].sum[k] / n : 0.0;
+                flag[start + k] = n > 0 ? 1 : 0;
+            }
+        }
+    }
+#else
+    static_cast<void>(p), static_cast<void>(w), static_cast<void>(j);
+    static_cast<void>(member), static_cast<void>(member_count);
+#endif
+}
+
 }  // namespace
 
 bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
@@ -316,7 +420,16 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
     list_members(w.trial_ids, item_count, k, list, listed, start, next, take, members, lanes);
     const int features = items.feature_count();
     if (w.team == nullptr) {
-        for (int l = 0; l < listed; ++l) {
+        int l = 0;
+        // Under AVX2 two clusters at a time: one stream of member rows
+        // leaves the memory idle between fetches.
+        for (; lanes == LaneSet::avx2 && l + 1 < listed; l += 2) {
+            const int pair[2] = {list[l], list[l + 1]};
+            const int* const member[2] = {members + start[l], members + start[l + 1]};
+            const int member_count[2] = {start[l + 1] - start[l], start[l + 2] - start[l + 1]};
+            mean_of_two(p, w, pair, member, member_count);
+        }
+        for (; l < listed; ++l) {
             mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l], 0,
                              features, lanes);
         }

@@ -1,6 +1,7 @@
 #include "partition/member_means.h"
 
 #include <cstddef>
+#include <type_traits>
 
 #include "numeric/lane_set.h"
 #include "partition/packed_positions.h"
@@ -173,19 +174,26 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     _mm256_zeroupper();
 }
 
+// Calls body(std::integral_constant<int, V>{}) for V = the number of
+// vectors of four that hold `width` features, at most Most (the
+// instantiations the sums are built for).
+template <int V, int Most, class Body>
+void by_vector_count(int width, Body&& body) {
+    if constexpr (V < Most) {
+        if (width <= 4 * V) return body(std::integral_constant<int, V>{});
+        return by_vector_count<V + 1, Most>(width, body);
+    } else {
+        return body(std::integral_constant<int, Most>{});
+    }
+}
+
 // Up to 32 features at a time.
 void sum_group_wide(const ItemView& items, const unsigned char* complete, const int* member,
                     int member_count, int first, int width, PieceSums& out) {
-    switch ((width + 3) / 4) {
-        case 1: return sum_group_avx2<1>(items, complete, member, member_count, first, width, out);
-        case 2: return sum_group_avx2<2>(items, complete, member, member_count, first, width, out);
-        case 3: return sum_group_avx2<3>(items, complete, member, member_count, first, width, out);
-        case 4: return sum_group_avx2<4>(items, complete, member, member_count, first, width, out);
-        case 5: return sum_group_avx2<5>(items, complete, member, member_count, first, width, out);
-        case 6: return sum_group_avx2<6>(items, complete, member, member_count, first, width, out);
-        case 7: return sum_group_avx2<7>(items, complete, member, member_count, first, width, out);
-        default: return sum_group_avx2<8>(items, complete, member, member_count, first, width, out);
-    }
+    by_vector_count<1, 8>(width, [&](auto vectors) {
+        sum_group_avx2<decltype(vectors)::value>(items, complete, member, member_count, first,
+                                                 width, out);
+    });
 }
 constexpr int kWideRegisters = 32;
 
@@ -194,14 +202,10 @@ constexpr int kPairedRegisters = 24;
 void sum_two_groups_wide(const ItemView& items, const unsigned char* complete,
                          const int* const member[2], const int member_count[2], int first,
                          int width, PieceSums out[2]) {
-    switch ((width + 3) / 4) {
-        case 1: return sum_two_groups_avx2<1>(items, complete, member, member_count, first, width, out);
-        case 2: return sum_two_groups_avx2<2>(items, complete, member, member_count, first, width, out);
-        case 3: return sum_two_groups_avx2<3>(items, complete, member, member_count, first, width, out);
-        case 4: return sum_two_groups_avx2<4>(items, complete, member, member_count, first, width, out);
-        case 5: return sum_two_groups_avx2<5>(items, complete, member, member_count, first, width, out);
-        default: return sum_two_groups_avx2<6>(items, complete, member, member_count, first, width, out);
-    }
+    by_vector_count<1, kPairedRegisters / 4>(width, [&](auto vectors) {
+        sum_two_groups_avx2<decltype(vectors)::value>(items, complete, member, member_count,
+                                                      first, width, out);
+    });
 }
 #endif
 

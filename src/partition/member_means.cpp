@@ -25,6 +25,15 @@ struct PieceSums {
     int whole;
 };
 
+// The piece's means and presence flags in place of its sums and counts.
+void make_means(PieceSums& sums, int width) {
+    for (int k = 0; k < width; ++k) {
+        const int n = sums.count[k] + sums.whole;
+        sums.sum[k] = n > 0 ? sums.sum[k] / n : 0.0;
+        sums.count[k] = n > 0 ? 1 : 0;
+    }
+}
+
 // Up to kRegisters features at a time, in registers.
 constexpr int kRegisters = 8;
 
@@ -357,40 +366,26 @@ void mean_of_features(const KclusterProblem& p, const KclusterWorkspace& w, int 
 #else
         sum_group_plain(p.items, w.complete_items, member, member_count, start, width, sums);
 #endif
-        for (int k = 0; k < width; ++k) {
-            const int n = sums.count[k] + sums.whole;
-            centroid[start + k] = n > 0 ? sums.sum[k] / n : 0.0;
-            flag[start + k] = n > 0 ? 1 : 0;
-        }
+        make_means(sums, width);
     }
 }
 
+#if defined(__x86_64__) && defined(__SSE2__)
 // The mean centroids of clusters j[0] and j[1] at every feature, their
 // sums side by side (AVX2 only).
 void mean_of_two(const KclusterProblem& p, const KclusterWorkspace& w, const int j[2],
                  const int* const member[2], const int member_count[2]) {
-#if defined(__x86_64__) && defined(__SSE2__)
     const int features = p.items.feature_count();
     for (int start = 0; start < features; start += kPairedRegisters) {
         const int width = features - start < kPairedRegisters ? features - start : kPairedRegisters;
         PieceSums sums[2] = {{w.centroids[j[0]] + start, w.centroid_mask[j[0]] + start, 0},
                              {w.centroids[j[1]] + start, w.centroid_mask[j[1]] + start, 0}};
         sum_two_groups_wide(p.items, w.complete_items, member, member_count, start, width, sums);
-        for (int h = 0; h < 2; ++h) {
-            double* const centroid = w.centroids[j[h]];
-            int* const flag = w.centroid_mask[j[h]];
-            for (int k = 0; k < width; ++k) {
-                const int n = sums[h].count[k] + sums[h].whole;
-                centroid[start + k] = n > 0 ? sums[h].sum[k] / n : 0.0;
-                flag[start + k] = n > 0 ? 1 : 0;
-            }
-        }
+        make_means(sums[0], width);
+        make_means(sums[1], width);
     }
-#else
-    static_cast<void>(p), static_cast<void>(w), static_cast<void>(j);
-    static_cast<void>(member), static_cast<void>(member_count);
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -425,6 +420,7 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
     const int features = items.feature_count();
     if (w.team == nullptr) {
         int l = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
         // Under AVX2 two clusters at a time: one stream of member rows
         // leaves the memory idle between fetches.
         for (; lanes == LaneSet::avx2 && l + 1 < listed; l += 2) {
@@ -433,6 +429,7 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
             const int member_count[2] = {start[l + 1] - start[l], start[l + 2] - start[l + 1]};
             mean_of_two(p, w, pair, member, member_count);
         }
+#endif
         for (; l < listed; ++l) {
             mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l], 0,
                              features, lanes);

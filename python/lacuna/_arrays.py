@@ -185,29 +185,22 @@ class Distances:
             if n * (n - 1) // 2 != given.size:
                 raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
                                  f"{given.size} is not such a number")
-            square = np.zeros((n, n))
-            upper = np.triu_indices(n, 1)
-            square[upper] = given
-            square.T[upper] = given
+            flat = condensed_to_ragged(given, n)
         elif given.ndim == 2:
             if given.shape[0] != given.shape[1]:
                 raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
-            square = given
             n = given.shape[0]
-            lower = np.tril_indices(n, -1)
-            if not np.array_equal(given[lower], given.T[lower], equal_nan=True):
+            if not all(np.array_equal(given[i, :i], given[:i, i], equal_nan=True)
+                       for i in range(1, n)):
                 raise ValueError("the distance matrix is not symmetric")
+            flat = lower_rows(given)
         else:
             raise ValueError("distances must be a square matrix or a condensed vector")
         if n > _INT_MAX:
             raise ValueError(f"{n} items are more than the library takes")
         self.item_count = n
-        lower = np.tril_indices(n, -1)  # row by row: (1,0), (2,0), (2,1), ...
-        self.flat = np.ascontiguousarray(square[lower], dtype=np.float64)
-        offsets = np.arange(n, dtype=np.uint64)
-        offsets = offsets * (offsets - 1) // 2 if n else offsets
-        offsets[0:1] = 0
-        self.pointers = self.flat.ctypes.data + 8 * offsets
+        self.flat = flat
+        self.pointers = triangle_rows(flat, n)
         self.square = None
 
     def rows(self):
@@ -215,15 +208,67 @@ class Distances:
         return self.pointers.ctypes.data
 
 
+def triangle_starts(n):
+    """Where row i of a lower triangle stored row by row starts: i (i - 1) / 2."""
+    starts = np.arange(n, dtype=np.int64)
+    return starts * (starts - 1) // 2
+
+
+def triangle_rows(flat, n):
+    """The library's ragged row pointers into the triangle `flat` (kept
+    alive by the caller)."""
+    return flat.ctypes.data + 8 * triangle_starts(n).astype(np.uint64)
+
+
 def ragged_to_square(flat, n):
-    """Square symmetric matrix from a lower triangle stored row by row."""
+    """Square symmetric matrix from a lower triangle stored row by row.
+
+    Row by row, not through index arrays: those would take 16 bytes per
+    distance, twice the matrix.
+    """
     square = np.zeros((n, n))
-    lower = np.tril_indices(n, -1)
-    square[lower] = flat
-    square.T[lower] = flat
+    start = 0
+    for i in range(1, n):
+        row = flat[start:start + i]
+        square[i, :i] = row
+        square[:i, i] = row
+        start += i
     return square
 
 
-def square_to_condensed(square):
-    """scipy's condensed order: (0,1), (0,2), ..., (1,2), ..."""
-    return square[np.triu_indices(square.shape[0], 1)]
+def ragged_to_condensed(flat, n):
+    """scipy's condensed order, (0,1), (0,2), ..., (1,2), ..., from a lower
+    triangle stored row by row: condensed row i is column i of the
+    triangle, gathered without forming the square."""
+    starts = triangle_starts(n)
+    condensed = np.empty(n * (n - 1) // 2)
+    start = 0
+    for i in range(n - 1):
+        condensed[start:start + n - 1 - i] = flat[starts[i + 1:] + i]
+        start += n - 1 - i
+    return condensed
+
+
+def condensed_to_ragged(condensed, n):
+    """The lower triangle, row by row, from scipy's condensed order: row i
+    holds the pairs (j, i), j < i, at j n - j (j + 1) / 2 + i - j - 1."""
+    j = np.arange(n, dtype=np.int64)
+    pair_of_j = j * n - j * (j + 1) // 2 - j - 1  # (j, i) is at pair_of_j[j] + i
+    flat = np.empty(n * (n - 1) // 2)
+    start = 0
+    for i in range(1, n):
+        flat[start:start + i] = condensed[pair_of_j[:i] + i]
+        start += i
+    return flat
+
+
+def lower_rows(square):
+    """The lower triangle of a square matrix, row by row: (1,0), (2,0),
+    (2,1), ..."""
+    n = square.shape[0]
+    flat = np.empty(n * (n - 1) // 2)
+    start = 0
+    for i in range(1, n):
+        flat[start:start + i] = square[i, :i]
+        start += i
+    return flat

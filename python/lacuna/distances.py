@@ -70,10 +70,8 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
                 normalize_rows, normalize_columns)
     call.require_items(2, "a distance matrix")
     n = call.item_count
-    flat = np.zeros(n * (n - 1) // 2)
-    offsets = np.arange(n, dtype=np.uint64)
-    offsets = offsets * (offsets - 1) // 2
-    pointers = flat.ctypes.data + 8 * offsets
+    flat = np.empty(n * (n - 1) // 2)  # the library writes every entry
+    pointers = _arrays.triangle_rows(flat, n)
     with session(n_threads=n_threads):
         status = _library.export("CLibGetdistancematrix")(
             *call.args, _arrays.address(call.weights), call.metric_byte,
@@ -81,8 +79,7 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
             pointers.ctypes.data)
     if status != 1:
         raise MemoryError("the library ran out of memory for the distance matrix")
-    square = _arrays.ragged_to_square(flat, n)
-    return _arrays.square_to_condensed(square) if condensed else square
+    return _arrays.ragged_to_condensed(flat, n) if condensed else _arrays.ragged_to_square(flat, n)
 
 
 @fill

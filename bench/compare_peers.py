@@ -3,10 +3,11 @@
 
 Runs every headline workload on the same generated data (Gaussian blobs,
 all values present; standard normal matrices for the decomposition) through
-lacuna, loaded directly from the shared library with ctypes, and through
-the peers installed from Debian: scipy, scikit-learn, fastcluster, and R
-with the cluster and kohonen packages.  A peer that is not installed is
-skipped, and the table says so.
+lacuna's Python package (python/, on the library given; --through ctypes
+calls the exports directly instead, without the package's checks and
+copies) and through the peers installed from Debian: scipy, scikit-learn,
+fastcluster, and R with the cluster and kohonen packages.  A peer that is
+not installed is skipped, and the table says so.
 
 Everyone is pinned to one thread first (the BLAS and OpenMP variables are
 set before numpy is loaded, and threadpoolctl limits the loaded pools),
@@ -16,7 +17,8 @@ when the library exports it.
 
 Usage:
   /usr/bin/python3 bench/compare_peers.py [--lib build/liblacuna.so.1]
-      [--scale 1.0] [--only WORD ...] [--repeat 1] [--single-only]
+      [--through package|ctypes] [--scale 1.0] [--only WORD ...] [--repeat 1]
+      [--single-only]
 --scale shrinks the item counts (0.1 gives a quick run); --only keeps the
 workloads whose name contains one of the words.
 """
@@ -197,6 +199,50 @@ class Lacuna:
         return self.keeping(locals(), run)
 
 
+class Package:
+    """The same workloads through the lacuna package, as a user calls it:
+    its checks, its copies of the inputs and its results included."""
+
+    def __init__(self, path):
+        os.environ["LACUNA_LIBRARY"] = os.path.abspath(path)
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                        "python"))
+        import lacuna
+        self.lacuna = lacuna
+        self.threads = 1
+        self.has_threads = True
+
+    def set_threads(self, count):
+        self.threads = count
+
+    def distance_matrix(self, data, metric):
+        return lambda: self.lacuna.distance_matrix(data, metric=metric, condensed=True,
+                                                   n_threads=self.threads)
+
+    def tree(self, data, method):
+        return lambda: self.lacuna.tree(data, method=method, n_threads=self.threads)
+
+    def kmeans(self, data, clusters, passes):
+        return lambda: self.lacuna.kcluster(data, clusters, passes=passes,
+                                            n_threads=self.threads)
+
+    def kmedoids(self, data, clusters, passes):
+        return lambda: self.lacuna.kmedoids(data, clusters, passes=passes,
+                                            n_threads=self.threads)
+
+    def som(self, data, grid, steps):
+        return lambda: self.lacuna.som(data, grid=(grid, grid), iterations=steps,
+                                       n_threads=self.threads)
+
+    def weights(self, data, cutoff, exponent):
+        return lambda: self.lacuna.item_weights(data, cutoff=cutoff, exponent=exponent,
+                                                n_threads=self.threads)
+
+    def pca(self, data):
+        # The decomposition of the matrix as it is, as gesvd takes it.
+        return lambda: self.lacuna.pca(data, center=False, n_threads=self.threads)
+
+
 # ------------------------------------------------------------------ R
 
 R_PACKAGES = {"stats": None, "cluster": "r-cran-cluster", "kohonen": "r-cran-kohonen"}
@@ -374,13 +420,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--lib", default=os.path.join(here, "..", "build", "liblacuna.so.1"))
+    parser.add_argument("--through", choices=("package", "ctypes"), default="package")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--only", nargs="*", default=[])
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--single-only", action="store_true")
     options = parser.parse_args()
 
-    lac = Lacuna(options.lib)
+    lac = Package(options.lib) if options.through == "package" else Lacuna(options.lib)
     rows = [r for r in workloads(options.scale)
             if not options.only or any(word in r[0] for word in options.only)]
     missing = [name for name, module in (("python3-scipy", scipy_distance),
@@ -399,7 +446,8 @@ def main():
         pass
     print(f"# lacuna against its peers, {time.strftime('%Y-%m-%d')}, {cpu}, {CORES} cores")
     print("Ratio = lacuna's time / the best peer's (below 1: lacuna is faster); "
-          f"best of {options.repeat} run(s) each.")
+          f"best of {options.repeat} run(s) each; lacuna through "
+          + ("its Python package." if options.through == "package" else "ctypes."))
     if missing:
         print("Not installed, skipped: " + ", ".join(missing))
     run_table(lac, rows, 1, options.repeat)

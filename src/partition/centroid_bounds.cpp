@@ -35,6 +35,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d 
                    : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
 }
 
+// float_above lane by lane: the float just above each value (NaN stays
+// NaN).
+__attribute__((target("avx2"), always_inline)) inline __m128 float_above_lanes(__m256d v) {
+    __m256d r = _mm256_mul_pd(v, _mm256_set1_pd(1.0 + 0x1p-22));
+    r = _mm256_blendv_pd(r, _mm256_set1_pd(static_cast<double>(1e-29f)),
+                         _mm256_cmp_pd(v, _mm256_set1_pd(1e-30), _CMP_LT_OQ));
+    r = _mm256_blendv_pd(r, _mm256_set1_pd(std::numeric_limits<double>::infinity()),
+                         _mm256_cmp_pd(v, _mm256_set1_pd(1e30), _CMP_NLE_UQ));
+    r = _mm256_blendv_pd(r, _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()),
+                         _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    return _mm256_cvtpd_ps(r);
+}
+
+// stored_bound lane by lane for distances to complete centroids that have
+// travelled so far, before the caller's own conditions (a finite distance,
+// a complete centroid), which it applies by a mask: 0 where the norm or
+// the bound is too small to keep.
+__attribute__((target("avx2"), always_inline)) inline __m256d stored_bound_lanes(
+    __m256d distance, __m256d travelled, double relative, double absolute, bool squared) {
+    const __m256d keep = _mm256_set1_pd(1.0 - relative);
+    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
+    const __m256d float_max = _mm256_set1_pd(static_cast<double>(FLT_MAX));
+    const __m256d v = _mm256_mul_pd(
+        _mm256_sub_pd(_mm256_mul_pd(distance, keep), _mm256_set1_pd(absolute)), keep);
+    const __m256d norm = squared ? _mm256_mul_pd(_mm256_sqrt_pd(v), down) : v;
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(norm, travelled), down);
+    const __m256d known = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                        _mm256_cmp_pd(t, _mm256_set1_pd(1e-30), _CMP_GE_OQ));
+    const __m256d capped =
+        _mm256_blendv_pd(_mm256_mul_pd(t, _mm256_set1_pd(1.0 - 0x1p-22)), float_max,
+                         _mm256_cmp_pd(t, float_max, _CMP_GE_OQ));
+    return _mm256_and_pd(capped, known);
+}
+
+// Lanes j .. j + 3 that hold centroid own, as a mask.
+__attribute__((target("avx2"), always_inline)) inline __m256d own_lanes(int j, int own) {
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+        _mm256_add_epi64(_mm256_set1_epi64x(j), _mm256_setr_epi64x(0, 1, 2, 3)),
+        _mm256_set1_epi64x(own)));
+}
+
+// The least of four lanes (a minimum is the same whatever the order).
+__attribute__((target("avx2"), always_inline)) inline double least_of_lanes(__m256d v) {
+    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+
 // Eight pairs' sums as two sets of four side by side, one lane each (two
 // independent chains): four features of every row loaded at once and
 // turned so that a vector holds one feature of four pairs; each lane still
@@ -47,15 +94,20 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
     const __m256d sign = _mm256_set1_pd(-0.0);
     __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
     int f = 0;
+    // The small loops are unrolled on request: at -O2 they would keep
+    // by_feature in memory, 2.4 times slower.
     for (; f + 4 <= count; f += 4) {
         __m256d by_feature[2][4];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
             for (int u = 0; u < 4; ++u) {
                 by_feature[h][u] = _mm256_sub_pd(_mm256_loadu_pd(x[4 * h + u] + f),
                                                  _mm256_loadu_pd(c[4 * h + u] + f));
             }
             transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
         }
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
             const __m256d w = _mm256_set1_pd(weights[f + q]);
             s[0] = _mm256_add_pd(s[0], pair_term(w, by_feature[0][q], sign, squared));
@@ -64,6 +116,7 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
     }
     for (; f < count; ++f) {
         const __m256d w = _mm256_set1_pd(weights[f]);
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             const double* const* const xh = x + 4 * h;
             const double* const* const ch = c + 4 * h;
@@ -77,8 +130,33 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
     _mm256_zeroupper();
 }
 
-// settle_by_others eight items at a time: the same comparisons in double
-// lanes, every item's stay written, the open ones listed without a branch.
+// One complete pair's sum of terms in feature order: the differences and
+// terms four features at a time, each then added to the one running sum
+// in turn, so the bits are the scalar loop's.
+__attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const double* c,
+                                                   const double* weights, int count,
+                                                   bool squared) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    double sum = 0.0;
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const __m256d t = _mm256_sub_pd(_mm256_loadu_pd(x + f), _mm256_loadu_pd(c + f));
+        const __m256d term = pair_term(_mm256_loadu_pd(weights + f), t, sign, squared);
+        const __m128d low = _mm256_castpd256_pd128(term);
+        const __m128d high = _mm256_extractf128_pd(term, 1);
+        sum += _mm_cvtsd_f64(low);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+        sum += _mm_cvtsd_f64(high);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    }
+    _mm256_zeroupper();
+    for (; f < count; ++f) {
+        const double t = x[f] - c[f];
+        sum += squared ? (weights[f] * t) * t : std::fabs(t) * weights[f];
+    }
+    return sum;
+}
+
 // stored_bound for centroids [0, count) four at a time, the same
 // operations lane by lane, the conditions as masks; returns how many were
 // stored (a multiple of four).
@@ -87,43 +165,92 @@ __attribute__((target("avx2"))) int stored_bounds_avx2(const double* d, int coun
                                                      const double* travelled,
                                                      double relative, double absolute,
                                                      bool squared, float* bound) {
-    const __m256d keep = _mm256_set1_pd(1.0 - relative);
-    const __m256d widening = _mm256_set1_pd(absolute);
     const __m256d largest = _mm256_set1_pd(DBL_MAX);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d below = _mm256_set1_pd(1.0 - 0x1p-50);
-    const __m256d smallest = _mm256_set1_pd(1e-30);
-    const __m256d float_max = _mm256_set1_pd(static_cast<double>(FLT_MAX));
-    const __m256d cut = _mm256_set1_pd(1.0 - 0x1p-22);
     int j = 0;
     for (; j + 4 <= count; j += 4) {
         const __m256d distance = _mm256_loadu_pd(d + j);
-        const __m256d v = _mm256_mul_pd(
-            _mm256_sub_pd(_mm256_mul_pd(distance, keep), widening), keep);
-        const __m256d norm = squared ? _mm256_mul_pd(_mm256_sqrt_pd(v), below) : v;
-        const __m256d t =
-            _mm256_mul_pd(_mm256_add_pd(norm, _mm256_loadu_pd(travelled + j)), below);
         std::int32_t flags = 0;
         std::memcpy(&flags, complete + j, sizeof flags);
         const __m256d gap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
             _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(flags)), _mm256_setzero_si256()));
-        __m256d known = _mm256_and_pd(_mm256_cmp_pd(distance, largest, _CMP_LE_OQ),
-                                      _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
-        known = _mm256_and_pd(known, _mm256_cmp_pd(t, smallest, _CMP_GE_OQ));
-        known = _mm256_andnot_pd(gap, known);
-        const __m256d capped = _mm256_blendv_pd(_mm256_mul_pd(t, cut), float_max,
-                                                _mm256_cmp_pd(t, float_max, _CMP_GE_OQ));
-        _mm_storeu_ps(bound + j, _mm256_cvtpd_ps(_mm256_and_pd(capped, known)));
+        const __m256d known =
+            _mm256_andnot_pd(gap, _mm256_cmp_pd(distance, largest, _CMP_LE_OQ));
+        const __m256d value = stored_bound_lanes(distance, _mm256_loadu_pd(travelled + j),
+                                                 relative, absolute, squared);
+        _mm_storeu_ps(bound + j, _mm256_cvtpd_ps(_mm256_and_pd(value, known)));
     }
     return j;
 }
 
+// For eight finite distances d of items to their complete centroids, which
+// have travelled so far: float_above(limit_for(d)) into limit and
+// stored_bound(d) into bound, the scalar operations lane by lane.
+__attribute__((target("avx2"))) void renewed_limits_and_bounds_avx2(
+    const double* d, const double* travelled, double relative, double absolute, double tiny,
+    bool squared, float* limit, float* bound) {
+    const __m256d grow = _mm256_set1_pd(1.0 + relative);
+    const __m256d twice_absolute = _mm256_set1_pd(2.0 * absolute);
+    const __m256d smallest_added = _mm256_set1_pd(tiny);
+    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+        const __m256d distance = _mm256_loadu_pd(d + 4 * h);
+        // limit_for, then float_above.
+        const __m256d reach = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(distance, grow), twice_absolute), grow),
+            smallest_added);
+        const __m256d high = squared ? _mm256_mul_pd(_mm256_sqrt_pd(reach), up) : reach;
+        _mm_storeu_ps(limit + 4 * h, float_above_lanes(high));
+        _mm_storeu_ps(bound + 4 * h,
+                      _mm256_cvtpd_ps(stored_bound_lanes(distance,
+                                                         _mm256_loadu_pd(travelled + 4 * h),
+                                                         relative, absolute, squared)));
+    }
+    _mm256_zeroupper();
+}
+
+// widened_limit for the limits of member[0 .. count), eight at a time (the
+// limits fetched and stored one by one, widened in lanes by the same
+// operations); returns how many were widened, a multiple of eight.
+__attribute__((target("avx2"))) int widen_limits_avx2(float* limits, const int* member,
+                                                    int count, double step, double relative) {
+    const __m256d moved = _mm256_set1_pd(step);
+    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
+    const __m256d spread = _mm256_set1_pd((1.0 + relative) * (1.0 + 0x1p-50));
+    int u = 0;
+    for (; u + 8 <= count; u += 8) {
+        const int* const at = member + u;
+        alignas(32) float widened[8];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const int* const four = at + 4 * h;
+            const __m256d l = _mm256_cvtps_pd(
+                _mm_setr_ps(limits[four[0]], limits[four[1]], limits[four[2]], limits[four[3]]));
+            // float_above(((limit + step) up) spread)
+            _mm_store_ps(widened + 4 * h,
+                         float_above_lanes(_mm256_mul_pd(
+                             _mm256_mul_pd(_mm256_add_pd(l, moved), up), spread)));
+        }
+#pragma GCC unroll 8
+        for (int q = 0; q < 8; ++q) limits[at[q]] = widened[q];
+    }
+    _mm256_zeroupper();
+    return u;
+}
+
+// settle_by_others eight items at a time, every item's stay written, the
+// open ones listed without a branch.  The comparison is made in float
+// lanes against a threshold no lower than the double one: with the travel
+// rounded up (travel_above), limit + travel and the raise by 2^-21 lose at
+// most 2^-24 each, which leaves the threshold above (limit + travel)(1 +
+// 2^-22).  An item it leaves open that the double comparison would settle
+// is searched, which finds where it stays.
 __attribute__((target("avx2"))) int settle_by_others_avx2(
     int start, int stop, const unsigned char* complete, const float* others,
-    const float* limits, double all_travel, const int* ids, const double* own_distance,
-    int* nearest, double* best, int* open) {
-    const __m256d travel = _mm256_set1_pd(all_travel);
-    const __m256d widen = _mm256_set1_pd(1.0 + 0x1p-50);
+    const float* limits, double all_travel, float travel_above, const int* ids,
+    const double* own_distance, int* nearest, double* best, int* open) {
+    const __m256 travel = _mm256_set1_ps(travel_above);
+    const __m256 widen = _mm256_set1_ps(1.0f + 0x1p-21f);
     int open_count = 0;
     int i = start;
     const bool record = nearest != nullptr;
@@ -134,15 +261,9 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
             _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
             _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
         }
-        const __m256d low = _mm256_cmp_pd(
-            _mm256_cvtps_pd(_mm_loadu_ps(others + i)),
-            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i)), travel),
-                          widen),
-            _CMP_GT_OQ);
-        const __m256d high = _mm256_cmp_pd(
-            _mm256_cvtps_pd(_mm_loadu_ps(others + i + 4)),
-            _mm256_mul_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(limits + i + 4)), travel),
-                          widen),
+        const __m256 above_limit = _mm256_cmp_ps(
+            _mm256_loadu_ps(others + i),
+            _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(limits + i), travel), widen),
             _CMP_GT_OQ);
         unsigned incomplete = 0;
         if (complete != nullptr) {
@@ -151,8 +272,7 @@ __attribute__((target("avx2"))) int settle_by_others_avx2(
                 _mm256_setzero_si256());
             incomplete = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
         }
-        const auto settled = static_cast<unsigned>(_mm256_movemask_pd(low)) |
-                             (static_cast<unsigned>(_mm256_movemask_pd(high)) << 4);
+        const auto settled = static_cast<unsigned>(_mm256_movemask_ps(above_limit));
         const unsigned left = (~settled | incomplete) & 0xffu;
         open_count += store_flagged_positions(open + open_count, left, i);
     }
@@ -235,7 +355,8 @@ int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool a
     if (avx2) {
         // With stale own distances every item is complete.
         return settle_by_others_avx2(start, stop, lazy_ ? nullptr : complete, others, limits,
-                                     all_travel_, ids, own, nearest, best, open);
+                                     all_travel_, float_above(all_travel_), ids, own, nearest,
+                                     best, open);
     }
 #else
     static_cast<void>(avx2);  // only x86 has the AVX2 lanes
@@ -371,18 +492,24 @@ float CentroidBounds::widened_limit(float limit, double step) const {
     return float_above(((static_cast<double>(limit) + step) * up) * spread);
 }
 
-void CentroidBounds::widen_listed(const int* clusters, int listed, const int* starts,
-                                  const int* members) {
+void CentroidBounds::widen_listed(const int* clusters, int listed, const int* const* members,
+                                  const int* sizes) {
     if (!lazy_ || sweeps_in_full()) return;
-    const unsigned char* const complete = item_complete_;
+    // With stale own distances every item is complete.
     float* const limits = own_limit_.get();
+    const bool avx2 = active_lane_set() == LaneSet::avx2;
     for (int l = 0; l < listed; ++l) {
         const auto j = static_cast<std::size_t>(clusters[l]);
         if (moved_[j] == 0) continue;
         const double step = step_move_[j];
-        for (int u = starts[l]; u < starts[l + 1]; ++u) {
-            const int i = members[u];
-            if (complete[i] != 0) limits[i] = widened_limit(limits[i], step);
+        const int* const member = members[l];
+        int u = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+        if (avx2) u = widen_limits_avx2(limits, member, sizes[l], step, relative_);
+#endif
+        for (; u < sizes[l]; ++u) {
+            const int i = member[u];
+            limits[i] = widened_limit(limits[i], step);
         }
     }
     limits_widened_ = true;
@@ -394,21 +521,17 @@ __attribute__((target("avx2"))) void CentroidBounds::keep_others_avx2(int i, int
     const double* const travelled = travelled_.get();
     const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
     const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    const __m256i own_lane = _mm256_set1_epi64x(own);
     // Each lane keeps the least norm of its centroids, as the scalar loop
-    // keeps the least of all; a minimum is the same whatever the order.
+    // keeps the least of all.
     __m256d nearest = infinity;
     int j = 0;
     for (; j + 4 <= cluster_count_; j += 4) {
         const __m256d norm = _mm256_mul_pd(
             _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(bound + j)), _mm256_loadu_pd(travelled + j)),
             down);
-        const __m256d is_own = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-            _mm256_add_epi64(_mm256_set1_epi64x(j), _mm256_setr_epi64x(0, 1, 2, 3)), own_lane));
-        nearest = _mm256_min_pd(_mm256_blendv_pd(norm, infinity, is_own), nearest);
+        nearest = _mm256_min_pd(_mm256_blendv_pd(norm, infinity, own_lanes(j, own)), nearest);
     }
-    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(nearest), _mm256_extractf128_pd(nearest, 1));
-    double least = _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
+    double least = least_of_lanes(nearest);
     _mm256_zeroupper();
     for (; j < cluster_count_; ++j) {
         const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
@@ -417,35 +540,45 @@ __attribute__((target("avx2"))) void CentroidBounds::keep_others_avx2(int i, int
     others_[static_cast<std::size_t>(i)] = float_below(below(least + all_travel_));
 }
 
-__attribute__((target("avx2"))) int CentroidBounds::within_limit_avx2(const float* bound,
-                                                                      double limit, int own,
-                                                                      bool* own_within) const {
+__attribute__((target("avx2"))) std::uint64_t CentroidBounds::near_centroids_avx2(
+    const float* bound, double limit, int own, double* least_far) const {
     const double* const travelled = travelled_.get();
     const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
+    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
     const __m256d base = _mm256_set1_pd(limit);
-    unsigned within_bits = 0;
-    int within = 0;
+    __m256d nearest = infinity;
+    std::uint64_t near = 0;
     int j = 0;
     for (; j + 4 <= cluster_count_; j += 4) {
-        const __m256d reach = _mm256_mul_pd(_mm256_add_pd(base, _mm256_loadu_pd(travelled + j)), up);
-        const auto bits = static_cast<unsigned>(_mm256_movemask_pd(
-            _mm256_cmp_pd(_mm256_cvtps_pd(_mm_loadu_ps(bound + j)), reach, _CMP_LE_OQ)));
-        within += __builtin_popcount(bits);
-        if (own >= j && own < j + 4) within_bits = bits >> (own - j);
+        const __m256d moved = _mm256_loadu_pd(travelled + j);
+        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(bound + j));
+        const __m256d reach = _mm256_mul_pd(_mm256_add_pd(base, moved), up);
+        // Not above: a NaN limit makes every centroid near, as in search.
+        const __m256d is_near = _mm256_cmp_pd(b, reach, _CMP_NGT_UQ);
+        near |= static_cast<std::uint64_t>(_mm256_movemask_pd(is_near)) << j;
+        const __m256d norm = _mm256_mul_pd(_mm256_sub_pd(b, moved), down);
+        nearest = _mm256_min_pd(
+            _mm256_blendv_pd(norm, infinity, _mm256_or_pd(own_lanes(j, own), is_near)), nearest);
     }
+    double least = least_of_lanes(nearest);
     _mm256_zeroupper();
-    bool own_in = (within_bits & 1u) != 0;
     for (; j < cluster_count_; ++j) {
-        const bool in = bound[j] <= above(limit + travelled[j]);
-        within += in ? 1 : 0;
-        if (j == own) own_in = in;
+        if (!(bound[j] > above(limit + travelled[j]))) {
+            near |= std::uint64_t{1} << j;
+            continue;
+        }
+        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        least = j != own && norm < least ? norm : least;
     }
-    *own_within = own_in;
-    return within;
+    *least_far = least;
+    return near;
 }
 #else
 void CentroidBounds::keep_others_avx2(int, int, const float*) const {}
-int CentroidBounds::within_limit_avx2(const float*, double, int, bool*) const { return 0; }
+std::uint64_t CentroidBounds::near_centroids_avx2(const float*, double, int, double*) const {
+    return 0;
+}
 #endif
 
 void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
@@ -549,6 +682,10 @@ double CentroidBounds::complete_pair(const ItemView& items, int i,
     if (items.items_are_rows()) {
         const double* const x = items.row(i);
         const double* const c = centroids.row(j);
+#if defined(__x86_64__) && defined(__SSE2__)
+        // The weights add up to total_weight_ in the same order.
+        if (avx2_) return pair_sum_avx2(x, c, weights_, feature_count_, squared_) / total_weight_;
+#endif
         return mean_over_features([&](int f) { return x[f]; }, [&](int f) { return c[f]; });
     }
     return mean_over_features([&](int f) { return items.value(i, f); },
@@ -629,6 +766,44 @@ void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView&
     complete_pairs4(items, centroids, eight_items + 4, ids, out + 4);
 #endif
 }
+
+#if defined(__x86_64__) && defined(__SSE2__)
+__attribute__((target("avx2"))) bool CentroidBounds::renew_eight_avx2(
+    const ItemView& items, const ItemView& centroids, const int* eight_items, int settled,
+    const int* ids, double* distance) const {
+    complete_pairs8_avx2(items, centroids, eight_items, ids, distance);
+    for (int u = 0; u < settled; ++u) {
+        if (!(distance[u] <= DBL_MAX)) return false;
+    }
+    double travelled[8];
+    for (int u = 0; u < 8; ++u) {
+        travelled[u] = travelled_[static_cast<std::size_t>(ids[eight_items[u]])];
+    }
+    float limit[8];
+    float bound[8];
+    renewed_limits_and_bounds_avx2(distance, travelled, relative_, absolute_, kTiny, squared_,
+                                   limit, bound);
+    for (int u = 0; u < settled; ++u) {
+        const int i = eight_items[u];
+        const auto item = static_cast<std::size_t>(i);
+        const auto own = static_cast<std::size_t>(ids[i]);
+        *distance_slot(item) = distance[u];
+        if (lazy_) {
+            *version_slot(item) = version_[own];
+        } else {
+            own_distance_[item] = distance[u];
+        }
+        own_limit_[item] = limit[u];
+        bound_row(item)[own] = bound[u];
+    }
+    return true;
+}
+#else
+bool CentroidBounds::renew_eight_avx2(const ItemView&, const ItemView&, const int*, int,
+                                      const int*, double*) const {
+    return false;
+}
+#endif
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,
                                      const int* four_items, const int* ids,

@@ -24,6 +24,7 @@
 // pruned.
 #pragma once
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -86,10 +87,11 @@ public:
     }
     // With stale own distances, on the calling thread between the centroids'
     // update and find_nearest: the members of the recomputed centroids
-    // clusters[0 .. listed), cluster l's at members[starts[l] ..
-    // starts[l + 1]), have their limits widened for the moves now, which
-    // find_nearest then leaves (every moved centroid must be among them).
-    void widen_listed(const int* clusters, int listed, const int* starts, const int* members);
+    // clusters[0 .. listed), cluster l's sizes[l] of them at members[l],
+    // have their limits widened for the moves now, which find_nearest then
+    // leaves (every moved centroid must be among them).
+    void widen_listed(const int* clusters, int listed, const int* const* members,
+                      const int* sizes);
 
     // For items [first, end), in clusters ids[i]: where their visits move
     // them, into nearest[i] and best[i].  d holds room for a distance per
@@ -184,6 +186,11 @@ private:
     template <class SweepAll, class Measure>
     Nearest search(const ItemView& items, const ItemView& centroids, int i, int own,
                    float* bound, double* d, SweepAll& sweep_all, Measure& measure);
+    // Item i's distance to candidate centroid j: the nearest so far updated
+    // (a strictly closer one wins), the bound to store returned.
+    template <class Measure>
+    float measured_bound(const ItemView& items, const ItemView& centroids, int i, int j,
+                         Measure& measure, Nearest& n) const;
     template <class SweepAll>
     Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
     // The bounds and own distance of complete item i from its distances d
@@ -213,6 +220,14 @@ private:
     // The same for eight items in two sets of four AVX2 lanes.
     void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
                               const int* eight_items, const int* ids, double* out) const;
+    // renew_listed's renewal of the first `settled` of eight items, whose
+    // centroids ids[i] are complete: their own distances into distance[0 ..
+    // 8), as complete_pairs8_avx2 forms them, then keep_own and the own
+    // bound, formed four lanes at a time as the scalar code forms them.
+    // False, with only the distances written, when one is not finite.
+    bool renew_eight_avx2(const ItemView& items, const ItemView& centroids,
+                          const int* eight_items, int settled, const int* ids,
+                          double* distance) const;
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
@@ -228,9 +243,19 @@ private:
     void keep_others(int i, int own, const float* bound) const;
     // The same four centroids at a time (the same minimum, the same bits).
     void keep_others_avx2(int i, int own, const float* bound) const;
-    // How many centroids' bounds are not above limit + travelled (raised),
-    // and whether own's is one of them; four centroids at a time.
-    int within_limit_avx2(const float* bound, double limit, int own, bool* own_within) const;
+    // The centroids whose bounds are not above limit + travelled (raised),
+    // bit j for centroid j, and in *least_far the least norm of the other
+    // centroids (own's left out) whose bounds are above it, as keep_others
+    // forms it; four centroids at a time, for up to kMaskedClusters.
+    std::uint64_t near_centroids_avx2(const float* bound, double limit, int own,
+                                      double* least_far) const;
+    static constexpr int kMaskedClusters = 64;
+    // search with the candidates known (bits, own's not among them) and
+    // the least norm of the other centroids.
+    template <class SweepAll, class Measure>
+    Nearest search_candidates(const ItemView& items, const ItemView& centroids, int i, int own,
+                              float* bound, double* d, SweepAll& sweep_all, Measure& measure,
+                              std::uint64_t candidates, double least);
     bool avx2_ = false;  // the AVX2 lanes are active (taken at each update)
     float stored_bound(double distance, int centroid) const;
     double limit_for(double own_distance, int own) const;
@@ -314,10 +339,11 @@ private:
     double distance_before_update(const ItemView& items, int i, const ItemView& centroids,
                                   int j) const;
     // Renews the own distances of the complete items listed, four (AVX2:
-    // eight) at a time where items and centroids are rows.
+    // eight) at a time where items and centroids are rows; fetching their
+    // rows ahead unless they were (`fetched`).
     template <class Measure>
     void renew_listed(const ItemView& items, const ItemView& centroids, const int* listed,
-                      int count, const int* ids, Measure& measure);
+                      int count, const int* ids, Measure& measure, bool fetched = false);
 };
 
 // The norm behind a computed distance to a complete centroid, at most, plus
@@ -482,13 +508,47 @@ Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids,
     }
     if (candidates > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
     Nearest n{own, own_distance};
-    for (int j = 0; candidates > 0 && j < cluster_count_; ++j) {
-        if (j == own || bound[j] > above(limit + travelled[j])) continue;
-        const double dj = pair(items, centroids, i, j, measure);
-        bound[j] = stored_bound(dj, j);
-        if (n.distance > dj) n = {j, dj};
+    // The bound on all other centroids is kept as keep_others keeps it,
+    // from the values in hand: a wide load of the row just after these
+    // narrow stores would wait for them.
+    double least = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < cluster_count_; ++j) {
+        if (j == own) continue;
+        if (!(bound[j] > above(limit + travelled[j]))) {
+            bound[j] = measured_bound(items, centroids, i, j, measure, n);
+        }
+        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        least = norm < least ? norm : least;
     }
-    keep_others(i, own, bound);
+    others_[item] = float_below(below(least + all_travel_));
+    return n;
+}
+
+template <class Measure>
+float CentroidBounds::measured_bound(const ItemView& items, const ItemView& centroids, int i,
+                                     int j, Measure& measure, Nearest& n) const {
+    const double dj = pair(items, centroids, i, j, measure);
+    if (n.distance > dj) n = {j, dj};
+    return stored_bound(dj, j);
+}
+
+template <class SweepAll, class Measure>
+Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView& centroids,
+                                          int i, int own, float* bound, double* d,
+                                          SweepAll& sweep_all, Measure& measure,
+                                          std::uint64_t candidates, double least) {
+    if (std::popcount(candidates) > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
+    const auto item = static_cast<std::size_t>(i);
+    const double* const travelled = travelled_.get();
+    Nearest n{own, *distance_slot(item)};
+    // In ascending order, as search compares them.
+    for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+        const int j = std::countr_zero(rest);
+        bound[j] = measured_bound(items, centroids, i, j, measure, n);
+        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        least = norm < least ? norm : least;
+    }
+    others_[item] = float_below(below(least + all_travel_));
     return n;
 }
 
@@ -504,7 +564,7 @@ double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, in
 template <class Measure>
 void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroids,
                                   const int* listed, int count, const int* ids,
-                                  Measure& measure) {
+                                  Measure& measure, bool fetched) {
     const auto settle = [&](int i, double distance) {
         const int own = ids[i];
         const double v = distance == distance ? distance : measure(i, own);
@@ -522,7 +582,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
     const auto settle_group = [&](const int* group_items, int settled) {
         double found[8];
         if (avx2) {
-            complete_pairs8_avx2(items, centroids, group_items, ids, found);
+            if (renew_eight_avx2(items, centroids, group_items, settled, ids, found)) return;
         } else {
             complete_pairs4(items, centroids, group_items, ids, found);
         }
@@ -533,7 +593,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         int group_items[8];
         int gathered = 0;
         for (; u < count; ++u) {
-            if (u + kAhead < count) {
+            if (!fetched && u + kAhead < count) {
                 const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
                 for (std::size_t line = 0; line < row_bytes; line += 64) {
                     __builtin_prefetch(ahead + line);
@@ -621,6 +681,9 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     const bool avx2 = active_lane_set() == LaneSet::avx2;
     const bool rows = items.items_are_rows();
     const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    const bool short_row = row_bytes <= 192;
+    const std::size_t row_second = row_bytes > 64 ? 64 : row_bytes - 1;
+    const std::size_t row_third = row_bytes > 128 ? 128 : row_bytes - 1;
     const auto list_open = [&](int start, int* open) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int open_count = 0;
@@ -633,11 +696,24 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         for (int u = 0; u < open_count; ++u) {
             const unsigned char* const record =
                 records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
-            for (std::size_t line = 0; line < record_bytes_; line += 64) {
-                __builtin_prefetch(record + line);
+            // A record of one line or less lies within one.
+            if (record_bytes_ <= 64) {
+                __builtin_prefetch(record);
+            } else {
+                for (std::size_t line = 0; line < record_bytes_; line += 64) {
+                    __builtin_prefetch(record + line);
+                }
             }
             if (!rows) continue;
             const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
+            if (short_row) {
+                // Up to four lines: every 64 bytes and the last byte.
+                __builtin_prefetch(row);
+                __builtin_prefetch(row + row_second);
+                __builtin_prefetch(row + row_third);
+                __builtin_prefetch(row + row_bytes - 1);
+                continue;
+            }
             for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
             __builtin_prefetch(row + row_bytes - 1);
         }
@@ -663,7 +739,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 stale_items[stale_count] = i;
                 stale_count += complete[i] != 0 && stale(i, ids[i]) ? 1 : 0;
             }
-            renew_listed(items, centroids, stale_items, stale_count, ids, measure);
+            renew_listed(items, centroids, stale_items, stale_count, ids, measure, rows);
         }
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
@@ -684,21 +760,28 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 // The bounds one by one (the own bound is never above the
                 // limit).
                 const double limit = limits[item];
-                int within = 0;
-                bool own_within = false;
-                if (avx2_) {
-                    within = within_limit_avx2(bound, limit, own, &own_within);
+                if (avx2_ && k <= kMaskedClusters) {
+                    double least = 0.0;
+                    const std::uint64_t near = near_centroids_avx2(bound, limit, own, &least);
+                    const std::uint64_t own_bit = std::uint64_t{1} << own;
+                    if (near == own_bit) {
+                        others_[item] = float_below(below(least + all_travel_));
+                        n = {own, *distance_slot(item)};
+                    } else {
+                        n = search_candidates(items, centroids, i, own, bound, d, sweep_all,
+                                              measure, near & ~own_bit, least);
+                    }
                 } else {
+                    int within = 0;
                     for (std::size_t j = 0; j < k; ++j) {
                         within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
                     }
-                    own_within = bound[own] <= above(limit + travelled[own]);
-                }
-                if (within == 1 && own_within) {
-                    keep_others(i, own, bound);
-                    n = {own, *distance_slot(item)};
-                } else {
-                    n = search(items, centroids, i, own, bound, d, sweep_all, measure);
+                    if (within == 1 && bound[own] <= above(limit + travelled[own])) {
+                        keep_others(i, own, bound);
+                        n = {own, *distance_slot(item)};
+                    } else {
+                        n = search(items, centroids, i, own, bound, d, sweep_all, measure);
+                    }
                 }
             }
             // With stale own distances an item that stays is not written

@@ -124,12 +124,16 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p) {
 
 // Optional: without them the centroids are updated by cluster_means.
 void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
-    list_store_ = Scratch<int>::allocate(4 * static_cast<std::size_t>(p.cluster_count) + 1);
-    member_store_list_ =
-        Scratch<int>::allocate(static_cast<std::size_t>(p.items.item_count()) + kListSpare);
-    if (list_store_ && member_store_list_) {
+    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
+    member_store_list_ = Scratch<int>::allocate_int(p.items.item_count());
+    listed_members_store_ = Scratch<const int*>::allocate_int(p.cluster_count);
+    listed_sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
+    if (list_store_ && member_store_list_ && listed_members_store_ && listed_sizes_store_) {
         cluster_list = list_store_.get();
         member_list = member_store_list_.get();
+        listed_members = listed_members_store_.get();
+        listed_sizes = listed_sizes_store_.get();
+        kept_members = KeptMembers(p.cluster_count, p.items.item_count());
     }
 }
 

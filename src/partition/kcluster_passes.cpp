@@ -220,6 +220,7 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
     ids[i] = n.centroid;
     w.recompute[own] = 1;
     w.recompute[n.centroid] = 1;
+    w.kept_members.note_move(i, own);
     if (w.bounds.active()) w.bounds.moved_to(i, n.centroid, n.distance);
     return true;
 }
@@ -229,6 +230,7 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
 void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
     for (int j = 0; j < cluster_count; ++j) w.recompute[j] = 1;
     w.bounds.start_pass();
+    w.kept_members.forget();
 }
 
 StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace& w,
@@ -332,8 +334,8 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     // search then lists the items that move, over the member lists (free
     // from then until the next step's centroids).
     if (bounded && !threaded && w.listed_clusters >= 0) {
-        w.bounds.widen_listed(w.cluster_list, w.listed_clusters,
-                              w.cluster_list + p.cluster_count, w.member_list);
+        w.bounds.widen_listed(w.cluster_list, w.listed_clusters, w.listed_members,
+                              w.listed_sizes);
     }
     int listed_moves = 0;
     const bool movers_listed = bounded && !threaded && w.member_list != nullptr &&

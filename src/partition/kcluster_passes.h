@@ -15,6 +15,7 @@
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
+#include "partition/kept_members.h"
 #include "partition/step_total.h"
 
 namespace lacuna {
@@ -81,20 +82,24 @@ public:
     double* member_distances = nullptr;
     std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
     // On the sweep path for mean centroids of items as rows (null where that
-    // memory was short): room for the clusters whose centroids are updated,
-    // where their members start in member_list, where the next goes and
-    // whether it is kept (4K + 1 ints), and for every item in member_list
-    // and kListSpare slots the listing may write past the lists.
+    // memory was short): room for the clusters whose centroids are updated
+    // (K ints), and in member_list for every item (the items a step moves,
+    // listed by the search).
     // With stale own distances (bounds.stale_own()): per cluster, how many
     // members a step moves out.
     int* leaving = nullptr;
     int* cluster_list = nullptr;
     int* member_list = nullptr;
     // After a step's centroids: how many clusters' members are listed
-    // (cluster_list[0 .. listed), their starts at cluster_list + K), -1
-    // when they are not.
+    // (cluster_list[0 .. listed)), -1 when they are not; the members of
+    // cluster_list[l] at listed_members[l], listed_sizes[l] of them (in
+    // kept_members).
     mutable int listed_clusters = -1;
-    static constexpr int kListSpare = 8;
+    const int** listed_members = nullptr;
+    int* listed_sizes = nullptr;
+    // Every cluster's members, kept from step to step by the moves (not
+    // ok() without its memory: cluster_means then updates the centroids).
+    mutable KeptMembers kept_members;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -120,6 +125,8 @@ private:
     Scratch<int> list_store_;
     Scratch<int> member_store_list_;
     Scratch<int> leaving_store_;
+    Scratch<const int*> listed_members_store_;
+    Scratch<int> listed_sizes_store_;
 
     bool ok_ = false;
 };

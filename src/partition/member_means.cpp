@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "numeric/lane_set.h"
-#include "partition/packed_positions.h"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -218,125 +217,6 @@ void sum_two_groups_wide(const ItemView& items, const unsigned char* complete,
 }
 #endif
 
-// Lists the members of cluster j among items [first, end) in ascending
-// order at `out`, which has room for them and one more; returns their
-// number.
-int list_members_plain(const int* ids, int first, int end, int j, int* out) {
-    int count = 0;
-    for (int i = first; i < end; ++i) {
-        out[count] = i;
-        count += ids[i] == j ? 1 : 0;
-    }
-    return count;
-}
-
-#if defined(__x86_64__) && defined(__SSE2__)
-// The same, eight numbers compared at once and their members' numbers
-// stored eight at a time without a branch: `out` has room for seven more.
-__attribute__((target("avx2"))) int list_members_avx2(const int* ids, int end, int j,
-                                                      int* out) {
-    const __m256i wanted = _mm256_set1_epi32(j);
-    int count = 0;
-    int i = 0;
-    for (; i + 8 <= end; i += 8) {
-        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
-        const auto hits = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, wanted))));
-        count += store_flagged_positions(out + count, hits, i);
-    }
-    _mm256_zeroupper();
-    return count + list_members_plain(ids, i, end, j, out + count);
-}
-
-// Two clusters' members in one pass over the numbers: cluster j[0]'s, of
-// which there are first_count, at out[0], and cluster j[1]'s at out[1]
-// (room for them and seven more).  The first list never writes past its
-// end, where the second one is being written.
-__attribute__((target("avx2"))) void list_two_clusters_avx2(const int* ids, int end,
-                                                            const int j[2], int first_count,
-                                                            int* const out[2]) {
-    const __m256i first = _mm256_set1_epi32(j[0]);
-    const __m256i second = _mm256_set1_epi32(j[1]);
-    int count[2] = {0, 0};
-    int spill[8];
-    int i = 0;
-    for (; i + 8 <= end; i += 8) {
-        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
-        const auto hits_first = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, first))));
-        const auto hits_second = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, second))));
-        if (count[0] + 8 <= first_count) {
-            count[0] += store_flagged_positions(out[0] + count[0], hits_first, i);
-        } else {
-            const int found = store_flagged_positions(spill, hits_first, i);
-            for (int u = 0; u < found && count[0] < first_count; ++u) out[0][count[0]++] = spill[u];
-        }
-        count[1] += store_flagged_positions(out[1] + count[1], hits_second, i);
-    }
-    _mm256_zeroupper();
-    for (; i < end; ++i) {
-        if (ids[i] == j[0] && count[0] < first_count) out[0][count[0]++] = i;
-        out[1][count[1]] = i;
-        count[1] += ids[i] == j[1] ? 1 : 0;
-    }
-}
-#endif
-
-// Lists the members of the clusters list[0 .. listed) at members +
-// start[l] (room for every item and KclusterWorkspace::kListSpare more;
-// a cluster's listing may write past its end into the lists after it,
-// which are listed later): cluster by cluster where that is cheap, else in
-// one pass over the items.  next and take: room for cluster_count ints
-// each.
-void list_members(const int* ids, int item_count, int cluster_count, const int* list,
-                  int listed, const int* start, int* next, int* take, int* members,
-                  LaneSet lanes) {
-#if defined(__x86_64__) && defined(__SSE2__)
-    const bool avx2 = lanes == LaneSet::avx2;
-#else
-    static_cast<void>(lanes);
-    const bool avx2 = false;
-#endif
-    if (listed <= (avx2 ? 8 : 2)) {
-        int l = 0;
-#if defined(__x86_64__) && defined(__SSE2__)
-        // Two clusters a pass (the second's listing may run into the lists
-        // after it only, which come later).
-        for (; avx2 && l + 1 < listed; l += 2) {
-            int* const out[2] = {members + start[l], members + start[l + 1]};
-            list_two_clusters_avx2(ids, item_count, list + l, start[l + 1] - start[l], out);
-        }
-#endif
-        for (; l < listed; ++l) {
-#if defined(__x86_64__) && defined(__SSE2__)
-            if (avx2) {
-                list_members_avx2(ids, item_count, list[l], members + start[l]);
-                continue;
-            }
-#endif
-            list_members_plain(ids, 0, item_count, list[l], members + start[l]);
-        }
-        return;
-    }
-    // The members of the clusters not updated all go to the spare slot past
-    // the lists, so the pass takes no branch.
-    for (int j = 0; j < cluster_count; ++j) {
-        next[j] = start[listed];
-        take[j] = 0;
-    }
-    for (int l = 0; l < listed; ++l) {
-        next[list[l]] = start[l];
-        take[list[l]] = 1;
-    }
-    for (int i = 0; i < item_count; ++i) {
-        const int c = ids[i];
-        const int at = next[c];
-        members[at] = i;
-        next[c] = at + take[c];
-    }
-}
-
 // The mean centroid of cluster j at features [first, stop) from its members
 // listed in ascending order, a group of features (as many as fit in
 // registers) per sweep over the members.
@@ -393,30 +273,28 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
                                 const unsigned char* only) {
     const ItemView& items = p.items;
     w.listed_clusters = -1;
-    if (w.cluster_list == nullptr || !items.items_are_rows()) return false;
+    KeptMembers& kept = w.kept_members;
+    if (!kept.ok() || !items.items_are_rows()) return false;
+    if (!kept.bring_up_to_date(w.trial_ids, w.cluster_sizes)) {
+        kept.list_afresh(w.trial_ids, w.cluster_sizes);
+    }
+    // Lists that disagree with the sizes: the general routine serves.
+    if (!kept.kept()) return false;
     const int k = p.cluster_count;
-    const int item_count = items.item_count();
     int* const list = w.cluster_list;
-    int* const start = list + k;
-    int* const next = start + k + 1;
-    int* const take = next + k;
+    const int** const member_of = w.listed_members;
+    int* const count_of = w.listed_sizes;
     int listed = 0;
-    int offset = 0;
     for (int j = 0; j < k; ++j) {
         if (only != nullptr && only[j] == 0) continue;
         list[listed] = j;
-        start[listed++] = offset;
-        offset += w.cluster_sizes[j];
+        member_of[listed] = kept.of(j);
+        count_of[listed] = kept.size(j);
+        ++listed;
     }
-    start[listed] = offset;
-    // The sizes count every item once, so the lists fit; should they not,
-    // the general routine serves.
-    if (offset > item_count) return false;
     w.listed_clusters = listed;
     if (listed == 0) return true;
     const LaneSet lanes = active_lane_set();
-    int* const members = w.member_list;
-    list_members(w.trial_ids, item_count, k, list, listed, start, next, take, members, lanes);
     const int features = items.feature_count();
     if (w.team == nullptr) {
         int l = 0;
@@ -425,14 +303,13 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
         // leaves the memory idle between fetches.
         for (; lanes == LaneSet::avx2 && l + 1 < listed; l += 2) {
             const int pair[2] = {list[l], list[l + 1]};
-            const int* const member[2] = {members + start[l], members + start[l + 1]};
-            const int member_count[2] = {start[l + 1] - start[l], start[l + 2] - start[l + 1]};
+            const int* const member[2] = {member_of[l], member_of[l + 1]};
+            const int member_count[2] = {count_of[l], count_of[l + 1]};
             mean_of_two(p, w, pair, member, member_count);
         }
 #endif
         for (; l < listed; ++l) {
-            mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l], 0,
-                             features, lanes);
+            mean_of_features(p, w, list[l], member_of[l], count_of[l], 0, features, lanes);
         }
         return true;
     }
@@ -445,8 +322,7 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
             const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
             const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * group;
             const int stop = first + group < features ? first + group : features;
-            mean_of_features(p, w, list[l], members + start[l], start[l + 1] - start[l],
-                             first, stop, lanes);
+            mean_of_features(p, w, list[l], member_of[l], count_of[l], first, stop, lanes);
         }
     });
     return true;

@@ -534,10 +534,10 @@ __attribute__((target("avx2"))) void CentroidBounds::keep_others_avx2(int i, int
     double least = least_of_lanes(nearest);
     _mm256_zeroupper();
     for (; j < cluster_count_; ++j) {
-        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        const double norm = other_norm(bound, j);
         least = j != own && norm < least ? norm : least;
     }
-    others_[static_cast<std::size_t>(i)] = float_below(below(least + all_travel_));
+    keep_least_other(static_cast<std::size_t>(i), least);
 }
 
 __attribute__((target("avx2"))) std::uint64_t CentroidBounds::near_centroids_avx2(
@@ -568,7 +568,7 @@ __attribute__((target("avx2"))) std::uint64_t CentroidBounds::near_centroids_avx
             near |= std::uint64_t{1} << j;
             continue;
         }
-        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        const double norm = other_norm(bound, j);
         least = j != own && norm < least ? norm : least;
     }
     *least_far = least;

@@ -258,6 +258,21 @@ private:
                               std::uint64_t candidates, double least);
     bool avx2_ = false;  // the AVX2 lanes are active (taken at each update)
     float stored_bound(double distance, int centroid) const;
+    // Centroid j's part in the bound on the other centroids: its bound less
+    // how far it has travelled since, rounded down.
+    double other_norm(const float* bound, int j) const {
+        return below(static_cast<double>(bound[j]) - travelled_[static_cast<std::size_t>(j)]);
+    }
+    // The lesser of least and centroid j's norm (a NaN norm is never less).
+    double less_other(double least, const float* bound, int j) const {
+        const double norm = other_norm(bound, j);
+        return norm < least ? norm : least;
+    }
+    // The bound on all other centroids of an item, from the least of their
+    // norms.
+    void keep_least_other(std::size_t item, double least) const {
+        others_[item] = float_below(below(least + all_travel_));
+    }
     double limit_for(double own_distance, int own) const;
     double upper_norm(double distance) const;
     static double above(double v) { return v * (1.0 + 0x1p-50); }
@@ -482,13 +497,12 @@ inline void CentroidBounds::keep_others(int i, int own, const float* bound) cons
         keep_others_avx2(i, own, bound);
         return;
     }
-    const double* const travelled = travelled_.get();
     double nearest = std::numeric_limits<double>::infinity();
     for (int j = 0; j < cluster_count_; ++j) {
-        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
+        const double norm = other_norm(bound, j);
         nearest = j != own && norm < nearest ? norm : nearest;
     }
-    others_[static_cast<std::size_t>(i)] = float_below(below(nearest + all_travel_));
+    keep_least_other(static_cast<std::size_t>(i), nearest);
 }
 
 // The search of one complete item whose own distance is up to date.
@@ -517,10 +531,9 @@ Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids,
         if (!(bound[j] > above(limit + travelled[j]))) {
             bound[j] = measured_bound(items, centroids, i, j, measure, n);
         }
-        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
-        least = norm < least ? norm : least;
+        least = less_other(least, bound, j);
     }
-    others_[item] = float_below(below(least + all_travel_));
+    keep_least_other(item, least);
     return n;
 }
 
@@ -539,16 +552,14 @@ Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView&
                                           std::uint64_t candidates, double least) {
     if (std::popcount(candidates) > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
     const auto item = static_cast<std::size_t>(i);
-    const double* const travelled = travelled_.get();
     Nearest n{own, *distance_slot(item)};
     // In ascending order, as search compares them.
     for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
         const int j = std::countr_zero(rest);
         bound[j] = measured_bound(items, centroids, i, j, measure, n);
-        const double norm = below(static_cast<double>(bound[j]) - travelled[j]);
-        least = norm < least ? norm : least;
+        least = less_other(least, bound, j);
     }
-    others_[item] = float_below(below(least + all_travel_));
+    keep_least_other(item, least);
     return n;
 }
 
@@ -765,7 +776,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                     const std::uint64_t near = near_centroids_avx2(bound, limit, own, &least);
                     const std::uint64_t own_bit = std::uint64_t{1} << own;
                     if (near == own_bit) {
-                        others_[item] = float_below(below(least + all_travel_));
+                        keep_least_other(item, least);
                         n = {own, *distance_slot(item)};
                     } else {
                         n = search_candidates(items, centroids, i, own, bound, d, sweep_all,

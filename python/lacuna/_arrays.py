@@ -26,12 +26,13 @@ class Matrix:
     Attributes
     ----------
     values : ndarray of float64, C order, rows x columns
-    present : ndarray of int32, 1 where a value is present, 0 where missing
+    present : ndarray of int32, 1 where a value is present, 0 where missing;
+        None for a matrix taken as complete, whose missing values are NaN
     transpose : int, 0 when the rows are the items, 1 when the columns are
     row_names, column_names : list of str or None
     """
 
-    def __init__(self, data, mask=None, axis=0):
+    def __init__(self, data, mask=None, axis=0, complete=False):
         if axis not in (0, 1):
             raise ValueError(f"axis must be 0 (the rows are the items) or 1 (the columns are), not {axis!r}")
         self.row_names = self.column_names = None
@@ -60,6 +61,15 @@ class Matrix:
                              f"of shape {values.shape}")
         if max(values.shape) > _INT_MAX:
             raise ValueError(f"data of shape {values.shape} is larger than the library takes")
+        self.transpose = axis
+        self._keep = []
+        if complete:
+            # Taken as it is: the caller checks that every value is finite.
+            if hidden is not None:
+                values[hidden] = np.nan
+            self.values = values
+            self.present = None
+            return
         present = ~np.isnan(values)
         if hidden is not None:
             present &= ~hidden
@@ -73,8 +83,6 @@ class Matrix:
         values[~present] = 0.0
         self.values = values
         self.present = np.ascontiguousarray(present, dtype=np.int32)
-        self.transpose = axis
-        self._keep = []
 
     @property
     def rows(self):

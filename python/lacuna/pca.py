@@ -56,21 +56,26 @@ def pca(data, *, center=True, scale=False, n_threads=None):
     MemoryError
         The library ran out of memory.
     """
-    matrix = _arrays.Matrix(data)
+    matrix = _arrays.Matrix(data, complete=True)
     rows, columns = matrix.rows, matrix.columns
     if rows == 0 or columns == 0:
         raise ValueError(f"PCA needs a non-empty matrix, not {rows} x {columns}")
     values = matrix.values
-    bad = np.argwhere((matrix.present == 0) | ~np.isfinite(values))
-    if bad.size:
+    finite = np.isfinite(values)
+    if not finite.all():
+        bad = np.argwhere(~finite)
         r, c = (int(i) for i in bad[0])
-        what = "missing" if matrix.present[r, c] == 0 else f"{values[r, c]}"
+        what = "missing" if np.isnan(values[r, c]) else f"{values[r, c]}"
         raise ValueError(f"PCA needs complete, finite data: the value at row {r}"
                          f"{_named(matrix.row_names, r)}, column {c}"
                          f"{_named(matrix.column_names, c)} is {what}"
                          + (f" ({len(bad)} such values)" if len(bad) > 1 else ""))
-    mean = values.mean(axis=0) if center else np.zeros(columns)
-    values -= mean
+    del finite
+    if center:
+        mean = values.mean(axis=0)
+        values -= mean
+    else:
+        mean = np.zeros(columns)
     if scale:
         spread = values.std(axis=0, ddof=1) if rows > 1 else np.ones(columns)
         spread[~(spread > 0)] = 1.0
@@ -97,7 +102,7 @@ def pca(data, *, center=True, scale=False, n_threads=None):
     squares = singular * singular
     total = squares.sum()
     return PCAResult(
-        scores=scores.copy(), components=components.copy(), singular_values=singular,
+        scores=scores, components=components, singular_values=singular,
         explained_variance=squares / (rows - 1) if rows > 1 else np.full(k, np.nan),
         explained_variance_ratio=squares / total if total > 0 else np.zeros(k),
         mean=mean, scale=spread,

@@ -169,7 +169,8 @@ BENCHMARK(BM_HeadlinePca)->Args({5000, 200})->Args({200, 5000})
 
 // The decomposition alone on each route: range(2) 0 plain, 1 streamed
 // scalar, 2 SSE2, 3 AVX2, 4 AVX2 with a tall matrix decomposed in place
-// (not through a copy of its columns as rows); range(3) threads.
+// (not through a copy of its columns as rows), 5 AVX-512; range(3)
+// threads.
 void BM_DecompositionRoute(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
@@ -177,7 +178,8 @@ void BM_DecompositionRoute(benchmark::State& state) {
     const long variant = state.range(2);
     route.streamed = variant != 0;
     route.columns_as_rows = variant != 4;
-    route.kernels = variant >= 3   ? lacuna::RowKernelSet::avx2
+    route.kernels = variant == 5   ? lacuna::RowKernelSet::avx512
+                    : variant >= 3 ? lacuna::RowKernelSet::avx2
                     : variant == 2 ? lacuna::RowKernelSet::sse2
                                    : lacuna::RowKernelSet::scalar;
     route.threads = static_cast<std::size_t>(state.range(3));
@@ -194,8 +196,11 @@ void BM_DecompositionRoute(benchmark::State& state) {
 }
 void decomposition_routes(benchmark::internal::Benchmark* b) {
     for (const auto& [rows, columns] : {std::pair{5000, 200}, std::pair{200, 5000}}) {
-        for (int variant = 0; variant < 5; ++variant) b->Args({rows, columns, variant, 1});
-        for (int threads : {2, 4, 7}) b->Args({rows, columns, 3, threads});
+        for (int variant = 0; variant < 6; ++variant) b->Args({rows, columns, variant, 1});
+        // Threads with the widest kernels this processor has.
+        const int widest =
+            lacuna::row_kernel_set_available(lacuna::RowKernelSet::avx512) ? 5 : 3;
+        for (int threads : {2, 4, 7}) b->Args({rows, columns, widest, threads});
     }
 }
 BENCHMARK(BM_DecompositionRoute)->Apply(decomposition_routes)

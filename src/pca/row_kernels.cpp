@@ -462,9 +462,99 @@ __attribute__((target("avx2"))) void dot_products_avx2(const double* const* rows
     _mm256_zeroupper();
 }
 
+// ------------------------------------------------------------ AVX-512
+// Compiled for AVX-512F; products and sums stay separate instructions
+// (the build never contracts them into fused ones).
+
+#define LACUNA_AVX512_INLINE __attribute__((target("avx512f"), always_inline)) inline
+
+__attribute__((target("avx512f"))) void add_scaled_avx512(double* y, const double* x,
+                                                          double a, std::size_t count) {
+    const __m512d factor = _mm512_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 8 <= count; t += 8) {
+        const __m512d product = _mm512_mul_pd(_mm512_loadu_pd(x + t), factor);
+        _mm512_storeu_pd(y + t, _mm512_add_pd(_mm512_loadu_pd(y + t), product));
+    }
+    if (t < count) {
+        const __mmask8 left = static_cast<__mmask8>((1u << (count - t)) - 1);
+        const __m512d product = _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x + t), factor);
+        _mm512_mask_storeu_pd(y + t, left,
+                              _mm512_add_pd(_mm512_maskz_loadu_pd(left, y + t), product));
+    }
+    _mm256_zeroupper();
+}
+
+__attribute__((target("avx512f"))) void add_scaled_rows_avx512(double* y,
+                                                               const double* const* rows,
+                                                               std::size_t row_count,
+                                                               std::size_t offset,
+                                                               const double* a,
+                                                               std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 4 <= row_count; k += 4) {
+        const double* x0 = rows[k] + offset;
+        const double* x1 = rows[k + 1] + offset;
+        const double* x2 = rows[k + 2] + offset;
+        const double* x3 = rows[k + 3] + offset;
+        const __m512d a0 = _mm512_set1_pd(a[k]);
+        const __m512d a1 = _mm512_set1_pd(a[k + 1]);
+        const __m512d a2 = _mm512_set1_pd(a[k + 2]);
+        const __m512d a3 = _mm512_set1_pd(a[k + 3]);
+        std::size_t t = 0;
+        for (; t + 8 <= count; t += 8) {
+            __m512d v = _mm512_loadu_pd(y + t);
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x0 + t), a0));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x1 + t), a1));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x2 + t), a2));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x3 + t), a3));
+            _mm512_storeu_pd(y + t, v);
+        }
+        if (t < count) {
+            const __mmask8 left = static_cast<__mmask8>((1u << (count - t)) - 1);
+            __m512d v = _mm512_maskz_loadu_pd(left, y + t);
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x0 + t), a0));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x1 + t), a1));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x2 + t), a2));
+            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x3 + t), a3));
+            _mm512_mask_storeu_pd(y + t, left, v);
+        }
+    }
+    _mm256_zeroupper();
+    for (; k < row_count; ++k) add_scaled_avx512(y, rows[k] + offset, a[k], count);
+}
+
+namespace avx512_lanes {
+struct Lanes {
+    using V = __m512d;
+    static constexpr std::size_t kWidth = 8;
+    LACUNA_AVX512_INLINE static V load(const double* p) { return _mm512_loadu_pd(p); }
+    LACUNA_AVX512_INLINE static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
+    LACUNA_AVX512_INLINE static V splat(double a) { return _mm512_set1_pd(a); }
+    LACUNA_AVX512_INLINE static void rotate(V& p, V& q, V ct, V st) {
+        const V out = _mm512_add_pd(_mm512_mul_pd(p, ct), _mm512_mul_pd(q, st));
+        p = _mm512_sub_pd(_mm512_mul_pd(q, ct), _mm512_mul_pd(p, st));
+        q = out;
+    }
+    LACUNA_AVX512_INLINE static void finish() { _mm256_zeroupper(); }
+};
+#define LACUNA_LANES __attribute__((target("avx512f")))
+#include "pca/rotate_across_body.inc"
+#undef LACUNA_LANES
+}  // namespace avx512_lanes
+
+#undef LACUNA_AVX512_INLINE
+
 bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+}
+
+// The check includes the operating system's support for the wide
+// registers.
+bool processor_has_avx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 }
 
 #undef LACUNA_AVX2_INLINE
@@ -480,6 +570,11 @@ constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, dot_products
 constexpr RowKernels kAvx2{add_scaled_avx2, add_scaled_rows_avx2, dot_products_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
+// The sums across rows and the rotations along rows keep their AVX2 form:
+// they turn four rows at a time through the lanes, which eight-wide lanes
+// would not make cheaper.
+constexpr RowKernels kAvx512{add_scaled_avx512, add_scaled_rows_avx512, dot_products_avx2,
+                             avx512_lanes::rotate_across_rows, rotate_along_rows_avx2};
 #endif
 
 }  // namespace
@@ -495,6 +590,10 @@ bool row_kernel_set_available(RowKernelSet set) {
             static const bool has_avx2 = processor_has_avx2();
             return has_avx2;
         }
+        case RowKernelSet::avx512: {
+            static const bool has_avx512 = processor_has_avx512();
+            return has_avx512;
+        }
 #else
         default:
             return false;
@@ -504,6 +603,7 @@ bool row_kernel_set_available(RowKernelSet set) {
 }
 
 RowKernelSet best_row_kernel_set() {
+    if (row_kernel_set_available(RowKernelSet::avx512)) return RowKernelSet::avx512;
     if (row_kernel_set_available(RowKernelSet::avx2)) return RowKernelSet::avx2;
     if (row_kernel_set_available(RowKernelSet::sse2)) return RowKernelSet::sse2;
     return RowKernelSet::scalar;
@@ -511,6 +611,7 @@ RowKernelSet best_row_kernel_set() {
 
 const RowKernels& row_kernels(RowKernelSet set) {
 #ifdef LACUNA_ROW_KERNELS_X86
+    if (set == RowKernelSet::avx512 && row_kernel_set_available(set)) return kAvx512;
     if (set == RowKernelSet::avx2 && row_kernel_set_available(set)) return kAvx2;
     if (set != RowKernelSet::scalar) return kSse2;
 #else

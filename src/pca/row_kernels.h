@@ -4,15 +4,16 @@
 // as the plain element-by-element loop it replaces; only the order in
 // which independent elements are visited changes, so the bits do not.
 // Products are rounded before they are added (no FMA, no contraction).
-// The kernels exist as scalar code and, on x86-64, as SSE2 and AVX2 code;
-// AVX2 is used only when the processor has it.
+// The kernels exist as scalar code and, on x86-64, as SSE2, AVX2 and
+// AVX-512 code; AVX2 and AVX-512 are used only when the processor has
+// them.
 #pragma once
 
 #include <cstddef>
 
 namespace lacuna {
 
-enum class RowKernelSet { scalar, sse2, avx2 };
+enum class RowKernelSet { scalar, sse2, avx2, avx512 };
 
 // Whether this build and this processor can run `set`.
 bool row_kernel_set_available(RowKernelSet set);

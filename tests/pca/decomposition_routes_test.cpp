@@ -64,6 +64,8 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
         all.push_back({"streamed SSE2", {true, RowKernelSet::sse2}});
     if (lacuna::row_kernel_set_available(RowKernelSet::avx2))
         all.push_back({"streamed AVX2", {true, RowKernelSet::avx2}});
+    if (lacuna::row_kernel_set_available(RowKernelSet::avx512))
+        all.push_back({"streamed AVX-512", {true, RowKernelSet::avx512}});
     const RowKernelSet best = lacuna::best_row_kernel_set();
     DecompositionRoute in_place{true, best};
     in_place.columns_as_rows = false;
@@ -101,6 +103,9 @@ std::vector<std::pair<std::string, DenseMatrix>> matrices() {
         {"tall 71 x 23", 71, 23, -1},     {"wide 23 x 71", 23, 71, -1},
         {"square 37 x 37", 37, 37, -1},   {"rank 4 of 66 x 30", 66, 30, 4},
         {"rank 4 of 30 x 66", 30, 66, 4}, {"rank 1 of 19 x 19", 19, 19, 1},
+        // Rows of 109: three blocks of 32 positions, a vector of eight and
+        // a scalar rest in the rotations.
+        {"tall 109 x 21", 109, 21, -1},   {"wide 21 x 109", 21, 109, -1},
     };
     for (const lacuna_test::Shape& shape : larger) {
         all.emplace_back(shape.name, lacuna_test::make_matrix(shape, engine));

@@ -1,5 +1,7 @@
 #include "pca/row_kernels.h"
 
+#include <cstdint>
+
 #if defined(__x86_64__) && defined(__SSE2__)
 #define LACUNA_ROW_KERNELS_X86 1
 #include <immintrin.h>
@@ -472,6 +474,15 @@ __attribute__((target("avx512f"))) void add_scaled_avx512(double* y, const doubl
                                                           double a, std::size_t count) {
     const __m512d factor = _mm512_set1_pd(a);
     std::size_t t = 0;
+    // Up to y's next cache line first: a full-width access to y then
+    // never spans two lines (nor to x, where the rows share y's alignment).
+    const std::size_t into = (reinterpret_cast<std::uintptr_t>(y) / sizeof(double)) % 8;
+    if (into != 0 && count >= 8) {
+        const __mmask8 head = static_cast<__mmask8>((1u << (8 - into)) - 1);
+        const __m512d product = _mm512_mul_pd(_mm512_maskz_loadu_pd(head, x), factor);
+        _mm512_mask_storeu_pd(y, head, _mm512_add_pd(_mm512_maskz_loadu_pd(head, y), product));
+        t = 8 - into;
+    }
     for (; t + 8 <= count; t += 8) {
         const __m512d product = _mm512_mul_pd(_mm512_loadu_pd(x + t), factor);
         _mm512_storeu_pd(y + t, _mm512_add_pd(_mm512_loadu_pd(y + t), product));

@@ -13,6 +13,7 @@
 
 #include "blob_data.h"
 #include "fixed_state_calls.h"
+#include "frame/parallel_for.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
@@ -132,7 +133,8 @@ struct KmeansStep {
                   lacuna::ItemView(items.rows(), items.columns(), items.data(),
                                    items.mask(), 0),
                   1, lacuna::CentroidRule::mean},
-          workspace(problem, 'e', items.weights(), lacuna::ManyPath::sweep, ids.data()) {
+          workspace(problem, 'e', items.weights(), lacuna::ManyPath::sweep, ids.data(),
+                    lacuna::configured_thread_count()) {
         for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
         for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
     }

@@ -1,6 +1,7 @@
 #include "partition/kcluster.h"
 
 #include "partition/kcluster_passes.h"
+#include "partition/passes_side_by_side.h"
 
 #include <cstdint>
 #include <new>
@@ -21,7 +22,7 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
-                                     int* cluster_ids)
+                                     int* cluster_ids, std::size_t threads)
     : trial_ids(cluster_ids),
       measure(metric, weights, p.items.feature_count(), p.cluster_count, path),
       centroid_items(0, 0, nullptr, nullptr, p.items.transpose()) {
@@ -76,7 +77,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
     kcluster_start_pass(*this, p.cluster_count);
     ok_ = true;
-    take_threads(p);
+    take_threads(p, threads);
     // Stale own distances save renewing them on one thread; with a team the
     // renewals are split over it, and the proof of each step's fall, which
     // walks every item on one thread, would cost more than it saves.
@@ -87,13 +88,12 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
 }
 
-void KclusterWorkspace::take_threads(const KclusterProblem& p) {
+void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allowed) {
     // Threads only save time: whatever of them cannot be had, one thread
     // does the work.  The rank measures' one-pair scratch is not shared,
     // so they stay on one thread.
     const std::size_t threads =
-        part_count(static_cast<std::size_t>(p.items.item_count()),
-                   configured_thread_count(), kItemsPerThread);
+        part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
     if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
     // Each thread's distances on cache lines of their own: threads writing
     // to one line would take it from each other at every item.
@@ -164,7 +164,16 @@ Status kcluster(int cluster_count, int rows, int columns,
          !numbers_in_range(cluster_ids, item_count, cluster_count))) {
         return Status::bad_input;
     }
-    const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids);
+    const std::size_t threads = configured_thread_count();
+    if (passes > 1 && threads > 1) {
+        PassesSideBySide side_by_side(problem, metric, weights, path, threads);
+        if (side_by_side.ok()) {
+            for (int i = 0; i < item_count; ++i) cluster_ids[i] = 0;
+            *found = side_by_side.run(cluster_ids, error);
+            return Status::ok;
+        }
+    }
+    const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids, threads);
     if (!workspace.ok()) return Status::out_of_memory;
     // With several passes the best partition so far lives in cluster_ids.
     if (passes > 1) {

@@ -58,10 +58,9 @@ bool same_partition(const int* best, const int* current, int item_count,
     return true;
 }
 
-// Iterates one pass from the assignment in trial_ids until the total stops
-// falling or the assignment comes back to a saved one; returns the total
-// of the last step.
-double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
+}  // namespace
+
+double kcluster_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
@@ -95,6 +94,8 @@ double iterate_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
         previous = step.total;
     }
 }
+
+namespace {
 
 }  // namespace
 
@@ -469,26 +470,32 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
         if (p.passes != 0) {
             random_assignment(p.cluster_count, item_count, w.trial_ids);
         }
-        const double total = iterate_pass(p, w);
+        const double total = kcluster_pass(p, w);
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;
             return 1;
         }
-        if (pass == 0) {
-            copy_ids(cluster_ids, w.trial_ids, item_count);
-            *error = total;
-            found = 1;
-        } else if (same_partition(cluster_ids, w.trial_ids, item_count,
-                                  w.cluster_map, p.cluster_count)) {
-            found += 1;
-        } else if (total < *error) {
-            copy_ids(cluster_ids, w.trial_ids, item_count);
-            *error = total;
-            found = 1;
-        }
+        kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);
     } while (++pass < p.passes);
     return found;
+}
+
+void kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
+                         double total, int* cluster_ids, double* error, int* found) {
+    const int item_count = p.items.item_count();
+    if (pass == 0) {
+        copy_ids(cluster_ids, w.trial_ids, item_count);
+        *error = total;
+        *found = 1;
+    } else if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
+                              p.cluster_count)) {
+        *found += 1;
+    } else if (total < *error) {
+        copy_ids(cluster_ids, w.trial_ids, item_count);
+        *error = total;
+        *found = 1;
+    }
 }
 
 }  // namespace lacuna

@@ -34,8 +34,10 @@ struct KclusterProblem {
 // unused); median_scratch only for k-medians.
 class KclusterWorkspace {
 public:
+    // `threads`: how many the steps of a pass may split their items over.
     KclusterWorkspace(const KclusterProblem& problem, char metric,
-                      const double* weights, ManyPath path, int* cluster_ids);
+                      const double* weights, ManyPath path, int* cluster_ids,
+                      std::size_t threads);
 
     bool ok() const { return ok_; }
 
@@ -105,7 +107,7 @@ public:
     static constexpr int kItemsPerThread = 256;
 
 private:
-    void take_threads(const KclusterProblem& problem);
+    void take_threads(const KclusterProblem& problem, std::size_t threads);
     void take_member_lists(const KclusterProblem& problem);
     bool take_found(int item_count);
 
@@ -176,6 +178,18 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& problem,
 // cluster down to one item).
 double kcluster_exact_total(const KclusterProblem& problem,
                             const KclusterWorkspace& workspace);
+
+// Iterates one pass from the assignment in workspace.trial_ids until the
+// total stops falling or the assignment comes back to a saved one;
+// returns the total of the last step.
+double kcluster_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+
+// Takes the outcome of pass `pass` (its assignment in workspace.trial_ids,
+// its total) into the best partition so far: cluster_ids, its total in
+// *error and the number of passes that reached it in *found.  The passes
+// must be offered in their order, from 0.
+void kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+                         int pass, double total, int* cluster_ids, double* error, int* found);
 
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).

@@ -416,6 +416,17 @@ def run_table(lac, rows, threads, repeat):
         lac.set_threads(1)
 
 
+def python_blas():
+    """The BLAS numpy, scipy and scikit-learn call, as threadpoolctl finds it
+    (Debian's alternatives pick OpenBLAS where it is installed, the
+    reference BLAS otherwise)."""
+    if threadpoolctl is None:
+        return "unknown (no threadpoolctl)"
+    found = [f"{pool.get('internal_api')} {pool.get('version') or ''}".strip()
+             for pool in threadpoolctl.threadpool_info() if pool.get("user_api") == "blas"]
+    return ", ".join(found) if found else "none threadpoolctl knows (Debian's reference BLAS)"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -448,6 +459,7 @@ def main():
     print("Ratio = lacuna's time / the best peer's (below 1: lacuna is faster); "
           f"best of {options.repeat} run(s) each; lacuna through "
           + ("its Python package." if options.through == "package" else "ctypes."))
+    print(f"The Python peers' BLAS: {python_blas()}.")
     if missing:
         print("Not installed, skipped: " + ", ".join(missing))
     run_table(lac, rows, 1, options.repeat)

@@ -15,13 +15,19 @@ namespace {
 constexpr std::size_t kDrawn = 0;
 constexpr std::size_t kOffered = 1;
 
+// A workspace takes memory in proportion to the items (about 10 MB for
+// 100,000 items and 8 clusters): beyond this many, the threads left over
+// split the steps of each pass instead.
+constexpr std::size_t kMostWorkspaces = 16;
+
 }  // namespace
 
 PassesSideBySide::PassesSideBySide(const KclusterProblem& problem, char metric,
                                    const double* weights, ManyPath path, std::size_t threads)
     : problem_(problem) {
     const std::size_t passes = static_cast<std::size_t>(problem.passes);
-    const std::size_t wanted = threads < passes ? threads : passes;
+    std::size_t wanted = threads < passes ? threads : passes;
+    if (wanted > kMostWorkspaces) wanted = kMostWorkspaces;
     if (wanted < 2) return;
     workspaces_.reset(new (std::nothrow) std::unique_ptr<KclusterWorkspace>[wanted]);
     if (!workspaces_) return;

@@ -237,6 +237,12 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
                                                      double a, std::size_t count) {
     const __m256d factor = _mm256_set1_pd(a);
     std::size_t t = 0;
+    // Up to y's next 32-byte boundary one at a time, so that no vector
+    // access to y spans two cache lines.
+    const std::size_t into = (reinterpret_cast<std::uintptr_t>(y) / sizeof(double)) % 4;
+    if (into != 0 && count >= 4) {
+        for (; t < 4 - into; ++t) y[t] += x[t] * a;
+    }
     for (; t + 4 <= count; t += 4) {
         const __m256d product = _mm256_mul_pd(_mm256_loadu_pd(x + t), factor);
         _mm256_storeu_pd(y + t, _mm256_add_pd(_mm256_loadu_pd(y + t), product));

@@ -61,10 +61,11 @@ TEST(PassesSideBySide, GiveWhatThePassesOneByOneGive) {
         char method, metric;
     };
     // More passes than threads (each thread takes several), fewer (the
-    // threads left over split each pass's steps), and three well-parted
-    // blobs that most passes find alike.
+    // threads left over split each pass's steps), three well-parted blobs
+    // that most passes find alike, and the rank measures, whose scratch
+    // each workspace keeps for itself.
     const Case cases[] = {{25, 7, 5, 'a', 'e'}, {2, 7, 4, 'a', 'b'}, {9, 2, 6, 'm', 'c'},
-                          {12, 4, 3, 'a', 'e'}};
+                          {12, 4, 3, 'a', 'e'},  {6, 3, 4, 'a', 's'}, {5, 4, 3, 'm', 'k'}};
     bool repeated = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.passes << " passes, " << c.threads << " threads, "

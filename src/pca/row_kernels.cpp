@@ -253,46 +253,6 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
-// Four rows at a time are added into each vector of y while it is held
-// in a register: y is read and written once per four rows.
-__attribute__((target("avx2"))) void add_scaled_rows_avx2(double* y,
-                                                          const double* const* rows,
-                                                          std::size_t row_count,
-                                                          std::size_t offset,
-                                                          const double* a,
-                                                          std::size_t count) {
-    std::size_t k = 0;
-    for (; k + 4 <= row_count; k += 4) {
-        const double* x0 = rows[k] + offset;
-        const double* x1 = rows[k + 1] + offset;
-        const double* x2 = rows[k + 2] + offset;
-        const double* x3 = rows[k + 3] + offset;
-        const __m256d a0 = _mm256_set1_pd(a[k]);
-        const __m256d a1 = _mm256_set1_pd(a[k + 1]);
-        const __m256d a2 = _mm256_set1_pd(a[k + 2]);
-        const __m256d a3 = _mm256_set1_pd(a[k + 3]);
-        std::size_t t = 0;
-        for (; t + 4 <= count; t += 4) {
-            __m256d v = _mm256_loadu_pd(y + t);
-            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x0 + t), a0));
-            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x1 + t), a1));
-            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x2 + t), a2));
-            v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_loadu_pd(x3 + t), a3));
-            _mm256_storeu_pd(y + t, v);
-        }
-        for (; t < count; ++t) {
-            double v = y[t];
-            v += x0[t] * a[k];
-            v += x1[t] * a[k + 1];
-            v += x2[t] * a[k + 2];
-            v += x3[t] * a[k + 3];
-            y[t] = v;
-        }
-    }
-    _mm256_zeroupper();
-    for (; k < row_count; ++k) add_scaled_avx2(y, rows[k] + offset, a[k], count);
-}
-
 namespace avx2_lanes {
 struct Lanes {
     using V = __m256d;
@@ -303,10 +263,16 @@ struct Lanes {
     LACUNA_AVX2_INLINE static void rotate(V& p, V& q, V ct, V st) {
         rotate_lanes(p, q, ct, st);
     }
+    LACUNA_AVX2_INLINE static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    LACUNA_AVX2_INLINE static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     LACUNA_AVX2_INLINE static void finish() { _mm256_zeroupper(); }
+    static void add_scaled(double* y, const double* x, double a, std::size_t count) {
+        add_scaled_avx2(y, x, a, count);
+    }
 };
 #define LACUNA_LANES __attribute__((target("avx2")))
 #include "pca/rotate_across_body.inc"
+#include "pca/add_scaled_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx2_lanes
 
@@ -502,45 +468,6 @@ __attribute__((target("avx512f"))) void add_scaled_avx512(double* y, const doubl
     _mm256_zeroupper();
 }
 
-__attribute__((target("avx512f"))) void add_scaled_rows_avx512(double* y,
-                                                               const double* const* rows,
-                                                               std::size_t row_count,
-                                                               std::size_t offset,
-                                                               const double* a,
-                                                               std::size_t count) {
-    std::size_t k = 0;
-    for (; k + 4 <= row_count; k += 4) {
-        const double* x0 = rows[k] + offset;
-        const double* x1 = rows[k + 1] + offset;
-        const double* x2 = rows[k + 2] + offset;
-        const double* x3 = rows[k + 3] + offset;
-        const __m512d a0 = _mm512_set1_pd(a[k]);
-        const __m512d a1 = _mm512_set1_pd(a[k + 1]);
-        const __m512d a2 = _mm512_set1_pd(a[k + 2]);
-        const __m512d a3 = _mm512_set1_pd(a[k + 3]);
-        std::size_t t = 0;
-        for (; t + 8 <= count; t += 8) {
-            __m512d v = _mm512_loadu_pd(y + t);
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x0 + t), a0));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x1 + t), a1));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x2 + t), a2));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_loadu_pd(x3 + t), a3));
-            _mm512_storeu_pd(y + t, v);
-        }
-        if (t < count) {
-            const __mmask8 left = static_cast<__mmask8>((1u << (count - t)) - 1);
-            __m512d v = _mm512_maskz_loadu_pd(left, y + t);
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x0 + t), a0));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x1 + t), a1));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x2 + t), a2));
-            v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_maskz_loadu_pd(left, x3 + t), a3));
-            _mm512_mask_storeu_pd(y + t, left, v);
-        }
-    }
-    _mm256_zeroupper();
-    for (; k < row_count; ++k) add_scaled_avx512(y, rows[k] + offset, a[k], count);
-}
-
 namespace avx512_lanes {
 struct Lanes {
     using V = __m512d;
@@ -553,10 +480,16 @@ struct Lanes {
         p = _mm512_sub_pd(_mm512_mul_pd(q, ct), _mm512_mul_pd(p, st));
         q = out;
     }
+    LACUNA_AVX512_INLINE static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    LACUNA_AVX512_INLINE static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
     LACUNA_AVX512_INLINE static void finish() { _mm256_zeroupper(); }
+    static void add_scaled(double* y, const double* x, double a, std::size_t count) {
+        add_scaled_avx512(y, x, a, count);
+    }
 };
 #define LACUNA_LANES __attribute__((target("avx512f")))
 #include "pca/rotate_across_body.inc"
+#include "pca/add_scaled_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx512_lanes
 
@@ -584,13 +517,13 @@ constexpr RowKernels kScalar{add_scaled_scalar, add_scaled_rows_scalar, dot_prod
 constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, dot_products_scalar,
                            sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, add_scaled_rows_avx2, dot_products_avx2,
+constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::add_scaled_rows, dot_products_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 // The sums across rows and the rotations along rows keep their AVX2 form:
 // they turn four rows at a time through the lanes, which eight-wide lanes
 // would not make cheaper.
-constexpr RowKernels kAvx512{add_scaled_avx512, add_scaled_rows_avx512, dot_products_avx2,
+constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, dot_products_avx2,
                              avx512_lanes::rotate_across_rows, rotate_along_rows_avx2};
 #endif
 

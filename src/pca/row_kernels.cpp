@@ -493,6 +493,97 @@ struct Lanes {
 #undef LACUNA_LANES
 }  // namespace avx512_lanes
 
+// GCC 12's AVX-512 intrinsics pass an undefined vector as the merge source
+// they never use, which -Wmaybe-uninitialized takes for a real read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Positions at .. at + 3 of row q, then of row q + 4.
+LACUNA_AVX512_INLINE __m512d rows_and_fourth_after(const double* const* group, std::size_t q,
+                                                   std::size_t at) {
+    return _mm512_insertf64x4(_mm512_zextpd256_pd512(_mm256_loadu_pd(group[q] + at)),
+                              _mm256_loadu_pd(group[q + 4] + at), 1);
+}
+
+// The sums of 8 * kGroups rows, one row to a lane of kGroups accumulators,
+// each lane adding its products in increasing t as the scalar sum does.
+// Four positions of rows q and q + 4 share a vector; two unpacks and two
+// permutes per four such vectors then give one position of eight rows to
+// a vector.
+template <std::size_t kGroups>
+LACUNA_AVX512_INLINE void dot_products_lanes8(const double* const* rows, std::size_t offset,
+                                              const double* x, std::size_t count,
+                                              double* sums) {
+    // Elements of (first, second): 0-7 the first's, 8-15 the second's.
+    const __m512i even = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+    const __m512i odd = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+    __m512d acc[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) acc[g] = _mm512_setzero_pd();
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        const __m512d x0 = _mm512_set1_pd(x[t]);
+        const __m512d x1 = _mm512_set1_pd(x[t + 1]);
+        const __m512d x2 = _mm512_set1_pd(x[t + 2]);
+        const __m512d x3 = _mm512_set1_pd(x[t + 3]);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const double* const* group = rows + 8 * g;
+            const std::size_t at = offset + t;
+            const __m512d a0 = rows_and_fourth_after(group, 0, at);
+            const __m512d a1 = rows_and_fourth_after(group, 1, at);
+            const __m512d a2 = rows_and_fourth_after(group, 2, at);
+            const __m512d a3 = rows_and_fourth_after(group, 3, at);
+            const __m512d u0 = _mm512_unpacklo_pd(a0, a1);
+            const __m512d u1 = _mm512_unpackhi_pd(a0, a1);
+            const __m512d u2 = _mm512_unpacklo_pd(a2, a3);
+            const __m512d u3 = _mm512_unpackhi_pd(a2, a3);
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(_mm512_permutex2var_pd(u0, even, u2), x0));
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(_mm512_permutex2var_pd(u1, even, u3), x1));
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(_mm512_permutex2var_pd(u0, odd, u2), x2));
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(_mm512_permutex2var_pd(u1, odd, u3), x3));
+        }
+    }
+    for (; t < count; ++t) {
+        const __m512d xt = _mm512_set1_pd(x[t]);
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const double* const* group = rows + 8 * g;
+            const std::size_t at = offset + t;
+            const __m512d a = _mm512_set_pd(group[7][at], group[6][at], group[5][at], group[4][at],
+                                            group[3][at], group[2][at], group[1][at], group[0][at]);
+            acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(a, xt));
+        }
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) _mm512_storeu_pd(sums + 8 * g, acc[g]);
+}
+
+__attribute__((target("avx512f"))) void dot_products_avx512(const double* const* rows,
+                                                            std::size_t row_count,
+                                                            std::size_t offset, const double* x,
+                                                            std::size_t count, double* sums) {
+    std::size_t q = 0;
+    for (; q + 16 <= row_count; q += 16) {
+        dot_products_lanes8<2>(rows + q, offset, x, count, sums + q);
+    }
+    // The last rows, fewer than sixteen, in lanes too, the missing rows
+    // standing in as copies of the first one.
+    const std::size_t left = row_count - q;
+    if (left != 0) {
+        const double* padded[16];
+        double padded_sums[16];
+        const std::size_t width = left > 8 ? 16 : 8;
+        for (std::size_t r = 0; r < width; ++r) padded[r] = rows[q + (r < left ? r : 0)];
+        if (width == 16) {
+            dot_products_lanes8<2>(padded, offset, x, count, padded_sums);
+        } else {
+            dot_products_lanes8<1>(padded, offset, x, count, padded_sums);
+        }
+        for (std::size_t r = 0; r < left; ++r) sums[q + r] = padded_sums[r];
+    }
+    _mm256_zeroupper();
+}
+
+#pragma GCC diagnostic pop
+
 #undef LACUNA_AVX512_INLINE
 
 bool processor_has_avx2() {
@@ -523,7 +614,7 @@ constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::add_scaled_rows, dot_pro
 // The sums across rows and the rotations along rows keep their AVX2 form:
 // they turn four rows at a time through the lanes, which eight-wide lanes
 // would not make cheaper.
-constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, dot_products_avx2,
+constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, dot_products_avx512,
                              avx512_lanes::rotate_across_rows, rotate_along_rows_avx2};
 #endif
 

@@ -97,10 +97,6 @@ double kcluster_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
 
 namespace {
 
-}  // namespace
-
-namespace {
-
 // Item i's distances to every centroid, into d: from the packed centroids
 // where they are packed (through `probe` on a thread of the team, null on
 // the calling thread), a NaN taken from the one-pair measure.

@@ -337,6 +337,19 @@ def workloads(scale):
                      [python_peer("scikit-learn KMeans lloyd", sklearn_cluster, kmeans_peer),
                       r_peer("R kmeans Hartigan-Wong", "stats",
                              f"kmeans(x, {clusters}, nstart = 10, iter.max = 100)")]))
+    # The row above again with the peers held to lacuna's stopping rule:
+    # random starts iterated until the assignment no longer changes
+    # (scikit-learn's tolerance 0, R's Lloyd), the same work per start.
+    def kmeans_stable_peer(x):
+        return lambda: sklearn_cluster.KMeans(n_clusters=8, n_init=10, init="random", tol=0.0,
+                                              max_iter=100000, algorithm="lloyd").fit(x)
+    rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, peers to a stable assignment",
+                 lambda: blobs(n(100000), 20, 8, 3),
+                 lambda lac, x: lac.kmeans(x, 8, 10),
+                 [python_peer("scikit-learn KMeans lloyd random tol=0", sklearn_cluster,
+                              kmeans_stable_peer),
+                  r_peer("R kmeans Lloyd", "stats",
+                         "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')")]))
     rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours 10 starts)",
                  lambda: blobs(n(4000), 20, 8, 4),
                  lambda lac, x: lac.kmedoids(x, 8, 10),

@@ -467,10 +467,32 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
     };
     int group[kSweptTogether];
     int gathered = 0;
+    const LaneSet lanes = active_lane_set();
     const auto sweep_group = [&] {
         double* rows[kSweptTogether];
         if (sweep_complete(static_cast<const int*>(group), gathered, rows)) {
-            for (int q = 0; q < gathered; ++q) settle(group[q], rows[q]);
+            if (gathered < kSweptTogether) {
+                for (int q = 0; q < gathered; ++q) settle(group[q], rows[q]);
+                gathered = 0;
+                return;
+            }
+            // A full group's searches side by side; every item of it is
+            // complete.
+            static_assert(kSweptTogether == 4);
+            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
+            Nearest found[4];
+            nearest_of_four(rows, own, cluster_count_, found, lanes);
+            for (int q = 0; q < kSweptTogether; ++q) {
+                const auto item = static_cast<std::size_t>(group[q]);
+                if (!blind) {
+                    float* const bound = bound_row(item);
+                    store_bounds(rows[q], bound);
+                    keep_own(group[q], own[q], rows[q][own[q]]);
+                    keep_others(group[q], own[q], bound);
+                }
+                nearest[item] = found[q].centroid;
+                best[item] = found[q].distance;
+            }
         } else {
             for (int q = 0; q < gathered; ++q) {
                 sweep_all(group[q], d, true);

@@ -1,6 +1,8 @@
 // The reassignment rule of k-means and k-medians for one item.
 #pragma once
 
+#include "numeric/lane_set.h"
+
 namespace lacuna {
 
 // The centroid an item moves to when it is visited, and that distance: its
@@ -22,5 +24,12 @@ inline Nearest nearest_centroid(const double* d, int own, int cluster_count) {
     }
     return {nearest, best};
 }
+
+// nearest_centroid for four items at once, item u's distances at
+// distances[u] and its own centroid own[u], into found[u]: under AVX2 the
+// items share the lanes of one vector, each making its own comparisons in
+// the order above, so the four chains of comparisons overlap.
+void nearest_of_four(const double* const distances[4], const int own[4], int cluster_count,
+                     Nearest found[4], LaneSet lanes);
 
 }  // namespace lacuna

@@ -194,7 +194,9 @@ private:
     template <class SweepAll>
     Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
     // The bounds and own distance of complete item i from its distances d
-    // to every centroid; where it moves.
+    // to every centroid.
+    void keep_swept(int i, int own, float* bound, const double* d) const;
+    // The same, and where it moves.
     Nearest settle_swept(int i, int own, float* bound, const double* d) const;
     // bound[j] = stored_bound(d[j], j) for every centroid.
     void store_bounds(const double* d, float* bound) const;
@@ -436,11 +438,15 @@ void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centro
     }
 }
 
-inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
-                                            const double* d) const {
+inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) const {
     store_bounds(d, bound);
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
+}
+
+inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
+                                            const double* d) const {
+    keep_swept(i, own, bound, d);
     return nearest_centroid(d, own, cluster_count_);
 }
 
@@ -484,12 +490,7 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
             nearest_of_four(rows, own, cluster_count_, found, lanes);
             for (int q = 0; q < kSweptTogether; ++q) {
                 const auto item = static_cast<std::size_t>(group[q]);
-                if (!blind) {
-                    float* const bound = bound_row(item);
-                    store_bounds(rows[q], bound);
-                    keep_own(group[q], own[q], rows[q][own[q]]);
-                    keep_others(group[q], own[q], bound);
-                }
+                if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);
                 nearest[item] = found[q].centroid;
                 best[item] = found[q].distance;
             }

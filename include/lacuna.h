@@ -26,8 +26,8 @@
 
 /* Version of this header: major * 10000 + minor * 100 + patch.  The exports
  * below "Version 1.1" need a library whose CLibVersion() is at least
- * 10100. */
-#define LACUNA_VERSION 10100
+ * 10100, those below "Version 1.2" at least 10200. */
+#define LACUNA_VERSION 10200
 
 #if defined(_WIN32)
 #define LACUNA_API __declspec(dllexport)
@@ -244,7 +244,7 @@ LACUNA_API int CLibPca(int rows, int columns, double **data,
  * ------------------------------------------------------------------------ */
 
 /* The version of the loaded library, major * 10000 + minor * 100 + patch
- * (10100 for 1.1.0; compare with LACUNA_VERSION).
+ * (10200 for 1.2.0; compare with LACUNA_VERSION).
  * Returns: the version number. */
 LACUNA_API int CLibVersion(void);
 
@@ -358,6 +358,21 @@ LACUNA_API void CLibSetthreads(int count);
 /* The current thread setting (1 unless CLibSetthreads asked for more).
  * Returns: the count, at least 1. */
 LACUNA_API int CLibGetthreads(void);
+
+/* ------------------------------------------------------------------------
+ * Version 1.2: exports added beside the ten and the 1.1 exports, which are
+ * unchanged.  Same conventions.
+ * ------------------------------------------------------------------------ */
+
+/* -- 1.2: k-means starts and the assignment of new items -- */
+
+/* -- 1.2: k-medoids by PAM -- */
+
+/* -- 1.2: linkages and leaf order -- */
+
+/* -- 1.2: validity indices -- */
+
+/* -- 1.2: principal components with missing values -- */
 
 #ifdef __cplusplus
 }

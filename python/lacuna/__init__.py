@@ -54,7 +54,7 @@ from .pca import PCAResult, pca
 from .som import SOMResult, som
 from .tree import Tree, tree, tree_from_distances
 
-__version__ = "1.1.0"
+__version__ = "1.2.0"
 
 
 def library_version():

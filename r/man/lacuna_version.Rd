@@ -3,7 +3,7 @@
 \title{Version of the Loaded Library}
 \description{The version of the lacuna shared library the package loaded.}
 \usage{lacuna_version()}
-\value{A \code{numeric_version}, e.g. \code{1.1.0}.}
+\value{A \code{numeric_version}, e.g. \code{1.2.0}.}
 \examples{
 lacuna_version()
 lacuna_version() >= "1.1"

@@ -19,4 +19,4 @@ any_function lacuna_exports_for_c99_check[] = {
 };
 
 int adjust_options_are_four_ints[sizeof(AdjustOptions) == 4 * sizeof(int) ? 1 : -1];
-int version_is_1_1_0[LACUNA_VERSION == 10100 ? 1 : -1];
+int version_is_1_2_0[LACUNA_VERSION == 10200 ? 1 : -1];

@@ -23,7 +23,7 @@ State read_state() {
 }
 
 TEST(VersionExport, LibraryAndHeaderSayOnePointOne) {
-    EXPECT_EQ(CLibVersion(), 10100);
+    EXPECT_EQ(CLibVersion(), 10200);
     EXPECT_EQ(CLibVersion(), LACUNA_VERSION);
 }
 

@@ -201,12 +201,11 @@ def drop_empty(table, drop, log2=False):
     keep_rows = np.setdiff1d(np.arange(len(table.item_names)), rows)
     keep_columns = np.setdiff1d(np.arange(len(table.feature_names)), columns)
     report = []
-    if rows.size:
-        report.append(f"{rows.size} row{'s' if rows.size > 1 else ''} ("
-                      + ", ".join(repr(table.item_names[i]) for i in rows) + ")")
-    if columns.size:
-        report.append(f"{columns.size} column{'s' if columns.size > 1 else ''} ("
-                      + ", ".join(repr(table.feature_names[i]) for i in columns) + ")")
+    for indices, names, what in ((rows, table.item_names, "row"),
+                                 (columns, table.feature_names, "column")):
+        if indices.size:
+            report.append(f"{what}{'s' if indices.size > 1 else ''} "
+                          + ", ".join(repr(names[i]) for i in indices))
     out = Table(table.path, [table.item_names[i] for i in keep_rows],
                 [table.feature_names[i] for i in keep_columns],
                 table.values[np.ix_(keep_rows, keep_columns)], table.item_header)

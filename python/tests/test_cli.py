@@ -278,7 +278,7 @@ def test_empty_rows_and_columns_are_left_out_when_asked(capsys, tmp_path):
     path = write(tmp_path, "gaps.tsv", "name\ta\tb\tc\nx\t1\t\t2\ny\t\t\t\nz\t3\t\t4\nw\t5\t\t1\n")
     status, stdout, stderr = run(capsys, "tree", path, "--drop-empty")
     assert status == 0
-    assert "left out, having no value: 1 row ('y') and 1 column ('b')" in stderr
+    assert "left out, having no value: row 'y' and column 'b'\n" in stderr
     header, rows = table(stdout)
     assert {r[6] for r in rows} | {r[7] for r in rows} == {"", "x", "z", "w"}
     same = write(tmp_path, "same.tsv", "name\ta\tc\nx\t1\t2\nz\t3\t4\nw\t5\t1\n")

@@ -1,9 +1,11 @@
 """The command line: ``python3 -m lacuna COMMAND FILE [options]``.
 
 Reads a TSV or CSV table (header of feature names, first column of item
-names, empty/NA/NaN cells missing), runs one analysis and writes TSV to
-stdout or to --out.  Bad input gets one line on stderr and exit status 2;
-files are written whole or not at all.
+names, empty/NA/NaN cells missing; '-' is stdin), runs one analysis and
+writes TSV to stdout or to --out.  Bad input gets one line on stderr and
+exit status 2; outputs are checked before the work and written together
+once it has succeeded, regular files whole or not at all, other targets
+(FIFOs, devices, /dev/stdout) through in place (see _files).
 """
 import argparse
 import contextlib

@@ -96,6 +96,8 @@ def classify(path, label):
         return Target(path, label, "stream", path if descriptor else os.path.realpath(path))
     if descriptor:
         raise OutputError(f"{label}: no such open file")
+    if status is not None and not os.access(path, os.W_OK):
+        raise OutputError(f"{label}: the file is read-only")
     real = os.path.realpath(path)  # a dangling link: the file it names is created
     folder = os.path.dirname(real)
     if not os.path.isdir(folder):

@@ -332,11 +332,17 @@ def test_outputs_are_checked_before_anything_is_written(tmp_path):
         (["--out", "folder"], "--out folder: is a folder"),
         (["--out", "none/a.tsv"], "--out none/a.tsv: no folder none"),
     ]
+    if os.geteuid() != 0:  # root may write anywhere
+        os.mkdir(tmp_path / "locked", 0o555)
+        os.symlink("/proc/version", tmp_path / "read-only.tsv")
+        cases += [(["--out", "locked/a.tsv"], "--out locked/a.tsv: cannot create files in"),
+                  (["--out", "read-only.tsv"], "--out read-only.tsv: the file is read-only")]
+    before = _files_in(tmp_path)
     for options, message in cases:
         done = _module("kmeans", IRIS, "-k", 2, "--seed", 1, *options, cwd=tmp_path)
         assert done.returncode == 2 and done.stdout == "", options
         assert len(done.stderr.splitlines()) == 1 and message in done.stderr, done.stderr
-        assert _files_in(tmp_path) == ["folder", "link.tsv"]
+        assert _files_in(tmp_path) == before
 
 
 def test_non_regular_targets_are_written_through(tmp_path):

@@ -30,6 +30,9 @@ class _Parser(argparse.ArgumentParser):
         raise InputError(f"{message} (see {self.prog} --help)")
 
 
+_INT_MAX = 2**31 - 1
+
+
 def _positive(text):
     try:
         value = int(text)
@@ -40,9 +43,6 @@ def _positive(text):
     if value > _INT_MAX:
         raise argparse.ArgumentTypeError(f"{text} is more than the library takes ({_INT_MAX})")
     return value
-
-
-_INT_MAX = 2**31 - 1
 
 
 def _finite(text):
@@ -67,7 +67,8 @@ def _number(text):
 
 
 def _common(parser, metric=True, items=True):
-    parser.add_argument("file", help="TSV or CSV table ('-' reads stdin): header row of "
+    parser.add_argument("file", help="TSV or CSV table ('-' reads stdin, tab-separated "
+                        "unless --sep says otherwise): header row of "
                         "feature names, first column of item names; empty, NA and NaN cells "
                         "are missing")
     names = parser.add_mutually_exclusive_group()
@@ -580,7 +581,7 @@ def main(argv=None):
             try:
                 args.run(args, table, outputs, lacuna)
             except ValueError as exc:
-                raise InputError(f"{args.file}: {exc}") from None
+                raise InputError(f"{table.path}: {exc}") from None
         outputs.write()
         for note in args.notes:
             print(note, file=sys.stderr)

@@ -54,6 +54,8 @@ def _stat(path, follow=True):
 
 
 def _stdout_stat():
+    if sys.stdout is None:
+        return None  # started with fd 1 closed: whatever holds fd 1 now is not stdout
     try:
         return os.fstat(1)
     except OSError:
@@ -69,7 +71,7 @@ def _names_a_descriptor(path):
 
 def stdout_closed():
     """Whether there is no stdout to write to (started with fd 1 closed)."""
-    return sys.stdout is None or _stdout_stat() is None
+    return _stdout_stat() is None
 
 
 def _identity(status):

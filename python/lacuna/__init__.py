@@ -45,6 +45,7 @@ except ImportError as _error:
     raise
 
 from . import _codes as metrics
+from ._checks import EmptyDropped
 from ._library import version as _version
 from ._session import available_cores, get_random_state, seed_to_state, set_random_state
 from .distances import adjust, cluster_distance, distance_matrix, item_weights
@@ -68,4 +69,5 @@ __all__ = [
     "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
     "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
+    "EmptyDropped",
 ]

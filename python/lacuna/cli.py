@@ -1,9 +1,11 @@
 """The command line: ``python3 -m lacuna COMMAND FILE [options]``.
 
 Reads a TSV or CSV table (header of feature names, first column of item
-names, empty/NA/NaN cells missing), runs one analysis and writes TSV to
-stdout or to --out.  Bad input gets one line on stderr and exit status 2;
-files are written whole or not at all.
+names, empty/NA/NaN cells missing; '-' is stdin), runs one analysis and
+writes TSV to stdout or to --out.  Bad input gets one line on stderr and
+exit status 2; outputs are checked before the work and written together
+once it has succeeded, regular files whole or not at all, other targets
+(FIFOs, devices, /dev/stdout) through in place (see _files).
 """
 import argparse
 import contextlib
@@ -15,8 +17,8 @@ import time
 import numpy as np
 
 from . import _codes
-from ._files import write_atomically
-from ._table import InputError, read_labels, read_table, separator_for, tsv
+from . import _files
+from ._table import InputError, drop_empty, read_labels, read_table, separator_for, tsv
 
 PROGRAM = "lacuna"
 
@@ -28,6 +30,9 @@ class _Parser(argparse.ArgumentParser):
         raise InputError(f"{message} (see {self.prog} --help)")
 
 
+_INT_MAX = 2**31 - 1
+
+
 def _positive(text):
     try:
         value = int(text)
@@ -35,6 +40,22 @@ def _positive(text):
         raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
     if value < 1:
         raise argparse.ArgumentTypeError(f"{text} must be at least 1")
+    if value > _INT_MAX:
+        raise argparse.ArgumentTypeError(f"{text} is more than the library takes ({_INT_MAX})")
+    return value
+
+
+def _finite(text):
+    value = _number(text)
+    if not np.isfinite(value):
+        raise argparse.ArgumentTypeError(f"{text!r} is not a finite number")
+    return value
+
+
+def _above_zero(text):
+    value = _finite(text)
+    if not value > 0:
+        raise argparse.ArgumentTypeError(f"{text} must be more than 0")
     return value
 
 
@@ -46,8 +67,19 @@ def _number(text):
 
 
 def _common(parser, metric=True, items=True):
-    parser.add_argument("file", help="TSV or CSV table: header row of feature names, "
-                        "first column of item names; empty, NA and NaN cells are missing")
+    parser.add_argument("file", help="TSV or CSV table ('-' reads stdin, tab-separated "
+                        "unless --sep says otherwise): header row of "
+                        "feature names, first column of item names; empty, NA and NaN cells "
+                        "are missing")
+    names = parser.add_mutually_exclusive_group()
+    names.add_argument("--row-names", dest="row_names", action="store_const", const=True,
+                       help="the first column names the items (the default when its header "
+                       "is empty, 'name', 'id' or the like, or when it holds text)")
+    names.add_argument("--no-row-names", dest="row_names", action="store_const", const=False,
+                       help="every column is data; the items are named 1, 2, ...")
+    parser.add_argument("--drop-empty", action="store_true",
+                        help="leave out rows and columns with no value (and say which); "
+                        "by default they are refused")
     parser.add_argument("--sep", help="cell separator (default: ',' for .csv, else tab); "
                         "'tab', 'comma' or one character")
     parser.add_argument("--out", metavar="FILE", help="write the main table here (default stdout)")
@@ -77,12 +109,25 @@ def _picture(parser, what):
     parser.add_argument("--picture", metavar="FILE", help=f"draw {what} into FILE.png or FILE.svg")
 
 
+class _Version(argparse.Action):
+    """--version: the package's and the loaded library's versions."""
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        import lacuna
+        library = ".".join(str(part) for part in lacuna.library_version())
+        print(f"{PROGRAM} {lacuna.__version__} (library liblacuna {library}, "
+              f"{lacuna.LIBRARY_PATH})")
+        parser.exit()
+
+
 def build_parser():
     parser = _Parser(prog=PROGRAM, description="Clustering, self-organising maps and "
                      "principal components of a data table with missing values.",
                      epilog="example: lacuna tree data/votes_repub.tsv --metric pearson "
                      "--clusters 4 --labels clusters.tsv --picture heatmap.png; "
                      "lacuna COMMAND --help for each command's options")
+    parser.add_argument("--version", action=_Version, nargs=0,
+                        help="print the package's and the library's versions")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
 
@@ -125,7 +170,8 @@ def build_parser():
                               "Self-organising map; writes each item's cell (x, y).")
     _common(sub)
     sub.add_argument("--grid", type=_positive, nargs=2, default=(4, 4), metavar=("X", "Y"))
-    sub.add_argument("--tau", type=_number, default=0.02, help="initial learning rate (0.02)")
+    sub.add_argument("--tau", type=_above_zero, default=0.02,
+                     help="initial learning rate (0.02)")
     sub.add_argument("--iterations", type=_positive, default=10000)
     sub.add_argument("--cells", metavar="FILE", help="write the cell vectors here")
     sub.add_argument("--component", help="feature of the component plane in the picture")
@@ -159,9 +205,9 @@ def build_parser():
     sub = commands.add_parser("weights", help="item weights", description=
                               "One weight per item, smaller where items crowd.")
     _common(sub)
-    sub.add_argument("--cutoff", type=_number, required=True,
+    sub.add_argument("--cutoff", type=_finite, required=True,
                      help="distance below which an item counts as a neighbour")
-    sub.add_argument("--exponent", type=_number, default=1.0)
+    sub.add_argument("--exponent", type=_finite, default=1.0)
     sub.set_defaults(run=_run_weights)
     return parser
 
@@ -197,10 +243,12 @@ def _elapsed(label):
 
 
 class _Outputs:
-    """Everything a command writes, kept until the analysis has succeeded."""
+    """Everything a command writes, kept until the analysis has succeeded,
+    then written together (see _files.commit)."""
 
-    def __init__(self):
-        self.files = []   # (path, bytes or figure)
+    def __init__(self, labels=None):
+        self.files = []   # (path, text or figure)
+        self.labels = labels or {}
 
     def table(self, path, text):
         self.files.append((path, text))
@@ -209,19 +257,33 @@ class _Outputs:
         self.files.append((path, figure))
 
     def write(self):
-        from .pictures import save
+        items = []
         for path, content in self.files:
-            if path is None or path == "-":
-                sys.stdout.write(content)
-                sys.stdout.flush()
-            elif isinstance(content, str):
-                write_atomically(path, lambda out, c=content: out.write(c.encode()))
+            if isinstance(content, str):
+                data = content.encode()
             else:
-                save(content, path)
+                import io
+                from .pictures import picture_format
+                buffer = io.BytesIO()
+                content.savefig(buffer, format=picture_format(path), dpi=100)
+                data = buffer.getvalue()
+            items.append((path, data))
+        labels = [self.labels.get(path, "the main table" if path is None else path)
+                  for path, _ in items]
+        try:
+            targets = _files.plan([(path, label) for (path, _), label in zip(items, labels)])
+        except _files.OutputError as exc:
+            raise InputError(str(exc)) from None
+        _files.commit([(target, data) for target, (_, data) in zip(targets, items)])
+
+
+_OUTPUT_OPTIONS = ("out", "centroids", "newick", "labels", "cells", "loadings", "variance",
+                   "picture", "dendrogram")
 
 
 def _check_outputs(args):
-    """Refuse unwritable picture names before the work starts."""
+    """Refuse outputs that cannot be written before the work starts (see
+    _files.plan); returns the label of each path for messages."""
     for option in ("picture", "dendrogram"):
         if not getattr(args, option, None):
             continue
@@ -234,13 +296,15 @@ def _check_outputs(args):
             import matplotlib  # noqa: F401
         except ImportError:
             raise InputError("--picture needs matplotlib (Debian: python3-matplotlib)") from None
-    for option in ("out", "centroids", "newick", "labels", "cells", "loadings", "variance",
-                   "picture", "dendrogram"):
-        path = getattr(args, option, None)
-        if path and path != "-":
-            folder = os.path.dirname(os.path.abspath(path))
-            if not os.path.isdir(folder):
-                raise InputError(f"--{option} {path}: no folder {folder}")
+    given = [(getattr(args, option), f"--{option} {getattr(args, option)}")
+             for option in _OUTPUT_OPTIONS if getattr(args, option, None)]
+    if hasattr(args, "out") and args.out is None:
+        given.insert(0, (None, "the main table"))
+    try:
+        _files.plan(given)
+    except _files.OutputError as exc:
+        raise InputError(str(exc)) from None
+    return {path: label for path, label in given}
 
 
 def _codes_of(args):
@@ -503,17 +567,21 @@ def main(argv=None):
         args = parser.parse_args(argv)
         command = f"{PROGRAM} {args.command}"
         _codes_of(args)
-        _check_outputs(args)
+        labels = _check_outputs(args)
         separator_for(args.file, args.sep)
-        table = read_table(args.file, args.sep)
+        table = read_table(args.file, args.sep, args.row_names)
+        table, dropped = drop_empty(table, args.drop_empty, getattr(args, "log2", False))
+        if dropped:
+            print(f"{command}: left out, having no value: {' and '.join(dropped)}",
+                  file=sys.stderr)
         import lacuna
-        outputs = _Outputs()
+        outputs = _Outputs(labels)
         args.notes = []
         with _elapsed(command):
             try:
                 args.run(args, table, outputs, lacuna)
             except ValueError as exc:
-                raise InputError(f"{args.file}: {exc}") from None
+                raise InputError(f"{table.path}: {exc}") from None
         outputs.write()
         for note in args.notes:
             print(note, file=sys.stderr)
@@ -522,6 +590,9 @@ def main(argv=None):
         return 2
     except BrokenPipeError:
         raise
+    except _files.OutputError as exc:
+        print(f"{command}: {_one_line(exc)}", file=sys.stderr)
+        return 1
     except (MemoryError, RuntimeError, OSError) as exc:
         print(f"{command}: {_one_line(exc)}", file=sys.stderr)
         return 1
@@ -541,9 +612,12 @@ def entry():
     """Console-script entry: exit with main()'s status; a closed pipe is quiet."""
     try:
         status = main()
-        sys.stdout.flush()
+        if sys.stdout is not None:
+            sys.stdout.flush()
     except BrokenPipeError:
+        # The reader stopped: no message, and the status of a program the
+        # pipe's signal ended (nothing else of this call was written).
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, sys.stdout.fileno())
-        status = 0
+        status = 128 + 13
     sys.exit(status)

@@ -107,7 +107,7 @@ def _centroids_of(matrix, labels, k, code, row_adjust=None, column_adjust=None):
 def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weights=None,
              metric="e", axis=0, random_state=None, log2=False, center_rows=None,
              center_columns=None, normalize_rows=False, normalize_columns=False,
-             n_threads=None):
+             n_threads=None, drop_empty=False):
     """k-means or k-medians clustering with repeated random starts.
 
     Each pass starts from a random assignment with no empty cluster and
@@ -131,6 +131,7 @@ def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weig
 {seed}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -146,7 +147,7 @@ def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weig
     """
     code = _codes.code(method, _codes.CENTROID_METHODS, "k-cluster method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     n = call.item_count
     k = check_cluster_count(k, n)
     labels, library_passes = _start(initial, passes, n, k)
@@ -188,7 +189,7 @@ def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=Fa
     """
     code = _codes.code(method, _codes.CENTROID_METHODS, "centroid method")
     call = Call(data, mask, axis, None, None, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, empty=False)
     ids, k = check_labels(labels, call.item_count, k)
     if k < 1:
         raise ValueError("there are no clusters")
@@ -201,7 +202,8 @@ def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=Fa
 @fill
 def kmedoids(data, k, *, passes=10, initial=None, mask=None, weights=None, metric="e",
              axis=0, random_state=None, log2=False, center_rows=None, center_columns=None,
-             normalize_rows=False, normalize_columns=False, n_threads=None):
+             normalize_rows=False, normalize_columns=False, n_threads=None,
+             drop_empty=False):
     """k-medoids clustering on the distance matrix of the data.
 
     Parameters
@@ -218,6 +220,7 @@ def kmedoids(data, k, *, passes=10, initial=None, mask=None, weights=None, metri
 {seed}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -225,7 +228,7 @@ def kmedoids(data, k, *, passes=10, initial=None, mask=None, weights=None, metri
         labels, medoids, error, found, names.
     """
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     n = call.item_count
     call.require_items(2, "k-medoids")
     k = check_cluster_count(k, n)

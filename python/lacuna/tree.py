@@ -223,7 +223,7 @@ def _from_library(n, fill_tables, names, method, metric):
 @fill
 def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
          log2=False, center_rows=None, center_columns=None, normalize_rows=False,
-         normalize_columns=False, n_threads=None):
+         normalize_columns=False, n_threads=None, drop_empty=False):
     """Hierarchical clustering of the items.
 
     Parameters
@@ -238,6 +238,7 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
 {metric}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -247,7 +248,7 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
     """
     code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     call.require_items(2, "a tree")
     build = _library.export("CLibHierarchicalTree")
     with session(n_threads=n_threads):

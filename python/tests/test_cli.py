@@ -2,6 +2,7 @@
 import csv
 import os
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -184,6 +185,26 @@ def write(tmp_path, name, text):
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--picture", "out.jpg"], ["--picture", ".png"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["kmeans"], ["-k/--clusters"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["som", "--grid", "0", "2"], ["--grid", "at least 1"]),
+    ("name\ta\tb\nx\t1\tinf\ny\t3\t4\n", ["tree"],
+     ["line 2, column 3 ('b')", "'inf' is not a finite number"]),
+    ("name\ta\tb\nx\t1\t2\ny\t1e999\t4\n", ["tree"], ["line 3, column 2 ('a')", "'1e999'"]),
+    ("name,a,b\nx,1,2\ny,-Infinity,4\n", ["tree", "--sep", "comma"], ["line 3, column 2", "finite"]),
+    ("name\ta\tb\nx\t1\t2\ny\tNA\t\nz\t3\t4\n", ["tree"],
+     ["row 'y' (line 3) has no value", "--drop-empty"]),
+    ("name\ta\tb\nx\t1\t\ny\t2\tNaN\nz\t3\t\n", ["kmeans", "-k", 2],
+     ["column 'b' has no value", "--drop-empty"]),
+    ("name\ta\tb\nx\t1\t-2\ny\t-1\t0\nz\t3\t4\n", ["tree", "--log2"],
+     ["row 'y' (line 3) has no value after --log2"]),
+    ("name\ta\tb\nx\t\t\ny\t\t\n", ["tree", "--drop-empty"], ["no values"]),
+    ("x1\tx2\n1\t2\n3\t4\n", ["tree"],
+     ["first column ('x1') holds only numbers", "--row-names", "--no-row-names"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["som", "--tau", "-1"], ["--tau", "more than 0"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["som", "--tau", "nan"], ["--tau", "not a finite"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["som", "--tau", "inf"], ["--tau", "not a finite"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["kmeans", "-k", 1, "--passes", 2**31],
+     ["--passes", "more than the library takes"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["weights", "--cutoff", "inf"],
+     ["--cutoff", "not a finite"]),
 ])
 def test_bad_input_is_one_line_and_status_2(capsys, tmp_path, text, argv, expected):
     path = write(tmp_path, "bad.tsv", text)
@@ -193,7 +214,7 @@ def test_bad_input_is_one_line_and_status_2(capsys, tmp_path, text, argv, expect
     assert len(stderr.splitlines()) == 1, stderr
     for piece in expected:
         assert piece in stderr
-    if "line" in expected[0] or "the file" in expected[0] or "row" in expected[0]:
+    if any(word in expected[0] for word in ("line", "the file", "row", "column")):
         assert str(path) in stderr
 
 
@@ -251,3 +272,145 @@ def test_a_long_call_shows_its_elapsed_time_on_a_terminal(tmp_path):
     assert done.returncode == 0
     text = shown.decode()
     assert "\rlacuna som: 1 s" in text and "lacuna som: done in" in text
+
+
+def test_empty_rows_and_columns_are_left_out_when_asked(capsys, tmp_path):
+    path = write(tmp_path, "gaps.tsv", "name\ta\tb\tc\nx\t1\t\t2\ny\t\t\t\nz\t3\t\t4\nw\t5\t\t1\n")
+    status, stdout, stderr = run(capsys, "tree", path, "--drop-empty")
+    assert status == 0
+    assert "left out, having no value: row 'y' and column 'b'\n" in stderr
+    header, rows = table(stdout)
+    assert {r[6] for r in rows} | {r[7] for r in rows} == {"", "x", "z", "w"}
+    same = write(tmp_path, "same.tsv", "name\ta\tc\nx\t1\t2\nz\t3\t4\nw\t5\t1\n")
+    assert run(capsys, "tree", same)[1] == stdout
+
+
+@pytest.mark.parametrize("text, options, names, features", [
+    ("name\tp\tq\n1\t5\t6\n2\t7\t8\n", [], ["1", "2"], ["p", "q"]),
+    ("\tp\tq\n1\t5\t6\n2\t7\t8\n", [], ["1", "2"], ["p", "q"]),
+    ("p\tq\n1\t5\t6\n2\t7\t8\n", [], ["1", "2"], ["p", "q"]),            # R's write.table
+    ("key\tp\tq\nA\t5\t6\nB\t7\t8\n", [], ["A", "B"], ["p", "q"]),
+    ("o\tp\tq\n1\t5\t6\n2\t7\t8\n", ["--row-names"], ["1", "2"], ["p", "q"]),
+    ("o\tp\tq\n1\t5\t6\n2\t7\t8\n", ["--no-row-names"], ["1", "2"], ["o", "p", "q"]),
+    ("o\n1\n2\n", ["--no-row-names"], ["1", "2"], ["o"]),
+])
+def test_the_header_or_an_option_says_where_the_names_are(capsys, tmp_path, text, options,
+                                                          names, features):
+    path = write(tmp_path, "t.tsv", text)
+    status, stdout, stderr = run(capsys, "kmeans", path, "-k", 1, "--centroids",
+                                 tmp_path / "c.tsv", *options)
+    assert status == 0, stderr
+    assert [r[0] for r in table(stdout)[1]] == names
+    assert table(tmp_path / "c.tsv")[0][1:] == features
+
+
+def test_stdin_and_version():
+    with open(IRIS) as source:
+        from_stdin = _module("kmeans", "-", "-k", 3, "--seed", 5, stdin=source)
+    from_file = _module("kmeans", IRIS, "-k", 3, "--seed", 5)
+    assert from_stdin.returncode == 0 and from_stdin.stdout == from_file.stdout
+    version = _module("--version")
+    import lacuna
+    assert version.returncode == 0 and version.stdout.startswith(
+        f"lacuna {lacuna.__version__} (library liblacuna "
+        + ".".join(map(str, lacuna.library_version())))
+
+
+def _files_in(folder):
+    return sorted(os.listdir(folder))
+
+
+def test_outputs_are_checked_before_anything_is_written(tmp_path):
+    os.mkdir(tmp_path / "folder")
+    os.symlink("a.tsv", tmp_path / "link.tsv")
+    cases = [
+        (["--out", "a.tsv", "--centroids", "a.tsv"], "--centroids a.tsv: the same file as --out a.tsv"),
+        (["--out", "a.tsv", "--centroids", "./folder/../a.tsv"], "--centroids ./folder/../a.tsv"),
+        (["--out", "link.tsv", "--centroids", "a.tsv"], "--centroids a.tsv: the same file as --out link.tsv"),
+        (["--out", "-", "--centroids", "-"], "--centroids -: stdout takes --out -"),
+        (["--centroids", "/dev/stdout"], "--centroids /dev/stdout: stdout takes the main table"),
+        (["--out", "folder"], "--out folder: is a folder"),
+        (["--out", "none/a.tsv"], "--out none/a.tsv: no folder none"),
+    ]
+    if os.geteuid() != 0:  # root may write anywhere
+        os.mkdir(tmp_path / "locked", 0o555)
+        os.symlink("/proc/version", tmp_path / "read-only.tsv")
+        cases += [(["--out", "locked/a.tsv"], "--out locked/a.tsv: cannot create files in"),
+                  (["--out", "read-only.tsv"], "--out read-only.tsv: the file is read-only")]
+    before = _files_in(tmp_path)
+    for options, message in cases:
+        done = _module("kmeans", IRIS, "-k", 2, "--seed", 1, *options, cwd=tmp_path)
+        assert done.returncode == 2 and done.stdout == "", options
+        assert len(done.stderr.splitlines()) == 1 and message in done.stderr, done.stderr
+        assert _files_in(tmp_path) == before
+
+
+def test_non_regular_targets_are_written_through(tmp_path):
+    import threading
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(open(fifo).read()))
+    reader.start()
+    done = _module("kmeans", IRIS, "-k", 2, "--seed", 1, "--out", fifo)
+    reader.join(timeout=60)
+    expected = _module("kmeans", IRIS, "-k", 2, "--seed", 1).stdout
+    assert done.returncode == 0 and received == [expected]
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    # Through a descriptor: a regular file behind /dev/stdout is appended to.
+    with open(tmp_path / "captured", "w") as sink:
+        sink.write("before\n")
+        sink.flush()
+        done = subprocess.run([sys.executable, "-m", "lacuna", "kmeans", IRIS, "-k", "2",
+                               "--seed", "1", "--out", "/dev/stdout"], stdout=sink)
+    assert done.returncode == 0
+    assert (tmp_path / "captured").read_text() == "before\n" + expected
+    assert _files_in(tmp_path) == ["captured", "fifo"]
+
+
+def test_a_regular_file_is_replaced_keeping_its_mode_through_its_link(tmp_path):
+    real, link = tmp_path / "real.tsv", tmp_path / "link.tsv"
+    real.write_text("old\n")
+    os.chmod(real, 0o600)
+    os.symlink("real.tsv", link)
+    done = _module("kmeans", IRIS, "-k", 2, "--seed", 1, "--out", link)
+    assert done.returncode == 0 and os.path.islink(link)
+    assert real.read_text() == _module("kmeans", IRIS, "-k", 2, "--seed", 1).stdout
+    assert stat.S_IMODE(os.stat(real).st_mode) == 0o600
+    assert _files_in(tmp_path) == ["link.tsv", "real.tsv"]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full")
+def test_a_failing_output_leaves_the_others_as_they_were(tmp_path):
+    kept = write(tmp_path, "c.tsv", "old\n")
+    done = _module("kmeans", IRIS, "-k", 2, "--seed", 1, "--centroids", kept, "--out",
+                   "/dev/full")
+    assert done.returncode == 1 and len(done.stderr.splitlines()) == 1
+    assert "--out /dev/full: cannot write: No space left on device" in done.stderr
+    assert "partial" not in done.stderr and os.path.exists("/dev/full")
+    assert stat.S_ISCHR(os.stat("/dev/full").st_mode)
+    assert kept.read_text() == "old\n" and _files_in(tmp_path) == ["c.tsv"]
+
+
+def test_a_terminated_write_leaves_no_temporary_file(tmp_path):
+    import signal
+    import time
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)  # no reader: the command waits in its write
+    process = subprocess.Popen([sys.executable, "-m", "lacuna", "kmeans", IRIS, "-k", "2",
+                                "--out", str(fifo), "--centroids", str(tmp_path / "c.tsv")],
+                               stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 60
+    while not any(n.endswith(".lacuna-partial") for n in _files_in(tmp_path)):
+        assert time.monotonic() < deadline and process.poll() is None
+        time.sleep(0.05)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=60) == -signal.SIGTERM
+    assert _files_in(tmp_path) == ["fifo"]
+
+
+def test_a_closed_stdout_is_one_line():
+    done = subprocess.run(f"'{sys.executable}' -m lacuna kmeans '{IRIS}' -k 2 >&-",
+                          shell=True, capture_output=False, stderr=subprocess.PIPE, text=True)
+    assert done.returncode == 2 and done.stderr == \
+        "lacuna kmeans: stdout is closed; give --out FILE\n"

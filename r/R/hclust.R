@@ -4,7 +4,8 @@ linkage_codes <- c(single = "s", complete = "m", maximum = "m", average = "a",
                    centroid = "c")
 
 lacuna_hclust <- function(x, method = "average", metric = "euclidean",
-                          weights = NULL, byrow = TRUE, adjust = lacuna_adjust()) {
+                          weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
+                          drop_empty = FALSE) {
   method <- code_arg(method, linkage_codes, "method")
   if (method$name == "maximum") method$name <- "complete"
   if (inherits(x, "dist")) {
@@ -21,8 +22,11 @@ lacuna_hclust <- function(x, method = "average", metric = "euclidean",
     x <- data_arg(x)
     transpose <- byrow_arg(byrow)
     metric <- metric_arg(metric)
-    at_least_two_items(item_count(x, transpose), transpose)
     weights <- weights_arg(weights, feature_count(x, transpose))
+    kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+    x <- kept$x
+    weights <- kept$weights
+    at_least_two_items(item_count(x, transpose), transpose)
     tree <- .Call(lacuna_c_tree, x, weights, metric$code, method$code,
                   transpose, adjust_switches(adjust))
     labels <- item_labels(x, transpose)

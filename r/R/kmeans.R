@@ -4,14 +4,18 @@ centroid_codes <- c(mean = "a", median = "m")
 
 lacuna_kmeans <- function(x, k, nstart = 1, method = "mean",
                           metric = "euclidean", weights = NULL, byrow = TRUE,
-                          adjust = lacuna_adjust(), start = NULL, seed = NULL) {
+                          adjust = lacuna_adjust(), start = NULL, seed = NULL,
+                          drop_empty = FALSE) {
   call <- match.call()
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, centroid_codes, "method")
   metric <- metric_arg(metric)
-  items <- item_count(x, transpose)
   weights <- weights_arg(weights, feature_count(x, transpose))
+  kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+  x <- kept$x
+  weights <- kept$weights
+  items <- item_count(x, transpose)
   begin <- start_arg(k, nstart, start, items)
   k <- begin$k
   passes <- begin$passes

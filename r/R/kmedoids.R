@@ -2,7 +2,8 @@
 
 lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
                             weights = NULL, byrow = TRUE,
-                            adjust = lacuna_adjust(), start = NULL, seed = NULL) {
+                            adjust = lacuna_adjust(), start = NULL, seed = NULL,
+                            drop_empty = FALSE) {
   call <- match.call()
   from_dist <- inherits(x, "dist")
   if (from_dist) {
@@ -14,8 +15,11 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
     x <- data_arg(x)
     transpose <- byrow_arg(byrow)
     metric <- metric_arg(metric)
-    items <- item_count(x, transpose)
     weights <- weights_arg(weights, feature_count(x, transpose))
+    kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+    x <- kept$x
+    weights <- kept$weights
+    items <- item_count(x, transpose)
     labels <- item_labels(x, transpose)
     metric_name <- metric$name
   }

@@ -7,7 +7,7 @@
 }
 \usage{
 lacuna_hclust(x, method = "average", metric = "euclidean", weights = NULL,
-              byrow = TRUE, adjust = lacuna_adjust())
+              byrow = TRUE, adjust = lacuna_adjust(), drop_empty = FALSE)
 }
 \arguments{
   \item{x}{numeric matrix or data frame (\code{NA} missing), or a
@@ -15,7 +15,7 @@ lacuna_hclust(x, method = "average", metric = "euclidean", weights = NULL,
   \item{method}{\code{"single"} (\code{"s"}), \code{"complete"}
     (\code{"m"}, also \code{"maximum"}), \code{"average"} (\code{"a"}) or
     \code{"centroid"} (\code{"c"}; needs the data, not a dist).}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}};
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}};
     leave them out when \code{x} is a dist.}
 }
 \details{

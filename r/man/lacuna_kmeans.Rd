@@ -10,7 +10,7 @@
 \usage{
 lacuna_kmeans(x, k, nstart = 1, method = "mean", metric = "euclidean",
               weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
-              start = NULL, seed = NULL)
+              start = NULL, seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_kmeans}(x, \dots)
 }
 \arguments{
@@ -20,7 +20,7 @@ lacuna_kmeans(x, k, nstart = 1, method = "mean", metric = "euclidean",
   \item{nstart}{number of random starts.}
   \item{method}{\code{"mean"} (k-means, \code{"a"}) or \code{"median"}
     (k-medians, \code{"m"}).}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}}.}
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}}.}
   \item{start}{\code{NULL}, or one cluster number (1 .. k, none empty) per
     item: refine this partition instead of starting at random.}
   \item{seed}{\code{NULL} (the library's generator state is drawn from R's

@@ -10,7 +10,7 @@
 \usage{
 lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
                 byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
-                seed = NULL)
+                seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_kmedoids}(x, \dots)
 }
 \arguments{
@@ -19,7 +19,7 @@ lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
     \code{byrow} and \code{adjust}); for \code{print}, a result.}
   \item{k}{number of clusters.}
   \item{nstart}{number of random starts.}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}}.}
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}}.}
   \item{start}{\code{NULL}, or one cluster number (1 .. k, none empty) per
     item to refine.}
   \item{seed}{as for \code{\link{lacuna_kmeans}}.}

@@ -22,6 +22,7 @@ public:
         if (a == b) return 0.0;
         return a > b ? rows_[a][b] : rows_[b][a];
     }
+    const double* const* rows() const { return rows_; }
 
 private:
     const double* const* rows_;

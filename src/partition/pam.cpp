@@ -56,7 +56,7 @@ Status pam(int cluster_count, int item_count, const double* const* distances, ch
         best_medoids = Scratch<int>::allocate_int(k);
         if (!order || !best_medoids) return Status::out_of_memory;
     }
-    PamTeam team(n, k);
+    PamTeam team(n, k, k + 1);
     if (!team.ok()) return Status::out_of_memory;
 
     const TriangleDistances d(distances);

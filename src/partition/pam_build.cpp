@@ -2,7 +2,43 @@
 
 #include <limits>
 
+#include "partition/candidate_rows.h"
+
 namespace lacuna {
+
+namespace {
+
+// The first best non-medoid of [begin, end) given each candidate's total.
+CandidateBest lowest_total(const MedoidSet& set, int begin, int end, const double* totals) {
+    CandidateBest best{0.0, -1, -1};
+    for (int c = begin; c < end; ++c) {
+        if (set.slot_of[c] >= 0) continue;
+        if (best.candidate < 0 || ranks_before(totals[c], best.value)) {
+            best = CandidateBest{totals[c], c, -1};
+        }
+    }
+    return best;
+}
+
+// The same totals from the candidates' rows and columns, one candidate
+// at a time.
+CandidateBest lowest_total_by_columns(const TriangleDistances& d, const MedoidSet& set,
+                                      int begin, int end) {
+    const int n = set.item_count;
+    const double* const near = set.nearest_distance;
+    CandidateBest best{0.0, -1, -1};
+    for (int c = begin; c < end; ++c) {
+        if (set.slot_of[c] >= 0) continue;
+        double total = 0.0;
+        for (int o = 0; o < n; ++o) total += smaller(near[o], d(o, c));
+        if (best.candidate < 0 || ranks_before(total, best.value)) {
+            best = CandidateBest{total, c, -1};
+        }
+    }
+    return best;
+}
+
+}  // namespace
 
 void pam_build(const TriangleDistances& d, MedoidSet& set, PamTeam& team) {
     const int n = set.item_count;
@@ -17,16 +53,17 @@ void pam_build(const TriangleDistances& d, MedoidSet& set, PamTeam& team) {
         team.run([&](std::size_t member, std::size_t members) noexcept {
             const int begin = static_cast<int>(part_begin(n, members, member));
             const int end = static_cast<int>(part_begin(n, members, member + 1));
-            CandidateBest best{0.0, -1, -1};
-            for (int c = begin; c < end; ++c) {
-                if (set.slot_of[c] >= 0) continue;
-                double total = 0.0;
-                for (int o = 0; o < n; ++o) total += smaller(near[o], d(o, c));
-                if (best.candidate < 0 || ranks_before(total, best.value)) {
-                    best = CandidateBest{total, c, -1};
-                }
+            double* const totals = team.candidate_sums();
+            if (totals == nullptr) {
+                team.best(member) = lowest_total_by_columns(d, set, begin, end);
+                return;
             }
-            team.best(member) = best;
+            for (int c = begin; c < end; ++c) totals[c] = 0.0;
+            for_candidate_items_by_rows(d.rows(), n, begin, end,
+                                        [&](int c, int o, double distance) {
+                                            totals[c] += smaller(near[o], distance);
+                                        });
+            team.best(member) = lowest_total(set, begin, end, totals);
         });
         CandidateBest chosen{0.0, -1, -1};
         for (std::size_t m = 0; m < team.members(); ++m) {

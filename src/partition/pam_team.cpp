@@ -11,8 +11,16 @@ constexpr std::size_t kLookupsPerMember = 1 << 15;
 
 }  // namespace
 
-PamTeam::PamTeam(int item_count, int row_length) : row_length_(row_length) {
+PamTeam::PamTeam(int item_count, int row_length, int sums_per_candidate)
+    : row_length_(row_length) {
     const auto n = static_cast<std::size_t>(item_count > 0 ? item_count : 0);
+    if (sums_per_candidate > 0) {
+        std::size_t count = 0;
+        if (checked_bytes(n, static_cast<std::size_t>(sums_per_candidate), count)) {
+            sums_ = Scratch<double>::allocate(count);
+        }
+        if (!sums_ || sums_.get() == nullptr) sums_ = Scratch<double>();
+    }
     const std::size_t minimum = n == 0 ? 1 : kLookupsPerMember / n + 1;
     std::size_t wanted = part_count(n, configured_thread_count(), minimum);
     const auto length = static_cast<std::size_t>(row_length > 0 ? row_length : 0);

@@ -29,7 +29,11 @@ public:
     // Threads as the host's setting allows for item_count candidates of
     // item_count look-ups each; per member, `row_length` doubles of
     // scratch.  ok() is false when not even one member's scratch was had.
-    PamTeam(int item_count, int row_length);
+    // With `sums_per_candidate` > 0 also that many doubles per candidate
+    // for the searches that read the triangle by rows (optional: without
+    // them, candidate_sums() is null and the searches read by columns, with
+    // the same results).
+    PamTeam(int item_count, int row_length, int sums_per_candidate = 0);
     bool ok() const { return rows_.ok() && bests_.ok(); }
 
     std::size_t members() const { return members_; }
@@ -37,6 +41,7 @@ public:
         return rows_.get() + member * static_cast<std::size_t>(row_length_);
     }
     CandidateBest& best(std::size_t member) const { return bests_[member]; }
+    double* candidate_sums() const { return sums_.get(); }
 
     // body(member, members) for every member, on the team when there is one.
     template <class Body>
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<ThreadTeam> team_;
     Scratch<double> rows_;
     Scratch<CandidateBest> bests_;
+    Scratch<double> sums_;
 };
 
 }  // namespace lacuna

@@ -18,6 +18,7 @@
 #include "numeric/random.h"
 #include "partition/medoid_set.h"
 #include "partition/pam_build.h"
+#include "partition/pam_swap.h"
 #include "partition/pam_team.h"
 #include "partition/partition_fixtures.h"
 #include "support/host_buffers.h"
@@ -157,11 +158,13 @@ TEST(PamBuild, EqualsTheGreedyDefinitionForEveryClusterCount) {
             std::vector<double> near(n), second(n);
             lacuna::MedoidSet set{k, n, medoids.data(), slot_of.data(), nearest.data(),
                                   near.data(), second.data()};
-            lacuna::PamTeam team(n, k);
-            ASSERT_TRUE(team.ok());
-            lacuna::pam_build(lacuna::TriangleDistances(d.get()), set, team);
-            EXPECT_EQ(medoids, build_by_definition(d, k)) << "n " << n << " k " << k;
-            EXPECT_EQ(set.total(), total_of(d, medoids));
+            for (int sums : {0, k + 1}) {  // read by columns, by rows
+                lacuna::PamTeam team(n, k, sums);
+                ASSERT_TRUE(team.ok());
+                lacuna::pam_build(lacuna::TriangleDistances(d.get()), set, team);
+                EXPECT_EQ(medoids, build_by_definition(d, k)) << "n " << n << " k " << k;
+                EXPECT_EQ(set.total(), total_of(d, medoids));
+            }
         }
     }
 }
@@ -206,6 +209,42 @@ TEST(PamSwap, FollowsTheExhaustiveSearchAndEndsWhereNoSwapHelps) {
             }
         }
     }
+}
+
+// The searches read the triangle by rows when they have room for the
+// candidates' sums, by columns otherwise, on one thread or several: the
+// same medoids and total, bit for bit.
+TEST(PamSwap, ReadingByRowsOrByColumnsOnAnyThreadsGivesTheSameBits) {
+    std::mt19937 rng(91);
+    const int n = 400;
+    const Triangle d = random_triangle(n, rng, false);
+    for (int k : {1, 2, 7}) {
+        std::vector<int> want;
+        std::uint64_t want_total = 0;
+        for (int threads : {1, 7}) {
+            lacuna::set_thread_count(threads);
+            for (int sums : {0, k + 1}) {
+                std::vector<int> medoids(k), slot_of(n), nearest(n);
+                std::vector<double> near(n), second(n);
+                lacuna::MedoidSet set{k, n, medoids.data(), slot_of.data(), nearest.data(),
+                                      near.data(), second.data()};
+                lacuna::PamTeam team(n, k, sums);
+                ASSERT_TRUE(team.ok());
+                EXPECT_EQ(team.candidate_sums() != nullptr, sums > 0);
+                if (threads > 1) EXPECT_GT(team.members(), 1u);
+                const lacuna::TriangleDistances triangle(d.get());
+                lacuna::pam_build(triangle, set, team);
+                const auto total = std::bit_cast<std::uint64_t>(lacuna::pam_swap(triangle, set, team));
+                if (want.empty()) {
+                    want = medoids;
+                    want_total = total;
+                }
+                EXPECT_EQ(medoids, want) << "k " << k << " threads " << threads << " sums " << sums;
+                EXPECT_EQ(total, want_total);
+            }
+        }
+    }
+    lacuna::set_thread_count(1);
 }
 
 TEST(Pam, AsManyClustersAsItemsMakesEveryItemAMedoid) {

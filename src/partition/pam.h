@@ -9,7 +9,9 @@ namespace lacuna {
 
 // Start codes: 'b' BUILD (deterministic, one pass), 'r' `passes` random
 // starts (k distinct items drawn from the library's generator by a
-// partial shuffle), each followed by SWAP.
+// partial shuffle), each followed by SWAP, the best swap at a time.
+// (Not FasterPAM's eager swaps: from the same random starts they end at
+// higher totals on some data, votes.repub with k = 6 among them.)
 constexpr bool is_pam_start(char start) { return start == 'b' || start == 'r'; }
 
 // distances: ragged lower triangle over item_count items.

@@ -67,6 +67,23 @@ CandidateBest best_swap_by_rows(const TriangleDistances& d, const MedoidSet& set
     return best;
 }
 
+// Swaps slot `slot` for `incoming` and keeps the swap when the total falls
+// below `total` (then updated); otherwise restores the set.
+bool keep_swap_if_lower(const TriangleDistances& d, MedoidSet& set, int slot, int incoming,
+                        double& total) {
+    const int leaving = set.medoids[slot];
+    set.medoids[slot] = incoming;
+    set.settle(d);
+    const double after = set.total();
+    if (after < total) {
+        total = after;
+        return true;
+    }
+    set.medoids[set.slot_of[incoming]] = leaving;
+    set.settle(d);
+    return false;
+}
+
 }  // namespace
 
 double pam_swap(const TriangleDistances& d, MedoidSet& set, PamTeam& team) {
@@ -87,16 +104,7 @@ double pam_swap(const TriangleDistances& d, MedoidSet& set, PamTeam& team) {
             if (best.candidate >= 0 && best.value < chosen.value) chosen = best;
         }
         if (chosen.candidate < 0) return total;
-        const int leaving = set.medoids[chosen.slot];
-        set.medoids[chosen.slot] = chosen.candidate;
-        set.settle(d);
-        const double after = set.total();
-        if (!(after < total)) {
-            set.medoids[set.slot_of[chosen.candidate]] = leaving;
-            set.settle(d);
-            return set.total();
-        }
-        total = after;
+        if (!keep_swap_if_lower(d, set, chosen.slot, chosen.candidate, total)) return total;
     }
 }
 

@@ -210,11 +210,13 @@ KMEDOIDS_START_DOC = """    init : {{'build', 'random', 'assignment'}}, default 
         before; `passes` is not used. R's ``cluster::pam`` does the same by
         default (BUILD and SWAP).
         'random': `passes` starts from k distinct items drawn at random,
-        each followed by SWAP; the first with the lowest total is returned.
-        'assignment': the library's earlier k-medoids: `passes` random
-        assignments of the items to clusters, each iterated between the
-        clusters' medoids and the items' nearest medoid (no SWAP); usually
-        a higher total than PAM.
+        each followed by SWAP; the first with the lowest total is returned
+        (R's ``pam(variant="faster")`` also starts from random medoids, once).
+        'assignment': the library's earlier k-medoids (``CLibKmedoids``):
+        `passes` random assignments of the items to clusters, each iterated
+        between the clusters' medoids and the items' nearest medoid; without
+        SWAP, its end need not be a point where no single swap lowers the
+        total.
     passes : int, default 10
         Starts for 'random' and 'assignment'.
     initial : array_like of int, optional

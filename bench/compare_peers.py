@@ -383,7 +383,7 @@ def workloads(scale):
                               kmeans_stable_peer, blas_at_one=True),
                   r_peer("R kmeans Lloyd", "stats",
                          "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')")]))
-    rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours 10 starts)",
+    rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours: default call)",
                  lambda: blobs(n(4000), 20, 8, 4),
                  lambda lac, x: lac.kmedoids(x, 8, 10),
                  [r_peer("R cluster::pam faster", "cluster",
@@ -528,6 +528,104 @@ def run_table(lac, rows, threads, repeat):
         lac.set_threads(1)
 
 
+# ------------------------------------------------------- k-medoids vs pam
+
+# The data sets R ships that pam is judged on, as R expressions (complete
+# rows only).
+PAM_DATA = (("USArrests", "USArrests"), ("ruspini", "ruspini"), ("iris", "iris[, 1:4]"),
+            ("votes.repub", "votes.repub[complete.cases(votes.repub), ]"))
+PAM_OPTIONS = (("default", ""), ("pamonce=5", ", pamonce = 5"), ("pamonce=6", ", pamonce = 6"),
+               ("variant='faster'", ", variant = 'faster'"))
+PAM_CALLS = 200  # calls per timing: one call takes well under a millisecond
+
+
+def pam_peer(folder):
+    """R cluster::pam on each data set (Euclidean dist), k = 2..6, with each
+    option: {(set, k, option): (total, seconds per call)}; each set's data
+    is written to <folder>/<set>.bin (rows x columns, row-major)."""
+    lines = ["suppressPackageStartupMessages(library(cluster))", "set.seed(1)"]
+    for name, expression in PAM_DATA:
+        path = os.path.join(folder, name + ".bin")
+        lines.append(f"x <- as.matrix({expression}); d <- dist(x)")
+        lines.append(f"writeBin(as.double(t(x)), '{path}')")
+        lines.append(f"cat('shape', '{name}', dim(x), '\\n')")
+        lines.append("for (k in 2:6) {")
+        for label, option in PAM_OPTIONS:
+            lines.append(f"  t <- system.time(for (r in 1:{PAM_CALLS}) p <- pam(d, k{option}))"
+                         f"[['elapsed']] / {PAM_CALLS}")
+            lines.append(f"  cat('pam', '{name}', k, \"{label}\", "
+                         "sprintf('%.17g', p$objective[['swap']] * attr(d, 'Size')), t, '\\n')")
+        lines.append("}")
+    done = subprocess.run(["Rscript", "-e", "\n".join(lines)], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
+    shapes, results = {}, {}
+    for line in done.stdout.splitlines():
+        fields = line.split()
+        if fields[0] == "shape":
+            shapes[fields[1]] = (int(fields[2]), int(fields[3]))
+        elif fields[0] == "pam":
+            results[(fields[1], int(fields[2]), fields[3])] = (float(fields[4]),
+                                                              float(fields[5]))
+    return shapes, results
+
+
+def euclidean_condensed(x):
+    """scipy's pdist(x) (Euclidean), or numpy's when scipy is not installed."""
+    if scipy_distance is not None:
+        return scipy_distance.pdist(x)
+    upper = np.triu_indices(len(x), 1)
+    return np.sqrt(((x[:, None, :] - x[None, :, :]) ** 2).sum(axis=2))[upper]
+
+
+def run_pam_table(lac, repeat):
+    """lacuna's default k-medoids call (BUILD + SWAP) beside R pam on the
+    same Euclidean distances: totals (the goal: ours <= pam's default) and
+    time per call (the goal: ours <= pam's fastest option)."""
+    print("\n## k-medoids against R cluster::pam (Euclidean distances, one thread)")
+    if not isinstance(lac, Package):
+        print("(runs through the Python package only)")
+        return
+    if not r_available("cluster"):
+        print("skipped: needs r-cran-cluster")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        try:
+            shapes, peer = pam_peer(folder)
+        except RuntimeError as failure:
+            print(f"skipped: R failed ({failure})")
+            return
+        data = {name: np.fromfile(os.path.join(folder, name + ".bin")).reshape(shape)
+                for name, shape in shapes.items()}
+    print(f"Time per call: the mean of {PAM_CALLS} calls (best of {repeat} for lacuna); "
+          "both take the distances ready made (R: a dist object; lacuna: the condensed "
+          "vector, its checks and copies included). Totals are sums of distances.")
+    print("| data | N | k | lacuna total | pam default total | pam pamonce=6 total | "
+          "lacuna random x10 total | lacuna time | pam fastest option | its time | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, _ in PAM_DATA:
+        d = euclidean_condensed(data[name])
+        for k in range(2, 7):
+            ours = lac.lacuna.kmedoids_from_distances(d, k)
+            several = lac.lacuna.kmedoids_from_distances(d, k, init="random", passes=10,
+                                                         random_state=1)
+
+            def calls(k=k, d=d):
+                for _ in range(PAM_CALLS):
+                    lac.lacuna.kmedoids_from_distances(d, k)
+            seconds = timed(calls, repeat) / PAM_CALLS
+            fastest = min((label for label, _ in PAM_OPTIONS),
+                          key=lambda label: peer[(name, k, label)][1])
+            fastest_seconds = peer[(name, k, fastest)][1]
+            ratio = f"{seconds / fastest_seconds:.2f}x" if fastest_seconds > 0 else "n/a"
+            print(f"| {name} | {len(data[name])} | {k} | {ours.error:.10g} | "
+                  f"{peer[(name, k, 'default')][0]:.10g} | "
+                  f"{peer[(name, k, 'pamonce=6')][0]:.10g} | {several.error:.10g} | "
+                  f"{seconds * 1e3:.3f} ms | {fastest} | {fastest_seconds * 1e3:.3f} ms | "
+                  f"{ratio} |")
+            sys.stdout.flush()
+
+
 def python_blas():
     """The BLAS numpy, scipy and scikit-learn call, as threadpoolctl finds it
     (Debian's alternatives pick OpenBLAS where it is installed, the
@@ -591,6 +689,8 @@ def main():
         r for fraction in (0.05, 0.2) for r in workloads_with_holes(options.scale, fraction)
         if not options.only or any(word in r[0] for word in options.only)]
     run_table(lac, rows + holes, 1, options.repeat)
+    if not options.only or any(word in "k-medoids pam" for word in options.only):
+        run_pam_table(lac, options.repeat)
     if not options.single_only and CORES > 1:
         run_table(lac, rows + holes, CORES, options.repeat)
     if options.record:

@@ -373,6 +373,53 @@ LACUNA_API int CLibGetthreads(void);
 
 /* -- 1.2: k-medoids by PAM -- */
 
+/* k-medoids by PAM (Kaufman & Rousseeuw 1990) on the distance matrix of
+ * the data (built once per call, as CLibGetdistancematrix builds it): a
+ * start, then SWAP, which swaps a medoid for another item while the best
+ * such swap lowers the total, so that no single swap lowers it at the end.
+ * metric: one of the library's measure codes; any other code is refused.
+ * start: 'b' BUILD, deterministic: the medoids chosen one by one, each the
+ * item that gives the lowest total with those chosen before (ties to the
+ * lowest item number); passes is then not read.  'r': `passes` (>= 1)
+ * starts from k distinct items drawn from the generator that
+ * CLibSetrandomstate sets, each followed by SWAP; the first with the
+ * lowest total is returned.  Any other code is refused.
+ * Swaps: the lowest change of the total wins, ties to the lowest incoming
+ * item, then the lowest outgoing medoid.
+ * weights: feature_count doubles.
+ * medoids: cluster_count ints, out: the medoids' item numbers, ascending.
+ * cluster_ids: item_count ints, out: the cluster number j of each item,
+ * the items nearest to medoids[j] (equal distances to the lowest j; a
+ * medoid always in its own cluster).
+ * *error: out, the total distance of the items to their medoid, summed in
+ * item order.  *found: out, 1 for BUILD; for random starts the number of
+ * starts that ended at the returned medoids.
+ * Threads (CLibSetthreads) change no bit of the results.
+ * Returns: 1 when written; 0 for an unknown metric or start code, fewer
+ * than two items, cluster_count outside 1 .. item_count, or passes < 1
+ * with start 'r' (checked first: nothing is written, the data is not
+ * adjusted); -1 when memory ran out (data and mask adjusted, outputs
+ * untouched). */
+LACUNA_API int CLibPam(int cluster_count, int rows, int columns,
+                       double **data, int **mask, double *weights,
+                       int transpose, char metric, char start, int passes,
+                       AdjustOptions *row_adjust,
+                       AdjustOptions *column_adjust, int *medoids,
+                       int *cluster_ids, double *error, int *found);
+
+/* PAM on a host's distance matrix, with every rule of CLibPam: for the
+ * matrix of CLibGetdistancematrix it gives CLibPam's results bit for bit.
+ * distances: item_count row pointers, the ragged lower triangle of
+ * CLibGetdistancematrix (row i holds i doubles, row 0 unused); only read.
+ * Returns: 1 when written; 0 for an unknown start code, fewer than two
+ * items, cluster_count outside 1 .. item_count, or passes < 1 with start
+ * 'r'; -1 when memory ran out.  On 0 and -1 nothing is written. */
+LACUNA_API int CLibPamfromdistances(int cluster_count, int item_count,
+                                    double **distances, char start,
+                                    int passes, int *medoids,
+                                    int *cluster_ids, double *error,
+                                    int *found);
+
 /* -- 1.2: linkages and leaf order -- */
 
 /* -- 1.2: validity indices -- */

@@ -146,7 +146,13 @@ def build_parser():
                               "k-medoids clustering; writes each item's cluster and medoid.")
     _common(sub)
     sub.add_argument("-k", "--clusters", type=_positive, required=True)
-    sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
+    sub.add_argument("--init", choices=("build", "random"), default="build",
+                     help="how PAM starts before its swaps: build (default, as R's "
+                     "cluster::pam: the medoids chosen one by one, each lowering the "
+                     "total most; deterministic) or random (--passes random sets of "
+                     "medoids, the best kept)")
+    sub.add_argument("--passes", type=_positive, default=10,
+                     help="random starts for --init random (10)")
     _seed(sub)
     _picture(sub, "a heatmap of the data with its rows in cluster order")
     sub.set_defaults(run=_run_kmedoids)
@@ -390,14 +396,16 @@ def _adjusted(args, table, lacuna):
 def _run_kmedoids(args, table, outputs, lacuna):
     _check_clusters(table, args)
     names, _ = _items(table, args)
-    result = lacuna.kmedoids(table.values, args.clusters, passes=args.passes,
-                             random_state=args.seed, **_options(args))
+    result = lacuna.kmedoids(table.values, args.clusters, init=args.init,
+                             passes=args.passes, random_state=args.seed, **_options(args))
     medoid = [names[result.medoids[c]] for c in result.labels]
     outputs.table(args.out, tsv(["name", "cluster", "medoid"],
                                 zip(names, result.labels, medoid)))
     _cluster_picture(args, table, outputs, lacuna, result.labels)
+    how = ("from PAM's build" if args.init == "build" else
+           f"found by {result.found} of {args.passes} random starts")
     _note(args, f"{args.clusters} clusters of {len(names)} items, error "
-          f"{result.error:.6g}, found by {result.found} of {args.passes} passes")
+          f"{result.error:.6g}, {how}")
 
 
 def _run_tree(args, table, outputs, lacuna):

@@ -124,6 +124,39 @@ def test_kcluster_refines_a_given_start(iris):
     assert np.array_equal(refined.labels, again.labels) and refined.found == 1
 
 
+@needs("CLibPam", "CLibPamfromdistances")
+@pytest.mark.parametrize("init", ["build", "random"])
+def test_pam_from_data_and_from_its_distances_agree_and_no_swap_helps(gappy, init):
+    weights = [1.0, 2.0, 0.5, 1.0, 3.0]
+    from_data = lacuna.kmedoids(gappy, 3, init=init, passes=4, metric="b", weights=weights,
+                                random_state=8)
+    d = lacuna.distance_matrix(gappy, metric="b", weights=weights)
+    from_matrix = lacuna.kmedoids_from_distances(d, 3, init=init, passes=4, random_state=8)
+    for field in ("labels", "medoids", "error", "found"):
+        assert np.array_equal(getattr(from_data, field), getattr(from_matrix, field)), field
+    medoids = from_data.medoids
+    assert np.array_equal(medoids, np.sort(medoids))
+    assert np.array_equal(from_data.labels, np.argmin(d[:, medoids], axis=1))
+    total = d[:, medoids].min(axis=1).sum()
+    assert from_data.error == pytest.approx(total, rel=1e-12)
+    for slot in range(3):
+        for item in set(range(len(d))) - set(medoids):
+            trial = medoids.copy()
+            trial[slot] = item
+            assert d[:, trial].min(axis=1).sum() >= total * (1 - 1e-12)
+
+
+@needs("CLibPam")
+def test_pam_by_build_is_the_default_and_ignores_the_seed(iris):
+    first = lacuna.kmedoids(iris, 4, random_state=1)
+    assert first.found == 1
+    again = lacuna.kmedoids(iris, 4, init="build", passes=3, random_state=2)
+    assert np.array_equal(first.medoids, again.medoids) and first.error == again.error
+    # the earlier alternating iteration is still there
+    old = lacuna.kmedoids(iris, 4, init="assignment", passes=3, random_state=1)
+    assert 1 <= old.found <= 3 and np.array_equal(old.labels[old.medoids], np.arange(4))
+
+
 @needs("CLibKmedoidsfromdistances", "CLibGetdistancematrix")
 def test_kmedoids_from_data_and_from_its_distances_agree(gappy):
     from_data = lacuna.kmedoids(gappy, 3, passes=6, metric="c", random_state=5)

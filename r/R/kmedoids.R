@@ -3,8 +3,12 @@
 lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
                             weights = NULL, byrow = TRUE,
                             adjust = lacuna_adjust(), start = NULL, seed = NULL,
-                            drop_empty = FALSE) {
+                            drop_empty = FALSE,
+                            init = c("build", "random", "assignment")) {
   call <- match.call()
+  if (!is.character(init) || anyNA(init) || length(init) < 1L)
+    stop("'init' must be one of \"build\", \"random\", \"assignment\"", call. = FALSE)
+  init <- match.arg(init)
   from_dist <- inherits(x, "dist")
   if (from_dist) {
     no_data_args_with_dist()
@@ -29,15 +33,31 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
   passes <- begin$passes
   ids <- begin$ids
   state <- random_state(seed)
-  result <- if (from_dist)
-    .Call(lacuna_c_kmedoids_from_distances, as.double(x), items, k, passes,
-          ids, state)
-  else
-    .Call(lacuna_c_kmedoids, x, weights, k, transpose, passes, metric$code,
-          ids, adjust_switches(adjust), state)
-  medoid_of_item <- result$ids + 1L
-  medoids <- sort(unique(medoid_of_item))
-  clustering <- match(medoid_of_item, medoids)
+  # PAM unless a start is given or the alternating iteration is asked for.
+  pam <- is.null(ids) && init != "assignment"
+  if (pam) {
+    if (from_dist && !all(is.finite(x)))
+      stop("the distances must be finite (no Inf)", call. = FALSE)
+    code <- if (init == "build") "b" else "r"
+    if (init == "build") passes <- 1L
+    result <- if (from_dist)
+      .Call(lacuna_c_pam_from_distances, as.double(x), items, k, code, passes, state)
+    else
+      .Call(lacuna_c_pam, x, weights, k, transpose, metric$code, code, passes,
+            adjust_switches(adjust), state)
+    medoids <- result$medoids + 1L
+    clustering <- result$ids + 1L
+  } else {
+    result <- if (from_dist)
+      .Call(lacuna_c_kmedoids_from_distances, as.double(x), items, k, passes,
+            ids, state)
+    else
+      .Call(lacuna_c_kmedoids, x, weights, k, transpose, passes, metric$code,
+            ids, adjust_switches(adjust), state)
+    medoid_of_item <- result$ids + 1L
+    medoids <- sort(unique(medoid_of_item))
+    clustering <- match(medoid_of_item, medoids)
+  }
   names(clustering) <- labels
   names(medoids) <- labels[medoids]
   structure(list(medoids = medoids, id.med = medoids, clustering = clustering,

@@ -11,6 +11,8 @@ SEXP lacuna_c_node_table(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_centroids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_medoids(SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_group_distance(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
@@ -33,6 +35,8 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_kcluster, 10),
     ENTRY(lacuna_c_kmedoids, 9),
     ENTRY(lacuna_c_kmedoids_from_distances, 6),
+    ENTRY(lacuna_c_pam, 9),
+    ENTRY(lacuna_c_pam_from_distances, 6),
     ENTRY(lacuna_c_centroids, 6),
     ENTRY(lacuna_c_medoids, 4),
     ENTRY(lacuna_c_group_distance, 8),

@@ -19,6 +19,8 @@ CLibHierarchicalTree@@LACUNA_1.1
 CLibKcluster@@LACUNA_1
 CLibKmedoids@@LACUNA_1
 CLibKmedoidsfromdistances@@LACUNA_1.1
+CLibPam@@LACUNA_1.2
+CLibPamfromdistances@@LACUNA_1.2
 CLibPca@@LACUNA_1
 CLibSetrandomstate@@LACUNA_1.1
 CLibSetthreads@@LACUNA_1.1

@@ -105,4 +105,17 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids);
 
+// The 1.2 exports.
+
+// PAM from data: refusals write nothing and leave the data alone; a
+// solution is CLibPamfromdistances's on the adjusted data's matrix.
+std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weights, int transpose,
+                      char metric, char start, int passes);
+
+// PAM on any host matrix: status, untouched outputs on refusal, the matrix
+// only read, a well-formed solution, and with ordinary distances the
+// nearest-medoid rule, the total and (small inputs) no improving swap.
+std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
+                                     char start, int passes);
+
 }  // namespace reliability

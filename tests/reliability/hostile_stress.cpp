@@ -299,11 +299,18 @@ const char* const export_names[] = {
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances"};
-constexpr int export_total = 14;
+    "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances"};
+constexpr int export_total = 16;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
-bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
+bool takes_mask(int which) {
+    return which != 5 && which != 9 && which != 12 && which != 13 && which != 15;
+}
+
+char draw_pam_start(Rng& rng) {
+    const char starts[] = {'b', 'b', 'b', 'r', 'r', 'r', 'x', 'B'};
+    return rng.pick(starts);
+}
 
 std::string run_case(int which, Rng& rng) {
     switch (which) {
@@ -445,12 +452,29 @@ std::string run_case(int which, Rng& rng) {
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
         }
-        default: {
+        case 13: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
             int k = draw_cluster_count(rng, n);
             HostTriangle distances = draw_triangle(rng, n);
             HostArray<int> ids = draw_ids(rng, n, k);
             return check_kmedoids_from_distances(k, n, distances, draw_passes(rng), ids);
+        }
+        case 14: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            char metric = draw_metric(rng);
+            char start = draw_pam_start(rng);
+            return check_pam(in, k, w, transpose, metric, start, draw_passes(rng));
+        }
+        default: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
+            int k = draw_cluster_count(rng, n);
+            HostTriangle distances = draw_triangle(rng, n);
+            char start = draw_pam_start(rng);
+            return check_pam_from_distances(k, n, distances, start, draw_passes(rng));
         }
     }
 }

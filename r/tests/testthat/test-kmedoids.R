@@ -58,3 +58,32 @@ test_that("medoids of a given clustering", {
   }
   expect_true(is.na(result$medoid[3]) && is.na(result$distance_sum[3]))
 })
+
+test_that("the default is cluster::pam's default: the same medoids and total", {
+  skip_if_not_installed("cluster")
+  sets <- list(USArrests = USArrests, ruspini = cluster::ruspini,
+               iris = iris[, 1:4],
+               votes.repub = cluster::votes.repub[complete.cases(cluster::votes.repub), ])
+  for (name in names(sets)) {
+    d <- dist(sets[[name]])
+    for (k in 2:6) {
+      reference <- cluster::pam(d, k)
+      fit <- lacuna_kmedoids(d, k)
+      expect_identical(unname(fit$medoids), sort(unname(reference$id.med)), info = name)
+      expect_equal(fit$objective, unname(reference$objective[["swap"]]) * attr(d, "Size"),
+                   tolerance = 1e-12, info = name)
+      expect_identical(fit$found, 1L)
+    }
+  }
+})
+
+test_that("random starts repeat with a seed; bad init and distances are refused", {
+  d <- dist(USArrests)
+  a <- lacuna_kmedoids(d, 4, init = "random", nstart = 5, seed = 3)
+  expect_identical(lacuna_kmedoids(d, 4, init = "random", nstart = 5, seed = 3), a)
+  expect_true(a$found >= 1L && a$found <= 5L)
+  expect_error(lacuna_kmedoids(d, 4, init = "kmeans++"), "should be one of")
+  bad <- d
+  bad[3] <- Inf
+  expect_error(lacuna_kmedoids(bad, 2), "must be finite")
+})

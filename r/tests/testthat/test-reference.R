@@ -62,11 +62,34 @@ test_that("k-medoids from the data and from its distance matrix", {
                               state[1], state[2])
     medoid_of_item <- as.integer(strsplit(expected[1], " ")[[1]]) + 1L
     for (input in list(votes, lacuna_dist(votes, metric))) {
-      fit <- if (inherits(input, "dist")) lacuna_kmedoids(input, 4, nstart = 6, seed = state)
-             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state)
+      fit <- if (inherits(input, "dist"))
+               lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = "assignment")
+             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
+                                  init = "assignment")
       expect_identical(unname(fit$medoids[fit$clustering]), medoid_of_item)
       expect_identical(double_bits(fit$objective), expected[2])
       expect_identical(fit$found, as.integer(expected[3]))
+    }
+  }
+})
+
+test_that("PAM from the data and from its distance matrix", {
+  skip_without_reference_host()
+  state <- c(2024L, 77L)
+  for (metric in c("e", "b", "k")) for (init in c("build", "random")) {
+    expected <- reference_run(votes, "00000000", "pam", 4, substr(init, 1, 1), 6,
+                              metric, 0, state[1], state[2])
+    for (input in list(votes, lacuna_dist(votes, metric))) {
+      fit <- if (inherits(input, "dist"))
+               lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = init)
+             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
+                                  init = init)
+      expect_identical(unname(fit$medoids) - 1L,
+                       as.integer(strsplit(expected[1], " ")[[1]]))
+      expect_identical(unname(fit$clustering) - 1L,
+                       as.integer(strsplit(expected[2], " ")[[1]]))
+      expect_identical(double_bits(fit$objective), expected[3])
+      expect_identical(fit$found, as.integer(expected[4]))
     }
   }
 })

@@ -371,8 +371,6 @@ def kmedoids_from_distances(distances, k, *, init="build", passes=10, initial=No
     n = matrix.item_count
     if n < 2:
         raise ValueError(f"k-medoids needs at least 2 items; the distances hold {n}")
-    if not np.all(np.isfinite(matrix.flat)):
-        raise ValueError("the distances must be finite numbers (no NaN or infinity)")
     k = check_cluster_count(k, n)
     if names is not None:
         names = list(names)

@@ -1120,11 +1120,20 @@ std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weigh
     }
     if (result != 1) return say("returned %d, expected 1", result);
     // The same as PAM on the distance matrix of the adjusted data, bit for bit.
+    // The condensed export takes every 1.2 code (the 1.1 triangle reads the
+    // peers' codes as 'e').
     HostTriangle distances(n);
     AdjustOptions none{0, 0, 0, 0};
-    if (CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                              metric, transpose, &none, &none, distances.get()) != 1) {
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
         return "the distance matrix of the adjusted data could not be had";
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            distances[j][i] = condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
     }
     const Bytes from_data = last_outputs;
     lacuna::set_random_state(state_a, state_b);

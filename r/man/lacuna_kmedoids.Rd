@@ -41,15 +41,22 @@ lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
     method that refines a \code{start}).}
   \item{\dots}{ignored.}
 }
-\value{A list of class \code{lacuna_kmedoids}, shaped like
-  \code{cluster::pam}'s: \code{medoids} and \code{id.med} (item numbers of
-  the medoids, increasing, named by the item labels), \code{clustering}
-  (cluster 1 .. k of each item, cluster j being the one of
-  \code{medoids[j]}), \code{objective} (total distance of the items to
-  their medoids; \code{cluster::pam}'s \code{objective} is this total
-  divided by the number of items), \code{found} (the starts that reached
-  the returned medoids; 1 for \code{"build"}), \code{size}, \code{nstart},
-  \code{metric}, \code{state} and \code{call}.}
+\value{An object of class \code{c("lacuna_kmedoids", "pam", "partition")}
+  with \code{cluster::pam}'s fields and meanings, so that
+  \code{cluster::silhouette()}, \code{cluster::clusplot()} and
+  \code{plot()} take it: \code{medoids} (for data, the medoids' rows;
+  for a \code{dist}, their labels or numbers), \code{id.med} (item
+  numbers of the medoids, increasing), \code{clustering} (cluster 1 .. k
+  of each item, cluster j being the one of \code{id.med[j]}),
+  \code{objective} (\code{c(build, swap)}: the mean distance of the items
+  to their medoids after the search; \code{build} is \code{NA}, as the
+  library reports only the end), \code{isolation}, \code{clusinfo},
+  \code{silinfo} (silhouette widths, for 1 < k < items), \code{diss}
+  (the dissimilarities), \code{call} and \code{data} (the items as rows,
+  when no value is missing); and lacuna's own \code{total} (the total
+  distance of the items to their medoids), \code{found} (the starts that
+  reached the returned medoids; 1 for \code{"build"}), \code{size},
+  \code{nstart}, \code{init}, \code{metric} and \code{state}.}
 \examples{
 d <- lacuna_dist(votes_repub, "pearson")
 fit <- lacuna_kmedoids(d, k = 4)

@@ -66,8 +66,8 @@ test_that("k-medoids from the data and from its distance matrix", {
                lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = "assignment")
              else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
                                   init = "assignment")
-      expect_identical(unname(fit$medoids[fit$clustering]), medoid_of_item)
-      expect_identical(double_bits(fit$objective), expected[2])
+      expect_identical(unname(fit$id.med[fit$clustering]), medoid_of_item)
+      expect_identical(double_bits(fit$total), expected[2])
       expect_identical(fit$found, as.integer(expected[3]))
     }
   }
@@ -84,11 +84,11 @@ test_that("PAM from the data and from its distance matrix", {
                lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = init)
              else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
                                   init = init)
-      expect_identical(unname(fit$medoids) - 1L,
+      expect_identical(unname(fit$id.med) - 1L,
                        as.integer(strsplit(expected[1], " ")[[1]]))
       expect_identical(unname(fit$clustering) - 1L,
                        as.integer(strsplit(expected[2], " ")[[1]]))
-      expect_identical(double_bits(fit$objective), expected[3])
+      expect_identical(double_bits(fit$total), expected[3])
       expect_identical(fit$found, as.integer(expected[4]))
     }
   }

@@ -19,7 +19,7 @@ from lacuna.dask._one_machine import one  # noqa: E402
 @pytest.fixture(scope="module")
 def client():
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
+                                       dashboard_address=":0")
     with distributed.Client(cluster) as c:
         yield c
     cluster.close()
@@ -235,3 +235,29 @@ def test_kmedians_from_summarised_chunks_stays_near_the_exact_medians(client):
     want = one.kcluster(x, 4, init=centres, method="median")
     assert np.array_equal(got.labels.compute(), want.labels)
     assert np.max(np.abs(got.centroids - want.centroids)) < 0.05
+
+
+def test_every_worker_loads_this_library(client):
+    found = ld.library_on_workers(client)
+    assert len(found) == 2
+    assert all(v == (lacuna.LIBRARY_PATH, lacuna.library_version()) for v in found.values())
+
+
+def test_the_command_line_runs_kmeans_on_a_local_cluster(tmp_path):
+    from conftest import DATA
+    from lacuna._table import read_table
+    iris = os.path.join(DATA, "iris.tsv")
+    labels, centroids = tmp_path / "labels.tsv", tmp_path / "centroids.tsv"
+    done = subprocess.run([sys.executable, "-m", "lacuna", "kmeans", iris, "-k", "3",
+                           "--dask", "local:2", "--seed", "1", "--out", labels,
+                           "--centroids", centroids], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "100% Completed" in done.stderr and "on Dask (local:2)" in done.stderr
+    assert done.stdout == ""
+    got = np.loadtxt(labels, skiprows=1, usecols=1, dtype=int)
+    values = read_table(iris).values
+    # converged: every flower is nearest to its cluster's centroid
+    assert np.array_equal(got, one.assign(values, np.loadtxt(centroids, skiprows=1)[:, 1:])[0])
+    bad = subprocess.run([sys.executable, "-m", "lacuna", "kmeans", iris, "-k", "3",
+                          "--dask", "local:zero"], capture_output=True, text=True)
+    assert bad.returncode == 2 and "local:N needs a number" in bad.stderr

@@ -15,6 +15,7 @@ clara : k-medoids for many items
 som : Kohonen's batch map
 silhouette : the mean silhouette on a sample
 client : a Client for 'local:N' or a scheduler address
+library_on_workers : which liblacuna each worker loads
 """
 from ._chunkwise import assign, distances_to, total
 from ._clara import CLARAResult, clara
@@ -36,10 +37,26 @@ def client(where):
         if workers < 1:
             raise ValueError(f"local:N needs at least 1 worker, not {workers}")
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                               dashboard_address=None)
+                               dashboard_address=":0")
         return Client(cluster)
     return Client(where)
 
 
-__all__ = ["assign", "distances_to", "total", "kmeans", "KMeansResult", "clara",
+def _worker_library():
+    import lacuna
+    return lacuna.LIBRARY_PATH, lacuna.library_version()
+
+
+def library_on_workers(client=None):
+    """{worker address: (library path, version)} for every worker of
+    `client` (default: the current one).  A worker that cannot import
+    lacuna raises its ImportError here, naming what it looked at: install
+    the package on the workers or set LACUNA_LIBRARY in their environment."""
+    if client is None:
+        from distributed import get_client
+        client = get_client()
+    return client.run(_worker_library)
+
+
+__all__ = ["library_on_workers", "assign", "distances_to", "total", "kmeans", "KMeansResult", "clara",
            "CLARAResult", "som", "BatchSOMResult", "silhouette", "client"]

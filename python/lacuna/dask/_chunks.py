@@ -30,11 +30,12 @@ def cluster_sums(block, labels, k):
     present = ~np.isnan(block)
     values = np.where(present, block, 0.0)
     f = block.shape[1]
-    sums = np.empty((k, f))
-    counts = np.empty((k, f))
-    for j in range(f):
-        sums[:, j] = np.bincount(labels, weights=values[:, j], minlength=k)
-        counts[:, j] = np.bincount(labels, weights=present[:, j].astype(np.float64), minlength=k)
+    # Bin (c, j) of item i is c * F + j; raveled row by row, each bin adds
+    # its items in item order.
+    bins = (labels.astype(np.intp)[:, None] * f + np.arange(f)).ravel()
+    sums = np.bincount(bins, weights=values.ravel(), minlength=k * f).reshape(k, f)
+    counts = np.bincount(bins, weights=present.ravel().astype(np.float64),
+                         minlength=k * f).reshape(k, f)
     return sums, counts
 
 

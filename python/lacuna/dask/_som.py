@@ -78,16 +78,16 @@ def som(data, grid=(4, 4), *, epochs=20, radius=None, final_radius=0.5, init=Non
         raise ValueError(f"epochs must be at least 1, not {epochs}")
     code = _input.metric(metric)
     w = _input.weights(weights, f)
-    if check_finite:
-        _input.check_finite(data)
-    data = data.persist()
-    rng = _input.seed(random_state)
     if init is not None:
         cells = np.array(init, dtype=np.float64).reshape(-1, f) \
             if np.size(init) == cell_count * f else None
         if cells is None or not np.all(np.isfinite(cells)):
             raise ValueError(f"init must be {grid_x} x {grid_y} x {f} finite values")
-    else:
+    if check_finite:
+        _input.check_finite(data)
+    data = data.persist()
+    rng = _input.seed(random_state)
+    if init is None:
         index = np.sort(rng.choice(n, size=cell_count, replace=False))
         cells = data[rng.permutation(index)].compute()
         with np.errstate(invalid="ignore"):

@@ -41,7 +41,7 @@ def ari(a, b):
 
 
 @pytest.mark.parametrize("metric", ["e", "b"])
-@pytest.mark.parametrize("chunks", [250, 97])
+@pytest.mark.parametrize("chunks", [250, 97, (0, 500, 0, 700)])
 def test_chunkwise_gives_the_one_machine_bits(client, metric, chunks):
     x, _, centres = blobs(1)
     centroids = centres + 0.5
@@ -69,7 +69,8 @@ def _same_partition_as_one_machine(x, start, chunks, method="mean", metric="e"):
 
 
 @pytest.mark.parametrize("method, metric, chunks", [
-    ("mean", "e", 250), ("mean", "e", 97), ("mean", "b", 250), ("median", "e", 250)])
+    ("mean", "e", 250), ("mean", "e", 97), ("mean", "e", (0, 1100, 0, 100)),
+    ("mean", "b", 250), ("median", "e", 250)])
 def test_kmeans_from_given_centroids_is_the_one_machine_partition(client, method, metric,
                                                                   chunks):
     # Overlapping blobs and a poor start: several steps, items near borders.

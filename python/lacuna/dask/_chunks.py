@@ -4,11 +4,11 @@ items of a chunk run in item order (np.bincount, np.cumsum), so a chunk's
 result depends only on its own items."""
 import numpy as np
 
-from ._one_machine import one
+from . import _one_machine as one
 
 
 def labels_of(block, centroids, metric, weights):
-    return one.assign(block, centroids, metric=metric, weights=weights)[0].astype(np.int32)
+    return one.assign(block, centroids, metric, weights)[0]
 
 
 def cell_labels(block, cells, grid_y, metric, weights):
@@ -17,7 +17,7 @@ def cell_labels(block, cells, grid_y, metric, weights):
 
 
 def distances_of(block, centroids, metric, weights):
-    return one.distances_to(block, centroids, metric=metric, weights=weights)
+    return one.distances_to(block, centroids, metric, weights)
 
 
 def in_order_sum(values):
@@ -67,8 +67,7 @@ def centre_statistics(block, labels, k, method, points):
 
 def first_assignment(block, centroids, k, metric, weights, saved, method, points):
     """Each item to its nearest centroid (the first on ties)."""
-    labels, distances = one.assign(block, centroids, metric=metric, weights=weights)
-    labels = labels.astype(np.int32)
+    labels, distances = one.assign(block, centroids, metric, weights)
     sizes = np.bincount(labels, minlength=k)
     return labels, dict(total=in_order_sum(distances), sizes_change=sizes,
                         centre=centre_statistics(block, labels, k, method, points),
@@ -79,7 +78,7 @@ def _proposal(block, centroids, labels, metric, weights):
     """What each item does under the sweep when its cluster is not down to
     one item: it moves to the first nearest centroid if that is strictly
     nearer than its own."""
-    d = one.distances_to(block, centroids, metric=metric, weights=weights)
+    d = one.distances_to(block, centroids, metric, weights)
     rows = np.arange(labels.size)
     own = d[rows, labels]
     nearest = np.argmin(d, axis=1) if labels.size else np.zeros(0, dtype=np.intp)
@@ -144,14 +143,14 @@ def _step_statistics(block, new, old, distance, k, saved, method, points, **extr
 
 
 def partition_total(block, labels, centroids, metric, weights):
-    d = one.distances_to(block, centroids, metric=metric, weights=weights)
+    d = one.distances_to(block, centroids, metric, weights)
     return in_order_sum(d[np.arange(labels.size), labels])
 
 
 def nearest_update(block, nearest, candidates, offset, metric, weights, squared):
     """k-means||: the D^2 of each item to its nearest candidate so far, and
     that candidate's number, after the candidates from `offset` on join."""
-    d = one.distances_to(block, candidates, metric=metric, weights=weights)
+    d = one.distances_to(block, candidates, metric, weights)
     d2 = d if squared else d * d
     best = np.argmin(d2, axis=1)
     value = d2[np.arange(block.shape[0]), best]
@@ -177,7 +176,7 @@ def candidate_counts(nearest, count):
 
 
 def medoid_totals(block, medoid_sets, metric, weights):
-    return np.array([in_order_sum(one.assign(block, rows, metric=metric, weights=weights)[1])
+    return np.array([in_order_sum(one.assign(block, rows, metric, weights)[1])
                      for rows in medoid_sets])
 
 

@@ -35,8 +35,8 @@ def assign(data, centroids, *, metric="e", weights=None, check_finite=True):
 
 
 def _assigned_distance(block, centroids, metric, weights):
-    from ._one_machine import one
-    return one.assign(block, centroids, metric=metric, weights=weights)[1]
+    from ._one_machine import assign
+    return assign(block, centroids, metric, weights)[1]
 
 
 def distances_to(data, centroids, *, metric="e", weights=None, check_finite=True):

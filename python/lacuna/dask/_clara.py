@@ -7,7 +7,7 @@ from dask import delayed
 
 from lacuna._common import check_cluster_count
 from . import _chunks, _input
-from ._one_machine import one
+from ._one_machine import pam_medoids
 
 
 class CLARAResult:
@@ -27,11 +27,6 @@ class CLARAResult:
 
     def __repr__(self):
         return f"CLARAResult(medoids={self.medoids.tolist()}, total={self.total:.6g})"
-
-
-def _pam(sample, k, metric, weights, seed):
-    return np.asarray(one.kmedoids(sample, k, init="build", metric=metric, weights=weights,
-                                   random_state=seed).medoids)
 
 
 def clara(data, k, *, samples=5, sample_size=None, metric="e", weights=None,
@@ -66,7 +61,7 @@ def clara(data, k, *, samples=5, sample_size=None, metric="e", weights=None,
     rng = _input.seed(random_state)
     indices = [np.sort(rng.choice(n, size=size, replace=False)) for _ in range(samples)]
     seeds = rng.integers(2**31 - 1, size=samples)
-    found = dask.compute(*[delayed(_pam)(data[index], k, code, w, int(seed))
+    found = dask.compute(*[delayed(pam_medoids)(data[index], k, code, w, int(seed))
                            for index, seed in zip(indices, seeds)])
     medoids = [index[m] for index, m in zip(indices, found)]
     rows = dask.compute(*[data[m] for m in medoids])

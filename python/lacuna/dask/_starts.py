@@ -7,7 +7,7 @@ import dask
 from dask import delayed
 
 from . import _chunks
-from ._one_machine import one
+from ._one_machine import assign, distances_to, kcluster_centroids
 
 
 def _squared(metric):
@@ -26,8 +26,7 @@ def kmeans_plus_plus_sample(data, k, metric, weights, rng, sample_size):
     size = sample_size or max(10_000, 100 * k)
     sample = sample_rows(data, size, rng)
     seed = int(rng.integers(2**31 - 1))
-    return one.kcluster(sample, k, init="k-means++", metric=metric, weights=weights,
-                        random_state=seed).centroids
+    return kcluster_centroids(sample, k, metric, weights, seed)
 
 
 def kmeans_parallel(data, k, metric, weights, rng, rounds, oversampling, progress):
@@ -83,7 +82,7 @@ def weighted_kmeans(points, weight, k, metric, weights, rng, squared, max_steps=
     points, weight = points[keep], weight[keep]
 
     def d2(rows):
-        d = one.distances_to(points, rows, metric=metric, weights=weights)
+        d = distances_to(points, rows, metric, weights)
         return d if squared else d * d
 
     chosen = [int(rng.choice(points.shape[0], p=weight / weight.sum()))]
@@ -106,7 +105,7 @@ def weighted_kmeans(points, weight, k, metric, weights, rng, squared, max_steps=
     present = ~np.isnan(points)
     values = np.where(present, points, 0.0)
     for _ in range(max_steps):
-        new = one.assign(points, centroids, metric=metric, weights=weights)[0]
+        new = assign(points, centroids, metric, weights)[0]
         if labels is not None and np.array_equal(new, labels):
             break
         labels = new

@@ -47,12 +47,13 @@ def test_chunkwise_gives_the_one_machine_bits(client, metric, chunks):
     centroids = centres + 0.5
     centroids[1, 2] = np.nan  # a centroid with a hole
     d = da.from_array(x, chunks=(chunks, -1))
-    labels, distances = ld.assign(d, centroids, metric=metric)
-    want_labels, want_distances = one.assign(x, centroids, metric=metric)
+    w = np.array([1.0, 2.0, 0.5, 1.0, 0.25, 3.0])
+    labels, distances = ld.assign(d, centroids, metric=metric, weights=w)
+    want_labels, want_distances = one.assign(x, centroids, metric=metric, weights=w)
     assert np.array_equal(labels.compute(), want_labels)
     assert np.array_equal(distances.compute(), want_distances)
-    assert np.array_equal(ld.distances_to(d, centroids, metric=metric).compute(),
-                          one.distances_to(x, centroids, metric=metric))
+    assert np.array_equal(ld.distances_to(d, centroids, metric=metric, weights=w).compute(),
+                          one.distances_to(x, centroids, metric=metric, weights=w))
 
 
 def _same_partition_as_one_machine(x, start, chunks, method="mean", metric="e"):

@@ -58,5 +58,5 @@ def library_on_workers(client=None):
     return client.run(_worker_library)
 
 
-__all__ = ["library_on_workers", "assign", "distances_to", "total", "kmeans", "KMeansResult", "clara",
-           "CLARAResult", "som", "BatchSOMResult", "silhouette", "client"]
+__all__ = ["library_on_workers", "assign", "distances_to", "total", "kmeans", "KMeansResult",
+           "clara", "CLARAResult", "som", "BatchSOMResult", "silhouette", "client"]

@@ -2,7 +2,6 @@
 import numpy as np
 
 import dask
-import dask.array as da
 from dask import delayed
 
 from lacuna._common import check_cluster_count

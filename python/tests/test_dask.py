@@ -193,11 +193,16 @@ def test_batch_som_is_kohonens_batch_map(client):
     assert got.counts.sum() == x.shape[0]
 
 
-def test_silhouette_of_the_whole_sample_is_scikit_learns(client):
+@pytest.mark.parametrize("holes", [0.0, 0.05])
+def test_silhouette_of_the_whole_sample_is_scikit_learns(client, holes):
     from sklearn.metrics import silhouette_score
-    x, truth, _ = blobs(9, n=500, holes=0.0, spread=3.0)
+    from sklearn.metrics.pairwise import nan_euclidean_distances
+    x, truth, _ = blobs(9, n=500, holes=holes, spread=3.0)
     got = ld.silhouette(da.from_array(x, chunks=(100, -1)), truth, sample_size=500)
-    assert got == pytest.approx(silhouette_score(x, truth), rel=1e-12)
+    reference = nan_euclidean_distances(x)
+    assert np.isfinite(reference).all()  # every pair shares a feature
+    want = silhouette_score(reference, truth, metric="precomputed")
+    assert got == pytest.approx(want, rel=1e-12)
 
 
 def test_bad_input_is_refused_before_any_work(client):

@@ -138,6 +138,11 @@ def build_parser():
         sub.add_argument("-k", "--clusters", type=_positive, required=True)
         sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
         sub.add_argument("--centroids", metavar="FILE", help="write the centroids here")
+        sub.add_argument("--dask", metavar="SCHEDULER|local:N",
+                         help="run on a Dask cluster: a scheduler address such as "
+                         "tcp://scheduler:8786, or local:N for N local worker processes; "
+                         "one k-means|| start instead of --passes random ones, with "
+                         "dask's progress bar on stderr")
         _seed(sub)
         _picture(sub, "a heatmap of the data with its rows in cluster order")
         sub.set_defaults(run=_run_kcluster, method="a" if name == "kmeans" else "m")
@@ -358,6 +363,12 @@ def _check_clusters(table, args):
 def _run_kcluster(args, table, outputs, lacuna):
     _check_clusters(table, args)
     names, _ = _items(table, args)
+    if args.dask:
+        from ._cli_dask import run_kcluster
+        labels, note = run_kcluster(args, table, outputs, lacuna, names, _options(args))
+        _cluster_picture(args, table, outputs, lacuna, labels)
+        _note(args, note)
+        return
     result = lacuna.kcluster(table.values, args.clusters, method=args.method,
                              passes=args.passes, random_state=args.seed, **_options(args))
     outputs.table(args.out, tsv(["name", "cluster"], zip(names, result.labels)))

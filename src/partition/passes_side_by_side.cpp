@@ -5,7 +5,7 @@
 #include <new>
 
 #include "frame/parallel_for.h"
-#include "numeric/random.h"
+#include "partition/kcluster_starts.h"
 
 namespace lacuna {
 
@@ -45,7 +45,6 @@ PassesSideBySide::PassesSideBySide(const KclusterProblem& problem, char metric,
 
 int PassesSideBySide::run(int* cluster_ids, double* error) {
     const KclusterProblem& p = problem_;
-    const int item_count = p.items.item_count();
     ThreadTeam team(workspace_count_);
     ProgressCounters& order = order_;
     order.reset(2);
@@ -59,8 +58,9 @@ int PassesSideBySide::run(int* cluster_ids, double* error) {
             const int pass = static_cast<int>(claimed);
             const auto at = static_cast<std::size_t>(pass);
             order.wait_for(kDrawn, at);
-            random_assignment(p.cluster_count, item_count, w.trial_ids);
+            kcluster_draw_start(p, w);
             order.advance(kDrawn, at + 1);
+            kcluster_finish_start(p, w);
             const double total = kcluster_pass(p, w);
             order.wait_for(kOffered, at);
             kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);

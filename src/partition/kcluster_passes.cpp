@@ -127,16 +127,17 @@ static_assert(CentroidBounds::kSweptTogether <= kBatchItems);
 
 bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
                                  const int* items, int count, PanelProbe* probe,
-                                 double** rows, LaneSet lanes) {
+                                 double** rows, LaneSet lanes, int centroids = -1) {
+    if (centroids < 0) centroids = p.cluster_count;
     if (!w.centroid_panels.ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels.own_probe();
     if (!w.centroid_panels.distances_of_complete(scratch, p.items, items, count,
-                                                 p.cluster_count, lanes)) {
+                                                 centroids, lanes)) {
         return false;
     }
     for (int u = 0; u < count; ++u) {
         double* const d = w.centroid_panels.batch_row(scratch, u);
-        for (int j = 0; j < p.cluster_count; ++j) {
+        for (int j = 0; j < centroids; ++j) {
             if (std::isnan(d[j])) d[j] = w.measure(p.items, items[u], w.centroid_items, j);
         }
         rows[u] = d;
@@ -206,6 +207,13 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
 void kcluster_item_distances(const KclusterProblem& p, const KclusterWorkspace& w, int i,
                              int count, PanelProbe* probe, double* d) {
     sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
+}
+
+bool kcluster_complete_distances(const KclusterProblem& p, const KclusterWorkspace& w,
+                                 const int* items, int item_count, int count,
+                                 PanelProbe* probe, double** rows) {
+    return sweep_complete_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
+                                       count);
 }
 
 void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {

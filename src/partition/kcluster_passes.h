@@ -155,6 +155,13 @@ private:
 void kcluster_item_distances(const KclusterProblem& problem, const KclusterWorkspace& workspace,
                              int i, int count, PanelProbe* probe, double* d);
 
+// The same for up to kBatchItems items known to have every feature, side
+// by side: item u's distances at rows[u] (in the probe's scratch).  False,
+// nothing written, where the packed centroids cannot take them together.
+bool kcluster_complete_distances(const KclusterProblem& problem,
+                                 const KclusterWorkspace& workspace, const int* items,
+                                 int item_count, int count, PanelProbe* probe, double** rows);
+
 // Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
 // workspace's team, each piece in a slot of scratch of its own (probe, and
 // room for k distances at d).

@@ -21,6 +21,40 @@ void copy_item_to_slot(const KclusterProblem& p, const KclusterWorkspace& w, int
     }
 }
 
+// out(i, d) for items [begin, stop) with d their distances to centroid
+// slots 0 .. count-1: complete items four at a time where the packed
+// centroids take them so (the same bits), the others one by one.
+template <class Out>
+void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int count, int begin,
+                    int stop, PanelProbe* probe, double* d, Out& out) {
+    constexpr int kGroup = CentroidBounds::kSweptTogether;
+    int group[kGroup];
+    double* rows[kGroup];
+    int grouped = 0;
+    const auto flush = [&] {
+        if (grouped == 0) return;
+        if (kcluster_complete_distances(p, w, group, grouped, count, probe, rows)) {
+            for (int u = 0; u < grouped; ++u) out(group[u], rows[u]);
+        } else {
+            for (int u = 0; u < grouped; ++u) {
+                kcluster_item_distances(p, w, group[u], count, probe, d);
+                out(group[u], d);
+            }
+        }
+        grouped = 0;
+    };
+    for (int i = begin; i < stop; ++i) {
+        if (w.complete_items != nullptr && w.complete_items[i] != 0) {
+            group[grouped++] = i;
+            if (grouped == kGroup) flush();
+            continue;
+        }
+        kcluster_item_distances(p, w, i, count, probe, d);
+        out(i, d);
+    }
+    flush();
+}
+
 // out(i, d) for every item with d its distances to centroid slots
 // 0 .. count-1 (packed first), on the workspace's team where it has one.
 template <class Out>
@@ -31,17 +65,11 @@ void over_items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, i
     if (w.team != nullptr) {
         kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
-            for (int i = begin; i < stop; ++i) {
-                kcluster_item_distances(p, w, i, count, probe, d);
-                out(i, d);
-            }
+            items_to_slots(p, w, count, begin, stop, probe, d, out);
         });
         return;
     }
-    for (int i = 0; i < item_count; ++i) {
-        kcluster_item_distances(p, w, i, count, nullptr, w.distances);
-        out(i, w.distances);
-    }
+    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances, out);
 }
 
 // The seeding weight of an item to a seed: the measure itself where its

@@ -294,13 +294,33 @@ HostTriangle draw_triangle(Rng& rng, int n) {
     return distances;
 }
 
+// Centroids for the data's orientation (k x features, or features x k),
+// ordinary or hostile values, now and then a centroid with nothing present.
+void draw_centroids(Rng& rng, const DataInput& in, int transpose, int k,
+                    HostMatrix<double>& centroids, HostMatrix<int>& centroid_mask) {
+    const int features = in.feature_count(transpose);
+    const int count = k > 0 ? k : 0;
+    const int rows = transpose == 0 ? count : (features > 0 ? features : 0);
+    const int columns = transpose == 0 ? (features > 0 ? features : 0) : count;
+    centroids = HostMatrix<double>(rows, columns, 0.0);
+    centroid_mask = HostMatrix<int>(rows, columns, 1);
+    const bool hostile = rng.chance(0.15);
+    const double gaps = rng.chance(0.3) ? 0.4 : 0.0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            centroids[r][c] = hostile && rng.chance(0.2) ? special_value(rng) : rng.unit() * 10.0;
+            centroid_mask[r][c] = rng.chance(gaps) ? 0 : 1;
+        }
+    }
+}
+
 const char* const export_names[] = {
     "CLibDistancematrix", "CLibCalculate_weights", "CLibGetclustercentroids",
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances"};
-constexpr int export_total = 14;
+    "CLibKmedoidsfromdistances", "CLibKclusterstart", "CLibNearestcentroids"};
+constexpr int export_total = 16;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
@@ -444,6 +464,34 @@ std::string run_case(int which, Rng& rng) {
             const char methods[] = {'s', 'm', 'a', 's', 'm', 'a', 'c', 'x', 'A'};
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 14: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostArray<int> ids = draw_ids(rng, n, k);
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            const char methods[] = {'a', 'm', 'a', 'm', 'x'};
+            const char starts[] = {'p', 'p', 'c', 'a', 'c', 'r'};
+            int passes = draw_passes(rng);
+            char method = rng.pick(methods);
+            return check_kclusterstart(in, k, w, transpose, passes, method, draw_metric(rng),
+                                       rng.pick(starts), centroids, centroid_mask, ids);
+        }
+        case 15: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int k = rng.between(-1, 6);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            return check_centroid_assignment(in, w, transpose, draw_metric(rng), k, centroids,
+                                             centroid_mask);
         }
         default: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);

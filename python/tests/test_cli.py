@@ -251,3 +251,25 @@ def test_a_long_call_shows_its_elapsed_time_on_a_terminal(tmp_path):
     assert done.returncode == 0
     text = shown.decode()
     assert "\rlacuna som: 1 s" in text and "lacuna som: done in" in text
+
+
+def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
+    centroids, labels = tmp_path / "centroids.tsv", tmp_path / "labels.tsv"
+    status, _, _ = run(capsys, "kmeans", IRIS, "-k", 3, "--seed", 2, "--centroids", centroids,
+                       "--out", labels)
+    assert status == 0
+    status, stdout, stderr = run(capsys, "assign", IRIS, "--centroids", centroids)
+    assert status == 0 and "150 items assigned to 3 centroids" in stderr
+    header, rows = table(stdout)
+    assert header == ["name", "cluster", "distance"]
+    # Complete data: the partition of a finished pass is its centroids'.
+    assert [r[1] for r in rows] == [r[1] for r in table(labels)[1]]
+    assert all(float(r[2]) >= 0 for r in rows)
+    status, stdout, stderr = run(capsys, "kmeans", IRIS, "-k", 3, "--init", centroids)
+    assert status == 0 and "found by 1 of" in stderr
+    assert [r[1] for r in table(stdout)[1]] == [r[1] for r in table(labels)[1]]
+    for argv, message in ((("kmeans", IRIS, "-k", 4, "--init", centroids), "3 centroids for"),
+                          (("kmeans", IRIS, "-k", 3, "--init", "forgy"), "neither k-means++"),
+                          (("assign", IRIS, "--centroids", VOTES), "no centroid column")):
+        status, _, stderr = run(capsys, *argv)
+        assert status == 2 and message in stderr

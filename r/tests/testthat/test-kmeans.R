@@ -56,3 +56,39 @@ test_that("centroids of a given clustering are the means of present values", {
   expected[is.nan(expected)] <- NA
   expect_equal(unname(means), unname(expected), tolerance = 1e-13)
 })
+
+test_that("given centres start Lloyd's iteration, as kmeans runs it from them", {
+  x <- as.matrix(iris[, 1:4])
+  centres <- x[c(1, 51, 101, 2), ]
+  ours <- lacuna_kmeans(x, init = centres)
+  theirs <- kmeans(x, centers = centres, algorithm = "Lloyd", iter.max = 100)
+  expect_identical(unname(ours$cluster), theirs$cluster)
+  expect_relative(ours$error * ncol(x), theirs$tot.withinss, 1e-12)
+  expect_identical(ours$found, 1L)
+  expect_identical(ours$init, "centres")
+})
+
+test_that("k-means++ starts do at least as well as random assignments", {
+  x <- as.matrix(iris[, 1:4])
+  plus <- lacuna_kmeans(x, 3, seed = 5)
+  random <- lacuna_kmeans(x, 3, init = "assignment", seed = 5)
+  expect_identical(plus$init, "k-means++")
+  expect_lte(plus$error, random$error * (1 + 1e-12))
+  expect_relative(plus$error * ncol(x), kmeans(x, 3, nstart = 25)$tot.withinss, 1e-9)
+})
+
+test_that("predict gives each new item its nearest centre", {
+  fit <- lacuna_kmeans(votes_repub, 4, seed = 2)
+  new <- votes_repub[c(3, 9, 27), ]
+  got <- predict(fit, new)
+  for (i in seq_len(nrow(new))) {
+    d <- apply(fit$centers, 1, function(centre) {
+      both <- !is.na(new[i, ]) & !is.na(centre)
+      mean((new[i, both] - centre[both])^2)
+    })
+    expect_identical(unname(got[i]), unname(which.min(d)))
+    expect_equal(attr(got, "distance")[i], min(d), tolerance = 1e-13)
+  }
+  expect_identical(names(got), rownames(new))
+  expect_error(predict(fit, votes_repub[, 1:3]), "has 3 features; the centres have 31")
+})

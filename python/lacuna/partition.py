@@ -157,9 +157,13 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, initial=Non
         takes k random items as centres with ``nstart = 1``.
     passes : int, default 10
         Starts (k-means++ or random assignment); the best pass is kept.
-        The default of 10 matches scikit-learn 1.2's ``n_init``: on the
-        benchmark data (separated blobs, the digits) it ends at or below
-        scikit-learn's default total on every seed tried, and is as fast.
+        The default of 10 matches scikit-learn 1.2's ``n_init``.  Measured
+        against scikit-learn's default call (bench/compare_peers.py
+        --kmeans-defaults, seeds 1-5): the same total on 8 and 32 blobs
+        (N = 20,000 and 100,000, F = 20), at or below it on five blobs in a
+        line, within 0.05% of it on the digits (lower on 2 seeds of 5), in
+        0.77x its time on one thread for N = 100,000, K = 8.  More passes
+        lower the total further at a proportional cost.
     initial : array_like of int, optional
         A start (cluster numbers 0 .. k - 1, every cluster used) to refine
         once; `init` and `passes` are then ignored.

@@ -47,6 +47,20 @@ class CentroidMatrix:
         return _arrays.row_pointers(self.present, self._keep)
 
 
+def _checked_call(data, mask, axis, weights, metric):
+    """The call's buffers, refusing what no centroid can be measured against."""
+    call = Call(data, mask, axis, weights, metric)
+    m = call.matrix
+    present = m.present.astype(bool)
+    if np.isinf(m.values[present]).any():
+        raise ValueError("data must be finite (NaN marks a missing value)")
+    empty = np.flatnonzero(~present.any(axis=1 - m.transpose))
+    if empty.size:
+        axis_name = "column" if m.transpose else "row"
+        raise ValueError(f"{axis_name} {empty[0]} has no present value; drop it or fill it")
+    return call
+
+
 def _outcome(status, what):
     if status == -1:
         raise MemoryError(f"the library ran out of memory for {what}")
@@ -77,7 +91,7 @@ def assign(data, centroids, *, metric="e", mask=None, weights=None, axis=0, n_th
         That distance, as :func:`distances_to` gives it (scikit-learn's
         ``KMeans.predict`` gives the labels only, under squared Euclidean).
     """
-    call = Call(data, mask, axis, weights, metric)
+    call = _checked_call(data, mask, axis, weights, metric)
     given = CentroidMatrix(centroids, call.matrix)
     n = call.item_count
     labels = np.zeros(max(n, 1), dtype=np.int32)
@@ -111,7 +125,7 @@ def distances_to(data, centroids, *, metric="e", mask=None, weights=None, axis=0
         Entry [i, j]: item i against centroid j under `metric`, item first
         (scikit-learn's ``KMeans.transform`` gives the Euclidean distance).
     """
-    call = Call(data, mask, axis, weights, metric)
+    call = _checked_call(data, mask, axis, weights, metric)
     given = CentroidMatrix(centroids, call.matrix)
     n = call.item_count
     out = np.zeros((max(n, 1), given.count))

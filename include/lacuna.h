@@ -374,8 +374,9 @@ LACUNA_API int CLibGetthreads(void);
  * reassignment exactly as CLibKcluster's passes do; the best pass is kept.
  * start:
  *   'a' the random assignment of CLibKcluster: with the same random state
- *       the results are CLibKcluster's bit for bit (passes 0 refines the
- *       assignment given in cluster_ids, a negative value makes one pass);
+ *       and single_moves 0 the results are CLibKcluster's bit for bit
+ *       (passes 0 refines the assignment given in cluster_ids, a negative
+ *       value makes one pass);
  *   'p' greedy k-means++ (Arthur and Vassilvitskii 2007; the variant
  *       scikit-learn runs): the first seed is an item drawn uniformly, each
  *       further one the best of 2 + floor(ln k) candidates drawn with
@@ -392,6 +393,16 @@ LACUNA_API int CLibGetthreads(void);
  *       each item starts in the cluster of its nearest centroid (the first
  *       of equally near ones; a NaN distance loses to any number); one
  *       pass, whatever passes says, and nothing is drawn.
+ * single_moves: nonzero to end every pass, once its alternation has
+ *   stopped, with single-item moves (Hartigan and Wong 1979): items are
+ *   swept in ascending order, each moved to the cluster where the move
+ *   lowers the total most, n_b/(n_b+1) d(i,b) < n_a/(n_a-1) d(i,a) (by more
+ *   than 2^-30 of the latter), the two means updated at once, until a sweep
+ *   moves nothing; the pass's total is then every item's distance to its
+ *   cluster's mean, added in item order.  Only for method 'a' with 'e'
+ *   (or another measure of squared distances) and every value present;
+ *   elsewhere it changes nothing.  0 leaves each pass as CLibKcluster's
+ *   passes end.
  * centroids, centroid_mask may be null for 'a' and 'p'.  When a start
  * leaves a cluster empty (seeds or centroids no item is nearest to), each
  * empty cluster in ascending order takes the item farthest from its start
@@ -411,8 +422,9 @@ LACUNA_API int CLibGetthreads(void);
 LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
                                   double **data, int **mask, double *weights,
                                   int transpose, int passes, char method,
-                                  char metric, char start, double **centroids,
-                                  int **centroid_mask, int *cluster_ids,
+                                  char metric, char start, int single_moves,
+                                  double **centroids, int **centroid_mask,
+                                  int *cluster_ids,
                                   AdjustOptions *row_adjust,
                                   AdjustOptions *column_adjust, double *error,
                                   int *found);

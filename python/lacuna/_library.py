@@ -66,8 +66,8 @@ _SIGNATURES = {
     "CLibGetthreads": (_int, []),
     # Host API 1.2
     "CLibKclusterstart": (None, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _int, _char,
-                                 _char, _char, _ptr, _ptr, _ptr, _adjust, _adjust, _ptr,
-                                 _ptr]),
+                                 _char, _char, _int, _ptr, _ptr, _ptr, _adjust, _adjust,
+                                 _ptr, _ptr]),
     "CLibNearestcentroids": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int, _ptr,
                                     _ptr, _ptr, _ptr]),
     "CLibCentroiddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,

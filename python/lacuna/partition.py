@@ -118,8 +118,9 @@ def _init_code(init):
 
 
 @fill
-def kcluster(data, k, *, method="mean", init="k-means++", passes=10, initial=None, mask=None,
-             weights=None, metric="e", axis=0, random_state=None, log2=False,
+def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_moves=True,
+             initial=None, mask=None, weights=None, metric="e", axis=0, random_state=None,
+             log2=False,
              center_rows=None, center_columns=None, normalize_rows=False,
              normalize_columns=False, n_threads=None):
     """k-means or k-medians clustering with repeated starts.
@@ -150,7 +151,8 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, initial=Non
           worse partitions than k-means++'s).
         - an array of k centroids (NaN where a centroid has no value): each
           item starts with its nearest centroid; one pass, `passes` is
-          ignored (Lloyd's iteration from those centres).
+          ignored (with ``single_moves=False``, Lloyd's iteration from those
+          centres).
 
         Peers: scikit-learn's ``KMeans()`` runs greedy k-means++ (with
         ``n_init`` starts: 10 in 1.2, one from 1.4 on); R's ``kmeans()``
@@ -164,6 +166,16 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, initial=Non
         line, within 0.05% of it on the digits (lower on 2 seeds of 5), in
         0.77x its time on one thread for N = 100,000, K = 8.  More passes
         lower the total further at a proportional cost.
+    single_moves : bool, default True
+        End every pass with single-item moves (Hartigan and Wong 1979): each
+        item in turn goes to the cluster where moving it lowers the total
+        most, n_b/(n_b+1) d(i, b) < n_a/(n_a-1) d(i, a), until no move does.
+        They reach lower totals than Lloyd's iteration alone, which stops
+        once no item has a nearer centroid.  They apply to k-means under a
+        squared measure ('e') with every value present, and change nothing
+        elsewhere.  False keeps the passes of the C library's CLibKcluster
+        (R's ``kmeans()`` defaults to Hartigan-Wong; scikit-learn runs
+        Lloyd's iteration only).
     initial : array_like of int, optional
         A start (cluster numbers 0 .. k - 1, every cluster used) to refine
         once; `init` and `passes` are then ignored.
@@ -205,7 +217,7 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, initial=Non
         _library.export("CLibKclusterstart")(
             k, *call.args, _arrays.address(call.weights), call.matrix.transpose,
             library_passes, code.encode(), call.metric_byte, start.encode(),
-            given.value_rows() if given else None, given.mask_rows() if given else None,
+            1 if single_moves else 0, given.value_rows() if given else None, given.mask_rows() if given else None,
             _arrays.address(labels), call.row_adjust, call.column_adjust,
             _arrays.address(error), _arrays.address(found))
         _outcome(int(found[0]), "k-means" if code == "a" else "k-medians")

@@ -54,7 +54,7 @@ def test_kcluster_from_centroids_is_lloyds_iteration_from_them():
     sklearn_cluster = pytest.importorskip("sklearn.cluster")
     x, _ = blobs([[0, 0], [4, 0], [8, 0], [0, 4]], 50, 3, spread=1.2)
     start = np.array([[0.5, 0.5], [3.0, 0.0], [9.0, 1.0], [1.0, 5.0]])
-    ours = lacuna.kcluster(x, 4, init=start, metric="e")
+    ours = lacuna.kcluster(x, 4, init=start, metric="e", single_moves=False)
     peer = sklearn_cluster.KMeans(4, init=start, n_init=1, algorithm="lloyd", tol=0,
                                   max_iter=1000).fit(x)
     assert ours.found == 1

@@ -31,9 +31,10 @@ init_arg <- function(init, k, features) {
   list(code = "c", centres = centres, name = "centres")
 }
 
-lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", method = "mean",
-                          metric = "euclidean", weights = NULL, byrow = TRUE,
-                          adjust = lacuna_adjust(), start = NULL, seed = NULL) {
+lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
+                          method = "mean", metric = "euclidean", weights = NULL,
+                          byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
+                          seed = NULL) {
   call <- match.call()
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
@@ -55,7 +56,7 @@ lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", method = "mean"
   if (!is.null(centres) && transpose) centres <- t(centres)
   result <- .Call(lacuna_c_kcluster, x, weights, k, transpose, passes,
                   method$code, metric$code, ids, switches, state, begin_init$code,
-                  centres)
+                  centres, flag_arg(single_moves, "single_moves"))
   cluster <- result$ids + 1L
   names(cluster) <- item_labels(x, transpose)
   centers <- .Call(lacuna_c_centroids, x, k, result$ids, transpose,
@@ -68,6 +69,12 @@ lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", method = "mean"
                  method = method$name, metric = metric$name, metric_code = metric$code,
                  weights = weights, byrow = !transpose, state = state, call = call),
             class = "lacuna_kmeans")
+}
+
+flag_arg <- function(value, what) {
+  if (!is.logical(value) || length(value) != 1L || is.na(value))
+    stop(sprintf("'%s' must be TRUE or FALSE", what), call. = FALSE)
+  as.integer(value)
 }
 
 predict.lacuna_kmeans <- function(object, newdata, ...) {

@@ -11,9 +11,10 @@
   new items to the nearest centre.
 }
 \usage{
-lacuna_kmeans(x, k, nstart = 10, init = "k-means++", method = "mean",
-              metric = "euclidean", weights = NULL, byrow = TRUE,
-              adjust = lacuna_adjust(), start = NULL, seed = NULL)
+lacuna_kmeans(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
+              method = "mean", metric = "euclidean", weights = NULL,
+              byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
+              seed = NULL)
 \method{print}{lacuna_kmeans}(x, \dots)
 \method{predict}{lacuna_kmeans}(object, newdata, \dots)
 }
@@ -37,6 +38,14 @@ lacuna_kmeans(x, k, nstart = 10, init = "k-means++", method = "mean",
     numeric matrix of \code{k} centres, one row each, \code{NA} where a
     centre has no value (one pass from those centres: Lloyd's iteration).
     \code{stats::kmeans} takes \code{k} random items as centres.}
+  \item{single_moves}{\code{TRUE} (default) ends every start with
+    single-item moves (Hartigan and Wong 1979: an item goes to the cluster
+    where moving it lowers the total most, until no move does), which reach
+    lower totals than Lloyd's iteration alone; they apply to k-means under
+    the Euclidean measure with every value present and change nothing
+    elsewhere.  \code{stats::kmeans} defaults to Hartigan-Wong,
+    scikit-learn to Lloyd.  \code{FALSE}: the passes of the C library's
+    \code{CLibKcluster}.}
   \item{method}{\code{"mean"} (k-means, \code{"a"}) or \code{"median"}
     (k-medians, \code{"m"}).}
   \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}}.}

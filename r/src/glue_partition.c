@@ -50,7 +50,7 @@ static SEXP partition_result(const int *ids, const int *numbers, int items,
 SEXP lacuna_c_kcluster(SEXP x, SEXP weights, SEXP cluster_count,
                        SEXP transpose, SEXP passes, SEXP method, SEXP metric,
                        SEXP start, SEXP adjust, SEXP state, SEXP init,
-                       SEXP centres)
+                       SEXP centres, SEXP single_moves)
 {
     GlueData in = glue_data_from_r(x, transpose, adjust);
     double *w = glue_doubles(weights, in.features);
@@ -63,7 +63,8 @@ SEXP lacuna_c_kcluster(SEXP x, SEXP weights, SEXP cluster_count,
     CLibKclusterstart(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
                       in.m.data, in.m.mask, w, in.flip,
                       glue_int(passes, "passes"), glue_code(method),
-                      glue_code(metric), glue_code(init), given.data,
+                      glue_code(metric), glue_code(init),
+                      glue_int(single_moves, "single_moves"), given.data,
                       given.mask, ids, &in.row_adjust, &in.column_adjust,
                       &error, &found);
     check_found(found, "k-means", in.items);

@@ -8,7 +8,8 @@
 extern "C" LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
                                              double** data, int** mask, double* weights,
                                              int transpose, int passes, char method,
-                                             char metric, char start, double** centroids,
+                                             char metric, char start, int single_moves,
+                                             double** centroids,
                                              int** centroid_mask, int* cluster_ids,
                                              AdjustOptions* row_adjust,
                                              AdjustOptions* column_adjust, double* error,
@@ -20,7 +21,7 @@ extern "C" LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int co
             KclusterRequest request;
             Status status = read_kcluster_request(
                 cluster_count, ItemView(rows, columns, data, mask, transpose), passes, method,
-                metric, start, centroids, centroid_mask, cluster_ids, &request);
+                metric, start, single_moves, centroids, centroid_mask, cluster_ids, &request);
             if (status == Status::ok) {
                 adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
                 int reached = 0;

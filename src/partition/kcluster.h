@@ -28,10 +28,13 @@ Status kcluster(int cluster_count, int rows, int columns,
 // assignment is kcluster's; k-means++ draws a start for every pass (passes
 // below 1 taken as 1); the host's centroids make one pass.  The checks are
 // kcluster's; the start's own (a known code, centroids with a present
-// value) are the caller's.
+// value) are the caller's.  `single_moves`: each pass ends with the moves
+// of single_moves.h where they apply (mean centroids, a squared measure,
+// complete data), and is left as Lloyd's iteration ends it elsewhere.
 Status kcluster_with_start(int cluster_count, const ItemView& items, const double* weights,
                            int passes, CentroidRule rule, char metric,
                            const KclusterStart& start, int* cluster_ids, double* error,
-                           int* found, ManyPath path = ManyPath::sweep);
+                           int* found, ManyPath path = ManyPath::sweep,
+                           bool single_moves = false);
 
 }  // namespace lacuna

@@ -6,7 +6,8 @@
 namespace lacuna {
 
 Status read_kcluster_request(int cluster_count, const ItemView& items, int passes, char method,
-                             char metric, char start, const double* const* centroids,
+                             char metric, char start, int single_moves,
+                             const double* const* centroids,
                              const int* const* centroid_mask, const int* cluster_ids,
                              KclusterRequest* request) {
     if ((method != 'a' && method != 'm') || !is_measure_code(metric)) return Status::bad_input;
@@ -46,6 +47,7 @@ Status read_kcluster_request(int cluster_count, const ItemView& items, int passe
     request->rule = method == 'm' ? CentroidRule::median : CentroidRule::mean;
     request->metric = metric;
     request->start = chosen;
+    request->single_moves = single_moves != 0;
     return Status::ok;
 }
 
@@ -53,7 +55,7 @@ Status run_kcluster_request(const KclusterRequest& request, const double* weight
                             int* cluster_ids, double* error, int* found) {
     return kcluster_with_start(request.cluster_count, request.items, weights, request.passes,
                                request.rule, request.metric, request.start, cluster_ids, error,
-                               found);
+                               found, ManyPath::sweep, request.single_moves);
 }
 
 }  // namespace lacuna

@@ -17,6 +17,7 @@ struct KclusterRequest {
     CentroidRule rule = CentroidRule::mean;
     char metric = 'e';
     KclusterStart start;
+    bool single_moves = false;
 };
 
 // bad_input for an unknown code, cluster_count < 1, fewer items than
@@ -24,7 +25,8 @@ struct KclusterRequest {
 // outside 0 .. cluster_count - 1, or a start 'c' with a centroid that has
 // no value present.
 Status read_kcluster_request(int cluster_count, const ItemView& items, int passes, char method,
-                             char metric, char start, const double* const* centroids,
+                             char metric, char start, int single_moves,
+                             const double* const* centroids,
                              const int* const* centroid_mask, const int* cluster_ids,
                              KclusterRequest* request);
 

@@ -12,6 +12,7 @@
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
 #include "partition/kcluster_starts.h"
+#include "partition/single_moves.h"
 #include "partition/nearest_centroid.h"
 #include "partition/member_means.h"
 #include "partition/staying_items.h"
@@ -458,7 +459,8 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
             kcluster_draw_start(p, w);
             kcluster_finish_start(p, w);
         }
-        const double total = kcluster_pass(p, w);
+        double total = kcluster_pass(p, w);
+        if (p.single_moves) total = kcluster_single_moves(p, w, total);
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;

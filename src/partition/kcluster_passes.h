@@ -30,6 +30,8 @@ struct KclusterProblem {
     int passes;
     CentroidRule rule;
     KclusterStart start = {};  // how each pass starts
+    // After each pass's Lloyd iteration, single-item moves (single_moves.h).
+    bool single_moves = false;
 };
 
 // All the scratch of one call, taken at once, all or nothing.  trial_ids

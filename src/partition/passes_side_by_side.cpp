@@ -6,6 +6,7 @@
 
 #include "frame/parallel_for.h"
 #include "partition/kcluster_starts.h"
+#include "partition/single_moves.h"
 
 namespace lacuna {
 
@@ -61,7 +62,8 @@ int PassesSideBySide::run(int* cluster_ids, double* error) {
             kcluster_draw_start(p, w);
             order.advance(kDrawn, at + 1);
             kcluster_finish_start(p, w);
-            const double total = kcluster_pass(p, w);
+            double total = kcluster_pass(p, w);
+            if (p.single_moves) total = kcluster_single_moves(p, w, total);
             order.wait_for(kOffered, at);
             kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);
             order.advance(kOffered, at + 1);

@@ -180,7 +180,7 @@ struct Outcome {
 
 Outcome run_start(RowPointerMatrix& m, int k, int passes, char method, char metric, char start,
                   int transpose = 0, double** centroids = nullptr, int** centroid_mask = nullptr,
-                  std::vector<int> ids = {}) {
+                  std::vector<int> ids = {}, int single_moves = 0) {
     const int items = transpose == 0 ? m.rows() : m.columns();
     const int features = transpose == 0 ? m.columns() : m.rows();
     std::vector<double> weights(static_cast<std::size_t>(features), 1.0);
@@ -188,7 +188,8 @@ Outcome run_start(RowPointerMatrix& m, int k, int passes, char method, char metr
     out.ids = ids.empty() ? std::vector<int>(static_cast<std::size_t>(items), 42) : ids;
     AdjustOptions none = lacuna_test::no_adjustment();
     CLibKclusterstart(k, m.rows(), m.columns(), m.data(), m.mask(), weights.data(), transpose,
-                      passes, method, metric, start, centroids, centroid_mask, out.ids.data(),
+                      passes, method, metric, start, single_moves, centroids, centroid_mask,
+                      out.ids.data(),
                       &none, &none, &out.error, &out.found);
     return out;
 }
@@ -366,13 +367,71 @@ TEST(KclusterStart, BadInputWritesNothing) {
         int found = -99;
         AdjustOptions centre{0, 1, 0, 1};  // would change the data
         CLibKclusterstart(c.k, 10, 4, m.data(), m.mask(), weights.data(), 0, c.passes, c.method,
-                          c.metric, c.start, c.centroids ? centres.data() : nullptr,
+                          c.metric, c.start, 1, c.centroids ? centres.data() : nullptr,
                           c.centroids ? centres.mask() : nullptr, ids.data(), &centre, &centre,
                           &error, &found);
         EXPECT_EQ(found, 0) << c.what;
         EXPECT_EQ(ids, ids_before) << c.what;
         EXPECT_EQ(error, -123.0) << c.what;
         EXPECT_EQ(m.value_bits(), before) << c.what;
+    }
+}
+
+
+// The 'e' total of a partition (items as rows, nothing missing): every
+// item's mean squared difference to its cluster's mean.
+double brute_total(const RowPointerMatrix& m, const std::vector<int>& ids, int k) {
+    const int n = m.rows(), f = m.columns();
+    std::vector<std::vector<double>> mean(static_cast<std::size_t>(k), std::vector<double>(f, 0.0));
+    std::vector<int> size(static_cast<std::size_t>(k), 0);
+    for (int i = 0; i < n; ++i) {
+        size[ids[i]] += 1;
+        for (int c = 0; c < f; ++c) mean[ids[i]][c] += m.cdata()[i][c];
+    }
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < f; ++c) {
+            const double d = m.cdata()[i][c] - mean[ids[i]][c] / size[ids[i]];
+            total += d * d / f;
+        }
+    }
+    return total;
+}
+
+TEST(KclusterStart, SingleMovesEndWhereNoMoveLowersTheTotal) {
+    RowPointerMatrix m = gapped_data(80, 3, 12, 0.0);
+    for (char start : {'a', 'p'}) {
+        lacuna::set_random_state(5, 6);
+        const Outcome lloyd = run_start(m, 5, 3, 'a', 'e', start);
+        lacuna::set_random_state(5, 6);
+        const Outcome moved = run_start(m, 5, 3, 'a', 'e', start, 0, nullptr, nullptr, {}, 1);
+        ASSERT_GE(moved.found, 1);
+        EXPECT_LE(moved.error, lloyd.error * (1 + 1e-12)) << start;
+        const double base = brute_total(m, moved.ids, 5);
+        EXPECT_NEAR(moved.error, base, 1e-12 * base);
+        std::vector<int> size(5, 0);
+        for (int id : moved.ids) size[static_cast<std::size_t>(id)] += 1;
+        for (int i = 0; i < 80; ++i) {
+            if (size[static_cast<std::size_t>(moved.ids[i])] < 2) continue;
+            for (int j = 0; j < 5; ++j) {
+                if (j == moved.ids[i]) continue;
+                std::vector<int> other = moved.ids;
+                other[i] = j;
+                EXPECT_GE(brute_total(m, other, 5), base * (1 - 1e-9)) << i << " to " << j;
+            }
+        }
+    }
+    // Where they do not apply (a gap, another measure, medians) nothing changes.
+    struct Case { char method, metric; double gaps; };
+    for (const Case& c : {Case{'a', 'e', 0.05}, Case{'a', 'b', 0.0}, Case{'m', 'e', 0.0}}) {
+        RowPointerMatrix data = gapped_data(50, 3, 13, c.gaps);
+        lacuna::set_random_state(7, 8);
+        const Outcome plain = run_start(data, 4, 3, c.method, c.metric, 'p');
+        lacuna::set_random_state(7, 8);
+        const Outcome asked = run_start(data, 4, 3, c.method, c.metric, 'p', 0, nullptr, nullptr,
+                                        {}, 1);
+        EXPECT_EQ(asked.ids, plain.ids) << c.method << c.metric;
+        EXPECT_TRUE(same_bits(asked.error, plain.error));
     }
 }
 
@@ -497,7 +556,7 @@ TEST(KclusterStart, SameBitsOnOneTwoAndSevenThreads) {
     const auto run_all = [&](RowPointerMatrix& m, char metric, int passes) {
         Run r;
         lacuna::set_random_state(99, 100);
-        r.out = run_start(m, 5, passes, 'a', metric, 'p');
+        r.out = run_start(m, 5, passes, 'a', metric, 'p', 0, nullptr, nullptr, {}, 1);
         r.assigned = assign(m, centres, 5, metric);
         return r;
     };

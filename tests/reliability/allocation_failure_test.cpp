@@ -334,7 +334,7 @@ private:
     }
     void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
         CLibKclusterstart(clusters, rows, columns, data.get(), mask.get(), weights.get(),
-                          transpose, passes, method, metric, start, given.get(),
+                          transpose, passes, method, metric, start, passes % 2, given.get(),
                           given_mask.get(), ids.get(), const_cast<AdjustOptions*>(r),
                           const_cast<AdjustOptions*>(c), &error, &found);
     }

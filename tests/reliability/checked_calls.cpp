@@ -419,7 +419,7 @@ bool centroids_present(const HostMatrix<int>& centroid_mask, int cluster_count, 
 
 std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
                                 int transpose, int passes, char method, char metric,
-                                char start, HostMatrix<double>& centroids,
+                                char start, int single_moves, HostMatrix<double>& centroids,
                                 HostMatrix<int>& centroid_mask, HostArray<int>& ids) {
     const HostArray<int> ids_before = ids;
     const HostMatrix<double> data_before = in.data;
@@ -427,7 +427,8 @@ std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<doub
     double error = -123.5;
     int found = -999;
     CLibKclusterstart(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
-                      weights.get(), transpose, passes, method, metric, start, centroids.get(),
+                      weights.get(), transpose, passes, method, metric, start, single_moves,
+                      centroids.get(),
                       centroid_mask.get(), ids.get(), &in.row_adjust, &in.column_adjust,
                       &error, &found);
     record(ids, error, found, in.mask);

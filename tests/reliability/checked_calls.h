@@ -59,7 +59,7 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
 // their mask in the data's orientation for 'c'.
 std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
                                 int transpose, int passes, char method, char metric,
-                                char start, HostMatrix<double>& centroids,
+                                char start, int single_moves, HostMatrix<double>& centroids,
                                 HostMatrix<int>& centroid_mask, HostArray<int>& ids);
 
 // CLibNearestcentroids and CLibCentroiddistances on the same arguments:

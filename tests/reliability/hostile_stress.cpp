@@ -479,8 +479,10 @@ std::string run_case(int which, Rng& rng) {
             const char starts[] = {'p', 'p', 'c', 'a', 'c', 'r'};
             int passes = draw_passes(rng);
             char method = rng.pick(methods);
+            const int moves[] = {0, 1, 1, 7};
             return check_kclusterstart(in, k, w, transpose, passes, method, draw_metric(rng),
-                                       rng.pick(starts), centroids, centroid_mask, ids);
+                                       rng.pick(starts), rng.pick(moves), centroids,
+                                       centroid_mask, ids);
         }
         case 15: {
             DataInput in = draw_data(rng);

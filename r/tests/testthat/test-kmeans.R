@@ -6,7 +6,7 @@ test_that("k-means from a start reaches kmeans' (Lloyd) total", {
   starts <- cutree(hclust(dist(x), "average"), k = 2:6)
   for (k in 2:6) {
     start <- starts[, k - 1]
-    ours <- lacuna_kmeans(x, start = start)
+    ours <- lacuna_kmeans(x, start = start, single_moves = FALSE)
     centres <- apply(x, 2, function(column) tapply(column, start, mean))
     theirs <- kmeans(x, centers = centres, algorithm = "Lloyd", iter.max = 100)
     # The library's distance is the mean squared difference over features.
@@ -60,7 +60,7 @@ test_that("centroids of a given clustering are the means of present values", {
 test_that("given centres start Lloyd's iteration, as kmeans runs it from them", {
   x <- as.matrix(iris[, 1:4])
   centres <- x[c(1, 51, 101, 2), ]
-  ours <- lacuna_kmeans(x, init = centres)
+  ours <- lacuna_kmeans(x, init = centres, single_moves = FALSE)
   theirs <- kmeans(x, centers = centres, algorithm = "Lloyd", iter.max = 100)
   expect_identical(unname(ours$cluster), theirs$cluster)
   expect_relative(ours$error * ncol(x), theirs$tot.withinss, 1e-12)
@@ -75,6 +75,26 @@ test_that("k-means++ starts do at least as well as random assignments", {
   expect_identical(plus$init, "k-means++")
   expect_lte(plus$error, random$error * (1 + 1e-12))
   expect_relative(plus$error * ncol(x), kmeans(x, 3, nstart = 25)$tot.withinss, 1e-9)
+})
+
+test_that("single moves end where Hartigan-Wong's kmeans ends from the same centres", {
+  x <- as.matrix(iris[, 1:4])
+  centres <- x[c(1, 51, 101, 2), ]
+  ours <- lacuna_kmeans(x, init = centres)
+  lloyd <- lacuna_kmeans(x, init = centres, single_moves = FALSE)
+  expect_lte(ours$error, lloyd$error)
+  # No single move lowers the total of the result.
+  total <- function(cluster) sum(sapply(split(as.data.frame(x), cluster), function(m)
+    sum(scale(as.matrix(m), scale = FALSE)^2)))
+  base <- total(ours$cluster)
+  expect_relative(ours$error * ncol(x), base, 1e-12)
+  for (i in seq_len(nrow(x))) for (j in 1:4) {
+    if (j == ours$cluster[i] || ours$size[ours$cluster[i]] < 2) next
+    moved <- ours$cluster
+    moved[i] <- j
+    expect_gte(total(moved), base * (1 - 1e-9))
+  }
+  expect_error(lacuna_kmeans(x, 3, single_moves = NA), "'single_moves' must be TRUE or FALSE")
 })
 
 test_that("predict gives each new item its nearest centre", {

@@ -371,6 +371,103 @@ LACUNA_API int CLibGetthreads(void);
 
 /* -- 1.2: k-means starts and the assignment of new items -- */
 
+/* k-means (method 'a') or k-medians ('m') from a chosen start, under any
+ * metric code the 1.2 exports take, with missing values and weights.  data
+ * and mask are adjusted first, as for CLibKcluster, once the arguments
+ * have been checked.  Each pass starts from an assignment of the items to
+ * cluster_count non-empty clusters, then alternates centroids and
+ * reassignment exactly as CLibKcluster's passes do; the best pass is kept.
+ * start:
+ *   'a' the random assignment of CLibKcluster: with the same random state
+ *       and single_moves 0 the results are CLibKcluster's bit for bit
+ *       (passes 0 refines the assignment given in cluster_ids, a negative
+ *       value makes one pass);
+ *   'p' greedy k-means++ (Arthur and Vassilvitskii 2007; the variant
+ *       scikit-learn runs): the first seed is an item drawn uniformly, each
+ *       further one the best of 2 + floor(ln k) candidates drawn with
+ *       probability proportional to D² (an item's squared distance to its
+ *       nearest seed: the measure's value for 'e', whose values are squared
+ *       already, and the square of the distance for the others), the best
+ *       being the one that leaves the least sum of D²; each item starts in
+ *       its nearest seed's cluster by D² (the earlier seed of equal ones).
+ *       A seeding takes 1 + (k - 1) * (2 + floor(ln k)) uniforms from the
+ *       generator CLibSetrandomstate sets, one seeding per pass (passes
+ *       below 1 make one);
+ *   'c' the host's centroids (centroids, centroid_mask: the shape of
+ *       CLibGetclustercentroids's output for this transpose; only read):
+ *       each item starts in the cluster of its nearest centroid (the first
+ *       of equally near ones; a NaN distance loses to any number); one
+ *       pass, whatever passes says, and nothing is drawn.
+ * single_moves: nonzero to end every pass, once its alternation has
+ *   stopped, with single-item moves (Hartigan and Wong 1979): items are
+ *   swept in ascending order, each moved to the cluster where the move
+ *   lowers the total most, n_b/(n_b+1) d(i,b) < n_a/(n_a-1) d(i,a) (by more
+ *   than 2^-30 of the latter), the two means updated at once, until a sweep
+ *   moves nothing; the pass's total is then every item's distance to its
+ *   cluster's mean, added in item order.  Only for method 'a' with 'e'
+ *   (or another measure of squared distances) and every value present;
+ *   elsewhere it changes nothing.  0 leaves each pass as CLibKcluster's
+ *   passes end.
+ * centroids, centroid_mask may be null for 'a' and 'p'.  When a start
+ * leaves a cluster empty (seeds or centroids no item is nearest to), each
+ * empty cluster in ascending order takes the item farthest from its start
+ * among the clusters of two or more items (the first of equally far).
+ * cluster_ids: item_count ints, out (in too for 'a' with passes 0): the
+ * best partition found, cluster numbers 0 .. cluster_count-1.
+ * *error: out, the sum of the distances of items to their centroids, as
+ * CLibKcluster reports it.
+ * Results are the same bits for any thread count.
+ * Returns: nothing; the outcome is *found: the passes that reached the
+ * returned partition (>= 1); 0 for a method other than 'a' or 'm', an
+ * unknown metric or start code, cluster_count < 1, fewer items than
+ * clusters, 'a' with passes 0 and a cluster number out of range, or 'c'
+ * with null centroids or a centroid that has no value present (data, mask,
+ * cluster_ids and *error untouched); -1 when memory ran out (cluster_ids
+ * and *error untouched). */
+LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
+                                  double **data, int **mask, double *weights,
+                                  int transpose, int passes, char method,
+                                  char metric, char start, int single_moves,
+                                  double **centroids, int **centroid_mask,
+                                  int *cluster_ids,
+                                  AdjustOptions *row_adjust,
+                                  AdjustOptions *column_adjust, double *error,
+                                  int *found);
+
+/* The nearest of cluster_count centroids to each item, under any metric
+ * code the 1.2 exports take, with missing values; data and mask are not
+ * adjusted.
+ * weights: feature_count doubles.
+ * centroids, centroid_mask: the shape of CLibGetclustercentroids's output
+ * for this transpose (cluster_count rows of feature_count values when
+ * transpose is 0, feature_count rows of cluster_count otherwise); only read.
+ * cluster_ids: item_count ints, out: the centroid of least distance (the
+ * first of equal ones; a NaN distance loses to any number, and an item
+ * whose distances are all NaN gets 0).
+ * distances: item_count doubles, out: that distance, bit for bit
+ * CLibCentroiddistances's entry.
+ * Results are the same bits for any thread count.
+ * Returns: 1 when written; 0 for an unknown metric, cluster_count < 1,
+ * feature_count < 1 or a centroid with no value present; -1 when memory
+ * ran out (nothing written in either case). */
+LACUNA_API int CLibNearestcentroids(int rows, int columns, double **data,
+                                    int **mask, double *weights, int transpose,
+                                    char metric, int cluster_count,
+                                    double **centroids, int **centroid_mask,
+                                    int *cluster_ids, double *distances);
+
+/* The distance of every item to every centroid: distances[i][j] (item_count
+ * row pointers to cluster_count doubles, out) is the measure of item i
+ * against centroid j, item first.  Arguments and checks as for
+ * CLibNearestcentroids; the same bits for any thread count.
+ * Returns: 1 when written; 0 for bad input, -1 when memory ran out
+ * (nothing written in either case). */
+LACUNA_API int CLibCentroiddistances(int rows, int columns, double **data,
+                                     int **mask, double *weights,
+                                     int transpose, char metric,
+                                     int cluster_count, double **centroids,
+                                     int **centroid_mask, double **distances);
+
 /* -- 1.2: k-medoids by PAM -- */
 
 /* k-medoids by PAM (Kaufman & Rousseeuw 1990) on the distance matrix of

@@ -69,6 +69,13 @@ _SIGNATURES = {
                        _adjust, _adjust, _ptr, _ptr, _ptr, _ptr]),
     "CLibPamfromdistances": (_int, [_int, _int, _ptr, _char, _int, _ptr, _ptr, _ptr,
                                     _ptr]),
+    "CLibKclusterstart": (None, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _int, _char,
+                                 _char, _char, _int, _ptr, _ptr, _ptr, _adjust, _adjust,
+                                 _ptr, _ptr]),
+    "CLibNearestcentroids": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int, _ptr,
+                                    _ptr, _ptr, _ptr]),
+    "CLibCentroiddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,
+                                     _ptr, _ptr, _ptr]),
 }
 
 

@@ -99,7 +99,8 @@ def test_centroids_of_columns_have_one_row_per_cluster(gappy):
 @needs("CLibSetrandomstate")
 @pytest.mark.parametrize("method", ["a", "m"])
 def test_kcluster_equals_its_export(iris, method):
-    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b", random_state=11)
+    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b",
+                             init="assignment", random_state=11)
     from lacuna import seed_to_state
     ids, error, found = rawcall.kcluster(iris, 3, 5, method, "b", seed_to_state(11))
     assert np.array_equal(result.labels, ids)

@@ -428,3 +428,21 @@ def test_a_closed_stdout_is_one_line():
                           shell=True, capture_output=False, stderr=subprocess.PIPE, text=True)
     assert done.returncode == 2 and done.stderr == \
         "lacuna kmeans: stdout is closed; give --out FILE\n"
+def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
+    centroids, labels = tmp_path / "centroids.tsv", tmp_path / "labels.tsv"
+    status, _, _ = run(capsys, "kmeans", IRIS, "-k", 3, "--seed", 2, "--centroids", centroids,
+                       "--out", labels)
+    status, stdout, stderr = run(capsys, "assign", IRIS, "--centroids", centroids)
+    assert status == 0 and "150 items assigned to 3 centroids" in stderr
+    assert header == ["name", "cluster", "distance"]
+    # Complete data: the partition of a finished pass is its centroids'.
+    assert [r[1] for r in rows] == [r[1] for r in table(labels)[1]]
+    assert all(float(r[2]) >= 0 for r in rows)
+    status, stdout, stderr = run(capsys, "kmeans", IRIS, "-k", 3, "--init", centroids)
+    assert status == 0 and "found by 1 of" in stderr
+    assert [r[1] for r in table(stdout)[1]] == [r[1] for r in table(labels)[1]]
+    for argv, message in ((("kmeans", IRIS, "-k", 4, "--init", centroids), "3 centroids for"),
+                          (("kmeans", IRIS, "-k", 3, "--init", "forgy"), "neither k-means++"),
+                          (("assign", IRIS, "--centroids", VOTES), "no centroid column")):
+        status, _, stderr = run(capsys, *argv)
+        assert status == 2 and message in stderr

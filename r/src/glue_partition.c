@@ -49,20 +49,56 @@ static SEXP partition_result(const int *ids, const int *numbers, int items,
 
 SEXP lacuna_c_kcluster(SEXP x, SEXP weights, SEXP cluster_count,
                        SEXP transpose, SEXP passes, SEXP method, SEXP metric,
-                       SEXP start, SEXP adjust, SEXP state)
+                       SEXP start, SEXP adjust, SEXP state, SEXP init,
+                       SEXP centres, SEXP single_moves)
 {
     GlueData in = glue_data_from_r(x, transpose, adjust);
     double *w = glue_doubles(weights, in.features);
     int *ids = start_ids(start, in.items);
     double error = 0.0;
     int found = 0;
+    GlueMatrix given = {0, 0, NULL, NULL};
+    if (!Rf_isNull(centres)) given = glue_matrix_from_r(centres);
     glue_set_random_state(state);
-    CLibKcluster(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
-                 in.m.data, in.m.mask, w, in.flip, glue_int(passes, "passes"),
-                 glue_code(method), glue_code(metric), ids, &in.row_adjust,
-                 &in.column_adjust, &error, &found);
+    CLibKclusterstart(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
+                      in.m.data, in.m.mask, w, in.flip,
+                      glue_int(passes, "passes"), glue_code(method),
+                      glue_code(metric), glue_code(init),
+                      glue_int(single_moves, "single_moves"), given.data,
+                      given.mask, ids, &in.row_adjust, &in.column_adjust,
+                      &error, &found);
     check_found(found, "k-means", in.items);
     return partition_result(ids, NULL, in.items, error, found);
+}
+
+/* The nearest of the centres (in the library's shape for `transpose`) to
+ * each item: list(ids = 0-based numbers, distances). */
+SEXP lacuna_c_nearest_centroids(SEXP x, SEXP weights, SEXP transpose,
+                                SEXP metric, SEXP centres, SEXP cluster_count)
+{
+    GlueMatrix m = glue_matrix_from_r(x);
+    int flip = glue_int(transpose, "transpose");
+    int items = glue_item_count(&m, flip);
+    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
+    GlueMatrix given = glue_matrix_from_r(centres);
+    int *ids = (int *)R_alloc(items > 0 ? items : 1, sizeof(int));
+    double *distances = (double *)R_alloc(items > 0 ? items : 1, sizeof(double));
+    int status = CLibNearestcentroids(m.rows, m.columns, m.data, m.mask, w, flip,
+                                      glue_code(metric),
+                                      glue_int(cluster_count, "k"), given.data,
+                                      given.mask, ids, distances);
+    if (status == -1)
+        Rf_error("lacuna ran out of memory assigning %d items; free memory or "
+                 "use fewer items", items);
+    if (status != 1) Rf_error("internal: the assignment refused its input");
+    SEXP r_ids = PROTECT(ints_to_r(ids, items));
+    SEXP r_distances = PROTECT(Rf_allocVector(REALSXP, items));
+    for (int i = 0; i < items; i++) REAL(r_distances)[i] = distances[i];
+    const char *names[] = {"ids", "distances", NULL};
+    SEXP values[] = {r_ids, r_distances};
+    SEXP out = glue_named_list(names, values);
+    UNPROTECT(2);
+    return out;
 }
 
 SEXP lacuna_c_kmedoids(SEXP x, SEXP weights, SEXP cluster_count,

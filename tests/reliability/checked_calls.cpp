@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_codes.h"
@@ -396,6 +397,133 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
         moderate_weights(weights, in.feature_count(transpose)) &&
         !(std::isfinite(error) && error >= -1e-9)) {
         return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+namespace {
+
+// Every centroid has a value present (the shape as the data's orientation
+// gives it).
+bool centroids_present(const HostMatrix<int>& centroid_mask, int cluster_count, int features,
+                       int transpose) {
+    for (int j = 0; j < cluster_count; ++j) {
+        bool any = false;
+        for (int f = 0; f < features && !any; ++f) {
+            any = (transpose == 0 ? centroid_mask[j][f] : centroid_mask[f][j]) != 0;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids) {
+    const HostArray<int> ids_before = ids;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    double error = -123.5;
+    int found = -999;
+    CLibKclusterstart(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
+                      weights.get(), transpose, passes, method, metric, start, single_moves,
+                      centroids.get(),
+                      centroid_mask.get(), ids.get(), &in.row_adjust, &in.column_adjust,
+                      &error, &found);
+    record(ids, error, found, in.mask);
+    const int n = in.item_count(transpose);
+    bool valid = (method == 'a' || method == 'm') && lacuna::is_measure_code(metric) &&
+                 (start == 'a' || start == 'p' || start == 'c') && cluster_count >= 1 &&
+                 n >= cluster_count;
+    if (valid && start == 'a' && passes == 0) {
+        for (int i = 0; i < n; ++i) valid = valid && ids_before[i] >= 0 && ids_before[i] < cluster_count;
+    }
+    if (valid && start == 'c') {
+        valid = centroids_present(centroid_mask, cluster_count, in.feature_count(transpose),
+                                  transpose);
+    }
+    if (!valid) {
+        if (found != 0) return say("found %d, expected 0 (start '%c', K %d, N %d)", found,
+                                   start, cluster_count, n);
+        if (!same(ids, ids_before) || !same_bits(error, -123.5) || !same(in.mask, mask_before)) {
+            return "found 0 but cluster_ids, error or the mask were written";
+        }
+        return {};
+    }
+    const int most = start == 'c' ? 1 : (passes > 1 ? passes : 1);
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (!(start == 'a' && passes == 0)) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask) {
+    const int n = in.item_count(transpose);
+    const int k = cluster_count > 0 ? cluster_count : 0;
+    HostArray<int> labels(static_cast<std::size_t>(n > 0 ? n : 0), -5);
+    HostArray<double> nearest(static_cast<std::size_t>(n > 0 ? n : 0), -123.5);
+    HostMatrix<double> table(n > 0 ? n : 0, k, -123.5);
+    const HostArray<int> labels_before = labels;
+    const HostArray<double> nearest_before = nearest;
+    const HostMatrix<double> table_before = table;
+    const int one = CLibNearestcentroids(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                         weights.get(), transpose, metric, cluster_count,
+                                         centroids.get(), centroid_mask.get(), labels.get(),
+                                         nearest.get());
+    const int all = CLibCentroiddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                          weights.get(), transpose, metric, cluster_count,
+                                          centroids.get(), centroid_mask.get(), table.get());
+    record(one, all, labels, nearest, table);
+    const bool valid = lacuna::is_measure_code(metric) && cluster_count >= 1 &&
+                       in.feature_count(transpose) >= 1 &&
+                       centroids_present(centroid_mask, cluster_count,
+                                         in.feature_count(transpose), transpose);
+    if (!valid) {
+        if (one != 0 || all != 0) return say("returned %d and %d, expected 0", one, all);
+        if (!same(labels, labels_before) || !same(nearest, nearest_before) ||
+            !same(table, table_before)) {
+            return "refused but wrote";
+        }
+        return {};
+    }
+    if (one != 1 || all != 1) return say("returned %d and %d, expected 1", one, all);
+    for (int i = 0; i < n; ++i) {
+        if (labels[i] < 0 || labels[i] >= k) return say("item %d has centroid %d", i, labels[i]);
+        if (!same_bits(nearest[i], table[i][labels[i]])) {
+            return say("item %d: nearest distance %.17g, table %.17g", i, nearest[i],
+                       table[i][labels[i]]);
+        }
+        for (int j = 0; j < k; ++j) {
+            const double d = table[i][j];
+            const double own = nearest[i];
+            const bool closer = std::isnan(own) ? !std::isnan(d) : d < own;
+            const bool earlier_tie = j < labels[i] && same_bits(d, own);
+            if (closer || earlier_tie) {
+                return say("item %d: centroid %d at %.17g is nearer than %d at %.17g", i, j, d,
+                           labels[i], own);
+            }
+        }
     }
     return {};
 }

@@ -55,6 +55,20 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids);
 
+// CLibKclusterstart with start 'a', 'p', 'c' or a bad code; centroids and
+// their mask in the data's orientation for 'c'.
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids);
+
+// CLibNearestcentroids and CLibCentroiddistances on the same arguments:
+// the same refusals, and each nearest centroid the least entry of its row.
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask);
+
 std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char metric, HostArray<int>& ids);
 

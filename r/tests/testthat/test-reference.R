@@ -41,8 +41,9 @@ test_that("k-means and k-medians with a given random state", {
   state <- c(12345L, 67890L)
   for (a in adjustments) for (method in c("a", "m")) for (byrow in c(TRUE, FALSE)) {
     k <- if (byrow) 4L else 3L
-    fit <- lacuna_kmeans(votes, k, nstart = 5, method = method, metric = "e",
-                         byrow = byrow, adjust = a$r, seed = state)
+    fit <- lacuna_kmeans(votes, k, nstart = 5, init = "assignment", single_moves = FALSE,
+                         method = method, metric = "e", byrow = byrow, adjust = a$r,
+                         seed = state)
     out <- reference_run(votes, a$code, "kcluster", k, 5, method, "e",
                          as.integer(!byrow), state[1], state[2])
     expect_identical(unname(fit$cluster) - 1L, as.integer(strsplit(out[1], " ")[[1]]))

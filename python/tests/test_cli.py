@@ -432,8 +432,10 @@ def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
     centroids, labels = tmp_path / "centroids.tsv", tmp_path / "labels.tsv"
     status, _, _ = run(capsys, "kmeans", IRIS, "-k", 3, "--seed", 2, "--centroids", centroids,
                        "--out", labels)
+    assert status == 0
     status, stdout, stderr = run(capsys, "assign", IRIS, "--centroids", centroids)
     assert status == 0 and "150 items assigned to 3 centroids" in stderr
+    header, rows = table(stdout)
     assert header == ["name", "cluster", "distance"]
     # Complete data: the partition of a finished pass is its centroids'.
     assert [r[1] for r in rows] == [r[1] for r in table(labels)[1]]

@@ -58,3 +58,21 @@ BENCHMARK(BM_DistanceMatrix)
     ->Arg('e')->Arg('c')->Arg('s')->Arg('k')->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// 3,000 items of 50 features under Spearman, one thread; range(0) is the
+// percentage of values missing (0, 5, 20): pairs with gaps rank over their
+// shared features.
+void BM_SpearmanMatrixWithGaps(benchmark::State& state) {
+    bench_data::Matrix items(3000, 50, static_cast<double>(state.range(0)) / 100.0, 13);
+    for (auto _ : state) {
+        lacuna::DistanceMatrix m = lacuna::build_distance_matrix(
+            items.rows(), items.columns(), items.data(), items.mask(),
+            items.weights(), 's', 0);
+        benchmark::DoNotOptimize(m.rows());
+    }
+}
+BENCHMARK(BM_SpearmanMatrixWithGaps)->Arg(0)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "numeric/distance_finish.h"
 #include "numeric/order_statistics.h"
 #include "numeric/panel_kernels.h"
+#include "numeric/rank_sets.h"
 #include "numeric/shared_ranks.h"
 
 namespace lacuna {
@@ -59,6 +60,10 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
         rx_ = Scratch<double>::allocate(n);
         ry_ = Scratch<double>::allocate(n);
         ok_ = sorted_ && here_ && shared_ && position_ && buffer_ && rx_ && ry_;
+        const int features = sweep.feature_count();
+        if (ok_ && features >= 1 && features <= kRankSetFeatures) {
+            rank_sets_ = Scratch<std::uint64_t>::allocate(rank_set_words(features));
+        }
     }
 }
 
@@ -89,6 +94,12 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         sorted_count_ = Scratch<int>::allocate(slots);
         nan_free_ = Scratch<unsigned char>::zeroed(slots);
         gaps_ranked_ = sorted_ && sorted_count_ && nan_free_;
+        std::size_t words = 0;
+        if (gaps_ranked_ && feature_count >= 1 && feature_count <= kRankSetFeatures &&
+            checked_bytes(slots, rank_set_words(feature_count), words)) {
+            rank_sets_ = Scratch<std::uint64_t>::allocate(words);
+            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok();
+        }
     }
     if (kind != MeasureKind::spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
@@ -195,6 +206,11 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
             const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
             nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
             sorted_count_[j] = count;
+            if (rank_sets_ok_ && nan_free_[j] != 0) {
+                build_rank_sets(sorted_.get() + row, count, v, 1, n,
+                                rank_sets_.get() + static_cast<std::size_t>(j) *
+                                                       rank_set_words(n));
+            }
         }
     }
     double* const values = values_.get() + first;
@@ -225,6 +241,11 @@ bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
 
 double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
     const int n = feature_count_;
+    if (probe.rank_sets_ready_) {
+        return spearman_from_rank_sets(
+            probe.rank_sets_.get(),
+            rank_sets_.get() + static_cast<std::size_t>(j) * rank_set_words(n), n);
+    }
     const std::size_t first = at(n, j, 0);
     const std::uint64_t* const presence = presence_.get() + first;
     unsigned char* const shared = probe.shared_.get();
@@ -325,6 +346,12 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                 for (int k = 0; k < n; ++k) here[k] = 0;
                 for (int q = 0; q < count; ++q) here[present[q]] = 1;
                 probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+                probe.rank_sets_ready_ =
+                    rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
+                if (probe.rank_sets_ready_) {
+                    build_rank_sets(probe.sorted_.get(), count, xv, 1, n,
+                                    probe.rank_sets_.get());
+                }
             }
             break;
         default:

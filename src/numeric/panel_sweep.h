@@ -13,7 +13,9 @@
 // lacks a feature and has a NaN among its values): the caller takes every
 // NaN from the one-pair measure.  Spearman pairs with gaps are ranked from
 // each item's order of its present values, kept with the item: restricted
-// to the shared features it is the order a sort of the pair's values gives.
+// to the shared features it is the order a sort of the pair's values gives;
+// with at most 64 features, from the rank sets built from that order
+// (numeric/rank_sets.h).
 //
 // Not for Kendall, which compares pairs of features (ok() is false).
 // A query works in a PanelProbe: the sweep's own for one caller at a time,
@@ -58,6 +60,10 @@ private:
     Scratch<unsigned char> here_, shared_;
     Scratch<int> position_, buffer_;
     Scratch<double> rx_, ry_;
+    // Spearman with gaps, at most 64 features: the probe's rank sets
+    // (numeric/rank_sets.h; speed only), and whether they hold this probe's.
+    Scratch<std::uint64_t> rank_sets_;
+    bool rank_sets_ready_ = false;
     Scratch<double> batch_;             // a batch's distances, capacity per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
@@ -165,6 +171,10 @@ private:
     Scratch<int> sorted_count_;
     Scratch<unsigned char> nan_free_;
     bool gaps_ranked_ = false;
+    // With at most 64 features, also each item's rank sets (speed only:
+    // without them the sorted orders above are merged).
+    Scratch<std::uint64_t> rank_sets_;
+    bool rank_sets_ok_ = false;
     mutable PanelProbe own_probe_;      // also the packing's scratch
 };
 

@@ -1,0 +1,47 @@
+// Spearman's ranks over the features two items share, for items of at most
+// 64 features, from sets of features kept with each item: for every present
+// feature, the features whose values lie below its value and those whose
+// values equal it.  Over a shared set S, a feature's rank is then
+// |below & S| + (|equal & S| - 1) / 2, as a sort of the shared values would
+// give it (ties sharing the mean of their places), with no sort and no
+// merge: a few word operations per shared feature.
+//
+// The ranks are multiples of 1/2 and, with at most 64 features, the sums of
+// their squares and products stay far below 2^51: every partial sum is
+// exact in a double whatever the order of its terms.  So the sums taken
+// here in integers equal, bit for bit, the sums spearman_from_ranks takes
+// in feature order, and so does the distance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lacuna {
+
+constexpr int kRankSetFeatures = 64;
+
+// Words per item of n features: the presence word, then n "below" words,
+// then n "equal" words.
+inline std::size_t rank_set_words(int n) { return 1 + 2 * static_cast<std::size_t>(n); }
+
+// The sets of an item of n (<= 64) features from its `count` present
+// features in ascending order of value (equal values adjacent) and its
+// values key[f * key_stride] (numbers only; equal exactly when the values
+// are).  Words of absent features are left alone; they are never read.
+void build_rank_sets(const int* sorted, int count, const double* key,
+                     std::size_t key_stride, int n, std::uint64_t* sets);
+
+// 1 - Spearman's rank correlation over the features both items have (0
+// when they share none), the bits spearman_from_ranks gives on the ranks
+// shared_ranks gives both items.
+double spearman_from_rank_sets(const std::uint64_t* x, const std::uint64_t* y, int n);
+
+// The same through the processor's population count instruction or through
+// the portable count (both available on every machine; tests compare them).
+double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint64_t* y,
+                                        int n);
+double spearman_from_rank_sets_popcnt(const std::uint64_t* x, const std::uint64_t* y,
+                                      int n);
+bool popcnt_available();
+
+}  // namespace lacuna

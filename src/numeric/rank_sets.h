@@ -20,14 +20,15 @@ namespace lacuna {
 
 constexpr int kRankSetFeatures = 64;
 
-// Words per item of n features: the presence word, then n "below" words,
-// then n "equal" words.
-inline std::size_t rank_set_words(int n) { return 1 + 2 * static_cast<std::size_t>(n); }
+// Words per item of n features: the presence word, a word that is 1 when
+// two present values are equal (else 0), then n "below" words and n
+// "equal" words, both 0 for absent features.
+inline std::size_t rank_set_words(int n) { return 2 + 2 * static_cast<std::size_t>(n); }
 
 // The sets of an item of n (<= 64) features from its `count` present
 // features in ascending order of value (equal values adjacent) and its
 // values key[f * key_stride] (numbers only; equal exactly when the values
-// are).  Words of absent features are left alone; they are never read.
+// are).
 void build_rank_sets(const int* sorted, int count, const double* key,
                      std::size_t key_stride, int n, std::uint64_t* sets);
 
@@ -36,12 +37,16 @@ void build_rank_sets(const int* sorted, int count, const double* key,
 // shared_ranks gives both items.
 double spearman_from_rank_sets(const std::uint64_t* x, const std::uint64_t* y, int n);
 
-// The same through the processor's population count instruction or through
-// the portable count (both available on every machine; tests compare them).
+// The variants it chooses from, all with the same bits (the sums are exact
+// integers): the portable count; the processor's population count
+// instruction (when popcnt_available()); and, for pairs without ties, four
+// features at a time in AVX2 (when rank_sets_avx2_available()).
 double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint64_t* y,
                                         int n);
 double spearman_from_rank_sets_popcnt(const std::uint64_t* x, const std::uint64_t* y,
                                       int n);
+double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t* y, int n);
 bool popcnt_available();
+bool rank_sets_avx2_available();
 
 }  // namespace lacuna

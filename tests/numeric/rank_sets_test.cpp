@@ -85,6 +85,11 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
                                                       sets[i].data(), sets[j].data(), n),
                                                   want));
                         }
+                        if (lacuna::rank_sets_avx2_available()) {
+                            ASSERT_TRUE(same_bits(lacuna::spearman_from_rank_sets_avx2(
+                                                      sets[i].data(), sets[j].data(), n),
+                                                  want));
+                        }
                     }
                 }
             }

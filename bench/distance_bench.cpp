@@ -63,9 +63,11 @@ namespace {
 
 // 3,000 items of 50 features under Spearman, one thread; range(0) is the
 // percentage of values missing (0, 5, 20): pairs with gaps rank over their
-// shared features.
+// shared features; range(1) 1 rounds the values to whole numbers (0 .. 9,
+// so every item has ties).
 void BM_SpearmanMatrixWithGaps(benchmark::State& state) {
     bench_data::Matrix items(3000, 50, static_cast<double>(state.range(0)) / 100.0, 13);
+    if (state.range(1) != 0) items.round_values();
     for (auto _ : state) {
         lacuna::DistanceMatrix m = lacuna::build_distance_matrix(
             items.rows(), items.columns(), items.data(), items.mask(),
@@ -73,6 +75,8 @@ void BM_SpearmanMatrixWithGaps(benchmark::State& state) {
         benchmark::DoNotOptimize(m.rows());
     }
 }
-BENCHMARK(BM_SpearmanMatrixWithGaps)->Arg(0)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpearmanMatrixWithGaps)
+    ->Args({0, 0})->Args({5, 0})->Args({20, 0})->Args({0, 1})->Args({5, 1})->Args({20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

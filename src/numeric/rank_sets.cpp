@@ -14,8 +14,8 @@ namespace lacuna {
 void build_rank_sets(const int* sorted, int count, const double* key,
                      std::size_t key_stride, int n, std::uint64_t* sets) {
     std::uint64_t* const below = sets + 2;
-    std::uint64_t* const equal = sets + 2 + n;
-    for (int f = 0; f < n; ++f) below[f] = equal[f] = 0;
+    std::uint64_t* const up_to = sets + 2 + n;
+    for (int f = 0; f < n; ++f) below[f] = up_to[f] = 0;
     std::uint64_t present = 0;
     bool ties = false;
     std::uint64_t lower = 0;  // the features of the runs passed so far
@@ -30,7 +30,7 @@ void build_rank_sets(const int* sorted, int count, const double* key,
         }
         for (int t = q; t < end; ++t) {
             below[sorted[t]] = lower;
-            equal[sorted[t]] = run;
+            up_to[sorted[t]] = lower | run;
         }
         ties = ties || end - q > 1;
         lower |= run;
@@ -43,56 +43,44 @@ void build_rank_sets(const int* sorted, int count, const double* key,
 
 namespace {
 
-// Four times the sums of the ranks' squares and products over the shared
-// set, from twice each rank, 2 |below| + |equal| - 1.  Without ties in
-// either item, every rank is |below| and the ranks are 0 .. m - 1, so the
-// squares sum to (m - 1) m (2m - 1) / 6; the products need only the below
-// sets, read for every feature: an absent feature's zero word makes its
-// product 0.
-template <class Count, class Products>
-[[gnu::always_inline]] inline double spearman_body(const std::uint64_t* x,
-                                                   const std::uint64_t* y, int n,
-                                                   Count count, Products products_of) {
-    const std::uint64_t shared = x[0] & y[0];
-    if (shared == 0) return 0.0;
-    const int m = count(shared);
-    const std::uint64_t* const x_below = x + 2;
-    const std::uint64_t* const y_below = y + 2;
-    std::int64_t sxx = 0, syy = 0, sxy = 0;  // four times the sums
-    if ((x[1] | y[1]) == 0) {
-        const std::int64_t products = products_of(x_below, y_below, shared, n);
-        const std::int64_t mm = m;
-        sxx = syy = 2 * (mm - 1) * mm * (2 * mm - 1) / 3;
-        sxy = 4 * products;
-    } else {
-        const std::uint64_t* const x_equal = x + 2 + n;
-        const std::uint64_t* const y_equal = y + 2 + n;
-        for (std::uint64_t rest = shared; rest != 0; rest &= rest - 1) {
-            const int f = std::countr_zero(rest);
-            const std::int64_t rx =
-                2 * count(x_below[f] & shared) + count(x_equal[f] & shared) - 1;
-            const std::int64_t ry =
-                2 * count(y_below[f] & shared) + count(y_equal[f] & shared) - 1;
-            sxx += rx * rx;
-            syy += ry * ry;
-            sxy += ry * rx;
-        }
-    }
-    return spearman_from(static_cast<double>(sxx) * 0.25, static_cast<double>(syy) * 0.25,
-                         static_cast<double>(sxy) * 0.25, m);
-}
-
-// Inlined into each variant, so that the count compiles to the variant's
-// instructions.
-struct PortableCount {
-    [[gnu::always_inline]] int operator()(std::uint64_t w) const { return std::popcount(w); }
+// Over every feature f, with b = |below[f] & shared| and u = |up_to[f] &
+// shared| of each item, a = b + u: twice the rank plus one where f is
+// shared, 0 where the item lacks f.
+struct TiedSums {
+    std::int64_t products = 0;   // sum of a_x a_y (0 unless f is shared)
+    std::int64_t x_squares = 0;  // sum of a_x^2 where a_y > 0 (f shared)
+    std::int64_t y_squares = 0;  // sum of a_y^2 where a_x > 0
 };
 
-// Sum over all n features of |x_below & shared| |y_below & shared|.
-struct PlainProducts {
-    [[gnu::always_inline]] std::int64_t operator()(const std::uint64_t* x_below,
-                                                   const std::uint64_t* y_below,
-                                                   std::uint64_t shared, int n) const {
+// Four times the sums of the ranks' squares and products over the m
+// shared features.  Without ties in either item the ranks are 0 .. m - 1:
+// the squares sum to (m - 1) m (2m - 1) / 6 and the products are those of
+// the below counts (an absent feature's zero word makes its product 0).
+// With ties, from the sums above: the shared a's sum to m^2 (the ranks to
+// m (m - 1) / 2, ties or not), so 4 Sxy = sum a_x a_y - 2 m^2 + m and
+// likewise for the squares.
+template <class Sums>
+[[gnu::always_inline]] inline double spearman_body(const std::uint64_t* x,
+                                                   const std::uint64_t* y, int n, Sums sums) {
+    const std::uint64_t shared = x[0] & y[0];
+    if (shared == 0) return 0.0;
+    const int m = std::popcount(shared);
+    if ((x[1] | y[1]) == 0) {
+        return spearman_without_ties(sums.untied(x + 2, y + 2, shared, n), m);
+    }
+    const TiedSums t = sums.tied(x + 2, y + 2, x + 2 + n, y + 2 + n, shared, n);
+    const std::int64_t correction = 2 * static_cast<std::int64_t>(m) * m - m;
+    return spearman_from(static_cast<double>(t.x_squares - correction) * 0.25,
+                         static_cast<double>(t.y_squares - correction) * 0.25,
+                         static_cast<double>(t.products - correction) * 0.25, m);
+}
+
+// One feature at a time; inlined into each variant, so that the counts
+// compile to the variant's instructions.
+struct PlainSums {
+    [[gnu::always_inline]] std::int64_t untied(const std::uint64_t* x_below,
+                                               const std::uint64_t* y_below,
+                                               std::uint64_t shared, int n) const {
         std::int64_t products = 0;
         for (int f = 0; f < n; ++f) {
             products += static_cast<std::int64_t>(std::popcount(x_below[f] & shared)) *
@@ -100,49 +88,110 @@ struct PlainProducts {
         }
         return products;
     }
+    [[gnu::always_inline]] TiedSums tied(const std::uint64_t* x_below,
+                                         const std::uint64_t* y_below,
+                                         const std::uint64_t* x_up_to,
+                                         const std::uint64_t* y_up_to, std::uint64_t shared,
+                                         int n) const {
+        TiedSums t;
+        for (int f = 0; f < n; ++f) {
+            const std::int64_t ax =
+                std::popcount(x_below[f] & shared) + std::popcount(x_up_to[f] & shared);
+            const std::int64_t ay =
+                std::popcount(y_below[f] & shared) + std::popcount(y_up_to[f] & shared);
+            t.products += ax * ay;
+            t.x_squares += ay > 0 ? ax * ax : 0;
+            t.y_squares += ax > 0 ? ay * ay : 0;
+        }
+        return t;
+    }
 };
 
 #if defined(__x86_64__)
 #define LACUNA_POPCNT __attribute__((target("popcnt")))
 #define LACUNA_AVX2_POPCNT __attribute__((target("avx2,popcnt")))
 
-// The same four features at a time: each word's bits counted by nibbles
-// through a table (vpshufb) and summed per 64-bit lane (vpsadbw); the
-// integer sums are exact, so the grouping changes nothing.
-// (A call of its own: a function of the generic target cannot inline it.)
-struct Avx2Products {
-    LACUNA_AVX2_POPCNT std::int64_t operator()(
-        const std::uint64_t* x_below, const std::uint64_t* y_below, std::uint64_t shared,
-        int n) const {
+// Bits of each 64-bit lane of w, counted by nibbles through a table
+// (vpshufb) and summed per lane (vpsadbw).
+LACUNA_AVX2_POPCNT inline __m256i lane_counts(__m256i w) {
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                           0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i low = _mm256_and_si256(w, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
+    const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(table, low),
+                                          _mm256_shuffle_epi8(table, high));
+    return _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+}
+
+LACUNA_AVX2_POPCNT inline __m256i masked_counts(const std::uint64_t* words, __m256i mask) {
+    return lane_counts(
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words)), mask));
+}
+
+LACUNA_AVX2_POPCNT inline std::int64_t lane_total(__m256i v) {
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// The same sums four features at a time; the integer sums are exact, so
+// the grouping changes nothing.  (Calls of their own: a function of the
+// generic target cannot inline them.)
+struct Avx2Sums {
+    LACUNA_AVX2_POPCNT std::int64_t untied(const std::uint64_t* x_below,
+                                           const std::uint64_t* y_below,
+                                           std::uint64_t shared, int n) const {
         const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(shared));
-        const __m256i nibble = _mm256_set1_epi8(0x0f);
-        const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
-                                               0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-        const __m256i zero = _mm256_setzero_si256();
-        auto counts = [&](__m256i w) LACUNA_AVX2_POPCNT {
-            const __m256i low = _mm256_and_si256(w, nibble);
-            const __m256i high = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
-            const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(table, low),
-                                                  _mm256_shuffle_epi8(table, high));
-            return _mm256_sad_epu8(bytes, zero);
-        };
-        __m256i sum = zero;
+        __m256i sum = _mm256_setzero_si256();
         int f = 0;
         for (; f + 4 <= n; f += 4) {
-            const __m256i a = _mm256_and_si256(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x_below + f)), mask);
-            const __m256i b = _mm256_and_si256(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_below + f)), mask);
-            sum = _mm256_add_epi64(sum, _mm256_mul_epu32(counts(a), counts(b)));
+            sum = _mm256_add_epi64(sum, _mm256_mul_epu32(masked_counts(x_below + f, mask),
+                                                         masked_counts(y_below + f, mask)));
         }
-        alignas(32) std::int64_t lanes[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
-        std::int64_t products = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        std::int64_t products = lane_total(sum);
         for (; f < n; ++f) {
             products += static_cast<std::int64_t>(__builtin_popcountll(x_below[f] & shared)) *
                         __builtin_popcountll(y_below[f] & shared);
         }
         return products;
+    }
+    LACUNA_AVX2_POPCNT TiedSums tied(const std::uint64_t* x_below,
+                                     const std::uint64_t* y_below,
+                                     const std::uint64_t* x_up_to,
+                                     const std::uint64_t* y_up_to, std::uint64_t shared,
+                                     int n) const {
+        const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(shared));
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i products = zero, x_squares = zero, y_squares = zero;
+        int f = 0;
+        for (; f + 4 <= n; f += 4) {
+            const __m256i ax = _mm256_add_epi64(masked_counts(x_below + f, mask),
+                                                masked_counts(x_up_to + f, mask));
+            const __m256i ay = _mm256_add_epi64(masked_counts(y_below + f, mask),
+                                                masked_counts(y_up_to + f, mask));
+            products = _mm256_add_epi64(products, _mm256_mul_epu32(ax, ay));
+            x_squares = _mm256_add_epi64(
+                x_squares, _mm256_and_si256(_mm256_mul_epu32(ax, ax),
+                                            _mm256_cmpgt_epi64(ay, zero)));
+            y_squares = _mm256_add_epi64(
+                y_squares, _mm256_and_si256(_mm256_mul_epu32(ay, ay),
+                                            _mm256_cmpgt_epi64(ax, zero)));
+        }
+        TiedSums t;
+        t.products = lane_total(products);
+        t.x_squares = lane_total(x_squares);
+        t.y_squares = lane_total(y_squares);
+        for (; f < n; ++f) {
+            const std::int64_t ax = __builtin_popcountll(x_below[f] & shared) +
+                                    __builtin_popcountll(x_up_to[f] & shared);
+            const std::int64_t ay = __builtin_popcountll(y_below[f] & shared) +
+                                    __builtin_popcountll(y_up_to[f] & shared);
+            t.products += ax * ay;
+            t.x_squares += ay > 0 ? ax * ax : 0;
+            t.y_squares += ax > 0 ? ay * ay : 0;
+        }
+        return t;
     }
 };
 #else
@@ -151,20 +200,28 @@ struct Avx2Products {
 
 }  // namespace
 
+double spearman_without_ties(std::int64_t products, int m) {
+    const std::int64_t mm = m;
+    const std::int64_t squares = 2 * (mm - 1) * mm * (2 * mm - 1) / 3;  // four times
+    return spearman_from(static_cast<double>(squares) * 0.25,
+                         static_cast<double>(squares) * 0.25,
+                         static_cast<double>(4 * products) * 0.25, m);
+}
+
 double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint64_t* y,
                                         int n) {
-    return spearman_body(x, y, n, PortableCount{}, PlainProducts{});
+    return spearman_body(x, y, n, PlainSums{});
 }
 
 LACUNA_POPCNT double spearman_from_rank_sets_popcnt(const std::uint64_t* x,
                                                     const std::uint64_t* y, int n) {
-    return spearman_body(x, y, n, PortableCount{}, PlainProducts{});
+    return spearman_body(x, y, n, PlainSums{});
 }
 
 #if defined(__x86_64__)
 LACUNA_AVX2_POPCNT double spearman_from_rank_sets_avx2(const std::uint64_t* x,
                                                        const std::uint64_t* y, int n) {
-    return spearman_body(x, y, n, PortableCount{}, Avx2Products{});
+    return spearman_body(x, y, n, Avx2Sums{});
 }
 #else
 double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t* y, int n) {

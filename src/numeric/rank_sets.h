@@ -1,10 +1,10 @@
 // Spearman's ranks over the features two items share, for items of at most
 // 64 features, from sets of features kept with each item: for every present
-// feature, the features whose values lie below its value and those whose
-// values equal it.  Over a shared set S, a feature's rank is then
-// |below & S| + (|equal & S| - 1) / 2, as a sort of the shared values would
-// give it (ties sharing the mean of their places), with no sort and no
-// merge: a few word operations per shared feature.
+// feature f, the features whose values lie below f's ("below") and those
+// whose values lie below or equal it ("up to", f included).  Over a shared
+// set S, f's rank is then (|below & S| + |up to & S| - 1) / 2, the rank a
+// sort of the shared values gives it (ties sharing the mean of their
+// places), with no sort and no merge: a few population counts per feature.
 //
 // The ranks are multiples of 1/2 and, with at most 64 features, the sums of
 // their squares and products stay far below 2^51: every partial sum is
@@ -21,8 +21,8 @@ namespace lacuna {
 constexpr int kRankSetFeatures = 64;
 
 // Words per item of n features: the presence word, a word that is 1 when
-// two present values are equal (else 0), then n "below" words and n
-// "equal" words, both 0 for absent features.
+// two present values are equal (else 0), then n "below" words and n "up
+// to" words, both 0 for absent features.
 inline std::size_t rank_set_words(int n) { return 2 + 2 * static_cast<std::size_t>(n); }
 
 // The sets of an item of n (<= 64) features from its `count` present
@@ -48,5 +48,9 @@ double spearman_from_rank_sets_popcnt(const std::uint64_t* x, const std::uint64_
 double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t* y, int n);
 bool popcnt_available();
 bool rank_sets_avx2_available();
+
+// 1 - Spearman over m >= 1 shared features of two items without ties,
+// from the sum of their rank products.
+double spearman_without_ties(std::int64_t products, int m);
 
 }  // namespace lacuna

@@ -250,18 +250,20 @@ TEST(IterativePca, RegularisationKeepsNoiseOutOfTheHoles) {
               hole_rmse(noise, mask, plain.completed));
 }
 
-// Values behind holes are never read, and the thread count changes no bit.
+// Values behind holes are never read, and the thread count changes no bit
+// (the matrix is large enough for the decomposition to split its steps).
 TEST(IterativePca, IgnoresHiddenValuesAndThreadCount) {
     std::mt19937_64 engine(5);
-    const DenseMatrix truth = low_rank(300, 40, 4, 0.05, engine);
-    Mask mask = holes_at_random(300, 40, 0.1, engine);
+    const int rows = 1500, columns = 64;
+    const DenseMatrix truth = low_rank(rows, columns, 4, 0.05, engine);
+    Mask mask = holes_at_random(rows, columns, 0.1, engine);
     DenseMatrix hidden(truth);
-    for (int i = 0; i < 300; ++i)
-        for (int j = 0; j < 40; ++j)
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
             if (!mask(i, j)) hidden(i, j) = std::numeric_limits<double>::infinity();
-    const Fit reference = iterative(truth, mask, 4, 'r', 1, 1e-9, 200);
+    const Fit reference = iterative(truth, mask, 4, 'r', 1, 1e-9, 12);
     CLibSetthreads(4);
-    const Fit threaded = iterative(hidden, mask, 4, 'r', 1, 1e-9, 200);
+    const Fit threaded = iterative(hidden, mask, 4, 'r', 1, 1e-9, 12);
     CLibSetthreads(1);
     ASSERT_EQ(reference.status, threaded.status);
     EXPECT_EQ(reference.iterations, threaded.iterations);

@@ -19,6 +19,22 @@ namespace {
 constexpr std::uint64_t kPresent = ~std::uint64_t{0};
 constexpr double kLeftToThePair = std::numeric_limits<double>::quiet_NaN();
 
+// Up to this many features the sums of ranks' squares and products are
+// exact in doubles whatever their order (below 2^51 in quarters), so the
+// integer sums of two untied items give the ordered sums' bits.
+constexpr int kUntiedFeatures = 100000;
+
+// Whether no two of the `count` values in ascending order are equal.
+bool untied(const int* sorted, int count, const double* key, std::size_t stride) {
+    for (int q = 1; q < count; ++q) {
+        if (key[static_cast<std::size_t>(sorted[q]) * stride] ==
+            key[static_cast<std::size_t>(sorted[q - 1]) * stride]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool has_panels(MeasureKind kind) { return kind != MeasureKind::kendall; }
 
 std::size_t at(int feature_count, int item, int feature) {
@@ -94,6 +110,9 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         sorted_count_ = Scratch<int>::allocate(slots);
         nan_free_ = Scratch<unsigned char>::zeroed(slots);
         gaps_ranked_ = sorted_ && sorted_count_ && nan_free_;
+        if (gaps_ranked_ && feature_count <= kUntiedFeatures) {
+            untied_ = Scratch<unsigned char>::zeroed(slots);
+        }
         std::size_t words = 0;
         if (gaps_ranked_ && feature_count >= 1 && feature_count <= kRankSetFeatures &&
             checked_bytes(slots, rank_set_words(feature_count), words)) {
@@ -206,6 +225,9 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
             const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
             nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
             sorted_count_[j] = count;
+            if (untied_) {
+                untied_[j] = nan_free_[j] != 0 && untied(sorted_.get() + row, count, v, 1) ? 1 : 0;
+            }
             if (rank_sets_ok_ && nan_free_[j] != 0) {
                 build_rank_sets(sorted_.get() + row, count, v, 1, n,
                                 rank_sets_.get() + static_cast<std::size_t>(j) *
@@ -239,6 +261,43 @@ bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
     return true;
 }
 
+// Two items without ties: a feature's rank over the shared features is the
+// number of shared features before it in the item's order, one pass over
+// each order; the sum of squares of 0 .. m - 1 is known.
+double PanelSweep::spearman_untied(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const std::uint64_t* const presence = presence_.get() + at(n, j, 0);
+    unsigned char* const shared = probe.shared_.get();
+    const unsigned char* const here = probe.here_.get();
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const int both = static_cast<int>(here[k] != 0) &
+                         static_cast<int>(presence[static_cast<std::size_t>(kPanelLanes) * k] != 0);
+        shared[k] = static_cast<unsigned char>(both);
+        m += both;
+    }
+    if (m == 0) return 0.0;
+    // y's ranks by feature (0 where y lacks it), then x's order, each term
+    // counted only where the feature is shared: no branch on the data.
+    int* const ry = probe.buffer_.get();
+    std::memset(ry, 0, static_cast<std::size_t>(n) * sizeof(int));
+    const int* const order = sorted_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+    int r = 0;
+    for (int q = 0; q < sorted_count_[j]; ++q) {
+        const int f = order[q];
+        ry[f] = r;
+        r += shared[f];
+    }
+    std::int64_t products = 0;
+    r = 0;
+    for (int q = 0; q < probe.present_count_; ++q) {
+        const int f = probe.sorted_[q];
+        products += static_cast<std::int64_t>(shared[f]) * r * ry[f];
+        r += shared[f];
+    }
+    return spearman_without_ties(products, m);
+}
+
 double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
     const int n = feature_count_;
     if (probe.rank_sets_ready_) {
@@ -246,6 +305,7 @@ double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
             probe.rank_sets_.get(),
             rank_sets_.get() + static_cast<std::size_t>(j) * rank_set_words(n), n);
     }
+    if (probe.untied_ && untied_[j] != 0) return spearman_untied(probe, j);
     const std::size_t first = at(n, j, 0);
     const std::uint64_t* const presence = presence_.get() + first;
     unsigned char* const shared = probe.shared_.get();
@@ -346,6 +406,8 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                 for (int k = 0; k < n; ++k) here[k] = 0;
                 for (int q = 0; q < count; ++q) here[present[q]] = 1;
                 probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+                probe.untied_ = untied_ && probe.nan_free_ &&
+                                untied(probe.sorted_.get(), count, xv, 1);
                 probe.rank_sets_ready_ =
                     rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
                 if (probe.rank_sets_ready_) {

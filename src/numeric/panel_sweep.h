@@ -15,7 +15,8 @@
 // each item's order of its present values, kept with the item: restricted
 // to the shared features it is the order a sort of the pair's values gives;
 // with at most 64 features, from the rank sets built from that order
-// (numeric/rank_sets.h).
+// (numeric/rank_sets.h); wider pairs of items without ties, from one pass
+// over each order.
 //
 // Not for Kendall, which compares pairs of features (ok() is false).
 // A query works in a PanelProbe: the sweep's own for one caller at a time,
@@ -64,6 +65,7 @@ private:
     // (numeric/rank_sets.h; speed only), and whether they hold this probe's.
     Scratch<std::uint64_t> rank_sets_;
     bool rank_sets_ready_ = false;
+    bool untied_ = false;  // its present values all differ (and are numbers)
     Scratch<double> batch_;             // a batch's distances, capacity per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
@@ -150,6 +152,7 @@ private:
     bool order_present(PanelProbe& scratch, const double* v,
                        const unsigned char* present, int* sorted) const;
     double spearman_with_gaps(PanelProbe& probe, int j) const;
+    double spearman_untied(PanelProbe& probe, int j) const;
 
     MeasureKind kind_ = MeasureKind::euclidean;
     const double* weights_ = nullptr;
@@ -175,6 +178,9 @@ private:
     // without them the sorted orders above are merged).
     Scratch<std::uint64_t> rank_sets_;
     bool rank_sets_ok_ = false;
+    // Per item: its present values all differ (speed only: pairs of two
+    // such items take their ranks from one pass over each order).
+    Scratch<unsigned char> untied_;
     mutable PanelProbe own_probe_;      // also the packing's scratch
 };
 

@@ -97,11 +97,12 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
     }
 }
 
-// The matrix takes the sets up to 64 features and merges sorted orders
-// beyond; both must give every pair-by-pair distance's bits.
+// The matrix takes the sets up to 64 features, and beyond one pass over
+// each order for pairs without ties and merged orders for the others; all
+// must give every pair-by-pair distance's bits.
 TEST(RankSets, DistanceMatrixWithGapsMatchesThePairByPairMatrix) {
     std::mt19937 rng(13);
-    for (int n : {5, 64, 65}) {
+    for (int n : {5, 64, 65, 200}) {
         for (double density : {0.95, 0.8}) {
             for (int kind : {0, 1}) {
                 constexpr int items = 40;

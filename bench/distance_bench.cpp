@@ -80,6 +80,7 @@ BENCHMARK(BM_SpearmanMatrixWithGaps)
     ->Args({0, 0, 50})->Args({5, 0, 50})->Args({20, 0, 50})
     ->Args({0, 1, 50})->Args({5, 1, 50})->Args({20, 1, 50})
     ->Args({0, 0, 200})->Args({5, 0, 200})->Args({20, 0, 200})
+    ->Args({0, 1, 200})->Args({5, 1, 200})->Args({20, 1, 200})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
 TEST(RankSets, DistanceMatrixWithGapsMatchesThePairByPairMatrix) {
     std::mt19937 rng(13);
     for (int n : {5, 64, 65, 200}) {
-        for (double density : {0.95, 0.8}) {
-            for (int kind : {0, 1}) {
+        for (double density : {0.95, 0.8, 0.4}) {
+            for (int kind : {0, 1, 2}) {
                 constexpr int items = 40;
                 const auto count = static_cast<std::size_t>(items) * n;
                 const RowPointerMatrix m(items, n, values_with_ties(count, rng, kind),

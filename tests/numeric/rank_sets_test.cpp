@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/rank_sets.h"
@@ -114,13 +115,18 @@ TEST(RankSets, DistanceMatrixWithGapsMatchesThePairByPairMatrix) {
                 const lacuna::DistanceMeasure swept('s', weights.data(), n, items - 1);
                 const lacuna::DistanceMeasure plain('s', weights.data(), n, 0,
                                                     lacuna::ManyPath::pair_by_pair);
-                const lacuna::DistanceMatrix a = lacuna::build_distance_matrix(view, swept);
                 const lacuna::DistanceMatrix b = lacuna::build_distance_matrix(view, plain);
-                ASSERT_TRUE(a && b);
-                for (int i = 1; i < items; ++i)
-                    for (int j = 0; j < i; ++j)
-                        ASSERT_TRUE(same_bits(a.rows()[i][j], b.rows()[i][j]))
-                            << "n " << n << " density " << density << " pair " << i << ", " << j;
+                for (int threads : {1, 3}) {  // rows split over threads, each its own probe
+                    lacuna::set_thread_count(threads);
+                    const lacuna::DistanceMatrix a = lacuna::build_distance_matrix(view, swept);
+                    lacuna::set_thread_count(1);
+                    ASSERT_TRUE(a && b);
+                    for (int i = 1; i < items; ++i)
+                        for (int j = 0; j < i; ++j)
+                            ASSERT_TRUE(same_bits(a.rows()[i][j], b.rows()[i][j]))
+                                << "n " << n << " density " << density << " threads "
+                                << threads << " pair " << i << ", " << j;
+                }
             }
         }
     }

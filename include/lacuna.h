@@ -557,6 +557,50 @@ LACUNA_API int CLibGetcondenseddistances(int rows, int columns, double **data,
 
 /* -- 1.2: principal components with missing values -- */
 
+/* Principal components of a matrix with missing values, by iterative PCA.
+ * The holes start at their column's mean of the present values; then, in
+ * every iteration, the filled matrix is centred on its column means (when
+ * center is 1; center 0 decomposes it as it stands), decomposed exactly as
+ * CLibPca decomposes it, and every hole refilled with the centred matrix's
+ * fit on the first component_count components plus the column mean, until
+ * the sum of the refill's squared changes is at most tolerance times the
+ * centred matrix's sum of squares.
+ * method 'r': regularised iterative PCA (Josse & Husson 2012): the fit
+ * shrinks each singular value d to d (1 - max(rows, columns) s2 / d^2), not
+ * below 0, where s2 is the discarded components' sum of squares over its
+ * degrees of freedom (rows*columns, less columns when centred, less
+ * k*(rows + columns - k)); it keeps noise out of the filled values.
+ * method 'e': the same without shrinking, the EM algorithm for PCA.
+ * data, mask: rows x columns; only read.  Present values must be finite,
+ * every column needs one; rows may have none.
+ * component_count k: 1 .. min(rows, columns).  tolerance >= 0;
+ * iteration_limit >= 1 (1 gives the decomposition of the mean-filled
+ * matrix).
+ * Out, for the last matrix decomposed:
+ *  scores: rows x k, row i's coordinates on the components;
+ *  components: k x columns, unit vectors, the largest first;
+ *  singular_values, explained_variance: k each, the singular values of the
+ *   centred matrix and their squares over rows - 1 (over 1 for one row);
+ *  column_means: columns doubles (zeros when center is 0);
+ *  completed: rows x columns, the present values and the filled holes;
+ *  *iterations: the decompositions made.
+ * Without holes the outputs are the first k of CLibPca's on the centred
+ * data (column means summed in row order), bit for bit, after one
+ * iteration.  The same bits for any thread count.
+ * Returns: 1 when the holes settled within iteration_limit; 0 when they
+ * had not (the outputs hold the last iterate); -1 when memory ran out, -2
+ * for arguments outside the rules above or an unknown method, -3 when the
+ * decomposition failed (values beyond about 1e154), nothing written for
+ * -1, -2 and -3. */
+LACUNA_API int CLibIterativePca(int rows, int columns, double **data,
+                                int **mask, int component_count, char method,
+                                int center, double tolerance,
+                                int iteration_limit, double **scores,
+                                double **components, double *singular_values,
+                                double *explained_variance,
+                                double *column_means, double **completed,
+                                int *iterations);
+
 #ifdef __cplusplus
 }
 #endif

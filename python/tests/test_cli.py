@@ -13,6 +13,7 @@ import pytest
 
 import newick
 from conftest import DATA, needs, read
+import lacuna
 from lacuna.cli import main
 
 pytestmark = needs("CLibSetrandomstate", "CLibHierarchicalTree", "CLibGetdistancematrix")
@@ -153,6 +154,27 @@ def test_pca_outputs_and_picture(capsys, tmp_path):
     status, _, stderr = run(capsys, "pca", IRIS, "-k", 3, "--seed", 1, "--scale", "--picture",
                             tmp_path / "clusters.svg")
     assert status == 0 and close_to(svg_size_in_px(tmp_path / "clusters.svg"), (1100, 480))
+
+
+def test_pca_fills_missing_values_when_asked(capsys, tmp_path):
+    completed = tmp_path / "completed.tsv"
+    status, stdout, stderr = run(capsys, "pca", VOTES, "--missing", "iterative", "-n", 3,
+                                 "--completed", completed)
+    header, rows = table(stdout)
+    assert status == 0 and header == ["name", "PC1", "PC2", "PC3"] and len(rows) == 50
+    assert "missing values filled in" in stderr
+    values, states, elections = read("votes_repub.tsv")
+    header, rows = table(completed)
+    filled = np.array([r[1:] for r in rows], float)
+    assert header[1:] == elections and [r[0] for r in rows] == states
+    assert np.isfinite(filled).all()
+    present = ~np.isnan(values)
+    assert np.array_equal(filled[present], values[present])
+    expected = lacuna.pca(values, n_components=3, missing="iterative")
+    assert np.array([r[1:] for r in table(stdout)[1]], float) == pytest.approx(
+        expected.scores, rel=1e-12)
+    status, _, stderr = run(capsys, "pca", VOTES, "--completed", completed)
+    assert status == 2 and "--missing iterative" in stderr
 
 
 def test_distance_and_weights(capsys, tmp_path):

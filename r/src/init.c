@@ -20,6 +20,7 @@ SEXP lacuna_c_medoids(SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_group_distance(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_som(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_pca(SEXP);
+SEXP lacuna_c_iterative_pca(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_version(void);
 SEXP lacuna_c_get_random_state(void);
 SEXP lacuna_c_set_random_state(SEXP);
@@ -45,6 +46,7 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_group_distance, 8),
     ENTRY(lacuna_c_som, 10),
     ENTRY(lacuna_c_pca, 1),
+    ENTRY(lacuna_c_iterative_pca, 6),
     ENTRY(lacuna_c_version, 0),
     ENTRY(lacuna_c_get_random_state, 0),
     ENTRY(lacuna_c_set_random_state, 1),

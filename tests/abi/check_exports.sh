@@ -17,6 +17,7 @@ CLibGetrandomstate@@LACUNA_1.1
 CLibGetthreads@@LACUNA_1.1
 CLibHierarchicalCluster@@LACUNA_1
 CLibHierarchicalTree@@LACUNA_1.1
+CLibIterativePca@@LACUNA_1.2
 CLibKcluster@@LACUNA_1
 CLibKclusterstart@@LACUNA_1.2
 CLibKmedoids@@LACUNA_1

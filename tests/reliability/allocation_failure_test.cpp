@@ -668,6 +668,61 @@ private:
     int result = 0;
 };
 
+// With holes (a few, from fill_data) every iteration decomposes afresh, so
+// the refusals reach each iteration's scratch as well as the fill's.
+class IterativePcaCase : public Case {
+public:
+    IterativePcaCase(int rows, int columns, int k, char method, bool with_holes)
+        : Case("CLibIterativePca",
+               std::to_string(rows) + " x " + std::to_string(columns) + " k " +
+                   std::to_string(k) + " " + method + (with_holes ? " holes" : ""),
+               rows, columns),
+          k(k), method(method) {
+        adjusts = false;
+        fill_data(pristine_data, pristine_mask, 11, with_holes);
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "scores") &&
+               after.same_part(before, "components") && after.same_part(before, "values") &&
+               after.same_part(before, "variance") && after.same_part(before, "means") &&
+               after.same_part(before, "completed") && after.same_part(before, "iterations");
+    }
+
+private:
+    void reset_outputs() override {
+        scores = HostMatrix<double>(rows, k, sentinel);
+        components = HostMatrix<double>(k, columns, sentinel);
+        values = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        variance = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        means = HostArray<double>(static_cast<std::size_t>(columns), sentinel);
+        completed = HostMatrix<double>(rows, columns, sentinel);
+        iterations = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibIterativePca(rows, columns, data.get(), mask.get(), k, method, 1, 1e-10,
+                                  6, scores.get(), components.get(), values.get(),
+                                  variance.get(), means.get(), completed.get(), &iterations);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("scores", scores);
+        s.add("components", components);
+        s.add("values", values);
+        s.add("variance", variance);
+        s.add("means", means);
+        s.add("completed", completed);
+        s.add_value("iterations", iterations);
+    }
+    int k;
+    char method;
+    HostMatrix<double> scores, components, completed;
+    HostArray<double> values, variance, means;
+    int iterations = 0;
+    int result = 0;
+};
+
 class HierarchicalTreeCase : public Case {
 public:
     HierarchicalTreeCase(char method, char metric, int transpose)
@@ -1133,6 +1188,10 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PcaCase(1, 5));
     add(new PcaCase(5, 1));
 
+    add(new IterativePcaCase(9, 4, 2, 'r', true));
+    add(new IterativePcaCase(4, 9, 1, 'e', true));
+    add(new IterativePcaCase(6, 6, 3, 'r', false));
+
     for (char method : {'s', 'm', 'a', 'c', 'x'}) {
         for (int transpose : {0, 1}) add(new HierarchicalTreeCase(method, 'e', transpose));
     }
@@ -1196,7 +1255,8 @@ int main(int argc, char** argv) {
                            "CLibGetclustercentroids", "CLibKcluster",
                            "CLibKmedoids", "CLibGetclustermedoids",
                            "CLibClusterdistance", "CLibHierarchicalCluster",
-                           "CLibSomcluster", "CLibPca", "CLibHierarchicalTree",
+                           "CLibSomcluster", "CLibPca", "CLibIterativePca",
+                           "CLibHierarchicalTree",
                            "CLibGetdistancematrix", "CLibTreefromdistances",
                            "CLibKmedoidsfromdistances", "CLibPam",
                            "CLibPamfromdistances", "CLibKclusterstart",

@@ -885,6 +885,90 @@ std::string check_pca(DataInput& in) {
     return {};
 }
 
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit) {
+    const int rows = in.rows, columns = in.columns, k = component_count;
+    const int rank = rows < columns ? rows : columns;
+    const int kept = k > 0 ? k : 0;
+    HostMatrix<double> scores(rows, kept, -6.5), components(kept, columns, -6.5);
+    HostMatrix<double> completed(rows, columns, -6.5);
+    HostArray<double> values(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> variance(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> means(static_cast<std::size_t>(columns > 0 ? columns : 0), -6.5);
+    int iterations = -77;
+    const HostMatrix<double> input = in.data;
+    const HostMatrix<int> mask = in.mask;
+    const HostMatrix<double> completed_before = completed;
+
+    const int status = CLibIterativePca(rows, columns, in.data.get(), in.mask.get(), k, method,
+                                        center, tolerance, iteration_limit, scores.get(),
+                                        components.get(), values.get(), variance.get(),
+                                        means.get(), completed.get(), &iterations);
+    record(status, scores, components, completed, values, variance, means, iterations);
+
+    bool usable = rows >= 1 && columns >= 1 && k >= 1 && k <= rank &&
+                  (method == 'r' || method == 'e') && (center == 0 || center == 1) &&
+                  tolerance >= 0.0 && iteration_limit >= 1;
+    int holes = 0;
+    for (int c = 0; usable && c < columns; ++c) {
+        int present = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (in.mask[r][c] == 0) {
+                ++holes;
+            } else {
+                ++present;
+                usable = usable && std::isfinite(input[r][c]);
+            }
+        }
+        usable = usable && present > 0;
+    }
+    if (!same(in.data, input) || !same(in.mask, mask)) return say("data or mask written");
+    if (!usable || status == -3) {
+        if (status != (usable ? -3 : -2)) return say("status %d for arguments %s", status,
+                                                     usable ? "it can work with" : "it must refuse");
+        if (iterations != -77 || !same(completed, completed_before)) {
+            return say("status %d with outputs written", status);
+        }
+        return {};
+    }
+    if (status != 0 && status != 1) return say("status %d", status);
+    if (iterations < 1 || iterations > iteration_limit ||
+        (status == 0 && iterations != iteration_limit) || (holes == 0 && iterations != 1)) {
+        return say("status %d after %d iterations (limit %d, %d holes)", status, iterations,
+                   iteration_limit, holes);
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(completed[r][c])) return say("completed (%d, %d) not finite", r, c);
+            if (in.mask[r][c] != 0 && !same_bits(completed[r][c], input[r][c])) {
+                return say("present value (%d, %d) changed", r, c);
+            }
+        }
+    }
+    const double divisor = rows > 1 ? rows - 1 : 1;
+    for (int s = 0; s < k; ++s) {
+        if (!(values[s] >= 0.0) || !std::isfinite(values[s]) ||
+            (s > 0 && values[s] > values[s - 1])) {
+            return say("singular value %d is %.17g", s, values[s]);
+        }
+        if (!same_bits(variance[s], values[s] * values[s] / divisor)) {
+            return say("explained variance %d is %.17g", s, variance[s]);
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (!std::isfinite(scores[r][s])) return say("score (%d, %d) not finite", r, s);
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(components[s][c])) return say("component (%d, %d) not finite", s, c);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (!std::isfinite(means[c]) || (center == 0 && means[c] != 0.0)) {
+            return say("column mean %d is %.17g", c, means[c]);
+        }
+    }
+    return {};
+}
+
 std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
                                     char method, int transpose) {
     const int n = in.item_count(transpose);

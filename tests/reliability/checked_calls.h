@@ -98,6 +98,11 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
 // Only data is read (no mask, no adjustment).
 std::string check_pca(DataInput& in);
 
+// The 1.2 exports.
+
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit);
+
 // The 1.1 exports.
 
 // The tree as built: its tables against build_tree and against

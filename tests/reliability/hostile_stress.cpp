@@ -320,8 +320,8 @@ const char* const export_names[] = {
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
     "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
-    "CLibNearestcentroids"};
-constexpr int export_total = 18;
+    "CLibNearestcentroids", "CLibIterativePca"};
+constexpr int export_total = 19;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) {
@@ -450,6 +450,18 @@ std::string run_case(int which, Rng& rng) {
             DataInput in = draw_data(rng, rows, columns, false);
             if (dump_inputs) dump(in);
             return check_pca(in);
+        }
+        case 18: {
+            DataInput in = draw_data(rng);
+            const int rank = in.rows < in.columns ? in.rows : in.columns;
+            const int k = rng.chance(0.1) ? rng.between(-1, rank + 1)
+                                          : rng.between(1, rank > 1 ? rank : 1);
+            const char methods[] = {'r', 'e', 'r', 'e', 'x'};
+            const int centers[] = {1, 1, 0, 2};
+            const double tolerances[] = {1e-6, 1e-12, 0.0, -1.0, NAN, INFINITY};
+            const int limits[] = {1, 2, 5, 20, 0, -1};
+            return check_iterative_pca(in, k, rng.pick(methods), rng.pick(centers),
+                                       rng.pick(tolerances), rng.pick(limits));
         }
         case 10: {
             DataInput in = draw_data(rng);

@@ -81,3 +81,13 @@ def test_sample_with_no_present_value_is_refused():
     X[7] = np.nan
     with pytest.raises(ValueError, match="sample 7 has no present value"):
         KMeans(n_clusters=4).fit(X)
+
+
+def test_pca_with_holes_is_the_iterative_pca():
+    import lacuna
+    X, _ = _blobs_with_holes(seed=4)
+    ours = PCA(n_components=2).fit(X)
+    direct = lacuna.pca(X, n_components=2, missing="iterative")
+    assert np.array_equal(ours.components_, direct.components[:2])
+    assert ours.transform(X).shape == (X.shape[0], 2)
+    assert np.all(np.isfinite(ours.transform(X)))

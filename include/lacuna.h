@@ -406,14 +406,16 @@ LACUNA_API int CLibGetthreads(void);
  * as for CLibHierarchicalTree.  Except for 's', left is the part that
  * holds the smaller item.
  * heights: item_count-1 doubles, out: the height of each node.
- * No adjustment is made (CLibHierarchicalTree's options are the host's to
- * apply first).
+ * data and mask are adjusted first, as for CLibHierarchicalTree, unless a
+ * code is refused.
  * Returns: 1 when the tree was built; 0 for fewer than two items or an
  * unknown metric or method code; -1 when memory ran out (children and
  * heights untouched unless 1). */
 LACUNA_API int CLibLinkagetree(int rows, int columns, double **data,
                                int **mask, double *weights, char metric,
-                               char method, int transpose, int **children,
+                               char method, int transpose,
+                               AdjustOptions *row_adjust,
+                               AdjustOptions *column_adjust, int **children,
                                double *heights);
 
 /* The same linkages of a host's distance matrix: the ragged lower

@@ -8,7 +8,7 @@ Functions
 ---------
 distance_matrix, cluster_distance, item_weights, adjust
 kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
-tree, tree_from_distances (giving a :class:`Tree`)
+tree, tree_from_distances (giving a :class:`Tree`), optimal_leaf_ordering
 som, pca
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
@@ -52,7 +52,7 @@ from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, cent
                         kcluster, kmedoids, kmedoids_from_distances, medoids)
 from .pca import PCAResult, pca
 from .som import SOMResult, som
-from .tree import Tree, tree, tree_from_distances
+from .tree import Tree, optimal_leaf_ordering, tree, tree_from_distances
 
 __version__ = "1.2.0"
 
@@ -66,6 +66,7 @@ __all__ = [
     "LIBRARY_PATH", "library_version", "available_cores", "set_random_state",
     "get_random_state", "seed_to_state", "adjust", "distance_matrix", "cluster_distance",
     "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
-    "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
+    "medoids", "tree", "tree_from_distances", "optimal_leaf_ordering", "som", "pca", "Tree",
+    "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
 ]

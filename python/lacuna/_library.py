@@ -64,6 +64,11 @@ _SIGNATURES = {
                                          _ptr, _ptr]),
     "CLibSetthreads": (None, [_int]),
     "CLibGetthreads": (_int, []),
+    # Host API 1.2
+    "CLibLinkagetree": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _char, _int,
+                               _adjust, _adjust, _ptr, _ptr]),
+    "CLibLinkagetreefromdistances": (_int, [_int, _ptr, _char, _ptr, _ptr]),
+    "CLibOptimalleaforder": (_int, [_int, _ptr, _ptr]),
 }
 
 

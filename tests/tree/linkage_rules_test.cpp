@@ -300,12 +300,13 @@ TEST(LinkageRules, RefusesUnknownCodesAndTooFewItems) {
     int rows[2][2] = {{-9, -9}, {-9, -9}};
     int* children[2] = {rows[0], rows[1]};
     double heights[2] = {42, 42};
+    AdjustOptions none{0, 0, 0, 0};
     EXPECT_EQ(CLibLinkagetree(3, 2, m.data(), m.mask(), const_cast<double*>(w), 'e', 'x', 0,
-                              children, heights), 0);
+                              &none, &none, children, heights), 0);
     EXPECT_EQ(rows[0][0], -9);
     EXPECT_EQ(heights[0], 42);
     EXPECT_EQ(CLibLinkagetree(3, 2, m.data(), m.mask(), const_cast<double*>(w), 'e', 'w', 0,
-                              children, heights), 1);
+                              &none, &none, children, heights), 1);
 }
 
 // Leaf orders: the optimum against all 2^(N-1) flips.

@@ -26,24 +26,25 @@ struct LeafRanges {
 
 }  // namespace
 
-bool is_valid_tree(int item_count, const TreeNode* nodes) {
-    if (item_count < 2) return false;
+Status check_tree(int item_count, const TreeNode* nodes) {
+    if (item_count < 2) return Status::bad_input;
     const int node_count = item_count - 1;
     Scratch<unsigned char> seen = Scratch<unsigned char>::zeroed_int(item_count + node_count);
-    if (!seen) return false;
+    if (!seen) return Status::out_of_memory;
     for (int k = 0; k < node_count; ++k) {
         for (const int child : {nodes[k].left, nodes[k].right}) {
-            if (child >= item_count || child < -k) return false;
+            if (child >= item_count || child < -k) return Status::bad_input;
             const int index = child >= 0 ? child : item_count + node_index(child);
-            if (seen[index]) return false;
+            if (seen[index]) return Status::bad_input;
             seen[index] = 1;
         }
     }
-    return true;
+    return Status::ok;
 }
 
 Status optimal_leaf_order(int item_count, const double* const* distances, TreeNode* nodes) {
-    if (!is_valid_tree(item_count, nodes)) return Status::bad_input;
+    const Status valid = check_tree(item_count, nodes);
+    if (valid != Status::ok) return valid;
     const int node_count = item_count - 1;
     const auto n = static_cast<std::size_t>(item_count);
     LeafRanges ranges{Scratch<int>::allocate(n), Scratch<int>::allocate(n - 1),

@@ -23,8 +23,9 @@ namespace lacuna {
 // nothing changes), out_of_memory likewise.
 Status optimal_leaf_order(int item_count, const double* const* distances, TreeNode* nodes);
 
-// Whether `nodes` form a tree of item_count items: every child an item or
-// an earlier node, each item and each node but the last a child once.
-bool is_valid_tree(int item_count, const TreeNode* nodes);
+// ok when `nodes` form a tree of item_count items: every child an item or
+// an earlier node, each item and each node but the last a child once;
+// bad_input otherwise, out_of_memory when the check found no scratch.
+Status check_tree(int item_count, const TreeNode* nodes);
 
 }  // namespace lacuna

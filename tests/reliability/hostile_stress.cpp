@@ -299,11 +299,13 @@ const char* const export_names[] = {
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances"};
-constexpr int export_total = 14;
+    "CLibKmedoidsfromdistances", "CLibLinkagetreefromdistances", "CLibLinkagetree"};
+constexpr int export_total = 16;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
-bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
+bool takes_mask(int which) {
+    return which != 5 && which != 9 && which != 12 && which != 13 && which != 14;
+}
 
 std::string run_case(int which, Rng& rng) {
     switch (which) {
@@ -444,6 +446,19 @@ std::string run_case(int which, Rng& rng) {
             const char methods[] = {'s', 'm', 'a', 's', 'm', 'a', 'c', 'x', 'A'};
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 14: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x', 'A'};
+            HostTriangle distances = draw_triangle(rng, n);
+            return check_linkage_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 15: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x'};
+            return check_linkage_tree(in, w, draw_metric(rng), rng.pick(methods), transpose);
         }
         default: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);

@@ -55,11 +55,23 @@ Status generic_linkage(Clusters& clusters, SlotNames& names, ClusterJoin* joins)
         heap.set(name, best_key);
         return true;
     };
-    // Slot i holds item i at the start.
+    // Slot i holds item i at the start.  Each item's distances to the items
+    // before it are offered to those items' rows, so every pair is measured
+    // once (the later item first, the smaller name winning ties).
     for (int i = 0; i + 1 < item_count; ++i) {
-        clusters.distances_from(i, i + 1, item_count, row.get());
-        nearest_above(i, item_count);
+        neighbor[i] = -1;
+        nearest[i] = 0.0;
     }
+    for (int i = 1; i < item_count; ++i) {
+        clusters.distances_from(i, 0, i, row.get());
+        for (int j = 0; j < i; ++j) {
+            if (neighbor[j] < 0 || ordering_key(row[j]) < ordering_key(nearest[j])) {
+                neighbor[j] = i;
+                nearest[j] = row[j];
+            }
+        }
+    }
+    for (int i = 0; i + 1 < item_count; ++i) heap.set(i, ordering_key(nearest[i]));
     for (int k = 0; k < item_count - 1; ++k) {
         int a = heap.top();
         while (bounded[a]) {

@@ -1,5 +1,6 @@
 #include "tree/linkage_tree.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -8,7 +9,9 @@
 #include "numeric/distance_measure.h"
 #include "numeric/measure_codes.h"
 #include "tree/cluster_joins.h"
+#include "tree/agglomeration.h"
 #include "tree/generic_linkage.h"
+#include "tree/lance_williams_pass.h"
 #include "tree/linkage.h"
 #include "tree/linkage_rule.h"
 #include "tree/matrix_clusters.h"
@@ -20,6 +23,35 @@
 
 namespace lacuna {
 namespace {
+
+// A ragged lower triangle in one block (row i at i (i - 1) / 2): a walk
+// down a column then stays within one mapping, which the kernel can back
+// with large pages, instead of a mapping per row.
+class PackedTriangle {
+public:
+    static PackedTriangle allocate(int item_count) {
+        PackedTriangle t;
+        const auto n = static_cast<std::size_t>(item_count);
+        std::size_t cells = 0;
+        if (!checked_bytes(n, n - 1, cells)) return t;
+        t.values_ = Scratch<double>::allocate(cells / 2);
+        t.rows_ = Scratch<double*>::allocate(n);
+        if (!t.values_ || !t.rows_) return PackedTriangle();
+        for (std::size_t i = 0; i < n; ++i) t.rows_[i] = t.values_.get() + i * (i - 1) / 2;
+        t.rows_[0] = nullptr;
+        t.item_count_ = item_count;
+        return t;
+    }
+    explicit operator bool() const { return rows_.ok(); }
+    int item_count() const { return item_count_; }
+    double* const* rows() const { return rows_.get(); }
+    double* operator[](std::size_t i) const { return rows_[i]; }
+
+private:
+    Scratch<double> values_;
+    Scratch<double*> rows_;
+    int item_count_ = 0;
+};
 
 // Threads only where a join's pass gives each several thousand slots.
 std::size_t matrix_threads(int item_count) {
@@ -44,9 +76,26 @@ Status agglomerate_joins(Clusters& clusters, SlotNames& names, bool reducible,
     return Status::ok;
 }
 
+// Each node's left child the part that holds the smaller item.
+Status smaller_item_first(Tree& tree, int item_count) {
+    Scratch<int> smallest = Scratch<int>::allocate_int(item_count - 1);
+    if (!smallest) return Status::out_of_memory;
+    const auto least = [&](int child) {
+        return child >= 0 ? child : smallest[static_cast<std::size_t>(node_index(child))];
+    };
+    for (int k = 0; k < item_count - 1; ++k) {
+        TreeNode& node = tree[static_cast<std::size_t>(k)];
+        if (least(node.left) > least(node.right)) std::swap(node.left, node.right);
+        smallest[static_cast<std::size_t>(k)] = least(node.left);
+    }
+    return Status::ok;
+}
+
 // The matrix linkages on `matrix`, which they overwrite (squared on entry
-// for the rules meant for squared distances).
-Status matrix_linkage(DistanceMatrix& matrix, LinkageMethod method, LinkageSearch search,
+// for the rules meant for squared distances).  The stored-matrix join loop
+// with its cached row minima by choice (the benchmarks' fastest, and split
+// over the host's threads); the chain or the generic algorithm as asked.
+Status matrix_linkage(PackedTriangle& matrix, LinkageMethod method, LinkageSearch search,
                       Tree& tree) {
     const int item_count = matrix.item_count();
     return with_linkage_rule(method, [&](auto update) {
@@ -57,8 +106,22 @@ Status matrix_linkage(DistanceMatrix& matrix, LinkageMethod method, LinkageSearc
             }
         }
         Scratch<int> sizes = Scratch<int>::allocate_int(item_count);
+        if (!sizes) return Status::out_of_memory;
+        if (search == LinkageSearch::chosen) {
+            for (int i = 0; i < item_count; ++i) sizes[i] = 1;
+            LanceWilliamsPass<Update> rule(matrix.rows(), sizes.get());
+            Tree built = agglomerate(item_count, matrix.rows(), rule, PairSearch::row_minima,
+                                     PassThreads{configured_thread_count()});
+            if (!built) return Status::out_of_memory;
+            if constexpr (Update::on_squares) {
+                for (TreeNode& node : built) node.distance = std::sqrt(node.distance);
+            }
+            const Status status = smaller_item_first(built, item_count);
+            if (status == Status::ok) tree = std::move(built);
+            return status;
+        }
         SlotNames names = SlotNames::identity(item_count);
-        if (!sizes || !names) return Status::out_of_memory;
+        if (!names) return Status::out_of_memory;
         ThreadTeam team(matrix_threads(item_count));
         MatrixClusters<Update> clusters(matrix.rows(), sizes.get(), item_count, team);
         return agglomerate_joins(clusters, names, Update::reducible, search, tree);
@@ -118,7 +181,7 @@ Status linkage_tree(const ItemView& items, const double* weights, char metric,
         tree = std::move(built);
         return Status::ok;
     }
-    DistanceMatrix matrix = DistanceMatrix::allocate(item_count);
+    PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
     fill_distance_matrix(items, measure, matrix.rows());
     return matrix_linkage(matrix, linkage, search, tree);
@@ -135,7 +198,7 @@ Status linkage_tree_from_distances(int item_count, const double* const* distance
         tree = std::move(built);
         return Status::ok;
     }
-    DistanceMatrix matrix = DistanceMatrix::allocate(item_count);
+    PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
     for (int i = 1; i < item_count; ++i) {
         std::memcpy(matrix[i], distances[i], sizeof(double) * static_cast<std::size_t>(i));

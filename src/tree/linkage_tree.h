@@ -8,9 +8,11 @@
 
 namespace lacuna {
 
-// How a tree is searched for: the nearest-neighbour chain or the generic
-// algorithm where both apply (tests and benchmarks compare them), or the
-// library's choice.
+// How a tree is searched for: the library's choice (from a matrix, the
+// stored-matrix join loop of agglomeration.h with its cached row minima;
+// from profiles, the generic algorithm), or, for tests and benchmarks, the
+// nearest-neighbour chain (reducible linkages only) or the generic
+// algorithm of generic_linkage.h.
 enum class LinkageSearch { chosen, chain, generic };
 
 // The tree of `items` under `metric` and `method` (codes of

@@ -33,7 +33,13 @@ public:
         const double* row = distances_[s];
         const int below = end < s ? end : s;
         for (int j = first; j < below; ++j) out[j] = row[j];
-        for (int j = first > s ? first : s + 1; j < end; ++j) out[j] = distances_[j][s];
+        // Down the column every entry is in a row of its own: the rows
+        // some way ahead are asked for while the current ones are read.
+        const int start = first > s ? first : s + 1;
+        for (int j = start; j < end; ++j) {
+            if (j + kRowsAhead < end) prefetch_entry(distances_[j + kRowsAhead] + s);
+            out[j] = distances_[j][s];
+        }
     }
 
     void join(int kept, int absorbed, int slot_count) {
@@ -42,6 +48,10 @@ public:
         const double size_y = static_cast<double>(sizes_[kept]);
         const auto update = [&](int first, int end) {
             for (int j = first; j < end; ++j) {
+                if (j + kRowsAhead < end && j + kRowsAhead > kept) {
+                    prefetch_entry(distances_[j + kRowsAhead] + kept);
+                    if (j + kRowsAhead > absorbed) prefetch_entry(distances_[j + kRowsAhead] + absorbed);
+                }
                 if (j == kept || j == absorbed) continue;
                 double& target = slot_distance(distances_, kept, j);
                 target = Update::joined(JoinTerms{distance(absorbed, j), target, between,

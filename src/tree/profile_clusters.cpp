@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+
 namespace lacuna {
 namespace {
 
@@ -39,13 +40,52 @@ ProfileClusters::ProfileClusters(const ItemView& items, const DistanceMeasure& m
             values[f] = present ? items.value(i, f) : 0.0;
         }
     }
+    if (symmetric_ && measure.path() == ManyPath::sweep) {
+        const int slots = items.item_count();
+        panels_ = PanelSweep(measure.kind(), measure.weights(), feature_count_, slots);
+        if (panels_.ok()) panels_.pack(view(0, slots), slots);
+    }
+}
+
+// The panels leave a NaN where the pair's own measure decides; blocks
+// without one are passed over with one test each.
+void ProfileClusters::measure_nans_pair_by_pair(int s, int first, int end, double* out) const {
+    constexpr int kBlock = 8;
+    const ItemView all = view(0, profiles_.row_count());
+    for (int block = first; block < end; block += kBlock) {
+        const int stop = block + kBlock < end ? block + kBlock : end;
+        bool any_nan = false;
+        for (int j = block; j < stop; ++j) any_nan |= std::isnan(out[j]);
+        if (!any_nan) continue;
+        for (int j = block; j < stop; ++j) {
+            if (j != s && std::isnan(out[j])) out[j] = measure_(all, s, all, j);
+        }
+    }
 }
 
 double ProfileClusters::scaled(int a, int b, double value) const {
     if (linkage_ != ProfileLinkage::ward) return value;
     const double na = static_cast<double>(sizes_[a]);
     const double nb = static_cast<double>(sizes_[b]);
-    return std::sqrt(2.0 * na * nb / (na + nb)) * value;
+    return std::sqrt(2.0 * na * nb / (na + nb)) * value;  // as scale_for_ward
+}
+
+// out[j] = scaled(s, j, out[j]) for j in [first, end).  The factor depends
+// on the other cluster's size only, and most clusters are small: the
+// factors of the small sizes are computed once per call, by scaled()'s
+// formula, so every factor has its bits.
+void ProfileClusters::scale_for_ward(int s, int first, int end, double* out) const {
+    constexpr int kTabled = 64;
+    double factor[kTabled];
+    for (int size = 1; size < kTabled; ++size) {
+        const double na = static_cast<double>(sizes_[s]);
+        const double nb = static_cast<double>(size);
+        factor[size] = std::sqrt(2.0 * na * nb / (na + nb));
+    }
+    for (int j = first; j < end; ++j) {
+        const int size = sizes_[j];
+        out[j] = size > 0 && size < kTabled ? factor[size] * out[j] : scaled(s, j, out[j]);
+    }
 }
 
 double ProfileClusters::distance(int a, int b) const {
@@ -61,14 +101,17 @@ void ProfileClusters::distances_from(int s, int first, int end, double* out) con
     if (symmetric_) {
         const ItemView all = view(0, profiles_.row_count());
         const ItemView part = view(first, count);
-        if (helpers_.splits(count)) {
+        if (panels_.ok()) {
+            // One query from slot 0 on: the panels compute the slots below
+            // `first` too, at a fraction of the sweep's cost per pair.
+            panels_.distances(all, s, end, out, lanes_);
+            measure_nans_pair_by_pair(s, first, end, out);
+        } else if (helpers_.splits(count)) {
             helpers_.distances_to_many(team_, measure_, all, s, part, count, out + first);
         } else {
             measure_.distances_to_many(all, s, part, count, out + first);
         }
-        if (linkage_ == ProfileLinkage::ward) {
-            for (int j = first; j < end; ++j) out[j] = scaled(s, j, out[j]);
-        }
+        if (linkage_ == ProfileLinkage::ward) scale_for_ward(s, first, end, out);
         return;
     }
     for (int j = first; j < end; ++j) {
@@ -101,11 +144,13 @@ void ProfileClusters::join(int kept, int absorbed, int) {
         counts[f] = count;
     }
     sizes_[kept] += sizes_[absorbed];
+    if (panels_.ok()) panels_.repack(view(0, profiles_.row_count()), kept);
 }
 
 void ProfileClusters::move(int from, int to) {
     profiles_.swap_rows(from, to);
     sizes_[to] = sizes_[from];
+    if (panels_.ok()) panels_.repack(view(0, profiles_.row_count()), to);
 }
 
 }  // namespace lacuna

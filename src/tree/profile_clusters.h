@@ -18,6 +18,8 @@
 #include "frame/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
+#include "numeric/lane_set.h"
+#include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "tree/measure_team.h"
 #include "tree/slot_names.h"
@@ -46,6 +48,8 @@ private:
                         profiles_.mask() + first, 0);
     }
     double scaled(int a, int b, double value) const;
+    void scale_for_ward(int s, int first, int end, double* out) const;
+    void measure_nans_pair_by_pair(int s, int first, int end, double* out) const;
 
     int feature_count_;
     const DistanceMeasure& measure_;
@@ -56,6 +60,11 @@ private:
     bool symmetric_;
     RowMatrix profiles_;
     Scratch<int> sizes_;
+    // The profiles packed for queries of one against many, where the
+    // measure has a panel form and the memory was found; repacked as they
+    // change.
+    PanelSweep panels_;
+    LaneSet lanes_ = active_lane_set();
 };
 
 }  // namespace lacuna

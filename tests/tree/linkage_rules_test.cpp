@@ -126,29 +126,35 @@ TEST(LinkageRules, GenericAlgorithmIsTheBruteForceAgglomerationWithTies) {
             const Matrix d = random_matrix(n, g, trial % 2 == 0);
             SCOPED_TRACE(testing::Message() << rule.code << " n " << n << " trial " << trial);
             expect_same_bits(from_matrix(d, rule.code, LinkageSearch::generic), rule.brute(d));
-            // The non-reducible ones take the generic algorithm by choice.
-            if (rule.code == 'c' || rule.code == 'd' || rule.code == 'C' || rule.code == 'D')
-                expect_same_bits(from_matrix(d, rule.code, LinkageSearch::chosen), rule.brute(d));
         }
     }
 }
 
-TEST(LinkageRules, ChainFindsTheGenericAlgorithmsJoinsOnUntiedData) {
+// On untied data the chain (reducible rules) and the stored-matrix loop
+// the library chooses (every rule) find the generic algorithm's joins; the
+// updates are made in another order, so heights agree to rounding (complete
+// linkage's exactly).
+TEST(LinkageRules, ChainAndRowMinimaFindTheGenericAlgorithmsJoinsOnUntiedData) {
     std::mt19937 g(5);
-    for (char code : {'m', 'a', 'q', 'w', 'W'}) {
+    for (const RuleCase& rule : kRules) {
+        const char code = rule.code;
+        const bool reducible = code == 'm' || code == 'a' || code == 'q' || code == 'w' || code == 'W';
         for (int n : {2, 3, 9, 40, 150}) {
             const Matrix d = random_matrix(n, g, false);
-            const auto chain = from_matrix(d, code, LinkageSearch::chain);
             const auto generic = from_matrix(d, code, LinkageSearch::generic);
-            SCOPED_TRACE(testing::Message() << code << " n " << n);
-            ASSERT_EQ(chain.size(), generic.size());
-            for (std::size_t k = 0; k < chain.size(); ++k) {
-                EXPECT_EQ(chain[k].left, generic[k].left);
-                EXPECT_EQ(chain[k].right, generic[k].right);
-                // The same joins, their updates made in another order.
-                EXPECT_NEAR(chain[k].distance, generic[k].distance,
-                            1e-12 * std::fabs(generic[k].distance));
-                if (code == 'm') EXPECT_EQ(chain[k].distance, generic[k].distance);
+            for (LinkageSearch search : {LinkageSearch::chain, LinkageSearch::chosen}) {
+                if (search == LinkageSearch::chain && !reducible) continue;
+                const auto other = from_matrix(d, code, search);
+                SCOPED_TRACE(testing::Message() << code << " n " << n << " chain "
+                                                << (search == LinkageSearch::chain));
+                ASSERT_EQ(other.size(), generic.size());
+                for (std::size_t k = 0; k < other.size(); ++k) {
+                    EXPECT_EQ(other[k].left, generic[k].left);
+                    EXPECT_EQ(other[k].right, generic[k].right);
+                    EXPECT_NEAR(other[k].distance, generic[k].distance,
+                                1e-12 * std::fabs(generic[k].distance));
+                    if (code == 'm') EXPECT_EQ(other[k].distance, generic[k].distance);
+                }
             }
         }
     }

@@ -384,22 +384,28 @@ LACUNA_API int CLibGetthreads(void);
  * 'a', 'q', 'W', 'C', 'D' run on the items' distance matrix under metric;
  * 'c', 'd' and 'w' keep one profile per cluster instead of a matrix
  * (memory O(N F)): per feature the mean of the members' present values
- * weighted by their counts ('c', 'w'), or the midpoint of the two parts'
- * profiles where both are present and the one present value otherwise
- * ('d'); a feature missing in every member stays missing.  The height of
+ * ('c', 'w'), or the midpoint of the two parts' profiles where both are
+ * present and the one present value otherwise ('d'); a feature missing in
+ * every member stays missing.  The height of
  * a join is metric between the two profiles (the part with the smaller
  * item first), for 'w' times sqrt(2 n_x n_y / (n_x + n_y)) with the parts'
  * item counts.  With complete data and the Euclidean measure the heights
  * are scipy's for the same data.
- * Ties: complete, average, weighted and Ward joins are found by the
- * nearest-neighbour chain (from slot 0; the chain's previous cluster, then
- * the smallest item, wins a tie), and their nodes stand in ascending order
- * of height, equal heights in the chain's order.  Centroid and median
- * nodes stand in the order of the joins, each the closest pair, equal
- * distances going to the pair whose smallest item is least, then whose
- * other cluster's smallest item is least; a node may lie below an earlier
- * one.  Single linkage's nodes are those of CLibTreefromdistances.  A NaN
- * distance is taken after every number.
+ * Joins and ties: on a matrix (from a host, or the items' matrix for 'm',
+ * 'a', 'q', 'W', 'C', 'D') every join is of the closest pair, equal
+ * distances going to the first in CLibTreefromdistances's order (the
+ * active clusters' row-major triangle, the joined cluster in the lower
+ * slot, the last slot moved into the freed one), and nodes stand in the
+ * order of the joins: the trees of CLibTreefromdistances for 'm' and 'a',
+ * up to the order of each node's children.  'c', 'd' and 'w' from data
+ * join the closest pair too, equal distances going to the pair whose
+ * smaller item is least, then whose other part's smallest item is least;
+ * their nodes stand in the order of the joins, for 'w' sorted by height
+ * (equal heights in join order).  Centroid and median nodes may lie below
+ * an earlier one.  Single linkage's nodes are those of
+ * CLibTreefromdistances.  A NaN distance is taken after every number.
+ * The host's thread setting splits the work; the tree is the same for any
+ * count.
  * metric: a code of the 1.2 measures; weights: feature_count doubles.
  * children: item_count-1 row pointers to rows of 2 ints, out: (left,
  * right) of node k, items 0 .. N-1, the node at index k numbered -(k+1),

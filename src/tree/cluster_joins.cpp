@@ -25,12 +25,30 @@ Tree tree_of_joins(int item_count, ClusterJoin* joins, bool by_height) {
     if (!tree || !parent || !number || !order) return Tree();
     for (std::size_t k = 0; k < node_count; ++k) order[k] = static_cast<int>(k);
     if (by_height) {
-        // (height, position) keys are all different: std::sort is stable here
-        // and takes no memory.
-        std::sort(order.begin(), order.end(), [joins](int a, int b) {
-            const double ka = ordering_key(joins[a].height);
-            const double kb = ordering_key(joins[b].height);
-            return ka < kb || (ka == kb && a < b);
+        // Sorted by each join's height raised to its parts' (rounding can
+        // put a join a hair below one of its parts): a join never comes
+        // before the joins that made its parts.  (key, position) pairs are
+        // all different, so std::sort is stable here and takes no memory.
+        Scratch<double> raised = Scratch<double>::allocate(node_count);
+        Scratch<double> cluster_key = Scratch<double>::allocate_int(item_count);
+        if (!raised || !cluster_key) return Tree();
+        for (int i = 0; i < item_count; ++i) {
+            parent[i] = i;
+            cluster_key[i] = -__builtin_inf();
+        }
+        for (std::size_t k = 0; k < node_count; ++k) {
+            const int kept = find_root(parent.get(), joins[k].kept);
+            const int absorbed = find_root(parent.get(), joins[k].absorbed);
+            double key = ordering_key(joins[k].height);
+            if (cluster_key[kept] > key) key = cluster_key[kept];
+            if (cluster_key[absorbed] > key) key = cluster_key[absorbed];
+            raised[k] = key;
+            parent[absorbed] = kept;
+            cluster_key[kept] = key;
+        }
+        const double* keys = raised.get();
+        std::sort(order.begin(), order.end(), [keys](int a, int b) {
+            return keys[a] < keys[b] || (keys[a] == keys[b] && a < b);
         });
     }
     for (int i = 0; i < item_count; ++i) {

@@ -26,8 +26,9 @@ inline double ordering_key(double value) {
 // at its point): node k is the k-th join (left the kept cluster, right the
 // absorbed one) in the given order, or, when `by_height`, in ascending
 // order of height with equal heights in the given order (the order of a
-// monotone linkage).  Empty when memory ran out.  Reorders `joins` when
-// sorting.
+// monotone linkage; a join below one of its parts by rounding stays after
+// it).  The given order must make each part before the join that uses
+// it.  Empty when memory ran out.
 Tree tree_of_joins(int item_count, ClusterJoin* joins, bool by_height);
 
 }  // namespace lacuna

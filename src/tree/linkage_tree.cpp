@@ -58,19 +58,18 @@ std::size_t matrix_threads(int item_count) {
     return item_count >= 8192 ? configured_thread_count() : 1;
 }
 
-// The chain for reducible linkages, the generic algorithm otherwise (or as
-// asked); reducible linkages' joins sorted by height.
+// The chain or the generic algorithm as asked (the chain for reducible
+// linkages only); the joins sorted by height when `by_height`.
 template <class Clusters>
-Status agglomerate_joins(Clusters& clusters, SlotNames& names, bool reducible,
-                         LinkageSearch search, Tree& tree) {
+Status agglomerate_joins(Clusters& clusters, SlotNames& names, bool chain, bool by_height,
+                         Tree& tree) {
     const int item_count = names.count();
     Scratch<ClusterJoin> joins = Scratch<ClusterJoin>::allocate_int(item_count - 1);
     if (!joins) return Status::out_of_memory;
-    const bool chain = reducible && search != LinkageSearch::generic;
     const Status status = chain ? nearest_neighbor_chain(clusters, names, joins.get())
                                 : generic_linkage(clusters, names, joins.get());
     if (status != Status::ok) return status;
-    Tree built = tree_of_joins(item_count, joins.get(), reducible);
+    Tree built = tree_of_joins(item_count, joins.get(), by_height);
     if (!built) return Status::out_of_memory;
     tree = std::move(built);
     return Status::ok;
@@ -124,7 +123,8 @@ Status matrix_linkage(PackedTriangle& matrix, LinkageMethod method, LinkageSearc
         if (!names) return Status::out_of_memory;
         ThreadTeam team(matrix_threads(item_count));
         MatrixClusters<Update> clusters(matrix.rows(), sizes.get(), item_count, team);
-        return agglomerate_joins(clusters, names, Update::reducible, search, tree);
+        const bool chain = Update::reducible && search == LinkageSearch::chain;
+        return agglomerate_joins(clusters, names, chain, Update::reducible, tree);
     });
 }
 
@@ -143,10 +143,13 @@ Status profile_linkage(const ItemView& items, const double* weights, char metric
     if (!names) return Status::out_of_memory;
     ProfileClusters clusters(items, measure, linkage, names, helpers, team);
     if (!clusters.ok()) return Status::out_of_memory;
-    // Ward's distance between centroids is reducible for the Euclidean
-    // measure only; under the others the joins are the generic algorithm's.
-    const bool reducible = linkage == ProfileLinkage::ward && metric == 'E';
-    return agglomerate_joins(clusters, names, reducible, search, tree);
+    // The generic algorithm by choice (the benchmarks' faster).  Ward's
+    // distance between centroids is reducible under the Euclidean measure
+    // only, where the chain finds the same joins; Ward's nodes are sorted
+    // by height either way.
+    const bool chain = search == LinkageSearch::chain && linkage == ProfileLinkage::ward &&
+                       metric == 'E';
+    return agglomerate_joins(clusters, names, chain, linkage == ProfileLinkage::ward, tree);
 }
 
 }  // namespace

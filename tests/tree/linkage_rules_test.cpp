@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -155,6 +156,35 @@ TEST(LinkageRules, ChainAndRowMinimaFindTheGenericAlgorithmsJoinsOnUntiedData) {
                                 1e-12 * std::fabs(generic[k].distance));
                     if (code == 'm') EXPECT_EQ(other[k].distance, generic[k].distance);
                 }
+            }
+        }
+    }
+}
+
+// Complete and average linkage of a matrix: CLibTreefromdistances's tree,
+// up to the order of each node's children, bit for bit, ties included.
+TEST(LinkageRules, CompleteAndAverageAreTheTreesOfTreefromdistances) {
+    std::mt19937 g(13);
+    for (char code : {'m', 'a'}) {
+        for (int n : {2, 7, 60}) {
+            const Matrix d = random_matrix(n, g, n == 60);
+            Triangle t(d);
+            std::vector<std::array<int, 2>> rows(n - 1), old_rows(n - 1);
+            std::vector<int*> children, old_children;
+            for (int k = 0; k < n - 1; ++k) {
+                children.push_back(rows[k].data());
+                old_children.push_back(old_rows[k].data());
+            }
+            std::vector<double> heights(n - 1), old_heights(n - 1);
+            ASSERT_EQ(CLibLinkagetreefromdistances(n, t.pointers.data(), code, children.data(),
+                                                   heights.data()), 1);
+            ASSERT_EQ(CLibTreefromdistances(n, t.pointers.data(), code, old_children.data(),
+                                            old_heights.data()), 1);
+            for (int k = 0; k < n - 1; ++k) {
+                EXPECT_EQ(std::min(rows[k][0], rows[k][1]), std::min(old_rows[k][0], old_rows[k][1]));
+                EXPECT_EQ(std::max(rows[k][0], rows[k][1]), std::max(old_rows[k][0], old_rows[k][1]));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(heights[k]),
+                          std::bit_cast<std::uint64_t>(old_heights[k]));
             }
         }
     }

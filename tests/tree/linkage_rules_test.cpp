@@ -269,12 +269,12 @@ void check_profiles_against_definition(const Data& x, char method) {
     }
 }
 
-Data random_data(int n, int f, std::mt19937& g) {
+Data random_data(int n, int f, std::mt19937& g, bool gaps = true) {
     Data x{n, f, {}, {}, {}};
     std::normal_distribution<double> z;
     for (int i = 0; i < n * f; ++i) {
         x.values.push_back(z(g));
-        x.present.push_back(g() % 7 != 0);
+        x.present.push_back(!gaps || g() % 7 != 0);
     }
     for (int k = 0; k < f; ++k) x.weights.push_back(0.5 + g() % 3);
     return x;
@@ -286,13 +286,13 @@ TEST(LinkageRules, ProfileLinkagesFollowTheirDefinitionWithMissingValues) {
         for (int n : {2, 5, 30}) check_profiles_against_definition(random_data(n, 4, g), method);
 }
 
-// Ward from data under the Euclidean measure: reducible, so chain and
-// generic algorithm give the same joins, and the heights come from the
+// Ward from complete data under the Euclidean measure: reducible, so chain
+// and generic algorithm give the same joins, and the heights come from the
 // profiles alone: the same bits.
 TEST(LinkageRules, WardFromDataSameBitsByChainAndGenericAlgorithm) {
     if (!lacuna::is_measure_code('E')) GTEST_SKIP() << "no Euclidean measure 'E'";
     std::mt19937 g(8);
-    const Data x = random_data(300, 6, g);
+    const Data x = random_data(300, 6, g, false);
     lacuna_test::RowPointerMatrix m(x.n, x.f, x.values, x.present);
     const lacuna::ItemView items(x.n, x.f, m.cdata(), m.cmask(), 0);
     lacuna::Tree chain, generic;

@@ -1154,6 +1154,120 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
     return {};
 }
 
+namespace {
+
+double leaf_order_cost(const HostMatrix<int>& children, const HostTriangle& d, int n) {
+    std::vector<int> stack{-(n - 1)}, order;
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        if (v >= 0) {
+            order.push_back(v);
+            continue;
+        }
+        stack.push_back(children[-v - 1][1]);
+        stack.push_back(children[-v - 1][0]);
+    }
+    double cost = 0.0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) cost += d.at(order[i], order[i + 1]);
+    return cost;
+}
+
+bool linkage_code(char method) { return codes_one_of(method, "smaqcdwWCD"); }
+
+}  // namespace
+
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method) {
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostTriangle matrix_before = distances;
+    const int result = CLibLinkagetreefromdistances(item_count, distances.get(), method,
+                                                    children.get(), heights.get());
+    record(result, children, heights);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool builds = item_count >= 2 && linkage_code(method);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, item_count);
+    if (!problem.empty()) return problem;
+    if (!finite_non_negative(distances, item_count)) return {};
+    if (codes_one_of(method, "smaqwW")) {
+        for (int k = 1; k < nodes; ++k) {
+            const double slack = 1e-12 * heights[k - 1];
+            if (heights[k] < heights[k - 1] - slack) {
+                return say("join %d at %.17g lies below join %d at %.17g", k, heights[k],
+                           k - 1, heights[k - 1]);
+            }
+        }
+    }
+    if (method == 's') {
+        const std::vector<double> edges = spanning_tree_weights(distances, item_count);
+        for (int k = 0; k < nodes; ++k) {
+            if (heights[k] != edges[static_cast<std::size_t>(k)]) {
+                return say("join %d at %.17g, the spanning tree's edge %d is %.17g", k,
+                           heights[k], k, edges[static_cast<std::size_t>(k)]);
+            }
+        }
+    }
+    // The optimal leaf order of the tree.
+    const HostMatrix<int> built = children;
+    const int ordered = CLibOptimalleaforder(item_count, distances.get(), children.get());
+    if (ordered != 1) return say("the leaf order returned %d", ordered);
+    for (int k = 0; k < nodes; ++k) {
+        if (std::min(children[k][0], children[k][1]) != std::min(built[k][0], built[k][1]) ||
+            std::max(children[k][0], children[k][1]) != std::max(built[k][0], built[k][1])) {
+            return say("the leaf order changed node %d's children", k);
+        }
+    }
+    const double before = leaf_order_cost(built, distances, item_count);
+    const double after = leaf_order_cost(children, distances, item_count);
+    if (after > before * (1 + 1e-12)) {
+        return say("the optimal leaf order costs %.17g, the tree's own %.17g", after, before);
+    }
+    return {};
+}
+
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose) {
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostArray<double> weights_before = weights;
+    const int result = CLibLinkagetree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                       weights.get(), metric, method, transpose,
+                                       &in.row_adjust, &in.column_adjust, children.get(),
+                                       heights.get());
+    record(result, children, heights, in.mask);
+    if (!same(weights, weights_before)) return "the feature weights were written";
+    const bool builds = n >= 2 && linkage_code(method) && lacuna::is_measure_code(metric);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, n);
+    if (!problem.empty() || !codes_one_of(method, "smaqWCD")) return problem;
+    // The data is adjusted now: its matrix gives the same tree.
+    AdjustOptions none{0, 0, 0, 0};
+    HostTriangle matrix(n);
+    if (CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
+                              metric, transpose, &none, &none, matrix.get()) != 1) {
+        return "no distance matrix of the adjusted data";
+    }
+    HostMatrix<int> matrix_children(nodes, 2, -17);
+    HostArray<double> matrix_heights(static_cast<std::size_t>(nodes), -3.75);
+    if (CLibLinkagetreefromdistances(n, matrix.get(), method, matrix_children.get(),
+                                     matrix_heights.get()) != 1) {
+        return "no tree from the matrix of the adjusted data";
+    }
+    if (!same(children, matrix_children) || !same(heights, matrix_heights)) {
+        return say("tree '%c' differs from the tree of the data's matrix", method);
+    }
+    return {};
+}
+
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids) {

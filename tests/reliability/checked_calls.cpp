@@ -1177,6 +1177,28 @@ bool linkage_code(char method) { return codes_one_of(method, "smaqcdwWCD"); }
 
 }  // namespace
 
+// The distance matrix of data already adjusted, under any 1.2 code, as a
+// ragged triangle: the condensed export takes them all (the 1.1 triangle
+// reads the peers' codes as 'e').
+bool matrix_of_adjusted_data(DataInput& in, HostArray<double>& weights, char metric,
+                             int transpose, HostTriangle& distances) {
+    const int n = distances.items();
+    AdjustOptions none{0, 0, 0, 0};
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            distances[j][i] =
+                condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
+    }
+    return true;
+}
+
 std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
                                               char method) {
     const int nodes = item_count > 1 ? item_count - 1 : 0;
@@ -1250,10 +1272,8 @@ std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char m
     problem = tree_shape_problem(children, n);
     if (!problem.empty() || !codes_one_of(method, "smaqWCD")) return problem;
     // The data is adjusted now: its matrix gives the same tree.
-    AdjustOptions none{0, 0, 0, 0};
     HostTriangle matrix(n);
-    if (CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                              metric, transpose, &none, &none, matrix.get()) != 1) {
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, matrix)) {
         return "no distance matrix of the adjusted data";
     }
     HostMatrix<int> matrix_children(nodes, 2, -17);
@@ -1446,20 +1466,9 @@ std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weigh
     }
     if (result != 1) return say("returned %d, expected 1", result);
     // The same as PAM on the distance matrix of the adjusted data, bit for bit.
-    // The condensed export takes every 1.2 code (the 1.1 triangle reads the
-    // peers' codes as 'e').
     HostTriangle distances(n);
-    AdjustOptions none{0, 0, 0, 0};
-    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
-    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
-                                  weights.get(), metric, transpose, &none, &none,
-                                  condensed.data()) != 1) {
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, distances)) {
         return "the distance matrix of the adjusted data could not be had";
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            distances[j][i] = condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
-        }
     }
     const Bytes from_data = last_outputs;
     lacuna::set_random_state(state_a, state_b);

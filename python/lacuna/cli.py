@@ -145,6 +145,10 @@ def build_parser():
                          "of the items to clusters, the C library's CLibKcluster), or a "
                          "centroid table FILE as --centroids writes (one pass from those "
                          "centres; R's kmeans takes k random items as centres)")
+        sub.add_argument("--lloyd-only", action="store_true",
+                         help="end each pass when no item has a nearer centre (Lloyd's "
+                         "iteration, as scikit-learn), without the single-item moves "
+                         "(Hartigan-Wong, as R's kmeans) that follow by default")
         sub.add_argument("--centroids", metavar="FILE", help="write the centroids here "
                          "(a table that 'lacuna assign' and --init read)")
         sub.add_argument("--dask", metavar="SCHEDULER|local:N",
@@ -428,7 +432,8 @@ def _run_kcluster(args, table, outputs, lacuna):
             raise InputError(f"--init {args.init}: {init.shape[0]} centroids for "
                              f"--clusters {args.clusters}")
     result = lacuna.kcluster(table.values, args.clusters, method=args.method, init=init,
-                             passes=args.passes, random_state=args.seed, **_options(args))
+                             passes=args.passes, single_moves=not args.lloyd_only,
+                             random_state=args.seed, **_options(args))
     outputs.table(args.out, tsv(["name", "cluster"], zip(names, result.labels)))
     if args.centroids:
         features = table.item_names if args.columns else table.feature_names

@@ -121,6 +121,18 @@ protected:
 
     int item_count(int transpose) const { return transpose == 0 ? rows : columns; }
     int feature_count(int transpose) const { return transpose == 0 ? columns : rows; }
+    // Centroids in the orientation `transpose` asks for, every value present.
+    void given_centroids(int transpose, int clusters, HostMatrix<double>& given,
+                         HostMatrix<int>& given_mask) const {
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+    }
 
     int rows;
     int columns;
@@ -321,14 +333,7 @@ private:
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
         ids = spread_ids(item_count(transpose), clusters);
-        const int features = feature_count(transpose);
-        const int out_rows = transpose == 0 ? clusters : features;
-        const int out_columns = transpose == 0 ? features : clusters;
-        given = HostMatrix<double>(out_rows, out_columns, 0.0);
-        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
-        for (int r = 0; r < out_rows; ++r) {
-            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
-        }
+        given_centroids(transpose, clusters, given, given_mask);
         error = sentinel;
         found = int_sentinel;
     }
@@ -373,14 +378,7 @@ private:
     static constexpr int clusters = 3;
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
-        const int features = feature_count(transpose);
-        const int out_rows = transpose == 0 ? clusters : features;
-        const int out_columns = transpose == 0 ? features : clusters;
-        given = HostMatrix<double>(out_rows, out_columns, 0.0);
-        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
-        for (int r = 0; r < out_rows; ++r) {
-            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
-        }
+        given_centroids(transpose, clusters, given, given_mask);
         ids = HostArray<int>(item_count(transpose), int_sentinel);
         nearest = HostArray<double>(item_count(transpose), sentinel);
         table = HostMatrix<double>(item_count(transpose), clusters, sentinel);

@@ -355,6 +355,31 @@ std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<i
     return {};
 }
 
+// A k-means or k-medians result: cluster numbers in range, every cluster
+// used (`nonempty`), a total that fits the data.
+std::string check_partition(DataInput& in, const HostArray<int>& ids, int n, int cluster_count,
+                            bool nonempty, const HostArray<double>& weights, int transpose,
+                            char metric, double error) {
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (nonempty) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
 std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids) {
@@ -381,24 +406,8 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
     }
     const int most = passes > 1 ? passes : 1;
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
-        }
-        ++sizes[static_cast<std::size_t>(ids[i])];
-    }
-    if (passes != 0) {
-        for (int j = 0; j < cluster_count; ++j) {
-            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
-        }
-    }
-    if (bounded_metric(metric) && in.moderate() &&
-        moderate_weights(weights, in.feature_count(transpose)) &&
-        !(std::isfinite(error) && error >= -1e-9)) {
-        return say("metric '%c': error %.17g on moderate data", metric, error);
-    }
-    return {};
+    return check_partition(in, ids, n, cluster_count, passes != 0, weights, transpose, metric,
+                           error);
 }
 
 namespace {
@@ -455,24 +464,8 @@ std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<doub
     }
     const int most = start == 'c' ? 1 : (passes > 1 ? passes : 1);
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
-        }
-        ++sizes[static_cast<std::size_t>(ids[i])];
-    }
-    if (!(start == 'a' && passes == 0)) {
-        for (int j = 0; j < cluster_count; ++j) {
-            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
-        }
-    }
-    if (bounded_metric(metric) && in.moderate() &&
-        moderate_weights(weights, in.feature_count(transpose)) &&
-        !(std::isfinite(error) && error >= -1e-9)) {
-        return say("metric '%c': error %.17g on moderate data", metric, error);
-    }
-    return {};
+    return check_partition(in, ids, n, cluster_count, !(start == 'a' && passes == 0), weights,
+                           transpose, metric, error);
 }
 
 std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,

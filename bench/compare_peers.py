@@ -171,6 +171,9 @@ class Lacuna:
             ctypes.c_char(b"a"), ctypes.c_char(b"e"), self.ptr(ids), ctypes.byref(none),
             ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
 
+    # The export is the ten's random-assignment passes.
+    kmeans_random_assignment = kmeans
+
     def kmedoids(self, data, clusters, passes):
         d, m, w, dp, mp = self.prepare(data)
         ids = np.zeros(d.shape[0], dtype=np.int32)
@@ -245,6 +248,11 @@ class Package:
         return lambda: self.lacuna.kcluster(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
 
+    def kmeans_random_assignment(self, data, clusters, passes):
+        """The passes of CLibKcluster: random assignments, Lloyd's iteration."""
+        return lambda: self.lacuna.kcluster(data, clusters, passes=passes, init="assignment",
+                                            single_moves=False, n_threads=self.threads)
+
     def kmedoids(self, data, clusters, passes):
         return lambda: self.lacuna.kmedoids(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
@@ -277,16 +285,13 @@ def r_available(package):
     return probe.returncode == 0
 
 
-def run_r(data, package, body, threads):
-    """Times `body` in R on `x` (the data as a matrix) with `package`
-    attached; returns seconds."""
+def r_output(data, lines, threads):
+    """What R prints running `lines` after `x <- ` the data as a matrix."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "x.bin")
         np.ascontiguousarray(data, dtype=np.float64).tofile(path)
         script = (f"x <- matrix(readBin('{path}', 'double', {data.size}), "
-                  f"nrow = {data.shape[0]}, byrow = TRUE)\n"
-                  f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
-                  f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
+                  f"nrow = {data.shape[0]}, byrow = TRUE)\n" + lines)
         environment = dict(os.environ)
         for name in THREAD_VARIABLES:
             environment[name] = str(threads)
@@ -294,7 +299,15 @@ def run_r(data, package, body, threads):
                               env=environment)
         if done.returncode != 0:
             raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
-        return float(done.stdout.strip().split()[-1])
+        return done.stdout
+
+
+def run_r(data, package, body, threads):
+    """Times `body` in R on `x` (the data as a matrix) with `package`
+    attached; returns seconds."""
+    lines = (f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
+             f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
+    return float(r_output(data, lines, threads).strip().split()[-1])
 
 
 # ------------------------------------------------------------- workloads
@@ -378,7 +391,7 @@ def workloads(scale):
                                               random_state=0).fit(x)
     rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, peers to a stable assignment",
                  lambda: blobs(n(100000), 20, 8, 3),
-                 lambda lac, x: lac.kmeans(x, 8, 10),
+                 lambda lac, x: lac.kmeans_random_assignment(x, 8, 10),
                  [python_peer("scikit-learn KMeans lloyd random tol=0", sklearn_cluster,
                               kmeans_stable_peer, blas_at_one=True),
                   r_peer("R kmeans Lloyd", "stats",
@@ -692,22 +705,10 @@ def kmeans_default_sets(scale):
 
 def r_kmeans_default(data, k, seed, threads):
     """R's kmeans(x, k, nstart = 10): (seconds, labels 0 .. k - 1)."""
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "x.bin")
-        np.ascontiguousarray(data, dtype=np.float64).tofile(path)
-        script = (f"x <- matrix(readBin('{path}', 'double', {data.size}), "
-                  f"nrow = {data.shape[0]}, byrow = TRUE)\nset.seed({seed})\n"
-                  f"t <- system.time(fit <- kmeans(x, {k}, nstart = 10))[['elapsed']]\n"
-                  "cat(t, fit$cluster - 1)\n")
-        environment = dict(os.environ)
-        for name in THREAD_VARIABLES:
-            environment[name] = str(threads)
-        done = subprocess.run(["Rscript", "-e", script], capture_output=True, text=True,
-                              env=environment)
-        if done.returncode != 0:
-            raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
-        values = done.stdout.split()
-        return float(values[0]), np.array(values[1:], dtype=np.intp)
+    values = r_output(data, f"set.seed({seed})\n"
+                      f"t <- system.time(fit <- kmeans(x, {k}, nstart = 10))[['elapsed']]\n"
+                      "cat(t, fit$cluster - 1)\n", threads).split()
+    return float(values[0]), np.array(values[1:], dtype=np.intp)
 
 
 def sklearn_kmeans_default(data, k, seed, threads):

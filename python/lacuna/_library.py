@@ -78,6 +78,10 @@ _SIGNATURES = {
                                      _ptr, _ptr, _ptr]),
     "CLibIterativePca": (_int, [_int, _int, _ptr, _ptr, _int, _char, _int, _double, _int,
                                 _ptr, _ptr, _ptr, _ptr, _ptr, _ptr, ctypes.POINTER(_int)]),
+    "CLibLinkagetree": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _char, _int,
+                               _adjust, _adjust, _ptr, _ptr]),
+    "CLibLinkagetreefromdistances": (_int, [_int, _ptr, _char, _ptr, _ptr]),
+    "CLibOptimalleaforder": (_int, [_int, _ptr, _ptr]),
 }
 
 # The exports newer than 1.1, with the version that brought them.

@@ -145,6 +145,10 @@ def build_parser():
                          "of the items to clusters, the C library's CLibKcluster), or a "
                          "centroid table FILE as --centroids writes (one pass from those "
                          "centres; R's kmeans takes k random items as centres)")
+        sub.add_argument("--lloyd-only", action="store_true",
+                         help="end each pass when no item has a nearer centre (Lloyd's "
+                         "iteration, as scikit-learn), without the single-item moves "
+                         "(Hartigan-Wong, as R's kmeans) that follow by default")
         sub.add_argument("--centroids", metavar="FILE", help="write the centroids here "
                          "(a table that 'lacuna assign' and --init read)")
         sub.add_argument("--dask", metavar="SCHEDULER|local:N",
@@ -184,8 +188,13 @@ def build_parser():
                               "Hierarchical clustering; writes the tree as a linkage table "
                               "(scipy's numbering: items 0 .. N-1, node k as N+k).")
     _common(sub)
-    sub.add_argument("--method", default="a", help="linkage: s single, m complete, "
-                     "a average, c centroid (default a)")
+    sub.add_argument("--method", default="average", help="linkage: single, complete, "
+                     "average, weighted, centroid, median or ward (or their letters s m a q "
+                     "c d w; default average, as scipy's and R's most used)")
+    sub.add_argument("--optimal-order", action="store_true",
+                     help="flip the tree's children into the optimal leaf order (the least "
+                     "sum of distances between neighbouring leaves, as scipy's "
+                     "optimal_leaf_ordering); the default keeps the order as built")
     sub.add_argument("--newick", metavar="FILE", help="write the tree in Newick format here")
     sub.add_argument("-k", "--clusters", type=_positive,
                      help="cut the tree into this many clusters (written to --labels)")
@@ -423,7 +432,8 @@ def _run_kcluster(args, table, outputs, lacuna):
             raise InputError(f"--init {args.init}: {init.shape[0]} centroids for "
                              f"--clusters {args.clusters}")
     result = lacuna.kcluster(table.values, args.clusters, method=args.method, init=init,
-                             passes=args.passes, random_state=args.seed, **_options(args))
+                             passes=args.passes, single_moves=not args.lloyd_only,
+                             random_state=args.seed, **_options(args))
     outputs.table(args.out, tsv(["name", "cluster"], zip(names, result.labels)))
     if args.centroids:
         features = table.item_names if args.columns else table.feature_names
@@ -492,7 +502,7 @@ def _run_tree(args, table, outputs, lacuna):
     if args.clusters is not None:
         _check_clusters(table, args)
     options = _options(args)
-    tree = lacuna.tree(table.values, method=args.method, **options)
+    tree = _ordered(lacuna, table.values, args, options)
     tree.names = list(names)
     n = tree.n_items
     z = tree.linkage
@@ -516,7 +526,7 @@ def _run_tree(args, table, outputs, lacuna):
         from .pictures import heatmap
         other = dict(options, axis=1 - options["axis"])
         other_names = table.item_names if args.columns else table.feature_names
-        other_tree = lacuna.tree(table.values, method=args.method, **other) \
+        other_tree = _ordered(lacuna, table.values, args, other) \
             if len(other_names) > 1 else None
         if other_tree is not None:
             other_tree.names = list(other_names)
@@ -529,6 +539,15 @@ def _run_tree(args, table, outputs, lacuna):
             column_names=table.feature_names, title=title, colour_label=_adjusted_label(args),
             row_groups=None if args.columns else labels))
     _note(args, f"tree of {n} items ({what}), root at height {tree.heights[-1]:.6g}")
+
+
+def _ordered(lacuna, values, args, options):
+    """The tree of the items, in the optimal leaf order when asked."""
+    tree = lacuna.tree(values, method=args.method, **options)
+    if not args.optimal_order:
+        return tree
+    distances = lacuna.distance_matrix(values, condensed=True, **options)
+    return lacuna.optimal_leaf_ordering(tree, distances)
 
 
 def _adjusted_label(args):

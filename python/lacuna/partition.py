@@ -160,11 +160,12 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_move
         Starts (k-means++ or random assignment); the best pass is kept.
         The default of 10 matches scikit-learn 1.2's ``n_init``.  Measured
         against scikit-learn's default call (bench/compare_peers.py
-        --kmeans-defaults, seeds 1-5): the same total on 8 and 32 blobs
-        (N = 20,000 and 100,000, F = 20), at or below it on five blobs in a
-        line, within 0.05% of it on the digits (lower on 2 seeds of 5), in
-        0.77x its time on one thread for N = 100,000, K = 8.  More passes
-        lower the total further at a proportional cost.
+        --kmeans-defaults, seeds 1-5), the defaults end at the same total on
+        8 and 32 blobs (N = 20,000 and 100,000, F = 20) and below it on five
+        blobs in a line and on the digits, in about its time on one thread
+        for N = 100,000, K = 8 (0.99x in the last run) and in a seventh of
+        it on 7 threads.  More passes lower the total further at a
+        proportional cost.
     single_moves : bool, default True
         End every pass with single-item moves (Hartigan and Wong 1979): each
         item in turn goes to the cluster where moving it lowers the total

@@ -268,9 +268,11 @@ class TestTree:
         assert np.array_equal(from_data.children, from_matrix.children)
         assert np.array_equal(from_data.raw_heights, from_matrix.raw_heights)
 
-    def test_centroid_linkage_from_distances_is_refused(self):
-        with pytest.raises(ValueError, match="centroid linkage needs the data"):
-            lacuna.tree_from_distances(np.ones(3), method="c")
+    def test_centroid_linkage_from_distances_is_scipys(self, iris):
+        y = pdist(iris[::3])
+        tree = lacuna.tree_from_distances(y, method="centroid")
+        reference = hierarchy.linkage(y, "centroid")
+        assert tree.raw_heights == pytest.approx(reference[:, 2], rel=1e-12)
 
 
 def same_partition(a, b):

@@ -104,3 +104,14 @@ def test_kmeans_plus_plus_has_the_same_bits_on_any_thread_count():
 def test_bad_centroids_and_starts_say_what_to_fix(gappy, call, message):
     with pytest.raises(ValueError, match=message):
         call(gappy)
+
+
+def test_single_moves_give_the_same_bits_for_columns_and_threads():
+    x, _ = blobs([[0, 0, 0], [3, 3, 0], [0, 3, 3], [3, 0, 3], [1, 1, 1]], 300, 6, spread=1.5)
+    rows = lacuna.kcluster(x, 5, passes=4, random_state=3, n_threads=1)
+    lloyd = lacuna.kcluster(x, 5, passes=4, random_state=3, n_threads=1, single_moves=False)
+    assert rows.error <= lloyd.error
+    for other in (lacuna.kcluster(x.T, 5, axis=1, passes=4, random_state=3, n_threads=1),
+                  lacuna.kcluster(x, 5, passes=4, random_state=3, n_threads=7)):
+        assert np.array_equal(other.labels, rows.labels)
+        assert other.error == rows.error and other.found == rows.found

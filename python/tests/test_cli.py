@@ -215,7 +215,7 @@ def write(tmp_path, name, text):
     ("", ["pca"], ["the file is empty"]),
     ("name\ta\tb\n", ["pca"], ["no data rows"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--metric", "z"], ["--metric z", "unknown metric"]),
-    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--method", "q"], ["--method q"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--method", "z"], ["--method z"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["kmedoids", "-k", 3], ["--clusters 3", "only 2 items"]),
     ("name\ta\tb\nx\t1\t\ny\t3\t4\n", ["pca"], ["row 'x', column 'b' is missing"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--picture", "out.jpg"], ["--picture", ".png"]),
@@ -470,3 +470,26 @@ def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
                           (("assign", IRIS, "--centroids", VOTES), "no centroid column")):
         status, _, stderr = run(capsys, *argv)
         assert status == 2 and message in stderr
+@needs("CLibLinkagetree", "CLibOptimalleaforder")
+def test_tree_methods_by_name_and_the_optimal_order(capsys, tmp_path):
+    from scipy.cluster import hierarchy
+    from scipy.spatial.distance import pdist, squareform
+    values, _, _ = read("iris.tsv")
+    plain, ordered = tmp_path / "plain.tsv", tmp_path / "ordered.tsv"
+    for out, extra in ((plain, []), (ordered, ["--optimal-order"])):
+        status, stdout, _ = run(capsys, "tree", IRIS, "--method", "ward", "--out", out, *extra)
+        assert status == 0 and stdout == ""
+    _, rows = table(plain)
+    _, ordered_rows = table(ordered)
+    # the same joins, some with their children swapped
+    assert [{r[1], r[2]} for r in rows] == [{r[1], r[2]} for r in ordered_rows]
+
+    def leaf_cost(rows):
+        z = np.array([[float(r[1]), float(r[2]), float(r[3]), float(r[5])] for r in rows])
+        square = squareform(pdist(values) ** 2 / values.shape[1])  # the mean of squares
+        order = hierarchy.leaves_list(z)
+        return float(sum(square[a, b] for a, b in zip(order[:-1], order[1:])))
+
+    assert leaf_cost(ordered_rows) < leaf_cost(rows)
+    status, _, stderr = run(capsys, "tree", IRIS, "--method", "wards")
+    assert status != 0 and "--method wards" in stderr and "'w' (ward)" in stderr

@@ -7,6 +7,8 @@ SEXP lacuna_c_distance_matrix(SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_weights(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree_from_distances(SEXP, SEXP, SEXP);
+SEXP lacuna_c_linkage_from_distances(SEXP, SEXP, SEXP);
+SEXP lacuna_c_optimal_leaf_order(SEXP, SEXP, SEXP);
 SEXP lacuna_c_node_table(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                        SEXP, SEXP);
@@ -34,6 +36,8 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_weights, 7),
     ENTRY(lacuna_c_tree, 6),
     ENTRY(lacuna_c_tree_from_distances, 3),
+    ENTRY(lacuna_c_linkage_from_distances, 3),
+    ENTRY(lacuna_c_optimal_leaf_order, 3),
     ENTRY(lacuna_c_node_table, 9),
     ENTRY(lacuna_c_kcluster, 13),
     ENTRY(lacuna_c_nearest_centroids, 6),

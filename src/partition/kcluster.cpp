@@ -79,6 +79,19 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
     kcluster_start_pass(*this, p.cluster_count);
     if (!kcluster_take_start(p, *this)) return;
+    if (p.single_moves) {
+        renumber_store_ = Scratch<int>::allocate_int(p.cluster_count);
+        if (!renumber_store_) return;
+        renumbered = renumber_store_.get();
+        if (p.passes > 1) {
+            best_start_store_ = Scratch<int>::allocate_int(item_count);
+            pass_start_store_ = Scratch<int>::allocate_int(item_count);
+            if (best_start_store_ && pass_start_store_) {
+                best_start = best_start_store_.get();
+                pass_start = pass_start_store_.get();
+            }
+        }
+    }
     ok_ = true;
     take_threads(p, threads);
     // Stale own distances save renewing them on one thread; with a team the

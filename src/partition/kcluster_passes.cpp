@@ -451,6 +451,7 @@ double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
 
 int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
                     int* cluster_ids, double* error) {
+    const int item_count = p.items.item_count();
     *error = DBL_MAX;
     int found = 1;
     int pass = 0;
@@ -460,32 +461,54 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
             kcluster_finish_start(p, w);
         }
         double total = kcluster_pass(p, w);
-        if (p.single_moves) total = kcluster_single_moves(p, w, total);
+        if (p.single_moves) {
+            // The moves from a partition are those from the best pass's
+            // partition before its moves when the two are the same: that
+            // pass reached the best partition too.
+            single_moves_numbering(p, w);
+            if (pass > 0 && w.best_start != nullptr &&
+                std::memcmp(w.best_start, w.trial_ids,
+                            static_cast<std::size_t>(item_count) * sizeof(int)) == 0) {
+                found += 1;
+                continue;
+            }
+            if (w.best_start != nullptr) copy_ids(w.pass_start, w.trial_ids, item_count);
+            total = kcluster_single_moves(p, w, total);
+        }
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;
             return 1;
         }
-        kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);
+        if (kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found) &&
+            w.best_start != nullptr) {
+            std::swap(w.best_start, w.pass_start);
+        }
     } while (++pass < p.passes);
     return found;
 }
 
-void kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
+bool kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
                          double total, int* cluster_ids, double* error, int* found) {
     const int item_count = p.items.item_count();
     if (pass == 0) {
         copy_ids(cluster_ids, w.trial_ids, item_count);
         *error = total;
         *found = 1;
-    } else if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
-                              p.cluster_count)) {
+        return true;
+    }
+    if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
+                       p.cluster_count)) {
         *found += 1;
-    } else if (total < *error) {
+        return false;
+    }
+    if (total < *error) {
         copy_ids(cluster_ids, w.trial_ids, item_count);
         *error = total;
         *found = 1;
+        return true;
     }
+    return false;
 }
 
 }  // namespace lacuna

@@ -113,6 +113,12 @@ public:
     mutable KmeansPlusPlus seeding;
     double* start_uniforms = nullptr;
     double* start_distances = nullptr;
+    // With single moves: room to renumber the clusters (k ints); the best
+    // pass's partition before its moves and this pass's (null where that
+    // memory was short: every pass then makes its moves).
+    int* renumbered = nullptr;
+    mutable int* best_start = nullptr;
+    mutable int* pass_start = nullptr;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -146,6 +152,9 @@ private:
     Scratch<int> listed_sizes_store_;
     Scratch<double> uniforms_store_;
     Scratch<double> start_distance_store_;
+    Scratch<int> renumber_store_;
+    Scratch<int> best_start_store_;
+    Scratch<int> pass_start_store_;
 
     bool ok_ = false;
 };
@@ -241,8 +250,8 @@ double kcluster_pass(const KclusterProblem& problem, const KclusterWorkspace& wo
 // Takes the outcome of pass `pass` (its assignment in workspace.trial_ids,
 // its total) into the best partition so far: cluster_ids, its total in
 // *error and the number of passes that reached it in *found.  The passes
-// must be offered in their order, from 0.
-void kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+// must be offered in their order, from 0.  True when it became the best.
+bool kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
                          int pass, double total, int* cluster_ids, double* error, int* found);
 
 // Return the number of passes that reached the partition left in

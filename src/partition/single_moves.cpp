@@ -61,6 +61,27 @@ bool single_moves_apply(const KclusterProblem& p, bool measure_is_squared) {
     return true;
 }
 
+void single_moves_numbering(const KclusterProblem& p, const KclusterWorkspace& w) {
+    const int item_count = p.items.item_count();
+    const int k = p.cluster_count;
+    int* const ids = w.trial_ids;
+    int* const number = w.renumbered;
+    for (int j = 0; j < k; ++j) number[j] = -1;
+    int next = 0;
+    for (int i = 0; i < item_count; ++i) {
+        int& n = number[ids[i]];
+        if (n < 0) n = next++;
+        ids[i] = n;
+    }
+    // Clusters without items (a host's start may leave one empty) come
+    // last.
+    for (int j = 0; j < k; ++j) {
+        if (number[j] < 0) number[j] = next++;
+    }
+    for (int j = 0; j < k; ++j) w.cluster_sizes[j] = 0;
+    for (int i = 0; i < item_count; ++i) w.cluster_sizes[ids[i]] += 1;
+}
+
 double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& w,
                              double total) {
     const ItemView& items = p.items;
@@ -68,6 +89,11 @@ double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& 
     const int k = p.cluster_count;
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
+    single_moves_numbering(p, w);
+    // An empty cluster has no mean to move items to.
+    for (int j = 0; j < k; ++j) {
+        if (sizes[j] == 0) return total;
+    }
     cluster_means(k, items.rows(), items.columns(), items.data(), items.mask(), ids,
                   w.centroids, w.centroid_mask, items.transpose());
     if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, k);
@@ -111,7 +137,9 @@ double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& 
         if (!moved) break;
     }
     if (!any) return total;
-    // The new partition's total from its exact means.
+    // The new partition numbered as a start is, and its total from its
+    // exact means.
+    single_moves_numbering(p, w);
     cluster_means(k, items.rows(), items.columns(), items.data(), items.mask(), ids,
                   w.centroids, w.centroid_mask, items.transpose());
     double sum = 0.0;

@@ -24,7 +24,16 @@ bool single_moves_apply(const KclusterProblem& problem, bool measure_is_squared)
 // equal ones), the two centroids updated at once, until a sweep moves
 // nothing.  Returns `total` when nothing moved, else the total of the new
 // partition: every item's distance to its cluster's mean, in item order.
+// workspace.cluster_sizes must hold the partition's sizes.  The clusters
+// are first numbered in the order of their first items
+// (single_moves_numbering), so that the moves from a partition do not
+// depend on how its clusters were numbered; so is the partition they end
+// in.
 double kcluster_single_moves(const KclusterProblem& problem, const KclusterWorkspace& workspace,
                              double total);
+
+// Numbers the clusters of workspace.trial_ids in the order of their first
+// items, the sizes with them.
+void single_moves_numbering(const KclusterProblem& problem, const KclusterWorkspace& workspace);
 
 }  // namespace lacuna

@@ -435,6 +435,28 @@ TEST(KclusterStart, SingleMovesEndWhereNoMoveLowersTheTotal) {
     }
 }
 
+TEST(KclusterStart, PassesThatReachTheBestStartCountAsOnThreads) {
+    // One thread passes over the moves of a pass that reached the best
+    // pass's partition; passes side by side make them: the same outcome.
+    lacuna_test::Blobs blobs = lacuna_test::make_blobs(5, 300, 4);
+    RowPointerMatrix noise = gapped_data(1500, 2, 5, 0.0);
+    for (RowPointerMatrix* m : {&blobs.matrix, &noise}) {
+        CLibSetthreads(1);
+        lacuna::set_random_state(17, 18);
+        const Outcome one = run_start(*m, 5, 8, 'a', 'e', 'p', 0, nullptr, nullptr, {}, 1);
+        for (int threads : {2, 7}) {
+            CLibSetthreads(threads);
+            lacuna::set_random_state(17, 18);
+            const Outcome many = run_start(*m, 5, 8, 'a', 'e', 'p', 0, nullptr, nullptr, {}, 1);
+            EXPECT_EQ(many.ids, one.ids) << threads;
+            EXPECT_TRUE(same_bits(many.error, one.error));
+            EXPECT_EQ(many.found, one.found);
+        }
+        CLibSetthreads(1);
+        if (m == &blobs.matrix) EXPECT_EQ(one.found, 8);
+    }
+}
+
 // ------------------------------------------------------ assignment of items
 
 struct Assigned {

@@ -121,6 +121,18 @@ protected:
 
     int item_count(int transpose) const { return transpose == 0 ? rows : columns; }
     int feature_count(int transpose) const { return transpose == 0 ? columns : rows; }
+    // Centroids in the orientation `transpose` asks for, every value present.
+    void given_centroids(int transpose, int clusters, HostMatrix<double>& given,
+                         HostMatrix<int>& given_mask) const {
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+    }
 
     int rows;
     int columns;
@@ -321,14 +333,7 @@ private:
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
         ids = spread_ids(item_count(transpose), clusters);
-        const int features = feature_count(transpose);
-        const int out_rows = transpose == 0 ? clusters : features;
-        const int out_columns = transpose == 0 ? features : clusters;
-        given = HostMatrix<double>(out_rows, out_columns, 0.0);
-        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
-        for (int r = 0; r < out_rows; ++r) {
-            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
-        }
+        given_centroids(transpose, clusters, given, given_mask);
         error = sentinel;
         found = int_sentinel;
     }
@@ -373,14 +378,7 @@ private:
     static constexpr int clusters = 3;
     void reset_outputs() override {
         weights = unit_weights(feature_count(transpose));
-        const int features = feature_count(transpose);
-        const int out_rows = transpose == 0 ? clusters : features;
-        const int out_columns = transpose == 0 ? features : clusters;
-        given = HostMatrix<double>(out_rows, out_columns, 0.0);
-        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
-        for (int r = 0; r < out_rows; ++r) {
-            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
-        }
+        given_centroids(transpose, clusters, given, given_mask);
         ids = HostArray<int>(item_count(transpose), int_sentinel);
         nearest = HostArray<double>(item_count(transpose), sentinel);
         table = HostMatrix<double>(item_count(transpose), clusters, sentinel);
@@ -852,6 +850,122 @@ private:
     int result = 0;
 };
 
+// The 1.2 tree exports: -1 with the tables untouched.
+class LinkageTreeCase : public Case {
+public:
+    LinkageTreeCase(char method, char metric, int transpose)
+        : Case("CLibLinkagetree",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               7, 5),
+          method(method), metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights");
+    }
+
+private:
+    void reset_outputs() override {
+        const int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        children = HostMatrix<int>(n - 1, 2, int_sentinel);
+        heights = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibLinkagetree(rows, columns, data.get(), mask.get(), weights.get(), metric,
+                                 method, transpose, const_cast<AdjustOptions*>(r),
+                                 const_cast<AdjustOptions*>(c), children.get(), heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+class LinkageTreeFromDistancesCase : public Case {
+public:
+    explicit LinkageTreeFromDistancesCase(char method)
+        : Case("CLibLinkagetreefromdistances", std::string("method ") + method, 0, 0),
+          method(method) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, int_sentinel);
+        heights = HostArray<double>(items - 1, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibLinkagetreefromdistances(items, distances.get(), method, children.get(),
+                                              heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method;
+    HostTriangle distances;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+// A caterpillar tree over 9 items: (((0 1) 2) 3) ...
+class OptimalLeafOrderCase : public Case {
+public:
+    OptimalLeafOrderCase() : Case("CLibOptimalleaforder", "9 items", 0, 0) { adjusts = false; }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, 0);
+        children[0][0] = 0;
+        children[0][1] = 1;
+        for (int k = 1; k < items - 1; ++k) {
+            children[k][0] = -k;
+            children[k][1] = k + 1;
+        }
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibOptimalleaforder(items, distances.get(), children.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+    }
+    HostTriangle distances;
+    HostMatrix<int> children;
+    int result = 0;
+};
+
 class KmedoidsFromDistancesCase : public Case {
 public:
     explicit KmedoidsFromDistancesCase(int passes)
@@ -1216,6 +1330,14 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PamCase('s', 'b', 0, 0));
     add(new PamCase('b', 'r', 2, 1));
     add_adjusted(new PamCase('c', 'b', 0, 1));
+    for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
+        add(new LinkageTreeCase(method, 'e', method == 'c' ? 1 : 0));
+        add(new LinkageTreeFromDistancesCase(method));
+    }
+    add(new LinkageTreeCase('w', 's', 1));
+    add(new LinkageTreeCase('d', 'c', 0));
+    add_adjusted(new LinkageTreeCase('c', 'b', 1));
+    add(new OptimalLeafOrderCase());
     return cases;
 }
 
@@ -1260,7 +1382,9 @@ int main(int argc, char** argv) {
                            "CLibGetdistancematrix", "CLibTreefromdistances",
                            "CLibKmedoidsfromdistances", "CLibPam",
                            "CLibPamfromdistances", "CLibKclusterstart",
-                           "CLibNearestcentroids", "CLibCentroiddistances"};
+                           "CLibNearestcentroids", "CLibCentroiddistances",
+                           "CLibLinkagetree", "CLibLinkagetreefromdistances",
+                           "CLibOptimalleaforder"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

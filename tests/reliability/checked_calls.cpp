@@ -355,6 +355,31 @@ std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<i
     return {};
 }
 
+// A k-means or k-medians result: cluster numbers in range, every cluster
+// used (`nonempty`), a total that fits the data.
+std::string check_partition(DataInput& in, const HostArray<int>& ids, int n, int cluster_count,
+                            bool nonempty, const HostArray<double>& weights, int transpose,
+                            char metric, double error) {
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (nonempty) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
 std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids) {
@@ -381,24 +406,8 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
     }
     const int most = passes > 1 ? passes : 1;
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
-        }
-        ++sizes[static_cast<std::size_t>(ids[i])];
-    }
-    if (passes != 0) {
-        for (int j = 0; j < cluster_count; ++j) {
-            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
-        }
-    }
-    if (bounded_metric(metric) && in.moderate() &&
-        moderate_weights(weights, in.feature_count(transpose)) &&
-        !(std::isfinite(error) && error >= -1e-9)) {
-        return say("metric '%c': error %.17g on moderate data", metric, error);
-    }
-    return {};
+    return check_partition(in, ids, n, cluster_count, passes != 0, weights, transpose, metric,
+                           error);
 }
 
 namespace {
@@ -455,24 +464,8 @@ std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<doub
     }
     const int most = start == 'c' ? 1 : (passes > 1 ? passes : 1);
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
-    for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
-        }
-        ++sizes[static_cast<std::size_t>(ids[i])];
-    }
-    if (!(start == 'a' && passes == 0)) {
-        for (int j = 0; j < cluster_count; ++j) {
-            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
-        }
-    }
-    if (bounded_metric(metric) && in.moderate() &&
-        moderate_weights(weights, in.feature_count(transpose)) &&
-        !(std::isfinite(error) && error >= -1e-9)) {
-        return say("metric '%c': error %.17g on moderate data", metric, error);
-    }
-    return {};
+    return check_partition(in, ids, n, cluster_count, !(start == 'a' && passes == 0), weights,
+                           transpose, metric, error);
 }
 
 std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
@@ -1154,6 +1147,140 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
     return {};
 }
 
+namespace {
+
+double leaf_order_cost(const HostMatrix<int>& children, const HostTriangle& d, int n) {
+    std::vector<int> stack{-(n - 1)}, order;
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        if (v >= 0) {
+            order.push_back(v);
+            continue;
+        }
+        stack.push_back(children[-v - 1][1]);
+        stack.push_back(children[-v - 1][0]);
+    }
+    double cost = 0.0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) cost += d.at(order[i], order[i + 1]);
+    return cost;
+}
+
+bool linkage_code(char method) { return codes_one_of(method, "smaqcdwWCD"); }
+
+}  // namespace
+
+// The distance matrix of data already adjusted, under any 1.2 code, as a
+// ragged triangle: the condensed export takes them all (the 1.1 triangle
+// reads the peers' codes as 'e').
+bool matrix_of_adjusted_data(DataInput& in, HostArray<double>& weights, char metric,
+                             int transpose, HostTriangle& distances) {
+    const int n = distances.items();
+    AdjustOptions none{0, 0, 0, 0};
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            distances[j][i] =
+                condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
+    }
+    return true;
+}
+
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method) {
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostTriangle matrix_before = distances;
+    const int result = CLibLinkagetreefromdistances(item_count, distances.get(), method,
+                                                    children.get(), heights.get());
+    record(result, children, heights);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool builds = item_count >= 2 && linkage_code(method);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, item_count);
+    if (!problem.empty()) return problem;
+    if (!finite_non_negative(distances, item_count)) return {};
+    if (codes_one_of(method, "smaqwW")) {
+        for (int k = 1; k < nodes; ++k) {
+            const double slack = 1e-12 * heights[k - 1];
+            if (heights[k] < heights[k - 1] - slack) {
+                return say("join %d at %.17g lies below join %d at %.17g", k, heights[k],
+                           k - 1, heights[k - 1]);
+            }
+        }
+    }
+    if (method == 's') {
+        const std::vector<double> edges = spanning_tree_weights(distances, item_count);
+        for (int k = 0; k < nodes; ++k) {
+            if (heights[k] != edges[static_cast<std::size_t>(k)]) {
+                return say("join %d at %.17g, the spanning tree's edge %d is %.17g", k,
+                           heights[k], k, edges[static_cast<std::size_t>(k)]);
+            }
+        }
+    }
+    // The optimal leaf order of the tree.
+    const HostMatrix<int> built = children;
+    const int ordered = CLibOptimalleaforder(item_count, distances.get(), children.get());
+    if (ordered != 1) return say("the leaf order returned %d", ordered);
+    for (int k = 0; k < nodes; ++k) {
+        if (std::min(children[k][0], children[k][1]) != std::min(built[k][0], built[k][1]) ||
+            std::max(children[k][0], children[k][1]) != std::max(built[k][0], built[k][1])) {
+            return say("the leaf order changed node %d's children", k);
+        }
+    }
+    const double before = leaf_order_cost(built, distances, item_count);
+    const double after = leaf_order_cost(children, distances, item_count);
+    if (after > before * (1 + 1e-12)) {
+        return say("the optimal leaf order costs %.17g, the tree's own %.17g", after, before);
+    }
+    return {};
+}
+
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose) {
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostArray<double> weights_before = weights;
+    const int result = CLibLinkagetree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                       weights.get(), metric, method, transpose,
+                                       &in.row_adjust, &in.column_adjust, children.get(),
+                                       heights.get());
+    record(result, children, heights, in.mask);
+    if (!same(weights, weights_before)) return "the feature weights were written";
+    const bool builds = n >= 2 && linkage_code(method) && lacuna::is_measure_code(metric);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, n);
+    if (!problem.empty() || !codes_one_of(method, "smaqWCD")) return problem;
+    // The data is adjusted now: its matrix gives the same tree.
+    HostTriangle matrix(n);
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, matrix)) {
+        return "no distance matrix of the adjusted data";
+    }
+    HostMatrix<int> matrix_children(nodes, 2, -17);
+    HostArray<double> matrix_heights(static_cast<std::size_t>(nodes), -3.75);
+    if (CLibLinkagetreefromdistances(n, matrix.get(), method, matrix_children.get(),
+                                     matrix_heights.get()) != 1) {
+        return "no tree from the matrix of the adjusted data";
+    }
+    if (!same(children, matrix_children) || !same(heights, matrix_heights)) {
+        return say("tree '%c' differs from the tree of the data's matrix", method);
+    }
+    return {};
+}
+
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids) {
@@ -1332,20 +1459,9 @@ std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weigh
     }
     if (result != 1) return say("returned %d, expected 1", result);
     // The same as PAM on the distance matrix of the adjusted data, bit for bit.
-    // The condensed export takes every 1.2 code (the 1.1 triangle reads the
-    // peers' codes as 'e').
     HostTriangle distances(n);
-    AdjustOptions none{0, 0, 0, 0};
-    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
-    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
-                                  weights.get(), metric, transpose, &none, &none,
-                                  condensed.data()) != 1) {
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, distances)) {
         return "the distance matrix of the adjusted data could not be had";
-    }
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            distances[j][i] = condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
-        }
     }
     const Bytes from_data = last_outputs;
     lacuna::set_random_state(state_a, state_b);

@@ -120,6 +120,21 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
 // matrix only read, a well-formed tree, the linkage's order properties.
 std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method);
 
+// The 1.2 tree exports.
+
+// Any host matrix: status (1, or 0 with the tables untouched), the matrix
+// only read, a well-formed tree, the reducible linkages monotone and single
+// linkage's heights the spanning tree's; then the optimal leaf order of
+// the tree: the same joins, a leaf order no dearer.
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method);
+
+// Any data: status, weights only read, a well-formed tree; for the
+// linkages that run on the distance matrix, the tree of
+// CLibLinkagetreefromdistances on the matrix of the adjusted data.
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose);
+
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids);

@@ -244,6 +244,19 @@ def ragged_to_square(flat, n):
     return square
 
 
+def condensed_to_square(condensed, n):
+    """Square symmetric matrix, zero diagonal, from scipy's condensed order,
+    row by row (no index arrays)."""
+    square = np.zeros((n, n))
+    start = 0
+    for i in range(n - 1):
+        row = condensed[start:start + n - 1 - i]
+        square[i, i + 1:] = row
+        square[i + 1:, i] = row
+        start += n - 1 - i
+    return square
+
+
 def ragged_to_condensed(flat, n):
     """scipy's condensed order, (0,1), (0,2), ..., (1,2), ..., from a lower
     triangle stored row by row: condensed row i is column i of the

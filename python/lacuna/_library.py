@@ -64,6 +64,9 @@ _SIGNATURES = {
                                          _ptr, _ptr]),
     "CLibSetthreads": (None, [_int]),
     "CLibGetthreads": (_int, []),
+    # Host API 1.2
+    "CLibGetcondenseddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int,
+                                         _adjust, _adjust, _ptr]),
 }
 
 

@@ -45,7 +45,7 @@ def _number(text):
         raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
 
 
-def _common(parser, metric=True, items=True):
+def _common(parser, metric=True, items=True, peer_metrics=False):
     parser.add_argument("file", help="TSV or CSV table: header row of feature names, "
                         "first column of item names; empty, NA and NaN cells are missing")
     parser.add_argument("--sep", help="cell separator (default: ',' for .csv, else tab); "
@@ -57,10 +57,18 @@ def _common(parser, metric=True, items=True):
         parser.add_argument("--columns", action="store_true",
                             help="cluster the columns instead of the rows")
     if metric:
-        parser.add_argument("--metric", default="e", help="distance measure: e sqeuclidean "
-                            "(mean of squared differences), b cityblock, c pearson, "
-                            "a abs-pearson, u uncentered, x abs-uncentered, s spearman, "
-                            "k kendall (default e)")
+        if peer_metrics:
+            parser.add_argument("--metric", default="euclidean", help="distance measure: "
+                                "euclidean, sqeuclidean, cityblock (scipy's; with missing "
+                                "values R dist's rule), e mean-squared (mean of squared "
+                                "differences), b mean-absolute, c pearson, a abs-pearson, "
+                                "u uncentered, x abs-uncentered, s spearman, k kendall "
+                                "(default euclidean, as scipy's)")
+        else:
+            parser.add_argument("--metric", default="e", help="distance measure: e "
+                                "mean-squared (mean of squared differences), b "
+                                "mean-absolute, c pearson, a abs-pearson, u uncentered, "
+                                "x abs-uncentered, s spearman, k kendall (default e)")
         parser.add_argument("--log2", action="store_true", help="take base-2 logarithms first")
         for axis in ("rows", "columns"):
             parser.add_argument(f"--center-{axis}", choices=("mean", "median"),
@@ -109,7 +117,7 @@ def build_parser():
     sub = commands.add_parser("tree", help="hierarchical clustering", description=
                               "Hierarchical clustering; writes the tree as a linkage table "
                               "(scipy's numbering: items 0 .. N-1, node k as N+k).")
-    _common(sub)
+    _common(sub, peer_metrics=True)
     sub.add_argument("--method", default="a", help="linkage: s single, m complete, "
                      "a average, c centroid (default a)")
     sub.add_argument("--newick", metavar="FILE", help="write the tree in Newick format here")
@@ -151,7 +159,7 @@ def build_parser():
 
     sub = commands.add_parser("distance", help="distance matrix", description=
                               "The distances between all pairs of items.")
-    _common(sub)
+    _common(sub, peer_metrics=True)
     sub.add_argument("--pairs", action="store_true",
                      help="one line per pair (item1, item2, distance) instead of the matrix")
     sub.set_defaults(run=_run_distance)
@@ -246,7 +254,9 @@ def _check_outputs(args):
 def _codes_of(args):
     if hasattr(args, "metric"):
         try:
-            args.metric = _codes.code(args.metric, _codes.METRICS, "metric")
+            table = (_codes.METRICS if getattr(args, "run", None) in (_run_tree, _run_distance)
+                     else _codes.ORIGINAL_METRICS)
+            args.metric = _codes.code(args.metric, table, "metric")
         except ValueError as exc:
             raise InputError(f"--metric {args.metric}: {exc}") from None
     if getattr(args, "run", None) is _run_tree:

@@ -8,7 +8,7 @@ lacuna_dist <- function(x, metric = "euclidean", weights = NULL, byrow = TRUE,
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
   weights <- weights_arg(weights, feature_count(x, transpose))
-  d <- .Call(lacuna_c_distance_matrix, x, weights, metric$code, transpose,
+  d <- .Call(lacuna_c_condensed_distances, x, weights, metric$code, transpose,
              adjust_switches(adjust))
   labels <- item_labels(x, transpose)
   structure(d, Size = items, Labels = labels, Diag = FALSE, Upper = FALSE,

@@ -3,13 +3,13 @@
 centroid_codes <- c(mean = "a", median = "m")
 
 lacuna_kmeans <- function(x, k, nstart = 1, method = "mean",
-                          metric = "euclidean", weights = NULL, byrow = TRUE,
+                          metric = "meansquared", weights = NULL, byrow = TRUE,
                           adjust = lacuna_adjust(), start = NULL, seed = NULL) {
   call <- match.call()
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, centroid_codes, "method")
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   items <- item_count(x, transpose)
   weights <- weights_arg(weights, feature_count(x, transpose))
   begin <- start_arg(k, nstart, start, items)

@@ -1,13 +1,13 @@
 # The tree as node links with similarities, as hosts of the original
 # exports receive it.
 
-lacuna_tree_table <- function(x, method = "average", metric = "euclidean",
+lacuna_tree_table <- function(x, method = "average", metric = "meansquared",
                               weights = NULL, byrow = TRUE,
                               adjust = lacuna_adjust(), item_weights = NULL) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, linkage_codes, "method")
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
   features <- feature_count(x, transpose)

@@ -8,7 +8,7 @@
   smallest total distance of the items to their cluster's centre.
 }
 \usage{
-lacuna_kmeans(x, k, nstart = 1, method = "mean", metric = "euclidean",
+lacuna_kmeans(x, k, nstart = 1, method = "mean", metric = "meansquared",
               weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
               start = NULL, seed = NULL)
 \method{print}{lacuna_kmeans}(x, \dots)

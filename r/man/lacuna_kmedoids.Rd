@@ -8,7 +8,7 @@
   partition with the smallest total distance to the medoids.
 }
 \usage{
-lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
+lacuna_kmedoids(x, k, nstart = 1, metric = "meansquared", weights = NULL,
                 byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
                 seed = NULL)
 \method{print}{lacuna_kmedoids}(x, \dots)

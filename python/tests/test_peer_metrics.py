@@ -95,11 +95,12 @@ class TestPeerDistances:
 
 @needs("CLibGetcondenseddistances", "CLibTreefromdistances")
 class TestPeerTrees:
-    @pytest.mark.parametrize("method", ["single", "complete", "average", "centroid"])
-    @pytest.mark.parametrize("name", ["euclidean", "sqeuclidean", "cityblock"])
+    # scipy's centroid linkage is Euclidean only
+    @pytest.mark.parametrize("method, name", [
+        (method, name) for method in ["single", "complete", "average", "centroid"]
+        for name in ["euclidean", "sqeuclidean", "cityblock"]
+        if (method, name) != ("centroid", "cityblock")])
     def test_heights_and_z_equal_scipy_on_complete_data(self, method, name):
-        if method == "centroid" and name == "cityblock":
-            pytest.skip("scipy's centroid linkage is Euclidean")
         rng = np.random.default_rng(4)
         x = rng.normal(size=(40, 5))
         tree = lacuna.tree(x, method=method, metric=name)

@@ -16,7 +16,8 @@ PEER_METRIC_DOC = """    metric : str, default 'euclidean'
         sqeuclidean, 'B' cityblock (also manhattan) as scipy computes them
         on complete data; with missing values the sum over the shared
         features times F / shared (R's dist, scikit-learn's
-        nan_euclidean_distances). The library's own: 'e' mean-squared
+        nan_euclidean_distances; W / Wshared, the total and the shared
+        feature weight, with weights). The library's own: 'e' mean-squared
         (weighted MEAN of squared differences), 'b' mean-absolute, 'c'
         pearson (1 - r), 'a' abs-pearson, 'u' uncentered (1 - cosine),
         'x' abs-uncentered, 's' spearman, 'k' kendall. See

@@ -367,8 +367,12 @@ def _check_outputs(args):
 def _codes_of(args):
     if hasattr(args, "metric"):
         try:
-            table = (_codes.METRICS if getattr(args, "run", None) in (_run_tree, _run_distance)
-                     else _codes.ORIGINAL_METRICS)
+            # The commands on 1.2 exports take the peers' measures too; the
+            # k-medoids iteration of random assignments does not.
+            run = getattr(args, "run", None)
+            peers = run in (_run_tree, _run_distance, _run_kcluster, _run_assign) or (
+                run is _run_kmedoids and getattr(args, "init", "build") != "assignment")
+            table = _codes.METRICS if peers else _codes.ORIGINAL_METRICS
             args.metric = _codes.code(args.metric, table, "metric")
         except ValueError as exc:
             raise InputError(f"--metric {args.metric}: {exc}") from None

@@ -84,7 +84,7 @@ def test_codes_and_names_select_the_same_measure(gappy):
     (lambda x: lacuna.kcluster(x, 13), "more than the 12 items"),
     (lambda x: lacuna.kcluster(x, 0), "at least 1"),
     (lambda x: lacuna.kcluster(x, 2, metric="Q"), "unknown metric 'Q'"),
-    (lambda x: lacuna.kcluster(x, 2, metric="euclidean"), "not available for this analysis"),
+    (lambda x: lacuna.som(x, metric="euclidean"), "not available for this analysis"),
     (lambda x: lacuna.kcluster(x, 2, method="average"), "unknown k-cluster method"),
     (lambda x: lacuna.kcluster(x, 2, weights=[1, 2]), "weights has 2 entries; there are 5"),
     (lambda x: lacuna.kcluster(x, 2, weights=[1, 1, np.nan, 1, 1]), "weights[2] is nan"),

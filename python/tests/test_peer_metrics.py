@@ -76,7 +76,7 @@ class TestPeerDistances:
     def test_older_analyses_refuse_the_peer_measures(self, holed):
         data = np.nan_to_num(holed)
         for metric in ["euclidean", "sqeuclidean", "cityblock", "E", "q", "B"]:
-            for call in (lambda: lacuna.kmedoids(data, 3, metric=metric),
+            for call in (lambda: lacuna.kmedoids(data, 3, init="assignment", metric=metric),
                          lambda: lacuna.som(data, metric=metric),
                          lambda: lacuna.item_weights(data, cutoff=1.0, metric=metric),
                          lambda: lacuna.cluster_distance(data, [0], [1], metric=metric)):
@@ -123,9 +123,12 @@ class TestPeerTrees:
         assert tree.raw_heights == pytest.approx(reference[:, 2], rel=1e-12)
         assert np.array_equal(tree.linkage[:, :2], reference[:, :2])
 
-    def test_centroid_on_cityblock_is_refused(self, holed):
-        with pytest.raises(ValueError, match="centroid linkage on cityblock"):
-            lacuna.tree(holed, method="centroid", metric="cityblock")
+    def test_centroid_on_cityblock_joins_the_closest_pair_first(self, holed):
+        # The 1.2 linkage export takes every measure: its first join is the
+        # closest pair under cityblock, at their distance.
+        tree = lacuna.tree(holed, method="centroid", metric="cityblock")
+        flat = lacuna.distance_matrix(holed, metric="cityblock", condensed=True)
+        assert tree.raw_heights[0] == flat.min()
 
 
 @needs("CLibGetcondenseddistances", "CLibTreefromdistances")

@@ -124,11 +124,21 @@ void som_train(ItemView items, const CellGrid& grid,
         // The item's scaled profile, the same quotients for every cell.
         const double scale = item_scale[item];
         int present = 0;
-        for (int k = 0; k < feature_count; ++k) {
-            if (!items.present(item, k)) continue;
-            scaled[present] = items.value(item, k) / scale;
-            scaled_feature[present] = k;
-            ++present;
+        if (distance.item_complete(item)) {
+            for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
+            present = feature_count;
+        } else {
+            // Without a branch on the mask, whose pattern no predictor
+            // learns: a missing value's slot is taken by the next present
+            // one (the matrix holds a double at every place, present or
+            // not).
+            for (int k = 0; k < feature_count; ++k) {
+                const bool here = items.present(item, k);
+                const double v = items.value(item, k);
+                scaled[present] = here ? v / scale : 0.0;
+                scaled_feature[present] = k;
+                present += here ? 1 : 0;
+            }
         }
         if (distance.cell_panel(0) != nullptr) {
             // Four cells side by side in their panel, the same operations

@@ -69,12 +69,13 @@ bool CellDistance::gapped_distances(int item, double* out) const {
     if (items_.items_are_rows()) {
         const double* const row = items_.row(item);
         const int* const mask = items_.mask_row(item);
+        // Every value written, a missing one's slot taken by the next
+        // present one: no branch on the mask.
         for (int k = 0; k < f; ++k) {
-            const bool here = mask[k] != 0;
-            values[count] = here ? row[k] : 0.0;
+            values[count] = row[k];
             weights[count] = weights_[k];
             features[count] = k;
-            count += here ? 1 : 0;
+            count += mask[k] != 0 ? 1 : 0;
         }
     } else {
         for (int k = 0; k < f; ++k) {

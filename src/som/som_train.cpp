@@ -129,17 +129,26 @@ void som_train(ItemView items, const CellGrid& grid,
             present = feature_count;
         } else {
             // Without a branch on the mask, whose pattern no predictor
-            // learns: a missing value's slot is taken by the next present
-            // one (the matrix holds a double at every place, present or
-            // not).
-            for (int k = 0; k < feature_count; ++k) {
-                const bool here = items.present(item, k);
-                const double v = items.value(item, k);
-                scaled[present] = here ? v / scale : 0.0;
-                scaled_feature[present] = k;
-                present += here ? 1 : 0;
+            // learns: every quotient is written, and a missing value's slot
+            // is taken by the next present one (the matrix holds a double at
+            // every place, present or not).
+            if (items.items_are_rows()) {
+                const double* const row = items.row(item);
+                const int* const mask = items.mask_row(item);
+                for (int k = 0; k < feature_count; ++k) {
+                    scaled[present] = row[k] / scale;
+                    scaled_feature[present] = k;
+                    present += mask[k] != 0 ? 1 : 0;
+                }
+            } else {
+                for (int k = 0; k < feature_count; ++k) {
+                    scaled[present] = items.value(item, k) / scale;
+                    scaled_feature[present] = k;
+                    present += items.present(item, k) ? 1 : 0;
+                }
             }
         }
+
         if (distance.cell_panel(0) != nullptr) {
             // Four cells side by side in their panel, the same operations
             // on each; the cells are written back from it.

@@ -371,7 +371,151 @@ LACUNA_API int CLibGetthreads(void);
 
 /* -- 1.2: k-means starts and the assignment of new items -- */
 
+/* k-means (method 'a') or k-medians ('m') from a chosen start, under any
+ * metric code the 1.2 exports take, with missing values and weights.  data
+ * and mask are adjusted first, as for CLibKcluster, once the arguments
+ * have been checked.  Each pass starts from an assignment of the items to
+ * cluster_count non-empty clusters, then alternates centroids and
+ * reassignment exactly as CLibKcluster's passes do; the best pass is kept.
+ * start:
+ *   'a' the random assignment of CLibKcluster: with the same random state
+ *       and single_moves 0 the results are CLibKcluster's bit for bit
+ *       (passes 0 refines the assignment given in cluster_ids, a negative
+ *       value makes one pass);
+ *   'p' greedy k-means++ (Arthur and Vassilvitskii 2007; the variant
+ *       scikit-learn runs): the first seed is an item drawn uniformly, each
+ *       further one the best of 2 + floor(ln k) candidates drawn with
+ *       probability proportional to D² (an item's squared distance to its
+ *       nearest seed: the measure's value for 'e', whose values are squared
+ *       already, and the square of the distance for the others), the best
+ *       being the one that leaves the least sum of D²; each item starts in
+ *       its nearest seed's cluster by D² (the earlier seed of equal ones).
+ *       A seeding takes 1 + (k - 1) * (2 + floor(ln k)) uniforms from the
+ *       generator CLibSetrandomstate sets, one seeding per pass (passes
+ *       below 1 make one);
+ *   'c' the host's centroids (centroids, centroid_mask: the shape of
+ *       CLibGetclustercentroids's output for this transpose; only read):
+ *       each item starts in the cluster of its nearest centroid (the first
+ *       of equally near ones; a NaN distance loses to any number); one
+ *       pass, whatever passes says, and nothing is drawn.
+ * single_moves: nonzero to end every pass, once its alternation has
+ *   stopped, with single-item moves (Hartigan and Wong 1979): items are
+ *   swept in ascending order, each moved to the cluster where the move
+ *   lowers the total most, n_b/(n_b+1) d(i,b) < n_a/(n_a-1) d(i,a) (by more
+ *   than 2^-30 of the latter), the two means updated at once, until a sweep
+ *   moves nothing; the pass's total is then every item's distance to its
+ *   cluster's mean, added in item order.  Only for method 'a' with 'e'
+ *   (or another measure of squared distances) and every value present;
+ *   elsewhere it changes nothing.  0 leaves each pass as CLibKcluster's
+ *   passes end.
+ * centroids, centroid_mask may be null for 'a' and 'p'.  When a start
+ * leaves a cluster empty (seeds or centroids no item is nearest to), each
+ * empty cluster in ascending order takes the item farthest from its start
+ * among the clusters of two or more items (the first of equally far).
+ * cluster_ids: item_count ints, out (in too for 'a' with passes 0): the
+ * best partition found, cluster numbers 0 .. cluster_count-1.
+ * *error: out, the sum of the distances of items to their centroids, as
+ * CLibKcluster reports it.
+ * Results are the same bits for any thread count.
+ * Returns: nothing; the outcome is *found: the passes that reached the
+ * returned partition (>= 1); 0 for a method other than 'a' or 'm', an
+ * unknown metric or start code, cluster_count < 1, fewer items than
+ * clusters, 'a' with passes 0 and a cluster number out of range, or 'c'
+ * with null centroids or a centroid that has no value present (data, mask,
+ * cluster_ids and *error untouched); -1 when memory ran out (cluster_ids
+ * and *error untouched). */
+LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
+                                  double **data, int **mask, double *weights,
+                                  int transpose, int passes, char method,
+                                  char metric, char start, int single_moves,
+                                  double **centroids, int **centroid_mask,
+                                  int *cluster_ids,
+                                  AdjustOptions *row_adjust,
+                                  AdjustOptions *column_adjust, double *error,
+                                  int *found);
+
+/* The nearest of cluster_count centroids to each item, under any metric
+ * code the 1.2 exports take, with missing values; data and mask are not
+ * adjusted.
+ * weights: feature_count doubles.
+ * centroids, centroid_mask: the shape of CLibGetclustercentroids's output
+ * for this transpose (cluster_count rows of feature_count values when
+ * transpose is 0, feature_count rows of cluster_count otherwise); only read.
+ * cluster_ids: item_count ints, out: the centroid of least distance (the
+ * first of equal ones; a NaN distance loses to any number, and an item
+ * whose distances are all NaN gets 0).
+ * distances: item_count doubles, out: that distance, bit for bit
+ * CLibCentroiddistances's entry.
+ * Results are the same bits for any thread count.
+ * Returns: 1 when written; 0 for an unknown metric, cluster_count < 1,
+ * feature_count < 1 or a centroid with no value present; -1 when memory
+ * ran out (nothing written in either case). */
+LACUNA_API int CLibNearestcentroids(int rows, int columns, double **data,
+                                    int **mask, double *weights, int transpose,
+                                    char metric, int cluster_count,
+                                    double **centroids, int **centroid_mask,
+                                    int *cluster_ids, double *distances);
+
+/* The distance of every item to every centroid: distances[i][j] (item_count
+ * row pointers to cluster_count doubles, out) is the measure of item i
+ * against centroid j, item first.  Arguments and checks as for
+ * CLibNearestcentroids; the same bits for any thread count.
+ * Returns: 1 when written; 0 for bad input, -1 when memory ran out
+ * (nothing written in either case). */
+LACUNA_API int CLibCentroiddistances(int rows, int columns, double **data,
+                                     int **mask, double *weights,
+                                     int transpose, char metric,
+                                     int cluster_count, double **centroids,
+                                     int **centroid_mask, double **distances);
+
 /* -- 1.2: k-medoids by PAM -- */
+
+/* k-medoids by PAM (Kaufman & Rousseeuw 1990) on the distance matrix of
+ * the data (built once per call, as CLibGetdistancematrix builds it): a
+ * start, then SWAP, which swaps a medoid for another item while the best
+ * such swap lowers the total, so that no single swap lowers it at the end.
+ * metric: one of the library's measure codes; any other code is refused.
+ * start: 'b' BUILD, deterministic: the medoids chosen one by one, each the
+ * item that gives the lowest total with those chosen before (ties to the
+ * lowest item number); passes is then not read.  'r': `passes` (>= 1)
+ * starts from k distinct items drawn from the generator that
+ * CLibSetrandomstate sets, each followed by SWAP; the first with the
+ * lowest total is returned.  Any other code is refused.
+ * Swaps: the lowest change of the total wins, ties to the lowest incoming
+ * item, then the lowest outgoing medoid.
+ * weights: feature_count doubles.
+ * medoids: cluster_count ints, out: the medoids' item numbers, ascending.
+ * cluster_ids: item_count ints, out: the cluster number j of each item,
+ * the items nearest to medoids[j] (equal distances to the lowest j; a
+ * medoid always in its own cluster).
+ * *error: out, the total distance of the items to their medoid, summed in
+ * item order.  *found: out, 1 for BUILD; for random starts the number of
+ * starts that ended at the returned medoids.
+ * Threads (CLibSetthreads) change no bit of the results.
+ * Returns: 1 when written; 0 for an unknown metric or start code, fewer
+ * than two items, cluster_count outside 1 .. item_count, or passes < 1
+ * with start 'r' (checked first: nothing is written, the data is not
+ * adjusted); -1 when memory ran out (data and mask adjusted, outputs
+ * untouched). */
+LACUNA_API int CLibPam(int cluster_count, int rows, int columns,
+                       double **data, int **mask, double *weights,
+                       int transpose, char metric, char start, int passes,
+                       AdjustOptions *row_adjust,
+                       AdjustOptions *column_adjust, int *medoids,
+                       int *cluster_ids, double *error, int *found);
+
+/* PAM on a host's distance matrix, with every rule of CLibPam: for the
+ * matrix of CLibGetdistancematrix it gives CLibPam's results bit for bit.
+ * distances: item_count row pointers, the ragged lower triangle of
+ * CLibGetdistancematrix (row i holds i doubles, row 0 unused); only read.
+ * Returns: 1 when written; 0 for an unknown start code, fewer than two
+ * items, cluster_count outside 1 .. item_count, or passes < 1 with start
+ * 'r'; -1 when memory ran out.  On 0 and -1 nothing is written. */
+LACUNA_API int CLibPamfromdistances(int cluster_count, int item_count,
+                                    double **distances, char start,
+                                    int passes, int *medoids,
+                                    int *cluster_ids, double *error,
+                                    int *found);
 
 /* -- 1.2: linkages and leaf order -- */
 

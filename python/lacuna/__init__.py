@@ -8,6 +8,7 @@ Functions
 ---------
 distance_matrix, cluster_distance, item_weights, adjust
 kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
+assign, distances_to (new items against centroids)
 tree, tree_from_distances (giving a :class:`Tree`)
 som, pca
 
@@ -48,6 +49,7 @@ from . import _codes as metrics
 from ._checks import EmptyDropped
 from ._library import version as _version
 from ._session import available_cores, get_random_state, seed_to_state, set_random_state
+from .assignment import assign, distances_to
 from .distances import adjust, cluster_distance, distance_matrix, item_weights
 from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, centroids,
                         kcluster, kmedoids, kmedoids_from_distances, medoids)
@@ -66,7 +68,7 @@ def library_version():
 __all__ = [
     "LIBRARY_PATH", "library_version", "available_cores", "set_random_state",
     "get_random_state", "seed_to_state", "adjust", "distance_matrix", "cluster_distance",
-    "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
+    "item_weights", "assign", "distances_to", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
     "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
     "EmptyDropped",

@@ -64,6 +64,18 @@ _SIGNATURES = {
                                          _ptr, _ptr]),
     "CLibSetthreads": (None, [_int]),
     "CLibGetthreads": (_int, []),
+    # Host API 1.2
+    "CLibPam": (_int, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _char, _char, _int,
+                       _adjust, _adjust, _ptr, _ptr, _ptr, _ptr]),
+    "CLibPamfromdistances": (_int, [_int, _int, _ptr, _char, _int, _ptr, _ptr, _ptr,
+                                    _ptr]),
+    "CLibKclusterstart": (None, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _int, _char,
+                                 _char, _char, _int, _ptr, _ptr, _ptr, _adjust, _adjust,
+                                 _ptr, _ptr]),
+    "CLibNearestcentroids": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int, _ptr,
+                                    _ptr, _ptr, _ptr]),
+    "CLibCentroiddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,
+                                     _ptr, _ptr, _ptr]),
 }
 
 

@@ -136,17 +136,45 @@ def build_parser():
                                   f"{what} clustering; writes the cluster of each item.")
         _common(sub)
         sub.add_argument("-k", "--clusters", type=_positive, required=True)
-        sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
-        sub.add_argument("--centroids", metavar="FILE", help="write the centroids here")
+        sub.add_argument("--passes", type=_positive, default=10,
+                         help="starts; the best pass is kept (10, as scikit-learn 1.2's n_init)")
+        sub.add_argument("--init", default="k-means++", metavar="START",
+                         help="how each pass starts: k-means++ (default; greedy k-means++ "
+                         "seeding, as scikit-learn's KMeans), assignment (a random assignment "
+                         "of the items to clusters, the C library's CLibKcluster), or a "
+                         "centroid table FILE as --centroids writes (one pass from those "
+                         "centres; R's kmeans takes k random items as centres)")
+        sub.add_argument("--centroids", metavar="FILE", help="write the centroids here "
+                         "(a table that 'lacuna assign' and --init read)")
+        sub.add_argument("--dask", metavar="SCHEDULER|local:N",
+                         help="run on a Dask cluster: a scheduler address such as "
+                         "tcp://scheduler:8786, or local:N for N local worker processes; "
+                         "one k-means|| start instead of --passes random ones, with "
+                         "dask's progress bar on stderr")
         _seed(sub)
         _picture(sub, "a heatmap of the data with its rows in cluster order")
         sub.set_defaults(run=_run_kcluster, method="a" if name == "kmeans" else "m")
+
+    sub = commands.add_parser("assign", help="assign items to saved centroids", description=
+                              "Assigns each item to its nearest centroid; writes the cluster "
+                              "and the distance of each item.")
+    _common(sub)
+    sub.add_argument("--centroids", metavar="FILE", required=True, dest="centroid_table",
+                     help="centroid table as 'lacuna kmeans --centroids' writes: a header of "
+                     "'cluster' and the feature names, one row per centroid")
+    sub.set_defaults(run=_run_assign)
 
     sub = commands.add_parser("kmedoids", help="k-medoids clustering", description=
                               "k-medoids clustering; writes each item's cluster and medoid.")
     _common(sub)
     sub.add_argument("-k", "--clusters", type=_positive, required=True)
-    sub.add_argument("--passes", type=_positive, default=10, help="random starts (10)")
+    sub.add_argument("--init", choices=("build", "random"), default="build",
+                     help="how PAM starts before its swaps: build (default, as R's "
+                     "cluster::pam: the medoids chosen one by one, each lowering the "
+                     "total most; deterministic) or random (--passes random sets of "
+                     "medoids, the best kept)")
+    sub.add_argument("--passes", type=_positive, default=10,
+                     help="random starts for --init random (10)")
     _seed(sub)
     _picture(sub, "a heatmap of the data with its rows in cluster order")
     sub.set_defaults(run=_run_kmedoids)
@@ -349,10 +377,42 @@ def _check_clusters(table, args):
                          f"items ({what}){'; --columns clusters the columns' if not getattr(args, 'columns', False) else ''}")
 
 
+def _features(table, args):
+    return table.item_names if getattr(args, "columns", False) else table.feature_names
+
+
+def _centroid_table(path, table, args):
+    """The centroids of a table as --centroids writes it, its features in
+    the data's order (matched by name)."""
+    saved = read_table(path, args.sep if path.endswith(".csv") == args.file.endswith(".csv")
+                       else None)
+    features = list(_features(table, args))
+    missing = [f for f in features if f not in saved.feature_names]
+    if missing:
+        raise InputError(f"{path}: no centroid column for feature {missing[0]!r} of "
+                         f"{table.path}")
+    order = [saved.feature_names.index(f) for f in features]
+    return saved.values[:, order]
+
+
 def _run_kcluster(args, table, outputs, lacuna):
     _check_clusters(table, args)
     names, _ = _items(table, args)
-    result = lacuna.kcluster(table.values, args.clusters, method=args.method,
+    if args.dask:
+        from ._cli_dask import run_kcluster
+        labels, note = run_kcluster(args, table, outputs, lacuna, names, _options(args))
+        _cluster_picture(args, table, outputs, lacuna, labels)
+        _note(args, note)
+        return
+    init = args.init
+    if init not in ("k-means++", "assignment"):
+        if not os.path.exists(init):
+            raise InputError(f"--init {init}: neither k-means++, assignment nor a file")
+        init = _centroid_table(init, table, args)
+        if init.shape[0] != args.clusters:
+            raise InputError(f"--init {args.init}: {init.shape[0]} centroids for "
+                             f"--clusters {args.clusters}")
+    result = lacuna.kcluster(table.values, args.clusters, method=args.method, init=init,
                              passes=args.passes, random_state=args.seed, **_options(args))
     outputs.table(args.out, tsv(["name", "cluster"], zip(names, result.labels)))
     if args.centroids:
@@ -363,6 +423,19 @@ def _run_kcluster(args, table, outputs, lacuna):
     _cluster_picture(args, table, outputs, lacuna, result.labels)
     _note(args, f"{args.clusters} clusters of {len(names)} items, error "
           f"{result.error:.6g}, found by {result.found} of {args.passes} passes")
+
+
+def _run_assign(args, table, outputs, lacuna):
+    names, _ = _items(table, args)
+    centroids = _centroid_table(args.centroid_table, table, args)
+    options = _options(args)
+    adjusted = _adjusted(args, table, lacuna)
+    labels, distances = lacuna.assign(adjusted, centroids, metric=options["metric"],
+                                      axis=options["axis"], n_threads=options["n_threads"])
+    outputs.table(args.out, tsv(["name", "cluster", "distance"],
+                                ((n, int(c), float(d)) for n, c, d in
+                                 zip(names, labels, distances))))
+    _note(args, f"{len(names)} items assigned to {centroids.shape[0]} centroids")
 
 
 def _cluster_picture(args, table, outputs, lacuna, labels):
@@ -390,14 +463,16 @@ def _adjusted(args, table, lacuna):
 def _run_kmedoids(args, table, outputs, lacuna):
     _check_clusters(table, args)
     names, _ = _items(table, args)
-    result = lacuna.kmedoids(table.values, args.clusters, passes=args.passes,
-                             random_state=args.seed, **_options(args))
+    result = lacuna.kmedoids(table.values, args.clusters, init=args.init,
+                             passes=args.passes, random_state=args.seed, **_options(args))
     medoid = [names[result.medoids[c]] for c in result.labels]
     outputs.table(args.out, tsv(["name", "cluster", "medoid"],
                                 zip(names, result.labels, medoid)))
     _cluster_picture(args, table, outputs, lacuna, result.labels)
+    how = ("from PAM's build" if args.init == "build" else
+           f"found by {result.found} of {args.passes} random starts")
     _note(args, f"{args.clusters} clusters of {len(names)} items, error "
-          f"{result.error:.6g}, found by {result.found} of {args.passes} passes")
+          f"{result.error:.6g}, {how}")
 
 
 def _run_tree(args, table, outputs, lacuna):

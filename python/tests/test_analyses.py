@@ -99,7 +99,8 @@ def test_centroids_of_columns_have_one_row_per_cluster(gappy):
 @needs("CLibSetrandomstate")
 @pytest.mark.parametrize("method", ["a", "m"])
 def test_kcluster_equals_its_export(iris, method):
-    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b", random_state=11)
+    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b",
+                             init="assignment", random_state=11)
     from lacuna import seed_to_state
     ids, error, found = rawcall.kcluster(iris, 3, 5, method, "b", seed_to_state(11))
     assert np.array_equal(result.labels, ids)
@@ -122,6 +123,39 @@ def test_kcluster_refines_a_given_start(iris):
     refined = lacuna.kcluster(iris, 3, initial=start)
     again = lacuna.kcluster(iris, 3, initial=refined.labels)
     assert np.array_equal(refined.labels, again.labels) and refined.found == 1
+
+
+@needs("CLibPam", "CLibPamfromdistances")
+@pytest.mark.parametrize("init", ["build", "random"])
+def test_pam_from_data_and_from_its_distances_agree_and_no_swap_helps(gappy, init):
+    weights = [1.0, 2.0, 0.5, 1.0, 3.0]
+    from_data = lacuna.kmedoids(gappy, 3, init=init, passes=4, metric="b", weights=weights,
+                                random_state=8)
+    d = lacuna.distance_matrix(gappy, metric="b", weights=weights)
+    from_matrix = lacuna.kmedoids_from_distances(d, 3, init=init, passes=4, random_state=8)
+    for field in ("labels", "medoids", "error", "found"):
+        assert np.array_equal(getattr(from_data, field), getattr(from_matrix, field)), field
+    medoids = from_data.medoids
+    assert np.array_equal(medoids, np.sort(medoids))
+    assert np.array_equal(from_data.labels, np.argmin(d[:, medoids], axis=1))
+    total = d[:, medoids].min(axis=1).sum()
+    assert from_data.error == pytest.approx(total, rel=1e-12)
+    for slot in range(3):
+        for item in set(range(len(d))) - set(medoids):
+            trial = medoids.copy()
+            trial[slot] = item
+            assert d[:, trial].min(axis=1).sum() >= total * (1 - 1e-12)
+
+
+@needs("CLibPam")
+def test_pam_by_build_is_the_default_and_ignores_the_seed(iris):
+    first = lacuna.kmedoids(iris, 4, random_state=1)
+    assert first.found == 1
+    again = lacuna.kmedoids(iris, 4, init="build", passes=3, random_state=2)
+    assert np.array_equal(first.medoids, again.medoids) and first.error == again.error
+    # the earlier alternating iteration is still there
+    old = lacuna.kmedoids(iris, 4, init="assignment", passes=3, random_state=1)
+    assert 1 <= old.found <= 3 and np.array_equal(old.labels[old.medoids], np.arange(4))
 
 
 @needs("CLibKmedoidsfromdistances", "CLibGetdistancematrix")

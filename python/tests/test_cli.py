@@ -88,14 +88,28 @@ def test_clusters_of_the_columns(capsys, tmp_path):
     assert len(medoids) == 3 and all(m.startswith("X") for m in medoids)
 
 
-@pytest.mark.parametrize("command", ["kmeans", "kmedians", "kmedoids"])
+@pytest.mark.parametrize("command", [["kmeans"], ["kmedians"], ["kmedoids", "--init", "random"]])
 def test_partitions_repeat_with_a_seed(capsys, tmp_path, command):
-    first = run(capsys, command, IRIS, "-k", 3, "--seed", 4, "--passes", 3)
-    second = run(capsys, command, IRIS, "-k", 3, "--seed", 4, "--passes", 3)
+    first = run(capsys, *command, IRIS, "-k", 3, "--seed", 4, "--passes", 3)
+    second = run(capsys, *command, IRIS, "-k", 3, "--seed", 4, "--passes", 3)
     assert first[0] == 0 and first[1] == second[1]
     header, rows = table(first[1])
     assert len(rows) == 150 and {int(r[1]) for r in rows} == {0, 1, 2}
     assert "found by" in first[2]
+
+
+@needs("CLibPam")
+def test_kmedoids_starts_from_build_unless_asked_for_random_starts(capsys):
+    values = read("iris.tsv")[0]
+    status, stdout, stderr = run(capsys, "kmedoids", IRIS, "-k", 4)
+    assert status == 0 and "from PAM's build" in stderr
+    _, rows = table(stdout)
+    expected = __import__("lacuna").kmedoids(values, 4)
+    assert [int(r[1]) for r in rows] == expected.labels.tolist()
+    status, _, stderr = run(capsys, "kmedoids", IRIS, "-k", 4, "--init", "random",
+                            "--passes", 5, "--seed", 2)
+    assert status == 0 and "of 5 random starts" in stderr
+    assert run(capsys, "kmedoids", IRIS, "-k", 4, "--init", "bogus")[0] != 0
 
 
 def test_centroids_file(capsys, tmp_path):
@@ -414,3 +428,21 @@ def test_a_closed_stdout_is_one_line():
                           shell=True, capture_output=False, stderr=subprocess.PIPE, text=True)
     assert done.returncode == 2 and done.stderr == \
         "lacuna kmeans: stdout is closed; give --out FILE\n"
+def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
+    centroids, labels = tmp_path / "centroids.tsv", tmp_path / "labels.tsv"
+    status, _, _ = run(capsys, "kmeans", IRIS, "-k", 3, "--seed", 2, "--centroids", centroids,
+                       "--out", labels)
+    status, stdout, stderr = run(capsys, "assign", IRIS, "--centroids", centroids)
+    assert status == 0 and "150 items assigned to 3 centroids" in stderr
+    assert header == ["name", "cluster", "distance"]
+    # Complete data: the partition of a finished pass is its centroids'.
+    assert [r[1] for r in rows] == [r[1] for r in table(labels)[1]]
+    assert all(float(r[2]) >= 0 for r in rows)
+    status, stdout, stderr = run(capsys, "kmeans", IRIS, "-k", 3, "--init", centroids)
+    assert status == 0 and "found by 1 of" in stderr
+    assert [r[1] for r in table(stdout)[1]] == [r[1] for r in table(labels)[1]]
+    for argv, message in ((("kmeans", IRIS, "-k", 4, "--init", centroids), "3 centroids for"),
+                          (("kmeans", IRIS, "-k", 3, "--init", "forgy"), "neither k-means++"),
+                          (("assign", IRIS, "--centroids", VOTES), "no centroid column")):
+        status, _, stderr = run(capsys, *argv)
+        assert status == 2 and message in stderr

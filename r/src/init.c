@@ -8,9 +8,13 @@ SEXP lacuna_c_weights(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree_from_distances(SEXP, SEXP, SEXP);
 SEXP lacuna_c_node_table(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
-SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                       SEXP, SEXP);
+SEXP lacuna_c_nearest_centroids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_centroids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_medoids(SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_group_distance(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
@@ -30,9 +34,12 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_tree, 6),
     ENTRY(lacuna_c_tree_from_distances, 3),
     ENTRY(lacuna_c_node_table, 9),
-    ENTRY(lacuna_c_kcluster, 10),
+    ENTRY(lacuna_c_kcluster, 13),
+    ENTRY(lacuna_c_nearest_centroids, 6),
     ENTRY(lacuna_c_kmedoids, 9),
     ENTRY(lacuna_c_kmedoids_from_distances, 6),
+    ENTRY(lacuna_c_pam, 9),
+    ENTRY(lacuna_c_pam_from_distances, 6),
     ENTRY(lacuna_c_centroids, 6),
     ENTRY(lacuna_c_medoids, 4),
     ENTRY(lacuna_c_group_distance, 8),

@@ -301,6 +301,118 @@ private:
     int found = 0;
 };
 
+class KclusterstartCase : public Case {
+public:
+    KclusterstartCase(char method, char metric, char start, int passes, int transpose)
+        : Case("CLibKclusterstart",
+               std::string("method ") + method + " metric " + metric + " start " + start +
+                   " passes " + std::to_string(passes) + " transpose " +
+                   std::to_string(transpose),
+               9, 5),
+          method(method), metric(metric), start(start), passes(passes), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "found") == -1 && after.same_part(before, "error") &&
+               after.same_part(before, "cluster_ids");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        ids = spread_ids(item_count(transpose), clusters);
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+        error = sentinel;
+        found = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        CLibKclusterstart(clusters, rows, columns, data.get(), mask.get(), weights.get(),
+                          transpose, passes, method, metric, start, passes % 2, given.get(),
+                          given_mask.get(), ids.get(), const_cast<AdjustOptions*>(r),
+                          const_cast<AdjustOptions*>(c), &error, &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char method, metric, start;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> ids;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    double error = 0;
+    int found = 0;
+};
+
+// CLibNearestcentroids (matrix false) or CLibCentroiddistances (true).
+class CentroidAssignmentCase : public Case {
+public:
+    CentroidAssignmentCase(bool matrix, char metric, int transpose)
+        : Case(matrix ? "CLibCentroiddistances" : "CLibNearestcentroids",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               9, 5),
+          matrix(matrix), metric(metric), transpose(transpose) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "ids") &&
+               after.same_part(before, "nearest") && after.same_part(before, "table");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+        ids = HostArray<int>(item_count(transpose), int_sentinel);
+        nearest = HostArray<double>(item_count(transpose), sentinel);
+        table = HostMatrix<double>(item_count(transpose), clusters, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = matrix ? CLibCentroiddistances(rows, columns, data.get(), mask.get(),
+                                                weights.get(), transpose, metric, clusters,
+                                                given.get(), given_mask.get(), table.get())
+                        : CLibNearestcentroids(rows, columns, data.get(), mask.get(),
+                                               weights.get(), transpose, metric, clusters,
+                                               given.get(), given_mask.get(), ids.get(),
+                                               nearest.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("ids", ids);
+        s.add("nearest", nearest);
+        s.add("table", table);
+    }
+    bool matrix;
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    HostArray<int> ids;
+    HostArray<double> nearest;
+    HostMatrix<double> table;
+    int result = 0;
+};
+
 class KmedoidsCase : public Case {
 public:
     KmedoidsCase(char metric, int passes, int transpose)
@@ -728,6 +840,104 @@ private:
     int found = 0;
 };
 
+// PAM: -1 with the outputs untouched is the documented failure.
+class PamCase : public Case {
+public:
+    PamCase(char metric, char start, int passes, int transpose)
+        : Case("CLibPam",
+               std::string("metric ") + metric + " start " + start + " passes " +
+                   std::to_string(passes) + " transpose " + std::to_string(transpose),
+               8, 5),
+          metric(metric), start(start), passes(passes), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "medoids") &&
+               after.same_part(before, "cluster_ids") && after.same_part(before, "error") &&
+               after.same_part(before, "found");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        medoids = HostArray<int>(clusters, int_sentinel);
+        ids = HostArray<int>(static_cast<std::size_t>(item_count(transpose)), int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibPam(clusters, rows, columns, data.get(), mask.get(), weights.get(),
+                         transpose, metric, start, passes, const_cast<AdjustOptions*>(r),
+                         const_cast<AdjustOptions*>(c), medoids.get(), ids.get(), &error,
+                         &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("medoids", medoids);
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char metric, start;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> medoids, ids;
+    double error = 0;
+    int found = 0, result = 0;
+};
+
+// With threads asked for (300 items give the search two members), a
+// refused team or its scratch must give the one-thread result.
+class PamFromDistancesCase : public Case {
+public:
+    PamFromDistancesCase(char start, int passes, int items = 9, int threads = 1)
+        : Case("CLibPamfromdistances",
+               std::string("start ") + start + " passes " + std::to_string(passes) +
+                   " items " + std::to_string(items) + " threads " + std::to_string(threads),
+               0, 0),
+          start(start), passes(passes), items(items), threads(threads) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "medoids") &&
+               after.same_part(before, "cluster_ids") && after.same_part(before, "error") &&
+               after.same_part(before, "found") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        medoids = HostArray<int>(clusters, int_sentinel);
+        ids = HostArray<int>(static_cast<std::size_t>(items), int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        CLibSetthreads(threads);
+        result = CLibPamfromdistances(clusters, items, distances.get(), start, passes,
+                                      medoids.get(), ids.get(), &error, &found);
+        CLibSetthreads(1);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("medoids", medoids);
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char start;
+    int passes, items, threads;
+    HostTriangle distances;
+    HostArray<int> medoids, ids;
+    double error = 0;
+    int found = 0, result = 0;
+};
+
 // ------------------------------------------------------------------ driver
 
 struct Tally {
@@ -870,6 +1080,21 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new KclusterCase('m', 'c', -1, 1));
     add_adjusted(new KclusterCase('a', 'b', 3, 0));
 
+    for (char start : {'a', 'p', 'c'}) {
+        for (int transpose : {0, 1}) {
+            add(new KclusterstartCase('a', 'e', start, 4, transpose));
+            add(new KclusterstartCase('m', 'e', start, 1, transpose));
+        }
+    }
+    add(new KclusterstartCase('a', 's', 'p', 3, 0));
+    add(new KclusterstartCase('a', 'e', 'a', 0, 1));
+    add_adjusted(new KclusterstartCase('a', 'b', 'p', 3, 0));
+    for (bool matrix : {false, true}) {
+        for (int transpose : {0, 1}) add(new CentroidAssignmentCase(matrix, 'e', transpose));
+        add(new CentroidAssignmentCase(matrix, 's', 0));
+        add(new CentroidAssignmentCase(matrix, 'k', 1));
+    }
+
     for (int passes : {0, 1, 4}) {
         for (int transpose : {0, 1}) add(new KmedoidsCase('e', passes, transpose));
     }
@@ -923,6 +1148,15 @@ std::vector<std::unique_ptr<Case>> all_cases() {
 
     for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
     for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
+
+    for (char start : {'b', 'r'}) {
+        for (int transpose : {0, 1}) add(new PamCase('e', start, 3, transpose));
+        add(new PamFromDistancesCase(start, 3));
+        add(new PamFromDistancesCase(start, 2, 300, 3));
+    }
+    add(new PamCase('s', 'b', 0, 0));
+    add(new PamCase('b', 'r', 2, 1));
+    add_adjusted(new PamCase('c', 'b', 0, 1));
     return cases;
 }
 
@@ -964,7 +1198,9 @@ int main(int argc, char** argv) {
                            "CLibClusterdistance", "CLibHierarchicalCluster",
                            "CLibSomcluster", "CLibPca", "CLibHierarchicalTree",
                            "CLibGetdistancematrix", "CLibTreefromdistances",
-                           "CLibKmedoidsfromdistances"};
+                           "CLibKmedoidsfromdistances", "CLibPam",
+                           "CLibPamfromdistances", "CLibKclusterstart",
+                           "CLibNearestcentroids", "CLibCentroiddistances"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

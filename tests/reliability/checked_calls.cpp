@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_codes.h"
+#include "numeric/random.h"
 #include "tree/build_tree.h"
 #include "tree/similarity_distances.h"
 
@@ -395,6 +397,133 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
         moderate_weights(weights, in.feature_count(transpose)) &&
         !(std::isfinite(error) && error >= -1e-9)) {
         return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+namespace {
+
+// Every centroid has a value present (the shape as the data's orientation
+// gives it).
+bool centroids_present(const HostMatrix<int>& centroid_mask, int cluster_count, int features,
+                       int transpose) {
+    for (int j = 0; j < cluster_count; ++j) {
+        bool any = false;
+        for (int f = 0; f < features && !any; ++f) {
+            any = (transpose == 0 ? centroid_mask[j][f] : centroid_mask[f][j]) != 0;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids) {
+    const HostArray<int> ids_before = ids;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    double error = -123.5;
+    int found = -999;
+    CLibKclusterstart(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
+                      weights.get(), transpose, passes, method, metric, start, single_moves,
+                      centroids.get(),
+                      centroid_mask.get(), ids.get(), &in.row_adjust, &in.column_adjust,
+                      &error, &found);
+    record(ids, error, found, in.mask);
+    const int n = in.item_count(transpose);
+    bool valid = (method == 'a' || method == 'm') && lacuna::is_measure_code(metric) &&
+                 (start == 'a' || start == 'p' || start == 'c') && cluster_count >= 1 &&
+                 n >= cluster_count;
+    if (valid && start == 'a' && passes == 0) {
+        for (int i = 0; i < n; ++i) valid = valid && ids_before[i] >= 0 && ids_before[i] < cluster_count;
+    }
+    if (valid && start == 'c') {
+        valid = centroids_present(centroid_mask, cluster_count, in.feature_count(transpose),
+                                  transpose);
+    }
+    if (!valid) {
+        if (found != 0) return say("found %d, expected 0 (start '%c', K %d, N %d)", found,
+                                   start, cluster_count, n);
+        if (!same(ids, ids_before) || !same_bits(error, -123.5) || !same(in.mask, mask_before)) {
+            return "found 0 but cluster_ids, error or the mask were written";
+        }
+        return {};
+    }
+    const int most = start == 'c' ? 1 : (passes > 1 ? passes : 1);
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (!(start == 'a' && passes == 0)) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask) {
+    const int n = in.item_count(transpose);
+    const int k = cluster_count > 0 ? cluster_count : 0;
+    HostArray<int> labels(static_cast<std::size_t>(n > 0 ? n : 0), -5);
+    HostArray<double> nearest(static_cast<std::size_t>(n > 0 ? n : 0), -123.5);
+    HostMatrix<double> table(n > 0 ? n : 0, k, -123.5);
+    const HostArray<int> labels_before = labels;
+    const HostArray<double> nearest_before = nearest;
+    const HostMatrix<double> table_before = table;
+    const int one = CLibNearestcentroids(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                         weights.get(), transpose, metric, cluster_count,
+                                         centroids.get(), centroid_mask.get(), labels.get(),
+                                         nearest.get());
+    const int all = CLibCentroiddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                          weights.get(), transpose, metric, cluster_count,
+                                          centroids.get(), centroid_mask.get(), table.get());
+    record(one, all, labels, nearest, table);
+    const bool valid = lacuna::is_measure_code(metric) && cluster_count >= 1 &&
+                       in.feature_count(transpose) >= 1 &&
+                       centroids_present(centroid_mask, cluster_count,
+                                         in.feature_count(transpose), transpose);
+    if (!valid) {
+        if (one != 0 || all != 0) return say("returned %d and %d, expected 0", one, all);
+        if (!same(labels, labels_before) || !same(nearest, nearest_before) ||
+            !same(table, table_before)) {
+            return "refused but wrote";
+        }
+        return {};
+    }
+    if (one != 1 || all != 1) return say("returned %d and %d, expected 1", one, all);
+    for (int i = 0; i < n; ++i) {
+        if (labels[i] < 0 || labels[i] >= k) return say("item %d has centroid %d", i, labels[i]);
+        if (!same_bits(nearest[i], table[i][labels[i]])) {
+            return say("item %d: nearest distance %.17g, table %.17g", i, nearest[i],
+                       table[i][labels[i]]);
+        }
+        for (int j = 0; j < k; ++j) {
+            const double d = table[i][j];
+            const double own = nearest[i];
+            const bool closer = std::isnan(own) ? !std::isnan(d) : d < own;
+            const bool earlier_tie = j < labels[i] && same_bits(d, own);
+            if (closer || earlier_tie) {
+                return say("item %d: centroid %d at %.17g is nearer than %d at %.17g", i, j, d,
+                           labels[i], own);
+            }
+        }
     }
     return {};
 }
@@ -984,6 +1113,164 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
         }
     }
     if (error != total) return say("error %.17g, the distances to the medoids add to %.17g", error, total);
+    return {};
+}
+
+namespace {
+
+// PAM's solution on a host matrix: ascending distinct medoids, each in its
+// own cluster; with finite non-negative distances every item in the
+// cluster of its nearest medoid (the lowest cluster on ties), the error
+// their sum in item order and, on small inputs, no single swap lowering
+// the total.
+std::string check_pam_solution(const HostTriangle& distances, int n, int k,
+                               const HostArray<int>& medoids, const HostArray<int>& ids) {
+    for (int j = 0; j < k; ++j) {
+        if (medoids[j] < 0 || medoids[j] >= n) return say("medoid %d is item %d of %d", j, medoids[j], n);
+        if (j > 0 && medoids[j - 1] >= medoids[j]) return "the medoids are not ascending";
+        if (ids[medoids[j]] != j) return say("medoid %d sits in cluster %d", j, ids[medoids[j]]);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= k) return say("item %d has cluster %d of %d", i, ids[i], k);
+    }
+    return {};
+}
+
+double pam_total(const HostTriangle& d, int n, const std::vector<int>& medoids) {
+    double total = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double best = INFINITY;
+        for (int m : medoids) best = std::min(best, m == i ? 0.0 : d.at(i, m));
+        total += best;
+    }
+    return total;
+}
+
+std::string check_pam_optimum(const HostTriangle& d, int n, int k, const HostArray<int>& medoids,
+                              const HostArray<int>& ids, double error) {
+    double total = 0.0;
+    for (int i = 0; i < n; ++i) {
+        int want = 0;
+        auto to = [&](int j) { return medoids[j] == i ? 0.0 : d.at(i, medoids[j]); };
+        for (int j = 0; j < k; ++j) {
+            if (medoids[j] == i) {
+                want = j;
+                break;
+            }
+            if (to(j) < to(want)) want = j;
+        }
+        if (ids[i] != want) return say("item %d in cluster %d, its nearest medoid is %d", i, ids[i], want);
+        total += to(want);
+    }
+    if (!same_bits(error, total)) return say("error %.17g, the distances add to %.17g", error, total);
+    if (n > 16) return {};
+    std::vector<int> set(medoids.get(), medoids.get() + k);
+    for (int j = 0; j < k; ++j) {
+        for (int c = 0; c < n; ++c) {
+            if (ids[c] >= 0 && medoids[ids[c]] == c) continue;
+            std::vector<int> trial = set;
+            trial[static_cast<std::size_t>(j)] = c;
+            if (pam_total(d, n, trial) < total * (1 - 1e-12) - 1e-300) {
+                return say("swapping medoid %d for item %d lowers the total below %.17g",
+                           medoids[j], c, total);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
+                                     char start, int passes) {
+    const int n = item_count > 0 ? item_count : 0;
+    const int k = cluster_count;
+    HostArray<int> medoids(static_cast<std::size_t>(k > 0 ? k : 0) + 1, -55);
+    HostArray<int> ids(static_cast<std::size_t>(n), -55);
+    const HostArray<int> medoids_before = medoids, ids_before = ids;
+    const HostTriangle matrix_before = distances;
+    double error = -123.5;
+    int found = -999;
+    const int result = CLibPamfromdistances(k, item_count, distances.get(), start, passes,
+                                            medoids.get(), ids.get(), &error, &found);
+    record(result, medoids, ids, error, found);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool refused = (start != 'b' && start != 'r') || item_count < 2 || k < 1 ||
+                         k > item_count || (start == 'r' && passes < 1);
+    if (refused) {
+        if (result != 0) return say("returned %d, expected 0 (K %d, N %d, start %d, passes %d)",
+                                    result, k, item_count, start, passes);
+        if (!same(medoids, medoids_before) || !same(ids, ids_before) ||
+            !same_bits(error, -123.5) || found != -999) {
+            return "refused but the outputs were written";
+        }
+        return {};
+    }
+    if (result != 1) return say("returned %d, expected 1", result);
+    if (medoids[k] != -55) return "wrote past the medoids";
+    const int most = start == 'r' ? passes : 1;
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    if (std::string bad = check_pam_solution(distances, n, k, medoids, ids); !bad.empty()) return bad;
+    if (!finite_non_negative(distances, n)) return {};
+    return check_pam_optimum(distances, n, k, medoids, ids, error);
+}
+
+std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weights, int transpose,
+                      char metric, char start, int passes) {
+    const int n = in.item_count(transpose);
+    const int k = cluster_count;
+    HostArray<int> medoids(static_cast<std::size_t>(k > 0 ? k : 0) + 1, -55);
+    HostArray<int> ids(static_cast<std::size_t>(n > 0 ? n : 0), -55);
+    const HostArray<int> medoids_before = medoids, ids_before = ids;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    double error = -123.5;
+    int found = -999;
+    int state_a = 0, state_b = 0;
+    lacuna::get_random_state(state_a, state_b);
+    const int result = CLibPam(k, in.rows, in.columns, in.data.get(), in.mask.get(),
+                               weights.get(), transpose, metric, start, passes, &in.row_adjust,
+                               &in.column_adjust, medoids.get(), ids.get(), &error, &found);
+    record(result, medoids, ids, error, found, in.mask);
+    const bool refused = !lacuna::is_measure_code(metric) || (start != 'b' && start != 'r') ||
+                         n < 2 || k < 1 || k > n || (start == 'r' && passes < 1);
+    if (refused) {
+        if (result != 0) return say("returned %d, expected 0 (metric %d, K %d, N %d, start %d, "
+                                    "passes %d)", result, metric, k, n, start, passes);
+        if (!same(medoids, medoids_before) || !same(ids, ids_before) ||
+            !same_bits(error, -123.5) || found != -999) {
+            return "refused but the outputs were written";
+        }
+        if (!same(in.data, data_before) || !same(in.mask, mask_before)) {
+            return "refused but the data was adjusted";
+        }
+        return {};
+    }
+    if (result != 1) return say("returned %d, expected 1", result);
+    // The same as PAM on the distance matrix of the adjusted data, bit for bit.
+    // The condensed export takes every 1.2 code (the 1.1 triangle reads the
+    // peers' codes as 'e').
+    HostTriangle distances(n);
+    AdjustOptions none{0, 0, 0, 0};
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
+        return "the distance matrix of the adjusted data could not be had";
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            distances[j][i] = condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
+    }
+    const Bytes from_data = last_outputs;
+    lacuna::set_random_state(state_a, state_b);
+    std::string bad = check_pam_from_distances(k, n, distances, start, passes);
+    if (!bad.empty()) return "on its distance matrix: " + bad;
+    Bytes expected = last_outputs;
+    in.mask.append_to(expected);
+    if (expected != from_data) return "differs from PAM on the distance matrix of the data";
+    last_outputs = from_data;
     return {};
 }
 

@@ -55,6 +55,20 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids);
 
+// CLibKclusterstart with start 'a', 'p', 'c' or a bad code; centroids and
+// their mask in the data's orientation for 'c'.
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids);
+
+// CLibNearestcentroids and CLibCentroiddistances on the same arguments:
+// the same refusals, and each nearest centroid the least entry of its row.
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask);
+
 std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char metric, HostArray<int>& ids);
 
@@ -104,5 +118,18 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids);
+
+// The 1.2 exports.
+
+// PAM from data: refusals write nothing and leave the data alone; a
+// solution is CLibPamfromdistances's on the adjusted data's matrix.
+std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weights, int transpose,
+                      char metric, char start, int passes);
+
+// PAM on any host matrix: status, untouched outputs on refusal, the matrix
+// only read, a well-formed solution, and with ordinary distances the
+// nearest-medoid rule, the total and (small inputs) no improving swap.
+std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
+                                     char start, int passes);
 
 }  // namespace reliability

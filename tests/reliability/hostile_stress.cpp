@@ -294,16 +294,44 @@ HostTriangle draw_triangle(Rng& rng, int n) {
     return distances;
 }
 
+// Centroids for the data's orientation (k x features, or features x k),
+// ordinary or hostile values, now and then a centroid with nothing present.
+void draw_centroids(Rng& rng, const DataInput& in, int transpose, int k,
+                    HostMatrix<double>& centroids, HostMatrix<int>& centroid_mask) {
+    const int features = in.feature_count(transpose);
+    const int count = k > 0 ? k : 0;
+    const int rows = transpose == 0 ? count : (features > 0 ? features : 0);
+    const int columns = transpose == 0 ? (features > 0 ? features : 0) : count;
+    centroids = HostMatrix<double>(rows, columns, 0.0);
+    centroid_mask = HostMatrix<int>(rows, columns, 1);
+    const bool hostile = rng.chance(0.15);
+    const double gaps = rng.chance(0.3) ? 0.4 : 0.0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            centroids[r][c] = hostile && rng.chance(0.2) ? special_value(rng) : rng.unit() * 10.0;
+            centroid_mask[r][c] = rng.chance(gaps) ? 0 : 1;
+        }
+    }
+}
+
 const char* const export_names[] = {
     "CLibDistancematrix", "CLibCalculate_weights", "CLibGetclustercentroids",
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances"};
-constexpr int export_total = 14;
+    "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
+    "CLibNearestcentroids"};
+constexpr int export_total = 18;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
-bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
+bool takes_mask(int which) {
+    return which != 5 && which != 9 && which != 12 && which != 13 && which != 15;
+}
+
+char draw_pam_start(Rng& rng) {
+    const char starts[] = {'b', 'b', 'b', 'r', 'r', 'r', 'x', 'B'};
+    return rng.pick(starts);
+}
 
 std::string run_case(int which, Rng& rng) {
     switch (which) {
@@ -445,12 +473,59 @@ std::string run_case(int which, Rng& rng) {
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
         }
-        default: {
+        case 13: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
             int k = draw_cluster_count(rng, n);
             HostTriangle distances = draw_triangle(rng, n);
             HostArray<int> ids = draw_ids(rng, n, k);
             return check_kmedoids_from_distances(k, n, distances, draw_passes(rng), ids);
+        }
+        case 14: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            char metric = draw_metric(rng);
+            char start = draw_pam_start(rng);
+            return check_pam(in, k, w, transpose, metric, start, draw_passes(rng));
+        }
+        case 15: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
+            int k = draw_cluster_count(rng, n);
+            HostTriangle distances = draw_triangle(rng, n);
+            char start = draw_pam_start(rng);
+            return check_pam_from_distances(k, n, distances, start, draw_passes(rng));
+        }
+        case 16: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostArray<int> ids = draw_ids(rng, n, k);
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            const char methods[] = {'a', 'm', 'a', 'm', 'x'};
+            const char starts[] = {'p', 'p', 'c', 'a', 'c', 'r'};
+            int passes = draw_passes(rng);
+            char method = rng.pick(methods);
+            const int moves[] = {0, 1, 1, 7};
+            return check_kclusterstart(in, k, w, transpose, passes, method, draw_metric(rng),
+                                       rng.pick(starts), rng.pick(moves), centroids,
+                                       centroid_mask, ids);
+        }
+        default: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int k = rng.between(-1, 6);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            return check_centroid_assignment(in, w, transpose, draw_metric(rng), k, centroids,
+                                             centroid_mask);
         }
     }
 }

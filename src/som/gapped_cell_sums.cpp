@@ -12,43 +12,41 @@
 
 #include "numeric/panel_kernels.h"
 
-// Every function that takes or returns the vector type is inlined into
-// one of the entry points below, so no value of it crosses a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace lacuna {
 namespace {
 
+// The lane operations write through references and never take or return
+// a vector by value: a copy left out of line (as in an unoptimised build)
+// then cannot meet a caller of another target with another convention.
 struct PlainLanes {
     static constexpr int kBlock = 2;
     struct V {
         double lane[kPanelLanes];
     };
-    static V zero() { return V{{0.0, 0.0, 0.0, 0.0}}; }
-    static V splat(double v) { return V{{v, v, v, v}}; }
-    static V load(const double* p) { return V{{p[0], p[1], p[2], p[3]}}; }
+    static void zero(V& v) {
+        for (int l = 0; l < kPanelLanes; ++l) v.lane[l] = 0.0;
+    }
+    static void splat(V& v, double x) {
+        for (int l = 0; l < kPanelLanes; ++l) v.lane[l] = x;
+    }
+    static void load(V& v, const double* p) {
+        for (int l = 0; l < kPanelLanes; ++l) v.lane[l] = p[l];
+    }
     static void store(double* p, const V& v) {
         for (int l = 0; l < kPanelLanes; ++l) p[l] = v.lane[l];
     }
-    static V squared_term(const V& x, const V& y, const V& w) {
-        V t;
+    // s += (w * d) * d, d = x - y.
+    static void add_squared(V& s, const V& x, const V& y, const V& w) {
         for (int l = 0; l < kPanelLanes; ++l) {
             const double d = x.lane[l] - y.lane[l];
-            t.lane[l] = (w.lane[l] * d) * d;
+            s.lane[l] += (w.lane[l] * d) * d;
         }
-        return t;
     }
-    static V absolute_term(const V& x, const V& y, const V& w) {
-        V t;
+    // s += |d| * w.
+    static void add_absolute(V& s, const V& x, const V& y, const V& w) {
         for (int l = 0; l < kPanelLanes; ++l) {
-            t.lane[l] = std::fabs(x.lane[l] - y.lane[l]) * w.lane[l];
+            s.lane[l] += std::fabs(x.lane[l] - y.lane[l]) * w.lane[l];
         }
-        return t;
-    }
-    static V add(const V& a, const V& b) {
-        V t;
-        for (int l = 0; l < kPanelLanes; ++l) t.lane[l] = a.lane[l] + b.lane[l];
-        return t;
     }
 };
 
@@ -56,24 +54,23 @@ struct VectorLanes {
     static constexpr int kBlock = 4;
     typedef double V __attribute__((vector_size(32)));
     typedef std::uint64_t Bits __attribute__((vector_size(32)));
-    [[gnu::always_inline]] static V zero() { return V{0.0, 0.0, 0.0, 0.0}; }
-    static V splat(double v) { return V{v, v, v, v}; }
-    static V load(const double* p) {
-        V v;
+    [[gnu::always_inline]] static void zero(V& v) { v = V{0.0, 0.0, 0.0, 0.0}; }
+    [[gnu::always_inline]] static void splat(V& v, double x) { v = V{x, x, x, x}; }
+    [[gnu::always_inline]] static void load(V& v, const double* p) {
         std::memcpy(&v, p, sizeof v);
-        return v;
     }
-    static void store(double* p, const V& v) { std::memcpy(p, &v, sizeof v); }
-    static V squared_term(const V& x, const V& y, const V& w) {
+    [[gnu::always_inline]] static void store(double* p, const V& v) {
+        std::memcpy(p, &v, sizeof v);
+    }
+    [[gnu::always_inline]] static void add_squared(V& s, const V& x, const V& y, const V& w) {
         const V d = x - y;
-        return (w * d) * d;
+        s += (w * d) * d;
     }
-    static V absolute_term(const V& x, const V& y, const V& w) {
+    [[gnu::always_inline]] static void add_absolute(V& s, const V& x, const V& y, const V& w) {
         const Bits magnitude = ~(Bits{} + (std::uint64_t{1} << 63));
         const V d = x - y;
-        return reinterpret_cast<V>(reinterpret_cast<Bits>(d) & magnitude) * w;
+        s += reinterpret_cast<V>(reinterpret_cast<Bits>(d) & magnitude) * w;
     }
-    static V add(const V& a, const V& b) { return a + b; }
 };
 
 // B panels side by side: B independent chains of additions.
@@ -83,17 +80,22 @@ template <class Ops, bool Squared, int B>
     using V = typename Ops::V;
     V s[B];
 #pragma GCC unroll 8
-    for (int b = 0; b < B; ++b) s[b] = Ops::zero();
+    for (int b = 0; b < B; ++b) Ops::zero(s[b]);
     for (int q = 0; q < item.count; ++q) {
-        const V x = Ops::splat(item.values[q]);
-        const V w = Ops::splat(item.weights[q]);
+        V x, w;
+        Ops::splat(x, item.values[q]);
+        Ops::splat(w, item.weights[q]);
         const double* y = first + static_cast<std::size_t>(kPanelLanes) *
                                       static_cast<std::size_t>(item.features[q]);
 #pragma GCC unroll 8
         for (int b = 0; b < B; ++b) {
-            const V c = Ops::load(y + stride * static_cast<std::size_t>(b));
-            s[b] = Ops::add(s[b], Squared ? Ops::squared_term(x, c, w)
-                                          : Ops::absolute_term(x, c, w));
+            V c;
+            Ops::load(c, y + stride * static_cast<std::size_t>(b));
+            if constexpr (Squared) {
+                Ops::add_squared(s[b], x, c, w);
+            } else {
+                Ops::add_absolute(s[b], x, c, w);
+            }
         }
     }
 #pragma GCC unroll 8

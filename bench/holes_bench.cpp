@@ -71,6 +71,10 @@ void BM_HolesKmeansStep(benchmark::State& state) {
                      &found);
         benchmark::DoNotOptimize(error);
     }
+    // 0 when the call was the one step the header says.
+    int moved = 0;
+    for (int i = 0; i < items.rows(); ++i) moved += ids[i] != start[i] ? 1 : 0;
+    state.counters["moved"] = moved;
 }
 BENCHMARK(BM_HolesKmeansStep)->Apply(missing_args);
 

@@ -519,6 +519,84 @@ LACUNA_API int CLibPamfromdistances(int cluster_count, int item_count,
 
 /* -- 1.2: linkages and leaf order -- */
 
+/* Hierarchical clustering under any of these linkage methods:
+ *   's' single, 'm' complete, 'a' average (UPGMA), 'q' weighted (WPGMA,
+ *   R's "mcquitty"), 'c' centroid (UPGMC), 'd' median (WPGMC), 'w' Ward
+ *   (scipy's "ward", R's "ward.D2"), and R's forms of the updates applied
+ *   to the distances as they are: 'W' (R's "ward.D"), 'C' (R's
+ *   "centroid"), 'D' (R's "median").
+ * From a distance matrix (CLibLinkagetreefromdistances) the joined
+ * cluster's distances follow the Lance-Williams updates; for 'c', 'd' and
+ * 'w' on the squared distances, the heights being the square roots of the
+ * joins' values (scipy's linkage on Euclidean distances).  From data
+ * (CLibLinkagetree) 's' computes distances as it goes (memory O(N)); 'm',
+ * 'a', 'q', 'W', 'C', 'D' run on the items' distance matrix under metric;
+ * 'c', 'd' and 'w' keep one profile per cluster instead of a matrix
+ * (memory O(N F)): per feature the mean of the members' present values
+ * ('c', 'w'), or the midpoint of the two parts' profiles where both are
+ * present and the one present value otherwise ('d'); a feature missing in
+ * every member stays missing.  The height of
+ * a join is metric between the two profiles (the part with the smaller
+ * item first), for 'w' times sqrt(2 n_x n_y / (n_x + n_y)) with the parts'
+ * item counts.  With complete data and the Euclidean measure the heights
+ * are scipy's for the same data.
+ * Joins and ties: on a matrix (from a host, or the items' matrix for 'm',
+ * 'a', 'q', 'W', 'C', 'D') every join is of the closest pair, equal
+ * distances going to the first in CLibTreefromdistances's order (the
+ * active clusters' row-major triangle, the joined cluster in the lower
+ * slot, the last slot moved into the freed one), and nodes stand in the
+ * order of the joins: the trees of CLibTreefromdistances for 'm' and 'a',
+ * up to the order of each node's children.  'c', 'd' and 'w' from data
+ * join the closest pair too, equal distances going to the pair whose
+ * smaller item is least, then whose other part's smallest item is least;
+ * their nodes stand in the order of the joins, for 'w' sorted by height
+ * (equal heights in join order).  Centroid and median nodes may lie below
+ * an earlier one.  Single linkage's nodes are those of
+ * CLibTreefromdistances.  A NaN distance is taken after every number.
+ * The host's thread setting splits the work; the tree is the same for any
+ * count.
+ * metric: a code of the 1.2 measures; weights: feature_count doubles.
+ * children: item_count-1 row pointers to rows of 2 ints, out: (left,
+ * right) of node k, items 0 .. N-1, the node at index k numbered -(k+1),
+ * as for CLibHierarchicalTree.  Except for 's', left is the part that
+ * holds the smaller item.
+ * heights: item_count-1 doubles, out: the height of each node.
+ * data and mask are adjusted first, as for CLibHierarchicalTree, unless a
+ * code is refused.
+ * Returns: 1 when the tree was built; 0 for fewer than two items or an
+ * unknown metric or method code; -1 when memory ran out (children and
+ * heights untouched unless 1). */
+LACUNA_API int CLibLinkagetree(int rows, int columns, double **data,
+                               int **mask, double *weights, char metric,
+                               char method, int transpose,
+                               AdjustOptions *row_adjust,
+                               AdjustOptions *column_adjust, int **children,
+                               double *heights);
+
+/* The same linkages of a host's distance matrix: the ragged lower
+ * triangle of CLibGetdistancematrix (row i holds i doubles, row 0 unused),
+ * only read.  children and heights as for CLibLinkagetree.
+ * Returns: 1, 0 (fewer than two items, unknown method) or -1 (memory) as
+ * for CLibLinkagetree. */
+LACUNA_API int CLibLinkagetreefromdistances(int item_count, double **distances,
+                                            char method, int **children,
+                                            double *heights);
+
+/* Optimal leaf ordering (Bar-Joseph, Gifford and Jaakkola 2001): flips the
+ * children of the nodes of a tree so that the sum of the distances between
+ * neighbouring leaves, in the order that draws each node's left child
+ * first, is the least of all 2^(N-1) orders the tree allows.  Among orders
+ * of equal cost, the root keeps its order and the first leaves in the
+ * tree's own order are taken.  O(N^3) time, N^2 doubles of memory.
+ * distances: ragged lower triangle over item_count items, only read.
+ * children: item_count-1 rows of 2 ints, in: a tree as CLibLinkagetree
+ * writes it; out: the same nodes, some with their children swapped.
+ * Returns: 1 when reordered; 0 for fewer than two items or rows that do
+ * not form a tree (every child an item or an earlier node, each used
+ * once); -1 when memory ran out (children untouched unless 1). */
+LACUNA_API int CLibOptimalleaforder(int item_count, double **distances,
+                                    int **children);
+
 /* -- 1.2: validity indices -- */
 
 /* -- 1.2: distances -- */
@@ -556,6 +634,50 @@ LACUNA_API int CLibGetcondenseddistances(int rows, int columns, double **data,
                                          double *distances);
 
 /* -- 1.2: principal components with missing values -- */
+
+/* Principal components of a matrix with missing values, by iterative PCA.
+ * The holes start at their column's mean of the present values; then, in
+ * every iteration, the filled matrix is centred on its column means (when
+ * center is 1; center 0 decomposes it as it stands), decomposed exactly as
+ * CLibPca decomposes it, and every hole refilled with the centred matrix's
+ * fit on the first component_count components plus the column mean, until
+ * the sum of the refill's squared changes is at most tolerance times the
+ * centred matrix's sum of squares.
+ * method 'r': regularised iterative PCA (Josse & Husson 2012): the fit
+ * shrinks each singular value d to d (1 - max(rows, columns) s2 / d^2), not
+ * below 0, where s2 is the discarded components' sum of squares over its
+ * degrees of freedom (rows*columns, less columns when centred, less
+ * k*(rows + columns - k)); it keeps noise out of the filled values.
+ * method 'e': the same without shrinking, the EM algorithm for PCA.
+ * data, mask: rows x columns; only read.  Present values must be finite,
+ * every column needs one; rows may have none.
+ * component_count k: 1 .. min(rows, columns).  tolerance >= 0;
+ * iteration_limit >= 1 (1 gives the decomposition of the mean-filled
+ * matrix).
+ * Out, for the last matrix decomposed:
+ *  scores: rows x k, row i's coordinates on the components;
+ *  components: k x columns, unit vectors, the largest first;
+ *  singular_values, explained_variance: k each, the singular values of the
+ *   centred matrix and their squares over rows - 1 (over 1 for one row);
+ *  column_means: columns doubles (zeros when center is 0);
+ *  completed: rows x columns, the present values and the filled holes;
+ *  *iterations: the decompositions made.
+ * Without holes the outputs are the first k of CLibPca's on the centred
+ * data (column means summed in row order), bit for bit, after one
+ * iteration.  The same bits for any thread count.
+ * Returns: 1 when the holes settled within iteration_limit; 0 when they
+ * had not (the outputs hold the last iterate); -1 when memory ran out, -2
+ * for arguments outside the rules above or an unknown method, -3 when the
+ * decomposition failed (values beyond about 1e154), nothing written for
+ * -1, -2 and -3. */
+LACUNA_API int CLibIterativePca(int rows, int columns, double **data,
+                                int **mask, int component_count, char method,
+                                int center, double tolerance,
+                                int iteration_limit, double **scores,
+                                double **components, double *singular_values,
+                                double *explained_variance,
+                                double *column_means, double **completed,
+                                int *iterations);
 
 #ifdef __cplusplus
 }

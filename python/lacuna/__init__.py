@@ -9,7 +9,7 @@ Functions
 distance_matrix, cluster_distance, item_weights, adjust
 kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
 assign, distances_to (new items against centroids)
-tree, tree_from_distances (giving a :class:`Tree`)
+tree, tree_from_distances (giving a :class:`Tree`), optimal_leaf_ordering
 som, pca
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
@@ -55,7 +55,7 @@ from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, cent
                         kcluster, kmedoids, kmedoids_from_distances, medoids)
 from .pca import PCAResult, pca
 from .som import SOMResult, som
-from .tree import Tree, tree, tree_from_distances
+from .tree import Tree, optimal_leaf_ordering, tree, tree_from_distances
 
 __version__ = "1.2.0"
 
@@ -68,8 +68,9 @@ def library_version():
 __all__ = [
     "LIBRARY_PATH", "library_version", "available_cores", "set_random_state",
     "get_random_state", "seed_to_state", "adjust", "distance_matrix", "cluster_distance",
-    "item_weights", "assign", "distances_to", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
-    "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
+    "item_weights", "assign", "distances_to", "kcluster", "kmedoids",
+    "kmedoids_from_distances", "centroids", "medoids", "tree", "tree_from_distances",
+    "optimal_leaf_ordering", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
     "EmptyDropped",
 ]

@@ -44,7 +44,7 @@ class Table:
 # empty cell is what R's write.csv and pandas' to_csv write there).
 NAME_HEADERS = {"", "name", "names", "id", "ids", "item", "items", "row", "rows",
                 "rowname", "rownames", "row.names", "row_names", "row name", "row names",
-                "label", "labels", "unnamed: 0"}
+                "label", "labels", "unnamed: 0", "cluster", "centroid"}
 
 STDIN = "-"
 

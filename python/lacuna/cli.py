@@ -13,6 +13,7 @@ import os
 import sys
 import threading
 import time
+import warnings
 
 import numpy as np
 
@@ -183,8 +184,13 @@ def build_parser():
                               "Hierarchical clustering; writes the tree as a linkage table "
                               "(scipy's numbering: items 0 .. N-1, node k as N+k).")
     _common(sub)
-    sub.add_argument("--method", default="a", help="linkage: s single, m complete, "
-                     "a average, c centroid (default a)")
+    sub.add_argument("--method", default="average", help="linkage: single, complete, "
+                     "average, weighted, centroid, median or ward (or their letters s m a q "
+                     "c d w; default average, as scipy's and R's most used)")
+    sub.add_argument("--optimal-order", action="store_true",
+                     help="flip the tree's children into the optimal leaf order (the least "
+                     "sum of distances between neighbouring leaves, as scipy's "
+                     "optimal_leaf_ordering); the default keeps the order as built")
     sub.add_argument("--newick", metavar="FILE", help="write the tree in Newick format here")
     sub.add_argument("-k", "--clusters", type=_positive,
                      help="cut the tree into this many clusters (written to --labels)")
@@ -208,8 +214,17 @@ def build_parser():
     sub.set_defaults(run=_run_som)
 
     sub = commands.add_parser("pca", help="principal component analysis", description=
-                              "Principal components of a complete table; writes the scores.")
+                              "Principal components of a table; writes the scores. Missing "
+                              "values need --missing iterative.")
     _common(sub, metric=False, items=False)
+    sub.add_argument("-n", "--components", type=_positive, metavar="K",
+                     help="components to keep (default: all; 2 with --missing iterative, "
+                          "missMDA's default)")
+    sub.add_argument("--missing", choices=("error", "iterative"), default="error",
+                     help="'error' (the default) refuses missing values; 'iterative' fills "
+                          "them by regularised iterative PCA on K components")
+    sub.add_argument("--completed", metavar="FILE",
+                     help="with --missing iterative: write the table with its holes filled")
     sub.add_argument("--no-center", action="store_true", help="do not subtract column means")
     sub.add_argument("--scale", action="store_true",
                      help="divide each column by its standard deviation")
@@ -482,7 +497,7 @@ def _run_tree(args, table, outputs, lacuna):
     if args.clusters is not None:
         _check_clusters(table, args)
     options = _options(args)
-    tree = lacuna.tree(table.values, method=args.method, **options)
+    tree = _ordered(lacuna, table.values, args, options)
     tree.names = list(names)
     n = tree.n_items
     z = tree.linkage
@@ -506,7 +521,7 @@ def _run_tree(args, table, outputs, lacuna):
         from .pictures import heatmap
         other = dict(options, axis=1 - options["axis"])
         other_names = table.item_names if args.columns else table.feature_names
-        other_tree = lacuna.tree(table.values, method=args.method, **other) \
+        other_tree = _ordered(lacuna, table.values, args, other) \
             if len(other_names) > 1 else None
         if other_tree is not None:
             other_tree.names = list(other_names)
@@ -519,6 +534,15 @@ def _run_tree(args, table, outputs, lacuna):
             column_names=table.feature_names, title=title, colour_label=_adjusted_label(args),
             row_groups=None if args.columns else labels))
     _note(args, f"tree of {n} items ({what}), root at height {tree.heights[-1]:.6g}")
+
+
+def _ordered(lacuna, values, args, options):
+    """The tree of the items, in the optimal leaf order when asked."""
+    tree = lacuna.tree(values, method=args.method, **options)
+    if not args.optimal_order:
+        return tree
+    distances = lacuna.distance_matrix(values, condensed=True, **options)
+    return lacuna.optimal_leaf_ordering(tree, distances)
 
 
 def _adjusted_label(args):
@@ -563,11 +587,23 @@ def _run_som(args, table, outputs, lacuna):
 
 def _run_pca(args, table, outputs, lacuna):
     missing = np.argwhere(np.isnan(table.values))
-    if missing.size:
+    if missing.size and args.missing != "iterative":
         r, c = (int(i) for i in missing[0])
         raise InputError(f"{table.path}: row {table.item_names[r]!r}, column "
                          f"{table.feature_names[c]!r} is missing ({len(missing)} missing "
-                         f"values); PCA needs complete data")
+                         f"values); PCA needs complete data, or --missing iterative to "
+                         f"fill them")
+    if args.completed and args.missing != "iterative":
+        raise InputError("--completed needs --missing iterative")
+    rank = min(table.values.shape)
+    if args.components is not None and args.components > rank:
+        raise InputError(f"--components {args.components}: a {table.values.shape[0]} x "
+                         f"{table.values.shape[1]} table has at most {rank}")
+    if args.missing == "iterative":
+        empty = np.flatnonzero(np.isnan(table.values).all(axis=0))
+        if empty.size:
+            raise InputError(f"{table.path}: column {table.feature_names[empty[0]]!r} has no "
+                             f"value; remove it, there is nothing to fill it from")
     if args.classes and args.clusters:
         raise InputError("give --classes or --clusters, not both")
     classes = read_labels(args.classes, table.item_names) if args.classes else None
@@ -575,8 +611,14 @@ def _run_pca(args, table, outputs, lacuna):
         _check_clusters(table, args)
         classes = lacuna.kcluster(table.values, args.clusters, random_state=args.seed,
                                   n_threads=args.threads).labels.tolist()
-    result = lacuna.pca(table.values, center=not args.no_center, scale=args.scale,
-                        n_threads=args.threads)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", RuntimeWarning)
+        result = lacuna.pca(table.values, n_components=args.components,
+                            center=not args.no_center, scale=args.scale,
+                            missing=args.missing, n_threads=args.threads)
+    if caught and result.converged is False:
+        _note(args, f"warning: the filled values did not settle within {result.n_iter} "
+              "iterations")
     k = result.singular_values.size
     labels = [f"PC{i + 1}" for i in range(k)]
     outputs.table(args.out, tsv(["name"] + labels,
@@ -592,14 +634,20 @@ def _run_pca(args, table, outputs, lacuna):
             ([label, s, v, r] for label, s, v, r in
              zip(labels, result.singular_values, result.explained_variance,
                  result.explained_variance_ratio))))
+    if args.completed:
+        outputs.table(args.completed, tsv(["name"] + table.feature_names,
+                                          ([name] + list(row) for name, row in
+                                           zip(table.item_names, result.completed))))
     if args.picture:
         from .pictures import pca_plot
         outputs.picture(args.picture, pca_plot(result, labels=classes,
                                                legend_title="class" if args.classes
                                                else "cluster",
                                                title=os.path.basename(table.path)))
+    filled = (f"; {len(missing)} missing values filled in {result.n_iter} iterations"
+              if args.missing == "iterative" and missing.size else "")
     _note(args, f"{k} components; the first two explain "
-          f"{100 * result.explained_variance_ratio[:2].sum():.1f} % of the variance")
+          f"{100 * result.explained_variance_ratio[:2].sum():.1f} % of the variance{filled}")
 
 
 def _run_distance(args, table, outputs, lacuna):

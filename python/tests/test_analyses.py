@@ -268,9 +268,11 @@ class TestTree:
         assert np.array_equal(from_data.children, from_matrix.children)
         assert np.array_equal(from_data.raw_heights, from_matrix.raw_heights)
 
-    def test_centroid_linkage_from_distances_is_refused(self):
-        with pytest.raises(ValueError, match="centroid linkage needs the data"):
-            lacuna.tree_from_distances(np.ones(3), method="c")
+    def test_centroid_linkage_from_distances_is_scipys(self, iris):
+        y = pdist(iris[::3])
+        tree = lacuna.tree_from_distances(y, method="centroid")
+        reference = hierarchy.linkage(y, "centroid")
+        assert tree.raw_heights == pytest.approx(reference[:, 2], rel=1e-12)
 
 
 def same_partition(a, b):
@@ -320,6 +322,83 @@ class TestPCA:
         x[3, 2] = bad
         with pytest.raises(ValueError, match="row 3, column 2"):
             lacuna.pca(x)
+
+    def test_n_components_keeps_the_leading_ones(self, iris):
+        full, two = lacuna.pca(iris), lacuna.pca(iris, n_components=2)
+        for name in ("singular_values", "explained_variance", "explained_variance_ratio"):
+            assert np.array_equal(getattr(two, name), getattr(full, name)[:2])
+        assert np.array_equal(two.scores, full.scores[:, :2])
+        assert np.array_equal(two.components, full.components[:2])
+
+    def test_iterative_on_complete_data_is_the_plain_analysis(self, iris):
+        # Without centring both decompose the same matrix: the same bits.
+        plain = lacuna.pca(iris, center=False, n_components=3)
+        iterative = lacuna.pca(iris, center=False, n_components=3, missing="iterative")
+        assert iterative.converged and iterative.n_iter == 1
+        for name in ("scores", "components", "singular_values", "explained_variance"):
+            assert np.array_equal(getattr(iterative, name), getattr(plain, name)), name
+        assert np.array_equal(iterative.completed, iris)
+        # Centred, the library sums the means in row order and numpy pairwise:
+        # equal to rounding.
+        plain, iterative = lacuna.pca(iris), lacuna.pca(iris, n_components=4, missing="iterative")
+        assert iterative.singular_values == pytest.approx(plain.singular_values, rel=1e-12)
+        assert iterative.mean == pytest.approx(plain.mean, rel=1e-13)
+        assert iterative.explained_variance_ratio == pytest.approx(
+            plain.explained_variance_ratio, rel=1e-12)
+
+    @pytest.mark.parametrize("shape", [(300, 20), (25, 120)])
+    def test_iterative_recovers_held_out_values_of_a_low_rank_matrix(self, shape):
+        rng = np.random.default_rng(26)
+        rows, columns = shape
+        truth = (rng.standard_normal((rows, 3)) @ rng.standard_normal((3, columns))
+                 + 4 * rng.standard_normal(columns) + 0.02 * rng.standard_normal(shape))
+        hole = rng.random(shape) < 0.1
+        x = np.where(hole, np.nan, truth)
+        result = lacuna.pca(x, n_components=3, missing="iterative")
+        assert result.converged
+        assert np.array_equal(result.completed[~hole], truth[~hole])
+        # Mean filling followed by a plain SVD (numpy's) of rank 3.
+        filled = np.where(hole, np.nanmean(x, axis=0), x)
+        mean = filled.mean(axis=0)
+        u, d, vt = np.linalg.svd(filled - mean, full_matrices=False)
+        baseline = mean + (u[:, :3] * d[:3]) @ vt[:3]
+        rmse = np.sqrt(np.mean((result.completed - truth)[hole] ** 2))
+        assert 5 * rmse <= np.sqrt(np.mean((baseline - truth)[hole] ** 2))
+        # The scores and components rebuild the completed, centred matrix.
+        rebuilt = lacuna.pca(result.completed, n_components=3)
+        assert result.singular_values == pytest.approx(rebuilt.singular_values, rel=1e-9)
+
+    def test_iterative_with_scaling_keeps_the_present_values(self, gappy):
+        result = lacuna.pca(gappy, n_components=2, scale=True, missing="iterative")
+        present = ~np.isnan(gappy)
+        assert np.array_equal(result.completed[present], gappy[present])
+        assert np.isfinite(result.completed).all()
+        assert result.scale == pytest.approx(np.nanstd(gappy, axis=0, ddof=1))
+
+    def test_iterative_warns_when_it_stops_at_max_iter(self, gappy):
+        with pytest.warns(RuntimeWarning, match="did not settle within max_iter=1"):
+            result = lacuna.pca(gappy, missing="iterative", max_iter=1, tol=0)
+        assert not result.converged and result.n_iter == 1
+        means = np.nanmean(gappy, axis=0)
+        hole = np.isnan(gappy)
+        assert result.completed[hole] == pytest.approx(np.broadcast_to(means, gappy.shape)[hole])
+
+    @pytest.mark.parametrize("arguments, message", [
+        ({}, 'missing="iterative" fills missing values'),
+        ({"missing": "mean"}, 'missing must be "error" or "iterative"'),
+        ({"missing": "iterative", "n_components": 0}, "n_components must lie in 1 .. "),
+        ({"missing": "iterative", "tol": -1}, "tol must be at least 0"),
+        ({"missing": "iterative", "max_iter": 0}, "max_iter must be an int of at least 1"),
+    ])
+    def test_iterative_arguments_are_checked(self, gappy, arguments, message):
+        with pytest.raises(ValueError, match=message):
+            lacuna.pca(gappy, **arguments)
+
+    def test_iterative_refuses_a_column_without_values(self, gappy):
+        x = gappy.copy()
+        x[:, 1] = np.nan
+        with pytest.raises(ValueError, match="column 1 has no present value"):
+            lacuna.pca(x, missing="iterative")
 
 
 def test_adjust_equals_numpy(gappy):

@@ -93,7 +93,7 @@ def test_kmeans_plus_plus_has_the_same_bits_on_any_thread_count():
     (lambda x: lacuna.distances_to(x, [[np.inf] + [0] * 4]), "must be finite"),
     (lambda x: lacuna.assign(x, np.zeros((1, 5)), metric="z"), "unknown metric"),
     (lambda x: lacuna.assign(np.where(np.eye(12, 5) > 0, np.inf, x), np.zeros((1, 5))),
-     "data must be finite"),
+     "row 0, column 0 is inf"),
     (lambda x: lacuna.distances_to(np.vstack([x, [np.nan] * 5]), np.zeros((1, 5))),
      "row 12 has no present value"),
     (lambda x: lacuna.kcluster(x, 3, init=np.zeros((2, 5))), "init holds 2 centroids; k is 3"),

@@ -13,6 +13,7 @@ import pytest
 
 import newick
 from conftest import DATA, needs, read
+import lacuna
 from lacuna.cli import main
 
 pytestmark = needs("CLibSetrandomstate", "CLibHierarchicalTree", "CLibGetdistancematrix")
@@ -155,6 +156,27 @@ def test_pca_outputs_and_picture(capsys, tmp_path):
     assert status == 0 and close_to(svg_size_in_px(tmp_path / "clusters.svg"), (1100, 480))
 
 
+def test_pca_fills_missing_values_when_asked(capsys, tmp_path):
+    completed = tmp_path / "completed.tsv"
+    status, stdout, stderr = run(capsys, "pca", VOTES, "--missing", "iterative", "-n", 3,
+                                 "--completed", completed)
+    header, rows = table(stdout)
+    assert status == 0 and header == ["name", "PC1", "PC2", "PC3"] and len(rows) == 50
+    assert "missing values filled in" in stderr
+    values, states, elections = read("votes_repub.tsv")
+    header, rows = table(completed)
+    filled = np.array([r[1:] for r in rows], float)
+    assert header[1:] == elections and [r[0] for r in rows] == states
+    assert np.isfinite(filled).all()
+    present = ~np.isnan(values)
+    assert np.array_equal(filled[present], values[present])
+    expected = lacuna.pca(values, n_components=3, missing="iterative")
+    assert np.array([r[1:] for r in table(stdout)[1]], float) == pytest.approx(
+        expected.scores, rel=1e-12)
+    status, _, stderr = run(capsys, "pca", VOTES, "--completed", completed)
+    assert status == 2 and "--missing iterative" in stderr
+
+
 def test_distance_and_weights(capsys, tmp_path):
     arrests = os.path.join(DATA, "USArrests.tsv")
     status, stdout, _ = run(capsys, "distance", arrests, "--metric", "b")
@@ -193,7 +215,7 @@ def write(tmp_path, name, text):
     ("", ["pca"], ["the file is empty"]),
     ("name\ta\tb\n", ["pca"], ["no data rows"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--metric", "z"], ["--metric z", "unknown metric"]),
-    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--method", "q"], ["--method q"]),
+    ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--method", "z"], ["--method z"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["kmedoids", "-k", 3], ["--clusters 3", "only 2 items"]),
     ("name\ta\tb\nx\t1\t\ny\t3\t4\n", ["pca"], ["row 'x', column 'b' is missing"]),
     ("name\ta\tb\nx\t1\t2\ny\t3\t4\n", ["tree", "--picture", "out.jpg"], ["--picture", ".png"]),
@@ -432,8 +454,10 @@ def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
     centroids, labels = tmp_path / "centroids.tsv", tmp_path / "labels.tsv"
     status, _, _ = run(capsys, "kmeans", IRIS, "-k", 3, "--seed", 2, "--centroids", centroids,
                        "--out", labels)
+    assert status == 0
     status, stdout, stderr = run(capsys, "assign", IRIS, "--centroids", centroids)
     assert status == 0 and "150 items assigned to 3 centroids" in stderr
+    header, rows = table(stdout)
     assert header == ["name", "cluster", "distance"]
     # Complete data: the partition of a finished pass is its centroids'.
     assert [r[1] for r in rows] == [r[1] for r in table(labels)[1]]
@@ -446,3 +470,26 @@ def test_saved_centroids_assign_new_rows_and_start_a_pass(capsys, tmp_path):
                           (("assign", IRIS, "--centroids", VOTES), "no centroid column")):
         status, _, stderr = run(capsys, *argv)
         assert status == 2 and message in stderr
+@needs("CLibLinkagetree", "CLibOptimalleaforder")
+def test_tree_methods_by_name_and_the_optimal_order(capsys, tmp_path):
+    from scipy.cluster import hierarchy
+    from scipy.spatial.distance import pdist, squareform
+    values, _, _ = read("iris.tsv")
+    plain, ordered = tmp_path / "plain.tsv", tmp_path / "ordered.tsv"
+    for out, extra in ((plain, []), (ordered, ["--optimal-order"])):
+        status, stdout, _ = run(capsys, "tree", IRIS, "--method", "ward", "--out", out, *extra)
+        assert status == 0 and stdout == ""
+    _, rows = table(plain)
+    _, ordered_rows = table(ordered)
+    # the same joins, some with their children swapped
+    assert [{r[1], r[2]} for r in rows] == [{r[1], r[2]} for r in ordered_rows]
+
+    def leaf_cost(rows):
+        z = np.array([[float(r[1]), float(r[2]), float(r[3]), float(r[5])] for r in rows])
+        square = squareform(pdist(values) ** 2 / values.shape[1])  # the mean of squares
+        order = hierarchy.leaves_list(z)
+        return float(sum(square[a, b] for a, b in zip(order[:-1], order[1:])))
+
+    assert leaf_cost(ordered_rows) < leaf_cost(rows)
+    status, _, stderr = run(capsys, "tree", IRIS, "--method", "wards")
+    assert status != 0 and "--method wards" in stderr and "'w' (ward)" in stderr

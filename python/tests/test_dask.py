@@ -60,7 +60,7 @@ def _same_partition_as_one_machine(x, start, chunks, method="mean", metric="e"):
     k = start.shape[0]
     got = ld.kmeans(da.from_array(x, chunks=(chunks, -1)), k, init=start, method=method,
                     metric=metric)
-    want = one.kcluster(x, k, init=start, method=method, metric=metric)
+    want = one.kcluster(x, k, init=start, method=method, metric=metric, single_moves=False)
     assert got.converged
     assert np.array_equal(got.labels.compute(), want.labels)
     scale = np.nanmax(np.abs(want.centroids))
@@ -149,7 +149,7 @@ def test_a_worker_killed_mid_run_changes_nothing(client):
 
 def test_total_is_the_one_machine_error(client):
     x, _, centres = blobs(6)
-    want = one.kcluster(x, 4, init=centres)
+    want = one.kcluster(x, 4, init=centres, single_moves=False)
     got = ld.total(da.from_array(x, chunks=(200, -1)), want.labels, want.centroids)
     assert got == pytest.approx(want.error, rel=1e-12)
 
@@ -239,7 +239,7 @@ def test_kmedians_from_summarised_chunks_stays_near_the_exact_medians(client):
     # 1200 items in one chunk: each cluster sends quantile summaries.
     x, _, centres = blobs(10, n=1200, spread=20.0)
     got = ld.kmeans(da.from_array(x, chunks=(1200, -1)), 4, init=centres, method="median")
-    want = one.kcluster(x, 4, init=centres, method="median")
+    want = one.kcluster(x, 4, init=centres, method="median", single_moves=False)
     assert np.array_equal(got.labels.compute(), want.labels)
     assert np.max(np.abs(got.centroids - want.centroids)) < 0.05
 

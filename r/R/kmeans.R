@@ -67,12 +67,29 @@ lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", single_moves = 
                    method$code, switches)
   if (transpose) centers <- t(centers)
   dimnames(centers) <- list(seq_len(k), feature_labels(x, transpose))
+  # stats::kmeans' sums of squares, of the data as clustered: each item its
+  # own cluster of one gives the adjusted items exactly.
+  items <- item_count(x, transpose)
+  as_clustered <- .Call(lacuna_c_centroids, x, items, seq_len(items) - 1L, transpose,
+                        "a", switches)
+  if (transpose) as_clustered <- t(as_clustered)
+  as_clustered[is.nan(as_clustered)] <- NA
+  sums <- kmeans_sums_of_squares(as_clustered, cluster, unname(centers))
   structure(list(cluster = cluster, centers = centers,
+                 totss = sums$totss, withinss = sums$withinss,
+                 tot.withinss = sums$tot.withinss, betweenss = sums$betweenss,
+                 iter = NA_integer_, ifault = 0L,
                  size = tabulate(cluster, k), error = result$error,
                  found = result$found, nstart = passes, init = begin_init$name,
                  method = method$name, metric = metric$name, metric_code = metric$code,
                  weights = weights, byrow = !transpose, state = state, call = call),
-            class = "lacuna_kmeans")
+            class = c("lacuna_kmeans", "kmeans"))
+}
+
+fitted.lacuna_kmeans <- function(object, method = c("centers", "classes"), ...) {
+  method <- match.arg(method)
+  if (method == "centers") object$centers[object$cluster, , drop = FALSE]
+  else object$cluster
 }
 
 flag_arg <- function(value, what) {

@@ -87,7 +87,9 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
                  data = if (!is.null(items_as_rows) && !anyNA(items_as_rows)) items_as_rows,
                  total = result$error, found = result$found,
                  size = tabulate(clustering, k), nstart = passes, init = init,
-                 metric = metric_name, state = state),
+                 metric = metric_name, metric_code = if (!from_dist) metric$code,
+                 weights = if (!from_dist) weights, byrow = if (!from_dist) !transpose,
+                 state = state),
             class = c("lacuna_kmedoids", "pam", "partition"))
 }
 
@@ -99,4 +101,24 @@ print.lacuna_kmedoids <- function(x, ...) {
   cat(sprintf("total distance to the medoids: %.10g (reached by %d of %d starts)\n",
               x$total, x$found, max(1L, x$nstart)))
   invisible(x)
+}
+
+predict.lacuna_kmedoids <- function(object, newdata, ...) {
+  if (is.null(object$metric_code))
+    stop("a k-medoids result from a dist object has no data to measure new items by; ",
+         "run lacuna_kmedoids on the data", call. = FALSE)
+  x <- data_arg(newdata)
+  transpose <- byrow_arg(object$byrow)
+  medoids <- object$medoids
+  features <- feature_count(x, transpose)
+  if (features != ncol(medoids))
+    stop(sprintf("'newdata' has %d features; the medoids have %d", features, ncol(medoids)),
+         call. = FALSE)
+  centres <- if (transpose) t(medoids) else medoids
+  found <- .Call(lacuna_c_nearest_centroids, x, object$weights, transpose,
+                 object$metric_code, centres, nrow(medoids))
+  cluster <- found$ids + 1L
+  names(cluster) <- item_labels(x, transpose)
+  attr(cluster, "distance") <- found$distances
+  cluster
 }

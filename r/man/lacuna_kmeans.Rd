@@ -2,6 +2,7 @@
 \alias{lacuna_kmeans}
 \alias{print.lacuna_kmeans}
 \alias{predict.lacuna_kmeans}
+\alias{fitted.lacuna_kmeans}
 \title{k-Means and k-Medians Clustering of Data with Missing Values}
 \description{
   Partitions the items into \code{k} clusters from \code{nstart} starts
@@ -17,6 +18,7 @@ lacuna_kmeans(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
               seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_kmeans}(x, \dots)
 \method{predict}{lacuna_kmeans}(object, newdata, \dots)
+\method{fitted}{lacuna_kmeans}(object, method = c("centers", "classes"), \dots)
 }
 \arguments{
   \item{x}{numeric matrix or data frame (\code{NA} missing); for
@@ -61,17 +63,23 @@ lacuna_kmeans(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
     centres as it is given (no adjustment).}
   \item{\dots}{passed to \code{print} for the centres.}
 }
-\value{A list of class \code{lacuna_kmeans}: \code{cluster} (1 .. k per
-  item), \code{centers} (k rows; \code{NA} where a cluster has no present
-  value), \code{size}, \code{error} (total distance of the items to their
-  centres; items alone in a cluster add nothing), \code{found} (how many
-  starts reached this partition), \code{nstart}, \code{method},
-  \code{metric}, \code{state} (the generator state used) and \code{call}.
-  On complete data with the Euclidean measure \code{error * ncol(x)} is
-  \code{kmeans}' \code{tot.withinss}.
+\value{A list of class \code{c("lacuna_kmeans", "kmeans")}: \code{cluster}
+  (1 .. k per item), \code{centers} (k rows; \code{NA} where a cluster has
+  no present value), and with \code{stats::kmeans}' meanings
+  \code{totss}, \code{withinss}, \code{tot.withinss} and \code{betweenss}
+  (squared Euclidean distances of the items, as clustered, to their
+  centre and to the grand mean, over the values present), \code{iter}
+  (\code{NA}: the library does not report its steps) and \code{ifault}
+  (0); and lacuna's own \code{size}, \code{error} (total distance of
+  the items to their centres under \code{metric}; items alone in a cluster
+  add nothing), \code{found} (how many starts reached this partition),
+  \code{nstart}, \code{method}, \code{metric}, \code{state} (the
+  generator state used) and \code{call}.
   \code{predict} gives the nearest centre (1 .. k) of each item of
   \code{newdata} under the fit's metric and weights, the first of equally
-  near ones, with the distances as attribute \code{"distance"}.}
+  near ones, with the distances as attribute \code{"distance"};
+  \code{fitted} gives each item's centre (\code{method = "centers"}) or
+  cluster (\code{"classes"}), as for \code{stats::kmeans}.}
 \examples{
 set.seed(1)
 fit <- lacuna_kmeans(votes_repub, k = 3, nstart = 10)

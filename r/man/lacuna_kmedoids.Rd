@@ -1,6 +1,7 @@
 \name{lacuna_kmedoids}
 \alias{lacuna_kmedoids}
 \alias{print.lacuna_kmedoids}
+\alias{predict.lacuna_kmedoids}
 \title{k-Medoids Clustering of Data or of a Distance Matrix}
 \description{
   Partitions the items into \code{k} clusters, each represented by one of
@@ -16,6 +17,7 @@ lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
                 seed = NULL, drop_empty = FALSE,
                 init = c("build", "random", "assignment"))
 \method{print}{lacuna_kmedoids}(x, \dots)
+\method{predict}{lacuna_kmedoids}(object, newdata, \dots)
 }
 \arguments{
   \item{x}{numeric matrix or data frame (\code{NA} missing), or a
@@ -39,6 +41,9 @@ lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
     iteration, from \code{nstart} random assignments, between the
     clusters' medoids and the items' nearest medoid, without SWAP (also the
     method that refines a \code{start}).}
+  \item{object}{a \code{lacuna_kmedoids} result of a fit on data.}
+  \item{newdata}{numeric matrix or data frame of items in the orientation
+    of the fit, with the fit's features (no adjustment).}
   \item{\dots}{ignored.}
 }
 \value{An object of class \code{c("lacuna_kmedoids", "pam", "partition")}
@@ -56,7 +61,10 @@ lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
   when no value is missing); and lacuna's own \code{total} (the total
   distance of the items to their medoids), \code{found} (the starts that
   reached the returned medoids; 1 for \code{"build"}), \code{size},
-  \code{nstart}, \code{init}, \code{metric} and \code{state}.}
+  \code{nstart}, \code{init}, \code{metric} and \code{state}.
+  \code{predict} (for a fit on data) gives the nearest medoid (1 .. k) of
+  each item of \code{newdata} under the fit's metric and weights, with the
+  distances as attribute \code{"distance"}.}
 \examples{
 d <- lacuna_dist(votes_repub, "pearson")
 fit <- lacuna_kmedoids(d, k = 4)

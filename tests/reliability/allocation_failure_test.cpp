@@ -668,6 +668,61 @@ private:
     int result = 0;
 };
 
+// With holes (a few, from fill_data) every iteration decomposes afresh, so
+// the refusals reach each iteration's scratch as well as the fill's.
+class IterativePcaCase : public Case {
+public:
+    IterativePcaCase(int rows, int columns, int k, char method, bool with_holes)
+        : Case("CLibIterativePca",
+               std::to_string(rows) + " x " + std::to_string(columns) + " k " +
+                   std::to_string(k) + " " + method + (with_holes ? " holes" : ""),
+               rows, columns),
+          k(k), method(method) {
+        adjusts = false;
+        fill_data(pristine_data, pristine_mask, 11, with_holes);
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "scores") &&
+               after.same_part(before, "components") && after.same_part(before, "values") &&
+               after.same_part(before, "variance") && after.same_part(before, "means") &&
+               after.same_part(before, "completed") && after.same_part(before, "iterations");
+    }
+
+private:
+    void reset_outputs() override {
+        scores = HostMatrix<double>(rows, k, sentinel);
+        components = HostMatrix<double>(k, columns, sentinel);
+        values = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        variance = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        means = HostArray<double>(static_cast<std::size_t>(columns), sentinel);
+        completed = HostMatrix<double>(rows, columns, sentinel);
+        iterations = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibIterativePca(rows, columns, data.get(), mask.get(), k, method, 1, 1e-10,
+                                  6, scores.get(), components.get(), values.get(),
+                                  variance.get(), means.get(), completed.get(), &iterations);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("scores", scores);
+        s.add("components", components);
+        s.add("values", values);
+        s.add("variance", variance);
+        s.add("means", means);
+        s.add("completed", completed);
+        s.add_value("iterations", iterations);
+    }
+    int k;
+    char method;
+    HostMatrix<double> scores, components, completed;
+    HostArray<double> values, variance, means;
+    int iterations = 0;
+    int result = 0;
+};
+
 class HierarchicalTreeCase : public Case {
 public:
     HierarchicalTreeCase(char method, char metric, int transpose)
@@ -794,6 +849,122 @@ private:
     HostTriangle distances;
     HostMatrix<int> children;
     HostArray<double> heights;
+    int result = 0;
+};
+
+// The 1.2 tree exports: -1 with the tables untouched.
+class LinkageTreeCase : public Case {
+public:
+    LinkageTreeCase(char method, char metric, int transpose)
+        : Case("CLibLinkagetree",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               7, 5),
+          method(method), metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights");
+    }
+
+private:
+    void reset_outputs() override {
+        const int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        children = HostMatrix<int>(n - 1, 2, int_sentinel);
+        heights = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibLinkagetree(rows, columns, data.get(), mask.get(), weights.get(), metric,
+                                 method, transpose, const_cast<AdjustOptions*>(r),
+                                 const_cast<AdjustOptions*>(c), children.get(), heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+class LinkageTreeFromDistancesCase : public Case {
+public:
+    explicit LinkageTreeFromDistancesCase(char method)
+        : Case("CLibLinkagetreefromdistances", std::string("method ") + method, 0, 0),
+          method(method) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, int_sentinel);
+        heights = HostArray<double>(items - 1, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibLinkagetreefromdistances(items, distances.get(), method, children.get(),
+                                              heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method;
+    HostTriangle distances;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+// A caterpillar tree over 9 items: (((0 1) 2) 3) ...
+class OptimalLeafOrderCase : public Case {
+public:
+    OptimalLeafOrderCase() : Case("CLibOptimalleaforder", "9 items", 0, 0) { adjusts = false; }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, 0);
+        children[0][0] = 0;
+        children[0][1] = 1;
+        for (int k = 1; k < items - 1; ++k) {
+            children[k][0] = -k;
+            children[k][1] = k + 1;
+        }
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibOptimalleaforder(items, distances.get(), children.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+    }
+    HostTriangle distances;
+    HostMatrix<int> children;
     int result = 0;
 };
 
@@ -1133,6 +1304,10 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PcaCase(1, 5));
     add(new PcaCase(5, 1));
 
+    add(new IterativePcaCase(9, 4, 2, 'r', true));
+    add(new IterativePcaCase(4, 9, 1, 'e', true));
+    add(new IterativePcaCase(6, 6, 3, 'r', false));
+
     for (char method : {'s', 'm', 'a', 'c', 'x'}) {
         for (int transpose : {0, 1}) add(new HierarchicalTreeCase(method, 'e', transpose));
     }
@@ -1157,6 +1332,14 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PamCase('s', 'b', 0, 0));
     add(new PamCase('b', 'r', 2, 1));
     add_adjusted(new PamCase('c', 'b', 0, 1));
+    for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
+        add(new LinkageTreeCase(method, 'e', method == 'c' ? 1 : 0));
+        add(new LinkageTreeFromDistancesCase(method));
+    }
+    add(new LinkageTreeCase('w', 's', 1));
+    add(new LinkageTreeCase('d', 'c', 0));
+    add_adjusted(new LinkageTreeCase('c', 'b', 1));
+    add(new OptimalLeafOrderCase());
     return cases;
 }
 
@@ -1196,11 +1379,14 @@ int main(int argc, char** argv) {
                            "CLibGetclustercentroids", "CLibKcluster",
                            "CLibKmedoids", "CLibGetclustermedoids",
                            "CLibClusterdistance", "CLibHierarchicalCluster",
-                           "CLibSomcluster", "CLibPca", "CLibHierarchicalTree",
+                           "CLibSomcluster", "CLibPca", "CLibIterativePca",
+                           "CLibHierarchicalTree",
                            "CLibGetdistancematrix", "CLibTreefromdistances",
                            "CLibKmedoidsfromdistances", "CLibPam",
                            "CLibPamfromdistances", "CLibKclusterstart",
-                           "CLibNearestcentroids", "CLibCentroiddistances"};
+                           "CLibNearestcentroids", "CLibCentroiddistances",
+                           "CLibLinkagetree", "CLibLinkagetreefromdistances",
+                           "CLibOptimalleaforder"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

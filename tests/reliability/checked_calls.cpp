@@ -885,6 +885,90 @@ std::string check_pca(DataInput& in) {
     return {};
 }
 
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit) {
+    const int rows = in.rows, columns = in.columns, k = component_count;
+    const int rank = rows < columns ? rows : columns;
+    const int kept = k > 0 ? k : 0;
+    HostMatrix<double> scores(rows, kept, -6.5), components(kept, columns, -6.5);
+    HostMatrix<double> completed(rows, columns, -6.5);
+    HostArray<double> values(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> variance(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> means(static_cast<std::size_t>(columns > 0 ? columns : 0), -6.5);
+    int iterations = -77;
+    const HostMatrix<double> input = in.data;
+    const HostMatrix<int> mask = in.mask;
+    const HostMatrix<double> completed_before = completed;
+
+    const int status = CLibIterativePca(rows, columns, in.data.get(), in.mask.get(), k, method,
+                                        center, tolerance, iteration_limit, scores.get(),
+                                        components.get(), values.get(), variance.get(),
+                                        means.get(), completed.get(), &iterations);
+    record(status, scores, components, completed, values, variance, means, iterations);
+
+    bool usable = rows >= 1 && columns >= 1 && k >= 1 && k <= rank &&
+                  (method == 'r' || method == 'e') && (center == 0 || center == 1) &&
+                  tolerance >= 0.0 && iteration_limit >= 1;
+    int holes = 0;
+    for (int c = 0; usable && c < columns; ++c) {
+        int present = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (in.mask[r][c] == 0) {
+                ++holes;
+            } else {
+                ++present;
+                usable = usable && std::isfinite(input[r][c]);
+            }
+        }
+        usable = usable && present > 0;
+    }
+    if (!same(in.data, input) || !same(in.mask, mask)) return say("data or mask written");
+    if (!usable || status == -3) {
+        if (status != (usable ? -3 : -2)) return say("status %d for arguments %s", status,
+                                                     usable ? "it can work with" : "it must refuse");
+        if (iterations != -77 || !same(completed, completed_before)) {
+            return say("status %d with outputs written", status);
+        }
+        return {};
+    }
+    if (status != 0 && status != 1) return say("status %d", status);
+    if (iterations < 1 || iterations > iteration_limit ||
+        (status == 0 && iterations != iteration_limit) || (holes == 0 && iterations != 1)) {
+        return say("status %d after %d iterations (limit %d, %d holes)", status, iterations,
+                   iteration_limit, holes);
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(completed[r][c])) return say("completed (%d, %d) not finite", r, c);
+            if (in.mask[r][c] != 0 && !same_bits(completed[r][c], input[r][c])) {
+                return say("present value (%d, %d) changed", r, c);
+            }
+        }
+    }
+    const double divisor = rows > 1 ? rows - 1 : 1;
+    for (int s = 0; s < k; ++s) {
+        if (!(values[s] >= 0.0) || !std::isfinite(values[s]) ||
+            (s > 0 && values[s] > values[s - 1])) {
+            return say("singular value %d is %.17g", s, values[s]);
+        }
+        if (!same_bits(variance[s], values[s] * values[s] / divisor)) {
+            return say("explained variance %d is %.17g", s, variance[s]);
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (!std::isfinite(scores[r][s])) return say("score (%d, %d) not finite", r, s);
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(components[s][c])) return say("component (%d, %d) not finite", s, c);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (!std::isfinite(means[c]) || (center == 0 && means[c] != 0.0)) {
+            return say("column mean %d is %.17g", c, means[c]);
+        }
+    }
+    return {};
+}
+
 std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
                                     char method, int transpose) {
     const int n = in.item_count(transpose);
@@ -1066,6 +1150,120 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
         if (root != largest) {
             return say("root at %.17g, the largest distance is %.17g", root, largest);
         }
+    }
+    return {};
+}
+
+namespace {
+
+double leaf_order_cost(const HostMatrix<int>& children, const HostTriangle& d, int n) {
+    std::vector<int> stack{-(n - 1)}, order;
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        if (v >= 0) {
+            order.push_back(v);
+            continue;
+        }
+        stack.push_back(children[-v - 1][1]);
+        stack.push_back(children[-v - 1][0]);
+    }
+    double cost = 0.0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) cost += d.at(order[i], order[i + 1]);
+    return cost;
+}
+
+bool linkage_code(char method) { return codes_one_of(method, "smaqcdwWCD"); }
+
+}  // namespace
+
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method) {
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostTriangle matrix_before = distances;
+    const int result = CLibLinkagetreefromdistances(item_count, distances.get(), method,
+                                                    children.get(), heights.get());
+    record(result, children, heights);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool builds = item_count >= 2 && linkage_code(method);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, item_count);
+    if (!problem.empty()) return problem;
+    if (!finite_non_negative(distances, item_count)) return {};
+    if (codes_one_of(method, "smaqwW")) {
+        for (int k = 1; k < nodes; ++k) {
+            const double slack = 1e-12 * heights[k - 1];
+            if (heights[k] < heights[k - 1] - slack) {
+                return say("join %d at %.17g lies below join %d at %.17g", k, heights[k],
+                           k - 1, heights[k - 1]);
+            }
+        }
+    }
+    if (method == 's') {
+        const std::vector<double> edges = spanning_tree_weights(distances, item_count);
+        for (int k = 0; k < nodes; ++k) {
+            if (heights[k] != edges[static_cast<std::size_t>(k)]) {
+                return say("join %d at %.17g, the spanning tree's edge %d is %.17g", k,
+                           heights[k], k, edges[static_cast<std::size_t>(k)]);
+            }
+        }
+    }
+    // The optimal leaf order of the tree.
+    const HostMatrix<int> built = children;
+    const int ordered = CLibOptimalleaforder(item_count, distances.get(), children.get());
+    if (ordered != 1) return say("the leaf order returned %d", ordered);
+    for (int k = 0; k < nodes; ++k) {
+        if (std::min(children[k][0], children[k][1]) != std::min(built[k][0], built[k][1]) ||
+            std::max(children[k][0], children[k][1]) != std::max(built[k][0], built[k][1])) {
+            return say("the leaf order changed node %d's children", k);
+        }
+    }
+    const double before = leaf_order_cost(built, distances, item_count);
+    const double after = leaf_order_cost(children, distances, item_count);
+    if (after > before * (1 + 1e-12)) {
+        return say("the optimal leaf order costs %.17g, the tree's own %.17g", after, before);
+    }
+    return {};
+}
+
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose) {
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostArray<double> weights_before = weights;
+    const int result = CLibLinkagetree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                       weights.get(), metric, method, transpose,
+                                       &in.row_adjust, &in.column_adjust, children.get(),
+                                       heights.get());
+    record(result, children, heights, in.mask);
+    if (!same(weights, weights_before)) return "the feature weights were written";
+    const bool builds = n >= 2 && linkage_code(method) && lacuna::is_measure_code(metric);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, n);
+    if (!problem.empty() || !codes_one_of(method, "smaqWCD")) return problem;
+    // The data is adjusted now: its matrix gives the same tree.
+    AdjustOptions none{0, 0, 0, 0};
+    HostTriangle matrix(n);
+    if (CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
+                              metric, transpose, &none, &none, matrix.get()) != 1) {
+        return "no distance matrix of the adjusted data";
+    }
+    HostMatrix<int> matrix_children(nodes, 2, -17);
+    HostArray<double> matrix_heights(static_cast<std::size_t>(nodes), -3.75);
+    if (CLibLinkagetreefromdistances(n, matrix.get(), method, matrix_children.get(),
+                                     matrix_heights.get()) != 1) {
+        return "no tree from the matrix of the adjusted data";
+    }
+    if (!same(children, matrix_children) || !same(heights, matrix_heights)) {
+        return say("tree '%c' differs from the tree of the data's matrix", method);
     }
     return {};
 }

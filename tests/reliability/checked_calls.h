@@ -98,6 +98,11 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
 // Only data is read (no mask, no adjustment).
 std::string check_pca(DataInput& in);
 
+// The 1.2 exports.
+
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit);
+
 // The 1.1 exports.
 
 // The tree as built: its tables against build_tree and against
@@ -114,6 +119,21 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
 // max(item_count, 0) rows): status, untouched tables on refusal, the
 // matrix only read, a well-formed tree, the linkage's order properties.
 std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method);
+
+// The 1.2 tree exports.
+
+// Any host matrix: status (1, or 0 with the tables untouched), the matrix
+// only read, a well-formed tree, the reducible linkages monotone and single
+// linkage's heights the spanning tree's; then the optimal leaf order of
+// the tree: the same joins, a leaf order no dearer.
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method);
+
+// Any data: status, weights only read, a well-formed tree; for the
+// linkages that run on the distance matrix, the tree of
+// CLibLinkagetreefromdistances on the matrix of the adjusted data.
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose);
 
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,

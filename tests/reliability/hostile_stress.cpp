@@ -320,12 +320,14 @@ const char* const export_names[] = {
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
     "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
-    "CLibNearestcentroids"};
-constexpr int export_total = 18;
+    "CLibNearestcentroids", "CLibIterativePca", "CLibLinkagetreefromdistances",
+    "CLibLinkagetree"};
+constexpr int export_total = 21;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) {
-    return which != 5 && which != 9 && which != 12 && which != 13 && which != 15;
+    return which != 5 && which != 9 && which != 12 && which != 13 && which != 15 &&
+           which != 19;
 }
 
 char draw_pam_start(Rng& rng) {
@@ -450,6 +452,31 @@ std::string run_case(int which, Rng& rng) {
             DataInput in = draw_data(rng, rows, columns, false);
             if (dump_inputs) dump(in);
             return check_pca(in);
+        }
+        case 18: {
+            DataInput in = draw_data(rng);
+            const int rank = in.rows < in.columns ? in.rows : in.columns;
+            const int k = rng.chance(0.1) ? rng.between(-1, rank + 1)
+                                          : rng.between(1, rank > 1 ? rank : 1);
+            const char methods[] = {'r', 'e', 'r', 'e', 'x'};
+            const int centers[] = {1, 1, 0, 2};
+            const double tolerances[] = {1e-6, 1e-12, 0.0, -1.0, NAN, INFINITY};
+            const int limits[] = {1, 2, 5, 20, 0, -1};
+            return check_iterative_pca(in, k, rng.pick(methods), rng.pick(centers),
+                                       rng.pick(tolerances), rng.pick(limits));
+        }
+        case 19: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x', 'A'};
+            HostTriangle distances = draw_triangle(rng, n);
+            return check_linkage_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 20: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x'};
+            return check_linkage_tree(in, w, draw_metric(rng), rng.pick(methods), transpose);
         }
         case 10: {
             DataInput in = draw_data(rng);

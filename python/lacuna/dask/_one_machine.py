@@ -5,16 +5,13 @@ for one thread where the function takes `n_threads` (the results are the
 same bits for any thread count).  An empty chunk gets its empty answer
 without a call.
 """
-import importlib
 import inspect
 
 import numpy as np
 
 import lacuna
 
-# TEMPORARY: the stand-in serves until lacuna.assign & co. are merged; then this
-# line becomes `one = lacuna` and _standin.py goes.
-one = lacuna if hasattr(lacuna, "assign") else importlib.import_module("lacuna.dask._standin")
+one = lacuna
 
 
 def _one_thread(name):

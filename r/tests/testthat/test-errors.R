@@ -10,7 +10,7 @@ test_that("argument errors name the argument and the fix", {
     list(quote(lacuna_dist(letters)), "numeric matrix or data frame, not character"),
     list(quote(lacuna_dist(x, byrow = NA)), "'byrow' must be TRUE"),
     list(quote(lacuna_hclust(x, method = "ward")), "unknown method \"ward\""),
-    list(quote(lacuna_hclust(dist(x), method = "centroid")), "centroid linkage needs the data"),
+    list(quote(lacuna_hclust(dist(x), method = "wards")), "unknown method \"wards\""),
     list(quote(lacuna_hclust(dist(x), metric = "pearson")), "leave 'metric'"),
     list(quote(lacuna_kmeans(x, 51)), "k = 51 clusters need at least 51 items, got 50"),
     list(quote(lacuna_kmeans(x, 0)), "'k' must be a whole number of at least 1"),

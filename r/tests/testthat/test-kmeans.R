@@ -112,3 +112,30 @@ test_that("predict gives each new item its nearest centre", {
   expect_identical(names(got), rownames(new))
   expect_error(predict(fit, votes_repub[, 1:3]), "has 3 features; the centres have 31")
 })
+
+test_that("the sums of squares, fitted() and predict() have stats::kmeans' meanings", {
+  x <- as.matrix(USArrests)
+  fit <- lacuna_kmeans(x, 3, seed = 2)
+  # stats::kmeans from the same centres ends at the same partition.
+  reference <- stats::kmeans(x, centers = fit$centers, algorithm = "Lloyd", iter.max = 50)
+  expect_identical(unname(fit$cluster), unname(reference$cluster))
+  for (name in c("totss", "withinss", "tot.withinss", "betweenss"))
+    expect_equal(fit[[name]], reference[[name]], tolerance = 1e-10, info = name)
+  expect_identical(fit$ifault, 0L)
+  expect_equal(unname(fitted(fit)), unname(fit$centers[fit$cluster, ]))
+  expect_identical(fitted(fit, "classes"), fit$cluster)
+  expect_identical(as.vector(predict(fit, x)), unname(fit$cluster))
+  # With holes the sums run over the values present.
+  gappy <- x
+  gappy[cbind(1:10, rep(1:4, length.out = 10))] <- NA
+  holes <- lacuna_kmeans(gappy, 3, seed = 2)
+  deviation <- gappy - holes$centers[holes$cluster, ]
+  expect_equal(holes$tot.withinss, sum(deviation^2, na.rm = TRUE), tolerance = 1e-12)
+})
+
+test_that("predict() of a k-medoids fit on data gives the nearest medoid", {
+  x <- as.matrix(USArrests)
+  fit <- lacuna_kmedoids(x, 3)
+  expect_identical(as.vector(predict(fit, x)), unname(fit$clustering))
+  expect_error(predict(lacuna_kmedoids(dist(x), 3), x), "no data")
+})

@@ -13,9 +13,10 @@ tree, tree_from_distances (giving a :class:`Tree`), optimal_leaf_ordering
 som, pca
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
-'e' sqeuclidean (the weighted mean of squared differences, no root),
-'b' cityblock, 'c' pearson, 'a' abs-pearson, 'u' uncentered,
-'x' abs-uncentered, 's' spearman, 'k' kendall.
+'E' euclidean, 'q' sqeuclidean, 'B' cityblock (scipy's, with R dist's rule
+for missing values), 'e' mean-squared (the weighted mean of squared
+differences, no root), 'b' mean-absolute, 'c' pearson, 'a' abs-pearson,
+'u' uncentered, 'x' abs-uncentered, 's' spearman, 'k' kendall.
 """
 import os as _os
 import sys as _sys

@@ -33,6 +33,16 @@ def _seed(random_state):
     return int(check_random_state(random_state).randint(1, _SEED_LIMIT))
 
 
+def _library_metric(metric):
+    """The measure the library runs for `metric`: scipy's sqeuclidean is W
+    times the mean of squares ('e', W the total feature weight) for every
+    pair, with or without missing values, so both give the same nearest
+    centres, and the mean takes the library's pruned searches."""
+    if isinstance(metric, str) and metric.strip().lower() in ("sqeuclidean", "q"):
+        return "e"
+    return metric
+
+
 def _check_samples(estimator, X, needed, what):
     if X.shape[0] < needed:
         raise ValueError(f"{type(estimator).__name__} needs at least {needed} samples for "
@@ -107,7 +117,7 @@ class KMeans(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
         if not isinstance(init, str):
             init = np.asarray(init, dtype=np.float64)
         result = lacuna.kcluster(X, self.n_clusters, init=init, passes=self.n_init,
-                                 method=self.method, metric=self.metric,
+                                 method=self.method, metric=_library_metric(self.metric),
                                  random_state=_seed(self.random_state),
                                  n_threads=self.n_threads)
         self.labels_ = np.asarray(result.labels, dtype=np.int64)
@@ -120,7 +130,7 @@ class KMeans(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
         """The nearest centre of each sample under ``metric``."""
         check_is_fitted(self)
         X = _validated(self, X, reset=False)
-        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=self.metric)
+        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=_library_metric(self.metric))
         return np.asarray(labels, dtype=np.int64)
 
     def transform(self, X):
@@ -268,7 +278,7 @@ class SOM(_NaNTags, TransformerMixin, BaseEstimator):
         X = _validated(self, X, reset=True)
         _check_samples(self, X, 2, "a map")
         result = lacuna.som(X, self.grid, tau=self.tau, iterations=self.n_iter,
-                            metric=self.metric, random_state=_seed(self.random_state),
+                            metric=_library_metric(self.metric), random_state=_seed(self.random_state),
                             n_threads=self.n_threads)
         cells = np.asarray(result.cells, dtype=np.float64)
         self._grid_y = cells.shape[1]
@@ -281,7 +291,7 @@ class SOM(_NaNTags, TransformerMixin, BaseEstimator):
         """The closest cell (its row in cluster_centers_) of each sample."""
         check_is_fitted(self)
         X = _validated(self, X, reset=False)
-        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=self.metric)
+        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=_library_metric(self.metric))
         return np.asarray(labels, dtype=np.int64)
 
     def fit_predict(self, X, y=None):

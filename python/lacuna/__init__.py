@@ -10,6 +10,8 @@ distance_matrix, cluster_distance, item_weights, adjust
 kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
 tree, tree_from_distances (giving a :class:`Tree`)
 som, pca
+silhouette, silhouette_from_distances, calinski_harabasz, davies_bouldin,
+cophenetic_correlation (validity indices)
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
 'e' sqeuclidean (the weighted mean of squared differences, no root),
@@ -53,6 +55,8 @@ from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, cent
 from .pca import PCAResult, pca
 from .som import SOMResult, som
 from .tree import Tree, tree, tree_from_distances
+from .validity import (Silhouette, calinski_harabasz, cophenetic_correlation, davies_bouldin,
+                       silhouette, silhouette_from_distances)
 
 __version__ = "1.2.0"
 
@@ -68,4 +72,6 @@ __all__ = [
     "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
     "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
+    "silhouette", "silhouette_from_distances", "calinski_harabasz", "davies_bouldin",
+    "cophenetic_correlation", "Silhouette",
 ]

@@ -64,6 +64,10 @@ _SIGNATURES = {
                                          _ptr, _ptr]),
     "CLibSetthreads": (None, [_int]),
     "CLibGetthreads": (_int, []),
+    # Host API 1.2
+    "CLibSilhouette": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int, _int, _ptr,
+                              _ptr]),
+    "CLibSilhouettefromdistances": (_int, [_int, _ptr, _int, _ptr, _ptr]),
 }
 
 

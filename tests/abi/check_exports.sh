@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The shared object defines exactly the ten original exports in version node
-# LACUNA_1 and the 1.1 exports in LACUNA_1.1, which inherits LACUNA_1;
+# LACUNA_1, the 1.1 exports in LACUNA_1.1, which inherits LACUNA_1, and the
+# 1.2 exports in LACUNA_1.2, which inherits LACUNA_1.1;
 # nothing else is exported, and the SONAME is liblacuna.so.1.
 set -euo pipefail
 lib="$1"
@@ -20,6 +21,8 @@ CLibKmedoidsfromdistances@@LACUNA_1.1
 CLibPca@@LACUNA_1
 CLibSetrandomstate@@LACUNA_1.1
 CLibSetthreads@@LACUNA_1.1
+CLibSilhouette@@LACUNA_1.2
+CLibSilhouettefromdistances@@LACUNA_1.2
 CLibSomcluster@@LACUNA_1
 CLibTreefromdistances@@LACUNA_1.1
 CLibVersion@@LACUNA_1.1"
@@ -33,14 +36,20 @@ if [ "$actual" != "$expected" ]; then
   exit 1
 fi
 nodes=$(nm -D --defined-only "$lib" | awk '$2 == "A" {print $3}' | sort | tr '\n' ' ')
-if [ "$nodes" != "LACUNA_1 LACUNA_1.1 " ]; then
-  echo "version nodes are '$nodes', expected LACUNA_1 and LACUNA_1.1"
+if [ "$nodes" != "LACUNA_1 LACUNA_1.1 LACUNA_1.2 " ]; then
+  echo "version nodes are '$nodes', expected LACUNA_1, LACUNA_1.1 and LACUNA_1.2"
   exit 1
 fi
 # LACUNA_1.1 names LACUNA_1 as its parent.
 if ! readelf -V "$lib" | awk '/Name: LACUNA_1\.1$/ {getline; print}' |
      grep -q 'Parent 1: LACUNA_1$'; then
   echo "LACUNA_1.1 does not inherit LACUNA_1"
+  exit 1
+fi
+# LACUNA_1.2 names LACUNA_1.1 as its parent.
+if ! readelf -V "$lib" | awk '/Name: LACUNA_1\.2$/ {getline; print}' |
+     grep -q 'Parent 1: LACUNA_1\.1$'; then
+  echo "LACUNA_1.2 does not inherit LACUNA_1.1"
   exit 1
 fi
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" {print $2}')

@@ -299,8 +299,8 @@ const char* const export_names[] = {
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances"};
-constexpr int export_total = 14;
+    "CLibKmedoidsfromdistances", "CLibSilhouette"};
+constexpr int export_total = 15;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
@@ -444,6 +444,15 @@ std::string run_case(int which, Rng& rng) {
             const char methods[] = {'s', 'm', 'a', 's', 'm', 'a', 'c', 'x', 'A'};
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 14: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = rng.chance(0.1) ? rng.between(-1, 2) : draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostArray<int> ids = draw_ids(rng, n, k);
+            return check_silhouette(in, w, draw_metric(rng), transpose, k, ids);
         }
         default: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);

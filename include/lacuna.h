@@ -383,14 +383,17 @@ LACUNA_API int CLibGetthreads(void);
  * that matrix, for any thread count (CLibSetthreads).
  * weights: feature_count doubles.  metric: one of the measure codes;
  * another code is refused.  cluster_ids: item_count ints in
- * 0 .. cluster_count-1.  widths: item_count doubles, out.
+ * 0 .. cluster_count-1.  widths: item_count doubles, out.  neighbors:
+ * item_count ints, out: each item's nearest other non-empty cluster (the
+ * first of the smallest mean distance, the one that gives b; also for an
+ * item alone in its cluster), or null when not wanted.
  * Returns: 1 when written; 0 for fewer than two items, an unknown metric,
  * a cluster number out of range or fewer than two non-empty clusters; -1
  * when memory ran out (nothing written when not 1). */
 LACUNA_API int CLibSilhouette(int rows, int columns, double **data, int **mask,
                               double *weights, char metric, int transpose,
                               int cluster_count, int *cluster_ids,
-                              double *widths);
+                              double *widths, int *neighbors);
 
 /* The same from a host's distance matrix: item_count row pointers, the
  * ragged lower triangle of CLibGetdistancematrix (row i holds i doubles,
@@ -398,7 +401,7 @@ LACUNA_API int CLibSilhouette(int rows, int columns, double **data, int **mask,
  * Returns: as CLibSilhouette (no metric to refuse). */
 LACUNA_API int CLibSilhouettefromdistances(int item_count, double **distances,
                                            int cluster_count, int *cluster_ids,
-                                           double *widths);
+                                           double *widths, int *neighbors);
 
 /* -- 1.2: principal components with missing values -- */
 

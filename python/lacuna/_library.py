@@ -66,8 +66,8 @@ _SIGNATURES = {
     "CLibGetthreads": (_int, []),
     # Host API 1.2
     "CLibSilhouette": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int, _int, _ptr,
-                              _ptr]),
-    "CLibSilhouettefromdistances": (_int, [_int, _ptr, _int, _ptr, _ptr]),
+                              _ptr, _ptr]),
+    "CLibSilhouettefromdistances": (_int, [_int, _ptr, _int, _ptr, _ptr, _ptr]),
 }
 
 

@@ -28,13 +28,17 @@ from ._session import session
 # is that of the squared Euclidean distance.
 _EUCLIDEAN = "euclidean" if "E" in _codes.METRICS else "e"
 
-Silhouette = namedtuple("Silhouette", ["widths", "mean", "cluster_means"])
+Silhouette = namedtuple("Silhouette", ["widths", "neighbors", "mean", "cluster_means",
+                                       "clusters"])
 Silhouette.__doc__ = """Silhouette widths of a partition.
 
 widths : ndarray (n_items,), s(i) in [-1, 1]
+neighbors : ndarray (n_items,), the label of each item's nearest other
+    cluster (the one that gives b)
 mean : float, the mean width over all items (scikit-learn's
     ``silhouette_score``)
 cluster_means : ndarray (k,), the mean width of each cluster's members
+clusters : ndarray (k,), the labels in the order of cluster_means
 """
 
 
@@ -49,13 +53,13 @@ def _labels(labels, item_count):
     if not 2 <= k <= item_count - 1:
         raise ValueError(f"the labels name {k} clusters; a validity index needs "
                          f"2 .. n_items - 1 = {item_count - 1}")
-    return np.ascontiguousarray(ids.ravel(), dtype=np.int32), k
+    return np.ascontiguousarray(ids.ravel(), dtype=np.int32), k, values
 
 
-def _result(widths, ids, k):
+def _result(widths, neighbors, ids, k, values):
     counts = np.bincount(ids, minlength=k)
     sums = np.bincount(ids, weights=widths, minlength=k)
-    return Silhouette(widths, float(np.mean(widths)), sums / counts)
+    return Silhouette(widths, values[neighbors], float(np.mean(widths)), sums / counts, values)
 
 
 def _status(status, what):
@@ -95,14 +99,16 @@ def silhouette(data, labels, *, metric=_EUCLIDEAN, mask=None, weights=None, axis
         (``silhouette_score``) and ``cluster_means``.
     """
     call = Call(data, mask, axis, weights, metric)
-    ids, k = _labels(labels, call.item_count)
+    ids, k, values = _labels(labels, call.item_count)
     widths = np.empty(call.item_count)
+    neighbors = np.empty(call.item_count, dtype=np.int32)
     with session(n_threads=n_threads):
         status = _library.export("CLibSilhouette")(
             *call.args, _arrays.address(call.weights), call.metric_byte,
-            call.matrix.transpose, k, _arrays.address(ids), _arrays.address(widths))
+            call.matrix.transpose, k, _arrays.address(ids), _arrays.address(widths),
+            _arrays.address(neighbors))
     _status(status, "silhouette")
-    return _result(widths, ids, k)
+    return _result(widths, neighbors, ids, k, values)
 
 
 def silhouette_from_distances(distances, labels, *, n_threads=None):
@@ -123,14 +129,15 @@ def silhouette_from_distances(distances, labels, *, n_threads=None):
         widths are the same bits as :func:`silhouette`'s.
     """
     matrix = _arrays.Distances(distances)
-    ids, k = _labels(labels, matrix.item_count)
+    ids, k, values = _labels(labels, matrix.item_count)
     widths = np.empty(matrix.item_count)
+    neighbors = np.empty(matrix.item_count, dtype=np.int32)
     with session(n_threads=n_threads):
         status = _library.export("CLibSilhouettefromdistances")(
             matrix.item_count, matrix.rows(), k, _arrays.address(ids),
-            _arrays.address(widths))
+            _arrays.address(widths), _arrays.address(neighbors))
     _status(status, "silhouette")
-    return _result(widths, ids, k)
+    return _result(widths, neighbors, ids, k, values)
 
 
 def _grouped(data, labels, mask, axis):
@@ -145,7 +152,7 @@ def _grouped(data, labels, mask, axis):
         raise ValueError(f"item {empty[0]} has no present value")
     if not np.all(np.isfinite(values[present])):
         raise ValueError("the data hold an infinite value")
-    ids, k = _labels(labels, values.shape[0])
+    ids, k, _ = _labels(labels, values.shape[0])
     return values, present, ids, k
 
 

@@ -48,6 +48,11 @@ def test_silhouette_equals_scikit_learn(iris, wine, metric, peer):
             sklearn_metrics.silhouette_score(data, labels, metric=peer), abs=1e-12)
         for c in range(labels.max() + 1):
             assert got.cluster_means[c] == pytest.approx(want[labels == c].mean(), abs=1e-12)
+        # The neighbour is the cluster of the smallest mean distance.
+        d = distance.squareform(distance.pdist(data, peer))
+        means = np.array([d[:, labels == c].mean(axis=1) for c in range(labels.max() + 1)]).T
+        means[np.arange(labels.size), labels] = np.inf
+        assert np.array_equal(got.neighbors, means.argmin(axis=1))
 
 
 @pytest.mark.parametrize("metric", ["e", "b", "c", "s", "k"])
@@ -63,6 +68,7 @@ def test_silhouette_from_data_is_that_of_the_librarys_matrix(gappy, metric):
         for matrix in (square, distance.squareform(square, checks=False)):
             again = lacuna.silhouette_from_distances(matrix, labels)
             assert np.array_equal(_bits(got.widths), _bits(again.widths))
+            assert np.array_equal(got.neighbors, again.neighbors)
         threaded = lacuna.silhouette(values, labels, metric=metric, axis=axis, n_threads=3)
         assert np.array_equal(_bits(got.widths), _bits(threaded.widths))
 

@@ -10,13 +10,13 @@ extern "C" LACUNA_API int CLibSilhouette(int rows, int columns, double** data,
                                          int** mask, double* weights,
                                          char metric, int transpose,
                                          int cluster_count, int* cluster_ids,
-                                         double* widths) {
+                                         double* widths, int* neighbors) {
     using namespace lacuna;
     static constexpr StatusResults<int> results{1, 0, 0, -1};
     return guarded(results.out_of_memory, [&] {
         const ItemView items(rows, columns, data, mask, transpose);
         return result_for(silhouette_from_data(items, weights, metric, cluster_count,
-                                               cluster_ids, widths),
+                                               cluster_ids, widths, neighbors),
                           results);
     });
 }

@@ -9,12 +9,13 @@ extern "C" LACUNA_API int CLibSilhouettefromdistances(int item_count,
                                                       double** distances,
                                                       int cluster_count,
                                                       int* cluster_ids,
-                                                      double* widths) {
+                                                      double* widths,
+                                                      int* neighbors) {
     using namespace lacuna;
     static constexpr StatusResults<int> results{1, 0, 0, -1};
     return guarded(results.out_of_memory, [&] {
         return result_for(silhouette_from_matrix(item_count, distances, cluster_count,
-                                                 cluster_ids, widths),
+                                                 cluster_ids, widths, neighbors),
                           results);
     });
 }

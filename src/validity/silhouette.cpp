@@ -56,23 +56,30 @@ void sum_part(int item_count, int k, const int* ids, int lo, int hi, Rows& rows,
 }
 
 void finish(int item_count, int k, const int* ids, const int* sizes,
-            const double* sums, double* widths) {
+            const double* sums, double* widths, int* neighbors) {
     const auto kk = static_cast<std::size_t>(k);
     for (int i = 0; i < item_count; ++i) {
         const int own = ids[i];
         const double* s = sums + static_cast<std::size_t>(i) * kk;
+        // The neighbour: the first cluster of the smallest mean (a NaN
+        // mean wins, so that it reaches the width).
+        double b = std::numeric_limits<double>::infinity();
+        int neighbor = -1;
+        for (int c = 0; c < k; ++c) {
+            if (c == own || sizes[c] == 0) continue;
+            const double mean = s[c] / static_cast<double>(sizes[c]);
+            if (neighbor < 0 || std::isnan(mean) || mean < b) {
+                b = mean;
+                neighbor = c;
+            }
+            if (std::isnan(b)) break;
+        }
+        if (neighbors != nullptr) neighbors[i] = neighbor;
         if (sizes[own] <= 1) {
             widths[i] = 0.0;
             continue;
         }
         const double a = s[own] / static_cast<double>(sizes[own] - 1);
-        double b = std::numeric_limits<double>::infinity();
-        for (int c = 0; c < k; ++c) {
-            if (c == own || sizes[c] == 0) continue;
-            const double mean = s[c] / static_cast<double>(sizes[c]);
-            if (std::isnan(mean) || mean < b) b = mean;
-            if (std::isnan(b)) break;
-        }
         if (std::isnan(a) || std::isnan(b)) {
             widths[i] = std::numeric_limits<double>::quiet_NaN();
             continue;
@@ -239,7 +246,7 @@ Prepared prepare(int item_count, int cluster_count, const int* ids) {
 
 Status silhouette_from_data(const ItemView& items, const double* weights,
                             char metric, int cluster_count,
-                            const int* cluster_ids, double* widths) {
+                            const int* cluster_ids, double* widths, int* neighbors) {
     if (!is_measure_code(metric)) return Status::unknown_code;
     const int n = items.item_count();
     Prepared p = prepare(n, cluster_count, cluster_ids);
@@ -256,13 +263,13 @@ Status silhouette_from_data(const ItemView& items, const double* weights,
         return DataRows(view, measure, all, lanes, lo, hi);
     });
     if (status != Status::ok) return status;
-    finish(n, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths);
+    finish(n, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths, neighbors);
     return Status::ok;
 }
 
 Status silhouette_from_matrix(int item_count, const double* const* distances,
                               int cluster_count, const int* cluster_ids,
-                              double* widths) {
+                              double* widths, int* neighbors) {
     Prepared p = prepare(item_count, cluster_count, cluster_ids);
     if (p.status != Status::ok) return p.status;
     struct Rows : MatrixRows {
@@ -273,7 +280,7 @@ Status silhouette_from_matrix(int item_count, const double* const* distances,
             return Rows{{distances, lo}};
         });
     if (status != Status::ok) return status;
-    finish(item_count, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths);
+    finish(item_count, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths, neighbors);
     return Status::ok;
 }
 

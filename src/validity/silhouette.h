@@ -20,19 +20,20 @@
 
 namespace lacuna {
 
-// widths: item_count doubles.  bad_input for fewer than two items, a
+// widths: item_count doubles; neighbors: item_count ints, each item's
+// nearest other cluster (the one that gives b), or null.  bad_input for fewer than two items, a
 // cluster number outside 0 .. cluster_count-1 or fewer than two non-empty
 // clusters; unknown_code for a metric code outside the measure table;
 // out_of_memory when required scratch could not be had.  Nothing is
 // written unless ok.
 Status silhouette_from_data(const ItemView& items, const double* weights,
                             char metric, int cluster_count,
-                            const int* cluster_ids, double* widths);
+                            const int* cluster_ids, double* widths, int* neighbors);
 
 // The same from a ragged lower triangle (row i holds the i distances to
 // items 0 .. i-1; row 0 is not read).
 Status silhouette_from_matrix(int item_count, const double* const* distances,
                               int cluster_count, const int* cluster_ids,
-                              double* widths);
+                              double* widths, int* neighbors);
 
 }  // namespace lacuna

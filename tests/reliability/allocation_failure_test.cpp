@@ -742,7 +742,8 @@ public:
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
-        return value_of<int>(after, "result") == -1 && after.same_part(before, "widths");
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "widths") &&
+               after.same_part(before, "neighbors");
     }
 
 private:
@@ -751,20 +752,22 @@ private:
         weights = unit_weights(feature_count(transpose));
         ids = spread_ids(item_count(transpose), clusters);
         widths = HostArray<double>(static_cast<std::size_t>(item_count(transpose)), sentinel);
+        neighbors = HostArray<int>(static_cast<std::size_t>(item_count(transpose)), int_sentinel);
         result = int_sentinel;
     }
     void invoke(const AdjustOptions*, const AdjustOptions*) override {
         result = CLibSilhouette(rows, columns, data.get(), mask.get(), weights.get(), metric,
-                                transpose, clusters, ids.get(), widths.get());
+                                transpose, clusters, ids.get(), widths.get(), neighbors.get());
     }
     void add_outputs(Snapshot& s) const override {
         s.add_value("result", result);
         s.add("widths", widths);
+        s.add("neighbors", neighbors);
     }
     char metric;
     int transpose;
     HostArray<double> weights;
-    HostArray<int> ids;
+    HostArray<int> ids, neighbors;
     HostArray<double> widths;
     int result = 0;
 };
@@ -790,7 +793,7 @@ private:
     }
     void invoke(const AdjustOptions*, const AdjustOptions*) override {
         result = CLibSilhouettefromdistances(items, distances.get(), clusters, ids.get(),
-                                             widths.get());
+                                             widths.get(), nullptr);
     }
     void add_outputs(Snapshot& s) const override {
         s.add_value("result", result);

@@ -992,7 +992,7 @@ std::string check_silhouette(DataInput& in, HostArray<double>& weights, char met
     const HostMatrix<int> mask_before = in.mask;
     const int result = CLibSilhouette(in.rows, in.columns, in.data.get(), in.mask.get(),
                                       weights.get(), metric, transpose, cluster_count,
-                                      ids.get(), widths.get());
+                                      ids.get(), widths.get(), nullptr);
     record(result, widths);
     if (!same(in.data, data_before) || !same(in.mask, mask_before)) {
         return "the data or the mask were written";
@@ -1014,7 +1014,7 @@ std::string check_silhouette(DataInput& in, HostArray<double>& weights, char met
     }
     HostArray<double> from_matrix(static_cast<std::size_t>(n), -4.25);
     if (CLibSilhouettefromdistances(n, matrix.get(), cluster_count, ids.get(),
-                                    from_matrix.get()) != 1) {
+                                    from_matrix.get(), nullptr) != 1) {
         return "the matrix export refused what the data export took";
     }
     // The widths lie in [-1, 1] when no distance is negative (a correlation

@@ -57,8 +57,11 @@ HostTriangle matrix_of(RowPointerMatrix& data, std::vector<double>& weights, cha
     return d;
 }
 
-// The definition, item by item, from a full matrix.
-std::vector<double> by_definition(const HostTriangle& d, const std::vector<int>& ids, int k) {
+// The definition, item by item, from a full matrix; the neighbours into
+// `neighbors`.
+std::vector<double> by_definition(const HostTriangle& d, const std::vector<int>& ids, int k,
+                                  std::vector<int>& neighbors) {
+    neighbors.assign(ids.size(), -1);
     const int n = static_cast<int>(ids.size());
     std::vector<double> widths(static_cast<std::size_t>(n));
     std::vector<int> sizes(static_cast<std::size_t>(k), 0);
@@ -69,15 +72,18 @@ std::vector<double> by_definition(const HostTriangle& d, const std::vector<int>&
             if (j != i) sum[static_cast<std::size_t>(ids[j])] += d.at(i, j);
         }
         const int own = ids[i];
+        double b = std::numeric_limits<double>::infinity();
+        for (int c = 0; c < k; ++c) {
+            if (c != own && sizes[c] > 0 && sum[c] / sizes[c] < b) {
+                b = sum[c] / sizes[c];
+                neighbors[i] = c;
+            }
+        }
         if (sizes[own] == 1) {
             widths[i] = 0.0;
             continue;
         }
         const double a = sum[own] / (sizes[own] - 1);
-        double b = std::numeric_limits<double>::infinity();
-        for (int c = 0; c < k; ++c) {
-            if (c != own && sizes[c] > 0) b = std::min(b, sum[c] / sizes[c]);
-        }
         widths[i] = std::max(a, b) == 0.0 ? 0.0 : (b - a) / std::max(a, b);
     }
     return widths;
@@ -128,14 +134,20 @@ TEST(Silhouette, FromDataIsTheDefinitionOnTheLibrarysMatrix) {
         const HostTriangle d = matrix_of(data, weights, s.metric, s.transpose);
         std::vector<double> from_data(static_cast<std::size_t>(s.n), -9.0);
         std::vector<double> from_matrix(static_cast<std::size_t>(s.n), -9.0);
+        std::vector<int> neighbors(static_cast<std::size_t>(s.n), -9);
+        std::vector<int> matrix_neighbors(static_cast<std::size_t>(s.n), -9);
         ASSERT_EQ(CLibSilhouette(data.rows(), data.columns(), data.data(), data.mask(),
                                  weights.data(), s.metric, s.transpose, k, ids.data(),
-                                 from_data.data()),
+                                 from_data.data(), neighbors.data()),
                   1);
-        ASSERT_EQ(CLibSilhouettefromdistances(s.n, d.get(), k, ids.data(), from_matrix.data()),
+        ASSERT_EQ(CLibSilhouettefromdistances(s.n, d.get(), k, ids.data(), from_matrix.data(),
+                                              matrix_neighbors.data()),
                   1);
         expect_same_bits(from_data, from_matrix);
-        expect_same_bits(from_data, by_definition(d, ids, k));
+        std::vector<int> expected_neighbors;
+        expect_same_bits(from_data, by_definition(d, ids, k, expected_neighbors));
+        EXPECT_EQ(neighbors, expected_neighbors);
+        EXPECT_EQ(matrix_neighbors, expected_neighbors);
         EXPECT_EQ(from_data[5], 0.0);
         // (A correlation distance may round to just below 0.)
         for (double w : from_data) {
@@ -167,10 +179,10 @@ TEST(Silhouette, SameBitsForAnyThreadCountAndLaneSet) {
                 std::vector<double> m(static_cast<std::size_t>(s.n));
                 ASSERT_EQ(CLibSilhouette(data.rows(), data.columns(), data.data(), data.mask(),
                                          weights.data(), s.metric, s.transpose, s.k,
-                                         const_cast<int*>(ids.data()), w.data()),
+                                         const_cast<int*>(ids.data()), w.data(), nullptr),
                           1);
                 ASSERT_EQ(CLibSilhouettefromdistances(s.n, d.get(), s.k,
-                                                      const_cast<int*>(ids.data()), m.data()),
+                                                      const_cast<int*>(ids.data()), m.data(), nullptr),
                           1);
                 if (reference.empty()) reference = w;
                 expect_same_bits(w, reference);
@@ -191,14 +203,14 @@ TEST(Silhouette, SmallCasesByHand) {
     std::vector<int> ids{0, 0, 1, 1};
     std::vector<double> w(4);
     ASSERT_EQ(CLibSilhouette(4, 1, data.data(), data.mask(), weights.data(), 'b', 0, 2,
-                             ids.data(), w.data()),
+                             ids.data(), w.data(), nullptr),
               1);
     const double expected[] = {19.0 / 21, 17.0 / 19, 17.0 / 19, 19.0 / 21};
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(w[i], expected[i]);
     RowPointerMatrix same(3, 1, {2.0, 2.0, 2.0});
     std::vector<int> three{0, 0, 1};
     ASSERT_EQ(CLibSilhouette(3, 1, same.data(), same.mask(), weights.data(), 'e', 0, 2,
-                             three.data(), w.data()),
+                             three.data(), w.data(), nullptr),
               1);
     EXPECT_EQ(w[0], 0.0);
     EXPECT_EQ(w[1], 0.0);
@@ -231,14 +243,18 @@ TEST(Silhouette, RefusesWhatItCannotMeasureAndWritesNothing) {
         std::vector<int> ids = r.ids;
         ids.push_back(0);
         std::vector<double> w(5, -7.0);
+        std::vector<int> neighbors(5, -7);
         EXPECT_EQ(CLibSilhouette(r.n, 2, data.data(), data.mask(), weights.data(), r.metric, 0,
-                                 r.k, ids.data(), w.data()),
+                                 r.k, ids.data(), w.data(), neighbors.data()),
                   0);
         HostTriangle d(rows, 1.0);
         if (r.metric == 'e') {
-            EXPECT_EQ(CLibSilhouettefromdistances(r.n, d.get(), r.k, ids.data(), w.data()), 0);
+            EXPECT_EQ(CLibSilhouettefromdistances(r.n, d.get(), r.k, ids.data(), w.data(),
+                                                  neighbors.data()),
+                      0);
         }
         for (double v : w) EXPECT_EQ(v, -7.0);
+        for (int v : neighbors) EXPECT_EQ(v, -7);
     }
 }
 

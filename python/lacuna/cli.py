@@ -163,6 +163,9 @@ def build_parser():
                      help="distance below which an item counts as a neighbour")
     sub.add_argument("--exponent", type=_number, default=1.0)
     sub.set_defaults(run=_run_weights)
+
+    from . import choose_k
+    choose_k.add_parser(commands, _common, _positive, _seed)
     return parser
 
 
@@ -222,7 +225,7 @@ class _Outputs:
 
 def _check_outputs(args):
     """Refuse unwritable picture names before the work starts."""
-    for option in ("picture", "dendrogram"):
+    for option in ("picture", "dendrogram", "silhouette_picture"):
         if not getattr(args, option, None):
             continue
         from .pictures import picture_format
@@ -235,7 +238,7 @@ def _check_outputs(args):
         except ImportError:
             raise InputError("--picture needs matplotlib (Debian: python3-matplotlib)") from None
     for option in ("out", "centroids", "newick", "labels", "cells", "loadings", "variance",
-                   "picture", "dendrogram"):
+                   "picture", "dendrogram", "silhouette_picture"):
         path = getattr(args, option, None)
         if path and path != "-":
             folder = os.path.dirname(os.path.abspath(path))
@@ -312,7 +315,7 @@ def _cluster_picture(args, table, outputs, lacuna, labels):
     outputs.picture(args.picture, heatmap(
         shown, row_names=_items(table, args)[0],
         column_names=table.item_names if args.columns else table.feature_names,
-        row_groups=labels, colour_label=_adjusted_label(args),
+        row_groups=labels, colour_label=_adjusted_label(args), scale=_colour_scale(args),
         title=f"{os.path.basename(table.path)}: {args.clusters} clusters"))
 
 
@@ -378,8 +381,14 @@ def _run_tree(args, table, outputs, lacuna):
         outputs.picture(args.picture, heatmap(
             shown, row_tree, column_tree, row_names=table.item_names,
             column_names=table.feature_names, title=title, colour_label=_adjusted_label(args),
-            row_groups=None if args.columns else labels))
+            row_groups=None if args.columns else labels, scale=_colour_scale(args)))
     _note(args, f"tree of {n} items ({what}), root at height {tree.heights[-1]:.6g}")
+
+
+def _colour_scale(args):
+    """Centred data get the diverging scale about 0; other data the scale
+    their range calls for."""
+    return "diverging" if args.center_rows or args.center_columns else "auto"
 
 
 def _adjusted_label(args):
@@ -432,12 +441,15 @@ def _run_pca(args, table, outputs, lacuna):
     if args.classes and args.clusters:
         raise InputError("give --classes or --clusters, not both")
     classes = read_labels(args.classes, table.item_names) if args.classes else None
-    if args.clusters:
-        _check_clusters(table, args)
-        classes = lacuna.kcluster(table.values, args.clusters, random_state=args.seed,
-                                  n_threads=args.threads).labels.tolist()
     result = lacuna.pca(table.values, center=not args.no_center, scale=args.scale,
                         n_threads=args.threads)
+    if args.clusters:
+        # Clustered as decomposed (centred, scaled): the colours belong to
+        # the scores drawn.
+        _check_clusters(table, args)
+        decomposed = (table.values - result.mean) / result.scale
+        classes = lacuna.kcluster(decomposed, args.clusters, random_state=args.seed,
+                                  n_threads=args.threads).labels.tolist()
     k = result.singular_values.size
     labels = [f"PC{i + 1}" for i in range(k)]
     outputs.table(args.out, tsv(["name"] + labels,

@@ -58,6 +58,7 @@ scipy_linalg = optional("scipy.linalg")
 scipy_stats = optional("scipy.stats")
 fastcluster = optional("fastcluster")
 sklearn_cluster = optional("sklearn.cluster")
+sklearn_metrics = optional("sklearn.metrics")
 
 
 # ------------------------------------------------------------------ data
@@ -121,6 +122,15 @@ class Lacuna:
     @staticmethod
     def ptr(array):
         return array.ctypes.data_as(ctypes.c_void_p)
+
+    def silhouette(self, data, labels, metric):
+        d, m, w, dp, mp = self.prepare(data)
+        ids = np.ascontiguousarray(labels, dtype=np.int32)
+        widths = np.empty(d.shape[0])
+        k = int(ids.max()) + 1
+        return self.keeping(locals(), lambda: self.lib.CLibSilhouette(
+            d.shape[0], d.shape[1], dp, mp, self.ptr(w), ctypes.c_char(metric.encode()), 0,
+            k, self.ptr(ids), self.ptr(widths), None))
 
     def distance_matrix(self, data, metric):
         d, m, w, dp, mp = self.prepare(data)
@@ -361,6 +371,19 @@ def workloads(scale):
                  [r_peer("R kohonen online", "kohonen",
                          f"som(x, grid = somgrid(10, 10, 'rectangular'), "
                          f"rlen = {max(1, round(100000 / n(10000)))}, mode = 'online')")]))
+
+    # Silhouette widths of the blobs' own partition; the peer at its best
+    # configuration (the Euclidean metric, distances by BLAS in chunks).
+    # 'e' (the mean of squared differences) costs what the Euclidean
+    # measure of the library costs.
+    def silhouette_labels(x):
+        return np.arange(x.shape[0]) % 8
+    rows.append((f"silhouette N={n(20000)} F=20 K=8 from data",
+                 lambda: blobs(n(20000), 20, 8, 8),
+                 lambda lac, x: lac.silhouette(x, silhouette_labels(x), "e"),
+                 [python_peer("scikit-learn silhouette_samples euclidean", sklearn_metrics,
+                              lambda x: lambda: sklearn_metrics.silhouette_samples(
+                                  x, silhouette_labels(x)))]))
 
     def weights_peer(x):
         def run():

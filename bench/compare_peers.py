@@ -11,22 +11,38 @@ not installed is skipped, and the table says so.
 
 Everyone is pinned to one thread first (the BLAS and OpenMP variables are
 set before numpy is loaded, and threadpoolctl limits the loaded pools),
-then the table is repeated with every core: threadpoolctl lifts the limit,
-R gets the variables set to the core count, and lacuna gets CLibSetthreads
-when the library exports it.
+then the table is repeated with every core the process may use (its CPU
+affinity, not the machine's count): each peer in its best configuration
+(scikit-learn's k-means with its OpenMP pool at the cores and BLAS at one
+thread, LAPACK with BLAS at the cores), R with the variables set to the
+core count, and lacuna with CLibSetthreads.  OPENBLAS_CORETYPE and
+OPENBLAS_L2_SIZE are unset for this process, so the peers' OpenBLAS runs
+the kernels it picks for this processor; the report names them.
+
+Every call is made once untimed (a warm-up), then timed `--repeat` times
+(default 3), and the best time is reported.  Seeds are fixed: lacuna's
+randomised analyses get random_state 1, scikit-learn random_state 0, R
+set.seed(1).  A second block repeats the workloads that take missing values
+on data with 5% and 20% of the values missing at random, against the peers
+that take holes (and scikit-learn's k-means on mean-imputed data).
 
 Usage:
   /usr/bin/python3 bench/compare_peers.py [--lib build/liblacuna.so.1]
-      [--through package|ctypes] [--scale 1.0] [--only WORD ...] [--repeat 1]
-      [--single-only]
+      [--through package|ctypes] [--scale 1.0] [--only WORD ...] [--repeat 3]
+      [--single-only] [--no-holes] [--memory] [--record docs/performance.md]
 --scale shrinks the item counts (0.1 gives a quick run); --only keeps the
-workloads whose name contains one of the words.
+workloads whose name contains one of the words; --memory adds the peak
+memory of each call (measured in a forked process); --record writes the
+report into the file between its marker lines as well as printing it.
 """
 import argparse
 import os
 import sys
 
-CORES = os.cpu_count() or 1
+CORES = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (
+    os.cpu_count() or 1)
+for _name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):  # the peers' own kernel choice
+    os.environ.pop(_name, None)
 THREAD_VARIABLES = ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS",
                     "BLIS_NUM_THREADS", "VECLIB_MAXIMUM_THREADS", "NUMEXPR_NUM_THREADS")
 for _name in THREAD_VARIABLES:  # before numpy and its BLAS are loaded
@@ -58,6 +74,8 @@ scipy_linalg = optional("scipy.linalg")
 scipy_stats = optional("scipy.stats")
 fastcluster = optional("fastcluster")
 sklearn_cluster = optional("sklearn.cluster")
+sklearn_pairwise = optional("sklearn.metrics.pairwise")
+sklearn_impute = optional("sklearn.impute")
 sklearn_metrics = optional("sklearn.metrics")
 
 
@@ -113,9 +131,10 @@ class Lacuna:
         return pointers
 
     def prepare(self, data):
-        """Fresh copies of data, an all-present mask and unit weights."""
+        """Fresh copies of data, its mask (NaN missing) and unit weights."""
         data = np.array(data, dtype=np.float64, order="C")
-        mask = np.ones(data.shape, dtype=np.int32)
+        mask = np.isfinite(data).astype(np.int32)
+        data[mask == 0] = 0.0
         weights = np.ones(max(data.shape), dtype=np.float64)
         return data, mask, weights, self.rows_of(data), self.rows_of(mask)
 
@@ -225,6 +244,10 @@ class Package:
     def set_threads(self, count):
         self.threads = count
 
+    def silhouette(self, data, labels, metric):
+        return lambda: self.lacuna.silhouette(data, labels, metric=metric,
+                                              n_threads=self.threads)
+
     def distance_matrix(self, data, metric):
         return lambda: self.lacuna.distance_matrix(data, metric=metric, condensed=True,
                                                    n_threads=self.threads)
@@ -233,16 +256,16 @@ class Package:
         return lambda: self.lacuna.tree(data, method=method, n_threads=self.threads)
 
     def kmeans(self, data, clusters, passes):
-        return lambda: self.lacuna.kcluster(data, clusters, passes=passes,
+        return lambda: self.lacuna.kcluster(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
 
     def kmedoids(self, data, clusters, passes):
-        return lambda: self.lacuna.kmedoids(data, clusters, passes=passes,
+        return lambda: self.lacuna.kmedoids(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
 
     def som(self, data, grid, steps):
         return lambda: self.lacuna.som(data, grid=(grid, grid), iterations=steps,
-                                       n_threads=self.threads)
+                                       random_state=1, n_threads=self.threads)
 
     def weights(self, data, cutoff, exponent):
         return lambda: self.lacuna.item_weights(data, cutoff=cutoff, exponent=exponent,
@@ -276,7 +299,7 @@ def run_r(data, package, body, threads):
         np.ascontiguousarray(data, dtype=np.float64).tofile(path)
         script = (f"x <- matrix(readBin('{path}', 'double', {data.size}), "
                   f"nrow = {data.shape[0]}, byrow = TRUE)\n"
-                  f"suppressPackageStartupMessages(library({package}))\n"
+                  f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
                   f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
         environment = dict(os.environ)
         for name in THREAD_VARIABLES:
@@ -291,6 +314,7 @@ def run_r(data, package, body, threads):
 # ------------------------------------------------------------- workloads
 
 def timed(call, repeat):
+    call()  # warm-up: first-touch pages, loaded code, thread pools started
     best = float("inf")
     for _ in range(repeat):
         start = time.perf_counter()
@@ -304,8 +328,12 @@ def workloads(scale):
     def n(count):
         return max(int(count * scale), 50)
 
-    def python_peer(name, module, make):
-        return (name, module is not None, ("python", make))
+    def python_peer(name, module, make, blas_at_one=False):
+        """A Python peer; blas_at_one keeps its BLAS at one thread whatever
+        the table's count (scikit-learn's k-means threads through OpenMP,
+        and a threaded BLAS under it oversubscribes the cores)."""
+        kind = "python-blas-1" if blas_at_one else "python"
+        return (name, module is not None, (kind, make))
 
     def r_peer(name, package, body):
         return (name, package, ("r", body))
@@ -317,7 +345,11 @@ def workloads(scale):
                      lambda: blobs(n(4000), 200, 8, 1),
                      lambda lac, x, metric=metric: lac.distance_matrix(x, metric),
                      [python_peer(f"scipy pdist {scipy_metric}", scipy_distance,
-                                  lambda x, m=scipy_metric: lambda: scipy_distance.pdist(x, m))]))
+                                  lambda x, m=scipy_metric: lambda: scipy_distance.pdist(x, m))]
+                     + ([python_peer("scikit-learn euclidean_distances squared (GEMM: a square "
+                                     "matrix, less accurate)", sklearn_pairwise,
+                                     lambda x: lambda: sklearn_pairwise.euclidean_distances(
+                                         x, squared=True))] if metric == "e" else [])))
     rows.append((f"Spearman matrix N={n(4000)} F=20", lambda: blobs(n(4000), 20, 8, 1),
                  lambda lac, x: lac.distance_matrix(x, "s"),
                  [r_peer("R cor spearman", "stats", "cor(t(x), method = 'spearman')"),
@@ -336,15 +368,19 @@ def workloads(scale):
                      lambda lac, x, method=method: lac.tree(x, method),
                      [python_peer(f"fastcluster linkage {name}", fastcluster,
                                   lambda x, name=name: lambda: fastcluster.linkage(
-                                      x, method=name, metric="euclidean"))]))
+                                      x, method=name, metric="euclidean"))]
+                     + ([python_peer("fastcluster linkage_vector centroid", fastcluster,
+                                     lambda x: lambda: fastcluster.linkage_vector(
+                                         x, method="centroid"))] if name == "centroid" else [])))
     for count, clusters in ((100000, 8), (10000, 32), (100000, 32)):
         def kmeans_peer(x, clusters=clusters):
             return lambda: sklearn_cluster.KMeans(n_clusters=clusters, n_init=10,
-                                                  algorithm="lloyd").fit(x)
+                                                  algorithm="lloyd", random_state=0).fit(x)
         rows.append((f"k-means N={n(count)} F=20 K={clusters} 10 starts",
                      lambda c=count, k=clusters: blobs(n(c), 20, k, 3),
                      lambda lac, x, k=clusters: lac.kmeans(x, k, 10),
-                     [python_peer("scikit-learn KMeans lloyd", sklearn_cluster, kmeans_peer),
+                     [python_peer("scikit-learn KMeans lloyd", sklearn_cluster, kmeans_peer,
+                                  blas_at_one=True),
                       r_peer("R kmeans Hartigan-Wong", "stats",
                              f"kmeans(x, {clusters}, nstart = 10, iter.max = 100)")]))
     # The row above again with the peers held to lacuna's stopping rule:
@@ -352,12 +388,13 @@ def workloads(scale):
     # (scikit-learn's tolerance 0, R's Lloyd), the same work per start.
     def kmeans_stable_peer(x):
         return lambda: sklearn_cluster.KMeans(n_clusters=8, n_init=10, init="random", tol=0.0,
-                                              max_iter=100000, algorithm="lloyd").fit(x)
+                                              max_iter=100000, algorithm="lloyd",
+                                              random_state=0).fit(x)
     rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, peers to a stable assignment",
                  lambda: blobs(n(100000), 20, 8, 3),
                  lambda lac, x: lac.kmeans(x, 8, 10),
                  [python_peer("scikit-learn KMeans lloyd random tol=0", sklearn_cluster,
-                              kmeans_stable_peer),
+                              kmeans_stable_peer, blas_at_one=True),
                   r_peer("R kmeans Lloyd", "stats",
                          "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')")]))
     rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours 10 starts)",
@@ -372,15 +409,13 @@ def workloads(scale):
                          f"som(x, grid = somgrid(10, 10, 'rectangular'), "
                          f"rlen = {max(1, round(100000 / n(10000)))}, mode = 'online')")]))
 
-    # Silhouette widths of the blobs' own partition; the peer at its best
-    # configuration (the Euclidean metric, distances by BLAS in chunks).
-    # 'e' (the mean of squared differences) costs what the Euclidean
-    # measure of the library costs.
+    # Silhouette widths of the blobs' own partition, Euclidean; the peer in
+    # its best configuration (distances by BLAS in chunks).
     def silhouette_labels(x):
         return np.arange(x.shape[0]) % 8
-    rows.append((f"silhouette N={n(20000)} F=20 K=8 from data",
+    rows.append((f"silhouette N={n(20000)} F=20 K=8 'E'",
                  lambda: blobs(n(20000), 20, 8, 8),
-                 lambda lac, x: lac.silhouette(x, silhouette_labels(x), "e"),
+                 lambda lac, x: lac.silhouette(x, silhouette_labels(x), "E"),
                  [python_peer("scikit-learn silhouette_samples euclidean", sklearn_metrics,
                               lambda x: lambda: sklearn_metrics.silhouette_samples(
                                   x, silhouette_labels(x)))]))
@@ -402,7 +437,67 @@ def workloads(scale):
                      lambda lac, x: lac.pca(x),
                      [python_peer("LAPACK gesvd (scipy)", scipy_linalg,
                                   lambda x: lambda: scipy_linalg.svd(
-                                      x, full_matrices=False, lapack_driver="gesvd"))]))
+                                      x, full_matrices=False, lapack_driver="gesvd")),
+                      python_peer("LAPACK gesdd (scipy)", scipy_linalg,
+                                  lambda x: lambda: scipy_linalg.svd(
+                                      x, full_matrices=False, lapack_driver="gesdd"))]))
+    return rows
+
+
+def with_holes(data, fraction, seed):
+    """data with `fraction` of its values missing (NaN) at random, every item
+    keeping at least one value."""
+    rng = np.random.default_rng(seed)
+    holes = rng.random(data.shape) < fraction
+    holes[holes.all(axis=1), 0] = False
+    out = data.copy()
+    out[holes] = np.nan
+    return out
+
+
+def workloads_with_holes(scale, fraction):
+    """The workloads that take missing values, on data with holes, against
+    the peers that take holes too."""
+    def n(count):
+        return max(int(count * scale), 50)
+
+    def python_peer(name, module, make, blas_at_one=False):
+        return (name, module is not None, ("python-blas-1" if blas_at_one else "python", make))
+
+    def r_peer(name, package, body):
+        return (name, package, ("r", body))
+
+    tag = f"{round(fraction * 100)}% missing"
+    rows = [
+        (f"distance matrix N={n(3000)} F=200 'e', {tag}",
+         lambda: with_holes(blobs(n(3000), 200, 8, 1), fraction, 11),
+         lambda lac, x: lac.distance_matrix(x, "e"),
+         [python_peer("scikit-learn nan_euclidean_distances", sklearn_pairwise,
+                      lambda x: lambda: sklearn_pairwise.nan_euclidean_distances(x)),
+          r_peer("R dist euclidean with NA", "stats", "dist(x)")]),
+        (f"distance matrix N={n(3000)} F=200 'c', {tag}",
+         lambda: with_holes(blobs(n(3000), 200, 8, 1), fraction, 12),
+         lambda lac, x: lac.distance_matrix(x, "c"),
+         [r_peer("R cor pairwise.complete.obs", "stats",
+                 "cor(t(x), use = 'pairwise.complete.obs')")]),
+        (f"Spearman matrix N={n(3000)} F=50, {tag}",
+         lambda: with_holes(blobs(n(3000), 50, 8, 1), fraction, 13),
+         lambda lac, x: lac.distance_matrix(x, "s"),
+         [r_peer("R cor spearman pairwise.complete.obs", "stats",
+                 "cor(t(x), method = 'spearman', use = 'pairwise.complete.obs')")]),
+    ]
+
+    def imputed_kmeans(x):
+        def run():
+            filled = sklearn_impute.SimpleImputer(strategy="mean").fit_transform(x)
+            return sklearn_cluster.KMeans(n_clusters=8, n_init=10, random_state=0).fit(filled)
+        return run
+    rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, {tag}",
+                 lambda: with_holes(blobs(n(100000), 20, 8, 3), fraction, 14),
+                 lambda lac, x: lac.kmeans(x, 8, 10),
+                 [python_peer("scikit-learn KMeans on mean-imputed data",
+                              sklearn_impute if sklearn_cluster is not None else None,
+                              imputed_kmeans, blas_at_one=True)]))
     return rows
 
 
@@ -414,20 +509,25 @@ def run_table(lac, rows, threads, repeat):
     limiter = None
     if threadpoolctl is not None:
         limiter = threadpoolctl.threadpool_limits(limits=threads)
-    print("| workload | lacuna | best peer | peer time | ratio | peers skipped |")
-    print("|---|---|---|---|---|---|")
+    print("| workload | lacuna | peer | peer time | ratio |")
+    print("|---|---|---|---|---|")
     try:
         for name, make_data, make_ours, peers in rows:
             x = make_data()
             ours = timed(make_ours(lac, x), repeat)
-            best = None
+            times = []
             skipped = []
             for peer_name, needs, (kind, make) in peers:
-                if kind == "python":
+                if kind.startswith("python"):
                     if not needs:
                         skipped.append(f"{peer_name} (not installed)")
                         continue
-                    seconds = timed(make(x), repeat)
+                    call = make(x)
+                    if kind == "python-blas-1" and threadpoolctl is not None:
+                        with threadpoolctl.threadpool_limits(limits=1, user_api="blas"):
+                            seconds = timed(call, repeat)
+                    else:
+                        seconds = timed(call, repeat)
                 else:
                     if not r_available(needs):
                         package = R_PACKAGES.get(needs) or "r-base-core"
@@ -438,13 +538,14 @@ def run_table(lac, rows, threads, repeat):
                     except RuntimeError as failure:
                         skipped.append(f"{peer_name} (failed: {failure})")
                         continue
-                if best is None or seconds < best[1]:
-                    best = (peer_name, seconds)
-            if best is None:
-                print(f"| {name} | {ours:.3f} s | none | | | {'; '.join(skipped)} |")
-            else:
-                print(f"| {name} | {ours:.3f} s | {best[0]} | {best[1]:.3f} s | "
-                      f"{ours / best[1]:.2f}x | {'; '.join(skipped)} |")
+                times.append((peer_name, seconds))
+            for peer_name, seconds in times:
+                print(f"| {name} | {ours:.3f} s | {peer_name} | {seconds:.3f} s | "
+                      f"{ours / seconds:.2f}x |")
+            for reason in skipped:
+                print(f"| {name} | {ours:.3f} s | skipped: {reason} | | |")
+            if not times and not skipped:
+                print(f"| {name} | {ours:.3f} s | none | | |")
             sys.stdout.flush()
     finally:
         if limiter is not None:
@@ -459,8 +560,17 @@ def python_blas():
     if threadpoolctl is None:
         return "unknown (no threadpoolctl)"
     found = [f"{pool.get('internal_api')} {pool.get('version') or ''}".strip()
+             + (f" ({pool['architecture']} kernels)" if pool.get("architecture") else "")
              for pool in threadpoolctl.threadpool_info() if pool.get("user_api") == "blas"]
     return ", ".join(found) if found else "none threadpoolctl knows (Debian's reference BLAS)"
+
+
+def python_openmp():
+    if threadpoolctl is None:
+        return "unknown (no threadpoolctl)"
+    found = [pool.get("prefix") or pool.get("internal_api")
+             for pool in threadpoolctl.threadpool_info() if pool.get("user_api") == "openmp"]
+    return ", ".join(found) if found else "not loaded"
 
 
 def main():
@@ -470,9 +580,13 @@ def main():
     parser.add_argument("--through", choices=("package", "ctypes"), default="package")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--only", nargs="*", default=[])
-    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--single-only", action="store_true")
+    parser.add_argument("--no-holes", action="store_true")
+    parser.add_argument("--record", metavar="PATH")
     options = parser.parse_args()
+    if options.record:
+        sys.stdout = Recorder(options.record)
 
     lac = Package(options.lib) if options.through == "package" else Lacuna(options.lib)
     rows = [r for r in workloads(options.scale)
@@ -495,12 +609,51 @@ def main():
     print("Ratio = lacuna's time / the best peer's (below 1: lacuna is faster); "
           f"best of {options.repeat} run(s) each; lacuna through "
           + ("its Python package." if options.through == "package" else "ctypes."))
-    print(f"The Python peers' BLAS: {python_blas()}.")
+    print(f"The Python peers' BLAS: {python_blas()}; OpenMP: {python_openmp()}.")
     if missing:
         print("Not installed, skipped: " + ", ".join(missing))
-    run_table(lac, rows, 1, options.repeat)
+    holes = [] if options.no_holes else [
+        r for fraction in (0.05, 0.2) for r in workloads_with_holes(options.scale, fraction)
+        if not options.only or any(word in r[0] for word in options.only)]
+    run_table(lac, rows + holes, 1, options.repeat)
     if not options.single_only and CORES > 1:
-        run_table(lac, rows, CORES, options.repeat)
+        run_table(lac, rows + holes, CORES, options.repeat)
+    if options.record:
+        sys.stdout.close()
+
+
+class Recorder:
+    """Prints as usual and keeps the text, which close() writes into the
+    record file between its marker lines (the rest of the file is kept)."""
+    BEGIN = "<!-- compare_peers.py writes from here -->"
+    END = "<!-- compare_peers.py writes up to here -->"
+
+    def __init__(self, path):
+        self.path, self.parts, self.out = path, [], sys.__stdout__
+
+    def write(self, text):
+        self.parts.append(text)
+        return self.out.write(text)
+
+    def flush(self):
+        self.out.flush()
+
+    def close(self):
+        sys.stdout = self.out
+        try:
+            with open(self.path) as existing:
+                text = existing.read()
+        except FileNotFoundError:
+            text = f"{self.BEGIN}\n{self.END}\n"
+        if self.BEGIN not in text or self.END not in text:
+            text = text.rstrip("\n") + f"\n\n{self.BEGIN}\n{self.END}\n"
+        head, rest = text.split(self.BEGIN, 1)
+        _, tail = rest.split(self.END, 1)
+        report = "".join(self.parts).replace("\n## ", "\n### ").replace("# lacuna", "## lacuna", 1)
+        temporary = self.path + ".part"
+        with open(temporary, "w") as record:
+            record.write(f"{head}{self.BEGIN}\n{report.strip()}\n{self.END}{tail}")
+        os.replace(temporary, self.path)
 
 
 if __name__ == "__main__":

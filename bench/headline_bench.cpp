@@ -181,7 +181,7 @@ void BM_DecompositionRoute(benchmark::State& state) {
     route.kernels = variant == 5   ? lacuna::RowKernelSet::avx512
                     : variant >= 3 ? lacuna::RowKernelSet::avx2
                     : variant == 2 ? lacuna::RowKernelSet::sse2
-                                   : lacuna::RowKernelSet::scalar;
+                                   : lacuna::RowKernelSet::plain;
     route.threads = static_cast<std::size_t>(state.range(3));
     if (variant != 0 && !lacuna::row_kernel_set_available(route.kernels)) {
         state.SkipWithError("kernel set not available on this processor");

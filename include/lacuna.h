@@ -12,7 +12,12 @@
  *    below follow from it.
  *  - `metric` codes: 'e' Euclidean (also any unknown code), 'b' city-block,
  *    'c' Pearson, 'a' absolute Pearson, 'u' uncentred correlation,
- *    'x' absolute uncentred, 's' Spearman, 'k' Kendall.
+ *    'x' absolute uncentred, 's' Spearman, 'k' Kendall.  'e' is the
+ *    weighted mean of the squared differences over the features two items
+ *    share, 'b' that of the absolute differences.  The 1.2 exports also
+ *    take 'E', 'q' and 'B' (see "1.2: distances") and refuse every other
+ *    code; the ten and the 1.1 exports read those three as 'e', like any
+ *    code outside their eight.
  *  - Exports that take `row_adjust` and `column_adjust` first adjust `data`
  *    and `mask` in place (log2, centring, normalisation) as the two records
  *    ask; a switch starts a step only when it holds exactly 1.  Both pointers
@@ -402,6 +407,40 @@ LACUNA_API int CLibSilhouette(int rows, int columns, double **data, int **mask,
 LACUNA_API int CLibSilhouettefromdistances(int item_count, double **distances,
                                            int cluster_count, int *cluster_ids,
                                            double *widths, int *neighbors);
+
+/* -- 1.2: distances -- */
+
+/* The measures of scipy and R's dist, accepted by the 1.2 exports as
+ * metric codes beside the eight: with W the total of the feature weights
+ * and Wshared the total over the features two items share,
+ *   'E' Euclidean:          sqrt(W / Wshared * sum_shared w (x - y)^2)
+ *   'q' squared Euclidean:  W / Wshared * sum_shared w (x - y)^2
+ *   'B' city-block:         W / Wshared * sum_shared w |x - y|
+ * the sums in ascending feature order, W / Wshared taken first (exactly 1
+ * when every feature is shared).  On complete data they are scipy's
+ * euclidean, sqeuclidean and cityblock (weighted: scipy's with w); with
+ * unit weights and missing values, R dist's rule for them (the sum over
+ * the shared features times F / shared), which is also scikit-learn's
+ * nan_euclidean_distances.  Items that share no weight are at distance 0
+ * (R gives NA).  'e' and 'q' are squared distances. */
+
+/* All pairwise distances of the (adjusted) items in scipy's condensed
+ * order, for any 1.2 metric code.
+ * weights: feature_count doubles.
+ * distances: item_count * (item_count - 1) / 2 doubles, out: the pair of
+ * items i < j at i * (2 * item_count - i - 1) / 2 + (j - i - 1), the
+ * measure taken with j as its first item: bit for bit the
+ * distances[j][i] of CLibGetdistancematrix for its eight codes.  Split
+ * over the threads of CLibSetthreads, with the same bits for any count.
+ * Returns: 1 when written; 0 for an unknown metric code (nothing
+ * adjusted) or fewer than two items; -1 when memory ran out.  Nothing is
+ * written unless 1. */
+LACUNA_API int CLibGetcondenseddistances(int rows, int columns, double **data,
+                                         int **mask, double *weights,
+                                         char metric, int transpose,
+                                         AdjustOptions *row_adjust,
+                                         AdjustOptions *column_adjust,
+                                         double *distances);
 
 /* -- 1.2: principal components with missing values -- */
 

@@ -17,7 +17,7 @@ def test_library_is_the_copy_staged_beside_the_package():
 
 @needs("CLibVersion")
 def test_version_of_the_loaded_library():
-    assert lacuna.library_version() == (1, 1, 0)
+    assert lacuna.library_version() == (1, 2, 0)
 
 
 def _run(code, **env):

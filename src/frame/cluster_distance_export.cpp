@@ -4,6 +4,7 @@
 #include "frame/export_guard.h"
 #include "frame/status.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "partition/cluster_distance.h"
 
 extern "C" LACUNA_API double CLibClusterdistance(
@@ -18,8 +19,8 @@ extern "C" LACUNA_API double CLibClusterdistance(
         double distance = 0.0;
         const Status status =
             cluster_distance(rows, columns, data, mask, weights, size1, size2,
-                             items1, items2, metric, method, transpose,
-                             &distance);
+                             items1, items2, original_measure_code(metric),
+                             method, transpose, &distance);
         return status == Status::ok ? distance : result_for(status, results);
     });
 }

@@ -3,6 +3,7 @@
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_matrix.h"
 
 extern "C" LACUNA_API int CLibDistancematrix(int rows, int columns,
@@ -16,7 +17,8 @@ extern "C" LACUNA_API int CLibDistancematrix(int rows, int columns,
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         // Empty for fewer than two items or when memory ran out.
         const DistanceMatrix distances = build_distance_matrix(
-            rows, columns, data, mask, weights, metric, transpose);
+            rows, columns, data, mask, weights, original_measure_code(metric),
+            transpose);
         return distances ? 1 : 0;
     });
 }

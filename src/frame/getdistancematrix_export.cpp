@@ -4,6 +4,7 @@
 #include "frame/export_guard.h"
 #include "frame/status.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_matrix.h"
 
 extern "C" LACUNA_API int CLibGetdistancematrix(
@@ -15,8 +16,9 @@ extern "C" LACUNA_API int CLibGetdistancematrix(
     return guarded(results.out_of_memory, [&] {
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         return result_for(
-            write_distance_matrix(rows, columns, data, mask, weights, metric,
-                                  transpose, distances),
+            write_distance_matrix(rows, columns, data, mask, weights,
+                                  original_measure_code(metric), transpose,
+                                  distances),
             results);
     });
 }

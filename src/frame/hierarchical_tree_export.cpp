@@ -2,6 +2,7 @@
 // signed child numbers and raw linkage distances (neither scaled nor made
 // monotone).
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
@@ -16,7 +17,8 @@ extern "C" LACUNA_API int CLibHierarchicalTree(
     return guarded(0, [&] {
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         const Tree tree = build_tree(rows, columns, data, mask, weights,
-                                     transpose, metric, method);
+                                     transpose, original_measure_code(metric),
+                                     method);
         if (!tree) return 0;
         write_tree_tables(tree, children, distances);
         return 1;

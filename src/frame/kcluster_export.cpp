@@ -3,6 +3,7 @@
 #include "frame/export_guard.h"
 #include "frame/status.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "partition/kcluster.h"
 
 extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
@@ -23,7 +24,8 @@ extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
             int reached = 0;
             const Status status =
                 kcluster(cluster_count, rows, columns, data, mask, weights,
-                         transpose, passes, method, metric, cluster_ids, error,
+                         transpose, passes, method,
+                         original_measure_code(metric), cluster_ids, error,
                          &reached);
             *found = status == Status::ok ? reached : result_for(status, results);
         },

@@ -4,6 +4,7 @@
 #include "frame/export_guard.h"
 #include "frame/kmedoid_results.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_matrix.h"
 #include "partition/kmedoids.h"
 
@@ -21,7 +22,8 @@ extern "C" LACUNA_API int CLibKmedoids(int cluster_count, int rows,
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         // 0: no matrix (fewer than two items, or memory ran out).
         const DistanceMatrix distances = build_distance_matrix(
-            rows, columns, data, mask, weights, metric, transpose);
+            rows, columns, data, mask, weights, original_measure_code(metric),
+            transpose);
         if (!distances) return 0;
         int reached = 0;
         const Status status =

@@ -2,6 +2,7 @@
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "som/som.h"
 
 extern "C" LACUNA_API void CLibSomcluster(int rows, int columns, double** data,
@@ -18,8 +19,9 @@ extern "C" LACUNA_API void CLibSomcluster(int rows, int columns, double** data,
                                 column_adjust);
             lacuna::self_organising_map(rows, columns, data, mask, weights,
                                         transpose, grid_x, grid_y, tau,
-                                        iterations, metric, cell_data,
-                                        cell_ids);
+                                        iterations,
+                                        lacuna::original_measure_code(metric),
+                                        cell_data, cell_ids);
         },
         [] {});
 }

@@ -4,6 +4,7 @@
 #include "frame/export_guard.h"
 #include "frame/status.h"
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/weights.h"
 
 extern "C" LACUNA_API int CLibCalculate_weights(
@@ -16,7 +17,8 @@ extern "C" LACUNA_API int CLibCalculate_weights(
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         return result_for(
             replace_by_item_weights(rows, columns, data, mask, weights,
-                                    transpose, metric, cutoff, exponent),
+                                    transpose, original_measure_code(metric),
+                                    cutoff, exponent),
             results);
     });
 }

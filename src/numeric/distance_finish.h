@@ -62,6 +62,12 @@ inline double uncentered_from(const UncenteredSums& s, bool absolute) {
 }
 
 // Weighted mean of squared differences.
+// A sum over the shared features scaled to all of them, as R's dist
+// scales it: (W / Wshared) * sum, 0 when nothing is shared.
+inline double scaled_sum(double sum, double shared_weight, double total_weight) {
+    return shared_weight == 0.0 ? 0.0 : (total_weight / shared_weight) * sum;
+}
+
 struct SquaredDifferences {
     double sum = 0.0;
     double weight = 0.0;
@@ -72,6 +78,10 @@ struct SquaredDifferences {
         weight += w;
     }
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
+    // (W / Wshared) * sum: exactly the sum when every feature is shared.
+    double scaled(double total_weight) const {
+        return scaled_sum(sum, weight, total_weight);
+    }
 };
 
 // Weighted mean of absolute differences.
@@ -84,6 +94,9 @@ struct AbsoluteDifferences {
         weight += w;
     }
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
+    double scaled(double total_weight) const {
+        return scaled_sum(sum, weight, total_weight);
+    }
 };
 
 // 1 - Spearman's rho from the sums of the m pairs of ranks: rx*rx, ry*ry

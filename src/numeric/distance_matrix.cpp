@@ -2,10 +2,9 @@
 // the row pointers and one per row, all or nothing.
 #include "numeric/distance_matrix.h"
 
-#include <cmath>
-
 #include "frame/parallel_for.h"
 #include "frame/scratch.h"
+#include "numeric/distance_rows.h"
 #include "numeric/panel_sweep.h"
 
 namespace lacuna {
@@ -42,26 +41,6 @@ void for_rows_of_units(int item_count, int first, int end, Row&& row) {
     }
 }
 
-// Row i: from the packed panels when there are any (queried in `probe`,
-// the sweep's own when null), every NaN from `measure`; otherwise from
-// the measure's own sweep.
-void fill_row(const ItemView& items, const DistanceMeasure& measure,
-              const PanelSweep& panels, PanelProbe* probe, LaneSet lanes,
-              int i, double* row) {
-    if (!panels.ok()) {
-        measure.distances_to_many(items, i, items, i, row);
-        return;
-    }
-    if (probe != nullptr) {
-        panels.distances(*probe, items, i, i, row, lanes);
-    } else {
-        panels.distances(items, i, i, row, lanes);
-    }
-    for (int j = 0; j < i; ++j) {
-        if (std::isnan(row[j])) row[j] = measure(items, i, items, j);
-    }
-}
-
 // The units' rows on up to `threads` threads, each with its own probe and
 // its own twin of the measure; true when every unit was done (a thread
 // without its scratch leaves its units, and the caller does them).
@@ -83,7 +62,8 @@ bool rows_on_threads(const ItemView& items, const DistanceMeasure& measure,
         }
         for_rows_of_units(item_count, static_cast<int>(first), static_cast<int>(end),
                           [&](int i) {
-                              fill_row(items, twin, panels, &probe, lanes, i, triangle[i]);
+                              fill_distance_row(items, twin, panels, &probe, lanes, i,
+                                                triangle[i]);
                           });
         for (std::size_t u = first; u < end; ++u) done[u] = 1;
     });
@@ -92,7 +72,7 @@ bool rows_on_threads(const ItemView& items, const DistanceMeasure& measure,
         if (done[u] != 0) continue;
         const int unit = static_cast<int>(u);
         for_rows_of_units(item_count, unit, unit + 1, [&](int i) {
-            fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
+            fill_distance_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
         });
     }
     return true;
@@ -111,23 +91,16 @@ void fill_distance_matrix(const ItemView& items,
     // one thread in one piece, so the thread count changes no bit.
     const int item_count = items.item_count();
     const LaneSet lanes = active_lane_set();
-    PanelSweep panels;
-    if (measure.path() == ManyPath::sweep) {
-        // All items packed once; without the memory for that, the sweep.
-        panels = PanelSweep(measure.kind(), measure.weights(),
-                            items.feature_count(), item_count);
-        if (panels.ok()) panels.pack(items, item_count);
-    }
+    const PanelSweep panels = packed_items(items, measure);
     const std::size_t threads =
         part_count(static_cast<std::size_t>(row_units(item_count)),
                    configured_thread_count(), kUnitsPerThread);
-    const bool threaded = panels.ok() || measure.kind() == MeasureKind::kendall;
-    if (threads > 1 && threaded &&
+    if (threads > 1 && rows_split_over_threads(measure, panels) &&
         rows_on_threads(items, measure, panels, lanes, triangle, threads)) {
         return;
     }
     for (int i = 1; i < item_count; ++i) {
-        fill_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
+        fill_distance_row(items, measure, panels, nullptr, lanes, i, triangle[i]);
     }
 }
 

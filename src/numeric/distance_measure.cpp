@@ -17,9 +17,26 @@ MeasureKind measure_kind(char metric) {
         case 's': return MeasureKind::spearman;
         case 'u': return MeasureKind::uncentered;
         case 'x': return MeasureKind::absolute_uncentered;
+        case 'E': return MeasureKind::scaled_euclidean;
+        case 'q': return MeasureKind::scaled_sqeuclidean;
+        case 'B': return MeasureKind::scaled_cityblock;
         default: return MeasureKind::euclidean;
     }
 }
+
+bool is_squared_distance(MeasureKind kind) {
+    return kind == MeasureKind::euclidean || kind == MeasureKind::scaled_sqeuclidean;
+}
+
+namespace {
+
+bool is_scaled(MeasureKind kind) {
+    return kind == MeasureKind::scaled_euclidean ||
+           kind == MeasureKind::scaled_sqeuclidean ||
+           kind == MeasureKind::scaled_cityblock;
+}
+
+}  // namespace
 
 bool has_sweep(MeasureKind kind) {
     return kind != MeasureKind::spearman && kind != MeasureKind::kendall;
@@ -30,6 +47,11 @@ DistanceMeasure::DistanceMeasure(char metric, const double* weights,
                                  ManyPath path)
     : metric_(metric), feature_count_(feature_count), kind_(measure_kind(metric)),
       weights_(weights), path_(path) {
+    if (is_scaled(kind_) && weights != nullptr) {
+        // In ascending order, as the shared weight of a complete pair is
+        // summed: the scale of such a pair is then exactly 1.
+        for (int k = 0; k < feature_count; ++k) total_weight_ += weights[k];
+    }
     if (kind_ == MeasureKind::spearman) {
         ranks_ = RankScratch::for_spearman(feature_count);
         ok_ = ranks_.ok();

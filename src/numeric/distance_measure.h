@@ -45,6 +45,8 @@ public:
     MeasureKind kind() const { return kind_; }
     const double* weights() const { return weights_; }
     ManyPath path() const { return path_; }
+    // Already a squared distance ('e', 'q'): k-means++ takes it as D^2.
+    bool is_squared_distance() const { return lacuna::is_squared_distance(kind_); }
 
     // The same measure with scratch of its own and no sweep room, for a
     // thread beside this one (the rank measures' scratch is not shared).
@@ -83,6 +85,15 @@ public:
                 return spearman_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
             case MeasureKind::kendall:
                 return kendall_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
+            case MeasureKind::scaled_euclidean:
+                return scaled_euclidean_distance(n, d1, d2, m1, m2, weights_,
+                                                 total_weight_, i, j, t);
+            case MeasureKind::scaled_sqeuclidean:
+                return scaled_sqeuclidean_distance(n, d1, d2, m1, m2, weights_,
+                                                   total_weight_, i, j, t);
+            case MeasureKind::scaled_cityblock:
+                return scaled_cityblock_distance(n, d1, d2, m1, m2, weights_,
+                                                 total_weight_, i, j, t);
         }
         return 0.0;
     }
@@ -103,6 +114,7 @@ private:
     int feature_count_;
     MeasureKind kind_;
     const double* weights_;
+    double total_weight_ = 0.0;  // W of the scaled measures, else 0
     ManyPath path_;
     bool ok_ = true;
     RankScratch ranks_;

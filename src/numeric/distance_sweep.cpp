@@ -1,6 +1,7 @@
 // The sweep of one item against many (see numeric/distance_measure.h).
 #include "numeric/distance_measure.h"
 
+#include <cmath>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -167,6 +168,26 @@ void DistanceMeasure::sweep(const ItemView& x, int i, const ItemView& y,
                 transpose, distances,
                 [](const SquaredDifferences& s) { return s.mean(); });
             return;
+        case MeasureKind::scaled_sqeuclidean:
+        case MeasureKind::scaled_euclidean: {
+            const double total = total_weight_;
+            const bool root = kind_ == MeasureKind::scaled_euclidean;
+            sweep_sums<SquaredDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
+                transpose, distances, [total, root](const SquaredDifferences& s) {
+                    const double squared = s.scaled(total);
+                    return root ? std::sqrt(squared) : squared;
+                });
+            return;
+        }
+        case MeasureKind::scaled_cityblock: {
+            const double total = total_weight_;
+            sweep_sums<AbsoluteDifferences>(
+                storage, n, data1, data2, mask1, mask2, weights_, i, count,
+                transpose, distances,
+                [total](const AbsoluteDifferences& s) { return s.scaled(total); });
+            return;
+        }
         case MeasureKind::spearman:
         case MeasureKind::kendall:
             return;  // no sweep: sweeps() is false for them

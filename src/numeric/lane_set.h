@@ -1,21 +1,22 @@
-// The instruction sets the distance kernels exist in.  Every set gives the
-// same bits: lanes hold independent pairs, each pair's sums still take
-// their terms one at a time in feature order, and products are rounded
-// before they are added (no FMA).  AVX2 is used only when the processor
-// has it.
+// The instruction sets the distance kernels and the k-means searches exist
+// in: plain, SSE2 and AVX2 (numeric/instruction_set.h holds the probe and
+// the fallback rule every kernel family shares).
 #pragma once
+
+#include "numeric/instruction_set.h"
 
 namespace lacuna {
 
-enum class LaneSet { plain = 0, sse2 = 1, avx2 = 2 };
+using LaneSet = InstructionSet;
 
 // Whether this build and this processor can run `set`.
 bool lane_set_available(LaneSet set);
-// The widest available set.
+// The widest available set these kernels have (AVX2 at most).
 LaneSet best_lane_set();
 
 // The set the kernels use: the widest available, unless a test or a
-// benchmark chose another (an unavailable choice is ignored).
+// benchmark chose another (then the widest available no wider than the
+// choice).
 LaneSet active_lane_set();
 void force_lane_set(LaneSet set);
 

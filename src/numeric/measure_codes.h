@@ -6,9 +6,8 @@
 
 namespace lacuna {
 
-// True for a code a 1.2 export takes: the library's eight measures
-// ('e' 'b' 'c' 'a' 'u' 'x' 's' 'k').
-constexpr bool is_measure_code(char code) {
+// True for one of the eight measures the ten and the 1.1 exports know.
+constexpr bool is_original_measure_code(char code) {
     switch (code) {
         case 'e': case 'b': case 'c': case 'a':
         case 'u': case 'x': case 's': case 'k':
@@ -16,6 +15,18 @@ constexpr bool is_measure_code(char code) {
         default:
             return false;
     }
+}
+
+// True for a code a 1.2 export takes: the eight, and the peers' scaled
+// sums 'E' (Euclidean), 'q' (squared Euclidean) and 'B' (city-block).
+constexpr bool is_measure_code(char code) {
+    return is_original_measure_code(code) || code == 'E' || code == 'q' || code == 'B';
+}
+
+// The code whose measure the ten and the 1.1 exports compute: a code of
+// theirs as it is, every other code (the 1.2 codes included) as 'e'.
+constexpr char original_measure_code(char code) {
+    return is_original_measure_code(code) ? code : 'e';
 }
 
 }  // namespace lacuna

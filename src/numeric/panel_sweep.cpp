@@ -317,6 +317,9 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
     switch (kind_) {
         case MeasureKind::euclidean:
         case MeasureKind::cityblock:
+        case MeasureKind::scaled_euclidean:
+        case MeasureKind::scaled_sqeuclidean:
+        case MeasureKind::scaled_cityblock:
             return;  // no own sums, no products
         case MeasureKind::spearman:
             if (probe.complete_) rank(probe, xv, wx);
@@ -375,10 +378,13 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
         args.end = end;
         switch (kind_) {
             case MeasureKind::euclidean:
+            case MeasureKind::scaled_euclidean:
+            case MeasureKind::scaled_sqeuclidean:
                 if (complete) kernels.squared(args, sums[0]);
                 else kernels.squared_masked(args, sums[0], sums[1]);
                 break;
             case MeasureKind::cityblock:
+            case MeasureKind::scaled_cityblock:
                 if (complete) kernels.absolute(args, sums[0]);
                 else kernels.absolute_masked(args, sums[0], sums[1]);
                 break;
@@ -531,6 +537,19 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
         case MeasureKind::kendall:
             for (int j = first; j < count; ++j) out[j] = kLeftToThePair;
             return;
+        case MeasureKind::scaled_euclidean:
+        case MeasureKind::scaled_sqeuclidean:
+        case MeasureKind::scaled_cityblock: {
+            // As SquaredDifferences and AbsoluteDifferences scale their
+            // sums: a complete pair's scale is W / W = 1.
+            const bool root = kind_ == MeasureKind::scaled_euclidean;
+            for (int j = first; j < count; ++j) {
+                const double weight = complete_pair(probe, j) ? weight_total_ : sums[1][j];
+                const double scaled = scaled_sum(sums[0][j], weight, weight_total_);
+                out[j] = root ? std::sqrt(scaled) : scaled;
+            }
+            return;
+        }
     }
 }
 

@@ -111,11 +111,14 @@ public:
     }
 
     // For the measures whose panels hold the items' values as they are,
-    // with nothing else kept per item (Euclidean, city-block), a caller
+    // with nothing else kept per item (the difference measures), a caller
     // may change packed values in place: panel p, feature k of lane l at
     // [4 * k + l], the presence words left as they are.
     bool values_in_place() const {
-        return ok_ && (kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock);
+        return ok_ && (kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock ||
+                       kind_ == MeasureKind::scaled_euclidean ||
+                       kind_ == MeasureKind::scaled_sqeuclidean ||
+                       kind_ == MeasureKind::scaled_cityblock);
     }
     double* panel(int p) const {
         return values_.get() + static_cast<std::size_t>(p) * kPanelLanes *

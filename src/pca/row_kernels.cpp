@@ -586,18 +586,6 @@ __attribute__((target("avx512f"))) void dot_products_avx512(const double* const*
 
 #undef LACUNA_AVX512_INLINE
 
-bool processor_has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-// The check includes the operating system's support for the wide
-// registers.
-bool processor_has_avx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
-}
-
 #undef LACUNA_AVX2_INLINE
 
 #endif  // LACUNA_ROW_KERNELS_X86
@@ -621,40 +609,29 @@ constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, d
 }  // namespace
 
 bool row_kernel_set_available(RowKernelSet set) {
-    switch (set) {
-        case RowKernelSet::scalar:
-            return true;
 #ifdef LACUNA_ROW_KERNELS_X86
-        case RowKernelSet::sse2:
-            return true;
-        case RowKernelSet::avx2: {
-            static const bool has_avx2 = processor_has_avx2();
-            return has_avx2;
-        }
-        case RowKernelSet::avx512: {
-            static const bool has_avx512 = processor_has_avx512();
-            return has_avx512;
-        }
+    return instruction_set_available(set);
 #else
-        default:
-            return false;
+    return set == RowKernelSet::plain;
 #endif
-    }
-    return false;
 }
 
 RowKernelSet best_row_kernel_set() {
-    if (row_kernel_set_available(RowKernelSet::avx512)) return RowKernelSet::avx512;
-    if (row_kernel_set_available(RowKernelSet::avx2)) return RowKernelSet::avx2;
-    if (row_kernel_set_available(RowKernelSet::sse2)) return RowKernelSet::sse2;
-    return RowKernelSet::scalar;
+#ifdef LACUNA_ROW_KERNELS_X86
+    return widest_available(RowKernelSet::avx512);
+#else
+    return RowKernelSet::plain;
+#endif
 }
 
 const RowKernels& row_kernels(RowKernelSet set) {
 #ifdef LACUNA_ROW_KERNELS_X86
-    if (set == RowKernelSet::avx512 && row_kernel_set_available(set)) return kAvx512;
-    if (set == RowKernelSet::avx2 && row_kernel_set_available(set)) return kAvx2;
-    if (set != RowKernelSet::scalar) return kSse2;
+    switch (widest_available(set)) {
+        case RowKernelSet::avx512: return kAvx512;
+        case RowKernelSet::avx2: return kAvx2;
+        case RowKernelSet::sse2: return kSse2;
+        case RowKernelSet::plain: break;
+    }
 #else
     (void)set;
 #endif

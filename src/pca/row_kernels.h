@@ -11,9 +11,11 @@
 
 #include <cstddef>
 
+#include "numeric/instruction_set.h"
+
 namespace lacuna {
 
-enum class RowKernelSet { scalar, sse2, avx2, avx512 };
+using RowKernelSet = InstructionSet;
 
 // Whether this build and this processor can run `set`.
 bool row_kernel_set_available(RowKernelSet set);
@@ -58,6 +60,7 @@ struct RowKernels {
                               const double* c, const double* s);
 };
 
+// The kernels of the widest available set no wider than `set`.
 const RowKernels& row_kernels(RowKernelSet set);
 
 // The sum over t < count of a[t] * b[t], from 0.0 in increasing t.

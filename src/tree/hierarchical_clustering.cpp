@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "numeric/measure_codes.h"
 #include "numeric/weights.h"
 #include "tree/build_tree.h"
 #include "tree/similarity_distances.h"
@@ -16,15 +17,18 @@ Status hierarchical_clustering(int rows, int columns,
                                int calc_weights, double cutoff,
                                double exponent, int* const* node_links,
                                double* node_similarity) {
+    // The measure as the ten exports read the code; the scaling of the
+    // similarities below reads the code itself.
+    const char measure_code = original_measure_code(metric);
     if (calc_weights != 0 && (transpose == 0 || transpose == 1) &&
         cutoff > 0.0 && exponent > 0.0) {
         const Status weighted = replace_by_item_weights(
-            rows, columns, data, mask, weights, transpose, metric, cutoff,
+            rows, columns, data, mask, weights, transpose, measure_code, cutoff,
             exponent);
         if (weighted != Status::ok) return weighted;
     }
     Tree tree = build_tree(rows, columns, data, mask, weights, transpose,
-                           metric, method);
+                           measure_code, method);
     if (!tree) return Status::bad_input;
     similarity_distances({tree.begin(), tree.end()}, metric);
     for (std::size_t i = 0; i < tree.size(); ++i) {

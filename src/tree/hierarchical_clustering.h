@@ -14,7 +14,8 @@ namespace lacuna {
 // ('s', 'm', 'a', 'c'); bad_input with the tables untouched when none could
 // be built (fewer than two items, another code, or memory ran out).
 // node_links[i] = (i + 1, |left|, |right|) and node_similarity[i] = 1 - the
-// node's distance after similarity_distances().
+// node's distance after similarity_distances().  `metric` is read as the
+// ten exports read it: a code outside their eight measures as 'e'.
 Status hierarchical_clustering(int rows, int columns,
                                const double* const* data,
                                const int* const* mask, double* weights,

@@ -3,7 +3,8 @@
 namespace lacuna {
 namespace {
 
-// Only the codes themselves: 'E' measures like 'e' but is not scaled.
+// Only the codes themselves: a code the ten exports measure as 'e'
+// (any other) is not scaled.
 bool scales_distances(char metric) { return metric == 'e' || metric == 'b'; }
 
 // A value replaces the largest only when strictly greater, so NaN is

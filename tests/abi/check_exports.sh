@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shared object defines exactly the ten original exports in version node
-# LACUNA_1, the 1.1 exports in LACUNA_1.1, which inherits LACUNA_1, and the
-# 1.2 exports in LACUNA_1.2, which inherits LACUNA_1.1;
+# LACUNA_1, the 1.1 exports in LACUNA_1.1, which inherits LACUNA_1, and
+# the 1.2 exports in LACUNA_1.2, which inherits LACUNA_1.1;
 # nothing else is exported, and the SONAME is liblacuna.so.1.
 set -euo pipefail
 lib="$1"
@@ -10,6 +10,7 @@ CLibClusterdistance@@LACUNA_1
 CLibDistancematrix@@LACUNA_1
 CLibGetclustercentroids@@LACUNA_1
 CLibGetclustermedoids@@LACUNA_1
+CLibGetcondenseddistances@@LACUNA_1.2
 CLibGetdistancematrix@@LACUNA_1.1
 CLibGetrandomstate@@LACUNA_1.1
 CLibGetthreads@@LACUNA_1.1

@@ -7,6 +7,7 @@
 
 #include "frame/adjust.h"
 #include "frame/host_tree_fixtures.h"
+#include "numeric/measure_codes.h"
 #include "tree/similarity_distances.h"
 #include "tree/tree_test_support.h"
 
@@ -71,8 +72,11 @@ TEST(HierarchicalTreeExport, AgreesWithTheClusterExportForEveryMethod) {
                 ASSERT_EQ(links.status, 0);
                 expect_well_formed(t, n);
 
-                // The raw tree is build_tree's, bit for bit.
-                const auto built = tree_nodes(tree_data, weights, metric, method, transpose);
+                // The raw tree is build_tree's, bit for bit, with the measure
+                // the ten and the 1.1 exports read the code as.
+                const auto built = tree_nodes(tree_data, weights,
+                                              lacuna::original_measure_code(metric), method,
+                                              transpose);
                 ASSERT_EQ(built.size(), static_cast<std::size_t>(n - 1));
                 std::vector<lacuna::TreeNode> nodes;
                 for (int k = 0; k < n - 1; ++k) {

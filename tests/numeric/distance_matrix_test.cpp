@@ -18,7 +18,7 @@ using lacuna::DistanceMatrix;
 using lacuna_test::RowPointerMatrix;
 using lacuna_test::same_bits;
 
-constexpr char kMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k', 'Q'};
+constexpr char kMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k', 'Q', 'E', 'q', 'B'};
 
 TEST(DistanceMatrix, FewerThanTwoItemsGiveNoMatrix) {
     RowPointerMatrix one_row(1, 3, {1, 2, 3});

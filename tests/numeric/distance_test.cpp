@@ -15,7 +15,7 @@ using lacuna_test::kMissing;
 using lacuna_test::RowPointerMatrix;
 using lacuna_test::same_bits;
 
-constexpr char kMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k'};
+constexpr char kMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'k', 'E', 'q', 'B'};
 
 // Distance between x (first item) and y (second item), stored as the two
 // rows of one matrix; kMissing marks a missing value, and NaN is stored
@@ -85,6 +85,24 @@ TEST(DistanceMeasures, WorkedExamples) {
         {'u', {1}, {1}, {9e-51}, 1.0},
         {'u', {1}, {1}, {-1e-50}, 2.0},
         {'u', {1}, {1}, {-9e-51}, 1.0},
+        // The peers' sums, scaled by W / Wshared: 1 on complete data.
+        {'q', {1, 2}, {3, 5}, {}, 13.0},
+        {'E', {1, 2}, {3, 5}, {}, std::sqrt(13.0)},
+        {'B', {1, 2}, {3, 5}, {}, 5.0},
+        {'q', {1, 2}, {3, 5}, {1, 3}, 31.0},
+        {'B', {1, 2}, {3, 5}, {1, 3}, 11.0},
+        // One of three features shared: the sum times 3 (R's dist), or
+        // W / Wshared = 4 / 2 with weights 2, 1, 1.
+        {'q', {1, M, 3}, {3, 5, M}, {}, 12.0},
+        {'E', {1, M, 3}, {3, 5, M}, {}, std::sqrt(12.0)},
+        {'B', {1, M, 3}, {3, 5, M}, {}, 6.0},
+        {'q', {1, M, 3}, {3, 5, M}, {2, 1, 1}, 16.0},
+        {'B', {1, M, 3}, {3, 5, M}, {2, 1, 1}, 8.0},
+        // A shared feature of weight 0 adds nothing to Wshared.
+        {'q', {1, 2, 3}, {3, 5, M}, {1, 0, 1}, 8.0},
+        {'E', {1, 2, 4}, {2, 3, 1}, {0, 0, 0}, 0.0},
+        {'q', {1, 2, 4}, {2, 3, 1}, {0, 0, 0}, 0.0},
+        {'B', {1, 2, 4}, {2, 3, 1}, {0, 0, 0}, 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(distance(c.metric, c.x, c.y, c.weights), c.expected, 1e-14)
@@ -114,7 +132,7 @@ TEST(DistanceMeasures, KendallInequalityHoldsForNotANumber) {
                      1.0 - 1.0 / std::sqrt(2.0));
 }
 
-TEST(SelectMetric, EveryByteOutsideTheTableIsEuclidean) {
+TEST(SelectMetric, EveryByteOutsideTheTableIsTheMeanOfSquares) {
     using lacuna::MeasureKind;
     for (int code = -128; code < 128; ++code) {
         const char c = static_cast<char>(code);
@@ -127,6 +145,9 @@ TEST(SelectMetric, EveryByteOutsideTheTableIsEuclidean) {
             case 'x': expected = MeasureKind::absolute_uncentered; break;
             case 's': expected = MeasureKind::spearman; break;
             case 'k': expected = MeasureKind::kendall; break;
+            case 'E': expected = MeasureKind::scaled_euclidean; break;
+            case 'q': expected = MeasureKind::scaled_sqeuclidean; break;
+            case 'B': expected = MeasureKind::scaled_cityblock; break;
             default: break;
         }
         EXPECT_EQ(lacuna::measure_kind(c), expected) << "code " << code;
@@ -346,6 +367,12 @@ TEST(DistanceMeasures, AgreeWithWeightedTextbookFormulasOverSharedFeatures) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_NEAR(d('e'), squares / total, 1e-12 * (1 + squares / total));
         EXPECT_NEAR(d('b'), absolutes / total, 1e-12 * (1 + absolutes / total));
+        double all = 0;
+        for (double w : c.weights) all += w;
+        const double scaled = all / total * squares;
+        EXPECT_NEAR(d('q'), scaled, 1e-12 * scaled);
+        EXPECT_TRUE(same_bits(d('E'), std::sqrt(d('q'))));
+        EXPECT_NEAR(d('B'), all / total * absolutes, 1e-12 * (all / total * absolutes));
         EXPECT_NEAR(d('c'), 1 - r, 1e-11);
         EXPECT_NEAR(d('a'), 1 - std::fabs(r), 1e-11);
         EXPECT_NEAR(d('u'), 1 - ru, 1e-12);

@@ -39,7 +39,7 @@ std::vector<int> random_presence(std::size_t count, double share, std::mt19937& 
 
 TEST(DistancesToMany, SameBitsAsTheMeasurePairByPair) {
     std::mt19937 rng(5150);
-    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', '\0'};
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 'q', 'B', '\0'};
     for (int trial = 0; trial < 30; ++trial) {
         const int items = 1 + static_cast<int>(rng() % 5);
         const int others = 1 + static_cast<int>(rng() % 9);

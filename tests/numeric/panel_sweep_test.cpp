@@ -100,7 +100,7 @@ std::vector<double> swept(const lacuna::PanelSweep& sweep,
 
 TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
     std::mt19937 rng(8128);
-    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E'};
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E', 'q', 'B'};
     for (int trial = 0; trial < 40; ++trial) {
         const int probes = 1 + static_cast<int>(rng() % 4);
         const int others = 1 + static_cast<int>(rng() % 23);

@@ -11,7 +11,7 @@
 
 #include "lacuna.h"
 #include "support/row_pointer_matrix.h"
-#include "numeric/lane_set.h"
+#include "support/lane_sets.h"
 #include "numeric/weights.h"
 #include "support/measure.h"
 
@@ -147,18 +147,15 @@ TEST(ComputeWeights, EveryLaneSetGivesThePairByPairBits) {
     w[3] = 0.4;
     for (char metric : {'e', 'b', 'c', 'u', 's', 'k'}) {
         const std::vector<double> want = weights_pair_by_pair(m, w.data(), metric, 0.9, 1.3);
-        for (auto set : {lacuna::LaneSet::plain, lacuna::LaneSet::sse2, lacuna::LaneSet::avx2}) {
-            if (!lacuna::lane_set_available(set)) continue;
-            lacuna::force_lane_set(set);
+        lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
             const auto got = lacuna::compute_weights(rows, columns, m.cdata(), m.cmask(), w.data(),
                                                      0, metric, 0.9, 1.3);
             ASSERT_TRUE(got);
             for (int i = 0; i < rows; ++i) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
-                    << metric << " " << lacuna::lane_set_name(set) << " item " << i;
+                    << metric << " item " << i;
             }
-        }
-        lacuna::force_lane_set(lacuna::best_lane_set());
+        });
     }
 }
 

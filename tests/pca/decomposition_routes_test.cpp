@@ -57,8 +57,8 @@ bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
 
 std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     std::vector<std::pair<std::string, DecompositionRoute>> all = {
-        {"plain", {false, RowKernelSet::scalar}},
-        {"streamed scalar", {true, RowKernelSet::scalar}},
+        {"plain", {false, RowKernelSet::plain}},
+        {"streamed scalar", {true, RowKernelSet::plain}},
     };
     if (lacuna::row_kernel_set_available(RowKernelSet::sse2))
         all.push_back({"streamed SSE2", {true, RowKernelSet::sse2}});
@@ -74,7 +74,7 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     const lacuna::PartLimits tiny_parts{1, 1};
     for (std::size_t threads : {2u, 7u}) {
         all.push_back({"streamed scalar, " + std::to_string(threads) + " threads",
-                       {true, RowKernelSet::scalar, threads, tiny_parts}});
+                       {true, RowKernelSet::plain, threads, tiny_parts}});
         all.push_back({"streamed best, " + std::to_string(threads) + " threads",
                        {true, best, threads, tiny_parts}});
         DecompositionRoute in_place_threads{true, best, threads, tiny_parts};
@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
         all.push_back({"streamed best, narrow blocks, " + std::to_string(threads) + " threads",
                        {true, best, threads, narrow_blocks}});
         all.push_back({"streamed scalar, narrow blocks, " + std::to_string(threads) + " threads",
-                       {true, RowKernelSet::scalar, threads, narrow_blocks}});
+                       {true, RowKernelSet::plain, threads, narrow_blocks}});
     }
     return all;
 }

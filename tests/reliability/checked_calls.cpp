@@ -582,7 +582,8 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
     // The same tree, built directly, explains the ambiguous child numbers
     // of the tables.
     lacuna::Tree tree = lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(),
-                                           weights.get(), transpose, metric, method);
+                                           weights.get(), transpose,
+                                           lacuna::original_measure_code(metric), method);
     if (!tree || tree.size() != static_cast<std::size_t>(nodes)) {
         return "the tree could not be rebuilt with the same arguments";
     }
@@ -777,7 +778,8 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
     problem = tables_against_tree(children, distances,
                                   lacuna::build_tree(in.rows, in.columns, in.data.get(),
                                                      in.mask.get(), weights.get(), transpose,
-                                                     metric, method),
+                                                     lacuna::original_measure_code(metric),
+                                                     method),
                                   static_cast<std::size_t>(nodes));
     if (!problem.empty()) return problem;
 
@@ -823,7 +825,9 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
         if (!same(matrix, before)) return "returned 0 but wrote into the matrix";
         return {};
     }
-    const lacuna::DistanceMeasure measure(metric, weights.get(), features);
+    // The ten and the 1.1 exports measure every code outside their eight as 'e'.
+    const lacuna::DistanceMeasure measure(lacuna::original_measure_code(metric), weights.get(),
+                                          features);
     const lacuna::ItemView items(in.rows, in.columns, in.data.get(), in.mask.get(), transpose);
     for (int i = 1; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
@@ -848,7 +852,7 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
     const std::string problem = tables_against_tree(
         children, distances,
         lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                           transpose, metric, tree_method),
+                           transpose, lacuna::original_measure_code(metric), tree_method),
         static_cast<std::size_t>(n - 1));
     return problem.empty() ? problem : say("tree '%c' from the matrix: ", tree_method) + problem;
 }

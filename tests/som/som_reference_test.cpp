@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "numeric/lane_set.h"
+#include "support/lane_sets.h"
 #include "numeric/random.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
@@ -187,15 +187,12 @@ TEST(SomReference, EveryLaneSetTrainsAndAssignsTheTranscribedMap) {
                                                 << transpose << " metric " << metric);
                 lacuna::set_random_state(4242, 2424);
                 const Map want = reference_map(m, transpose, weights.data(), gx, gy, 0.1, 150, metric);
-                for (auto set : {lacuna::LaneSet::plain, lacuna::LaneSet::sse2, lacuna::LaneSet::avx2}) {
-                    if (!lacuna::lane_set_available(set)) continue;
-                    lacuna::force_lane_set(set);
+                lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
                     lacuna::set_random_state(4242, 2424);
                     const Map got = library_map(m, transpose, weights.data(), gx, gy, 0.1, 150, metric);
-                    EXPECT_EQ(bits(got.cells), bits(want.cells)) << lacuna::lane_set_name(set);
-                    EXPECT_EQ(got.ids, want.ids) << lacuna::lane_set_name(set);
-                }
-                lacuna::force_lane_set(lacuna::best_lane_set());
+                    EXPECT_EQ(bits(got.cells), bits(want.cells));
+                    EXPECT_EQ(got.ids, want.ids);
+                });
             }
         }
     }

@@ -34,7 +34,7 @@ using lacuna_test::RowPointerMatrix;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const char kSweptMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E'};
+const char kSweptMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 'q', 'B'};
 const lacuna::LaneSet kLaneSets[] = {lacuna::LaneSet::plain, lacuna::LaneSet::sse2,
                                      lacuna::LaneSet::avx2};
 
@@ -80,7 +80,7 @@ struct AwkwardData {
 // panels, under each lane set.
 TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
     std::mt19937 rng(97531);
-    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'};
+    const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 'q', 'B', 's'};
     for (int trial = 0; trial < 60; ++trial) {
         const int n = 2 + trial % 37, f = 1 + trial % 7;
         const AwkwardData data(rng, n, f);

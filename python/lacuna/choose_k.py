@@ -5,7 +5,7 @@ import os
 import numpy as np
 
 from ._table import InputError, tsv
-from .validity import _EUCLIDEAN
+from .validity import _EUCLIDEAN, _metric_code
 
 METHODS = ("kmeans", "kmedoids", "tree")
 
@@ -57,7 +57,7 @@ def run(args, table, outputs, lacuna):
     except ValueError as exc:
         raise InputError(f"--linkage {args.linkage}: {exc}") from None
     try:
-        judge = _codes.code(args.silhouette_metric, _codes.METRICS, "metric")
+        judge = _metric_code(args.silhouette_metric)
     except ValueError as exc:
         raise InputError(f"--silhouette-metric {args.silhouette_metric}: {exc}") from None
     shown = lacuna.adjust(table.values, log2=args.log2, center_rows=args.center_rows,
@@ -95,7 +95,8 @@ def run(args, table, outputs, lacuna):
     source = os.path.basename(table.path)
     how = {"kmeans": "k-means", "kmedoids": "k-medoids",
            "tree": f"{_codes.name(linkage, _codes.TREE_METHODS)} linkage"}[args.method]
-    measure = _codes.name(judge, _codes.METRICS)
+    measure = _codes.name(judge, _codes.METRICS) if judge in _codes.METRICS else {
+        "E": "euclidean", "q": "sqeuclidean", "B": "cityblock"}[judge]
     if args.picture:
         from .pictures import index_curves
         outputs.picture(args.picture, index_curves(

@@ -23,10 +23,21 @@ from . import _arrays, _codes, _library
 from ._common import INPUT_DOC, Call
 from ._session import session
 
-# The measures' name of the Euclidean distance, where the loaded package
-# knows it; until then the mean of squared differences, whose silhouette
-# is that of the squared Euclidean distance.
-_EUCLIDEAN = "euclidean" if "E" in _codes.METRICS else "e"
+# The measure codes the 1.2 exports take beyond the package's table of
+# names: 'E' euclidean, 'q' sqeuclidean, 'B' cityblock (sums over the shared
+# features scaled by W / Wshared).
+_LIBRARY_CODES = ("E", "q", "B")
+
+
+def _metric_code(metric):
+    """The code of a measure name or code; the 1.2 codes as letters too."""
+    if isinstance(metric, str) and metric in _LIBRARY_CODES:
+        return metric
+    return _codes.code(metric, _codes.METRICS, "metric")
+
+
+# The Euclidean distance, by name where the package's table has it.
+_EUCLIDEAN = "euclidean" if "E" in _codes.METRICS else "E"
 
 Silhouette = namedtuple("Silhouette", ["widths", "neighbors", "mean", "cluster_means",
                                        "clusters"])
@@ -84,8 +95,10 @@ def silhouette(data, labels, *, metric=_EUCLIDEAN, mask=None, weights=None, axis
     labels : array_like, one label per item
         Any hashable labels; they must name 2 .. n_items - 1 clusters.
     metric : str, default 'euclidean'
-        A distance measure of :mod:`lacuna.metrics` (scikit-learn's default
-        is 'euclidean' too). Missing values follow the measure's rule.
+        A distance measure of :mod:`lacuna.metrics`, or one of the codes
+        'E' (euclidean), 'q' (sqeuclidean as a sum), 'B' (cityblock as a
+        sum). The default is scikit-learn's; with missing values it is R
+        dist's rule: sqrt(F / F_shared * sum over the shared features).
     weights : array_like, optional
         Feature weights of the measure (default all 1).
     n_threads : int, optional
@@ -98,7 +111,9 @@ def silhouette(data, labels, *, metric=_EUCLIDEAN, mask=None, weights=None, axis
         ``widths`` (scikit-learn's ``silhouette_samples``), ``mean``
         (``silhouette_score``) and ``cluster_means``.
     """
-    call = Call(data, mask, axis, weights, metric)
+    code = _metric_code(metric)
+    call = Call(data, mask, axis, weights)
+    call.metric = code
     ids, k, values = _labels(labels, call.item_count)
     widths = np.empty(call.item_count)
     neighbors = np.empty(call.item_count, dtype=np.int32)

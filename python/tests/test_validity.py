@@ -25,6 +25,26 @@ def _labels(n, k, seed):
     return labels
 
 
+def _library_matrix(values, metric, axis):
+    """The library's own distances, square; the 1.2 codes through the
+    condensed export (the package's distance_matrix knows the eight)."""
+    if metric not in ("E", "q", "B"):
+        return lacuna.distance_matrix(values, metric=metric, axis=axis)
+    import ctypes
+    from lacuna import _arrays, _library
+    from lacuna._common import Call
+    call = Call(values, None, axis)
+    n = call.item_count
+    out = np.empty(n * (n - 1) // 2)
+    function = _library._lib.CLibGetcondenseddistances
+    function.restype = ctypes.c_int
+    status = function(*call.args, ctypes.c_void_p(_arrays.address(call.weights)),
+                      ctypes.c_char(metric.encode()), call.matrix.transpose,
+                      call.row_adjust, call.column_adjust, ctypes.c_void_p(out.ctypes.data))
+    assert status == 1
+    return distance.squareform(out)
+
+
 def _bits(a):
     return np.asarray(a, dtype=np.float64).view(np.int64)
 
@@ -33,8 +53,8 @@ def _bits(a):
 # from the peer's sums by a constant factor, which the widths ignore.
 PEER_METRICS = [("e", "sqeuclidean"), ("b", "cityblock"), ("u", "cosine"),
                 ("c", "correlation")]
-if "E" in _codes.METRICS:
-    PEER_METRICS.append(("euclidean", "euclidean"))
+PEER_METRICS += [("E", "euclidean"), ("q", "sqeuclidean"), ("B", "cityblock"),
+                 (lacuna.validity._EUCLIDEAN, "euclidean")]
 
 
 @pytest.mark.parametrize("metric,peer", PEER_METRICS)
@@ -55,7 +75,7 @@ def test_silhouette_equals_scikit_learn(iris, wine, metric, peer):
         assert np.array_equal(got.neighbors, means.argmin(axis=1))
 
 
-@pytest.mark.parametrize("metric", ["e", "b", "c", "s", "k"])
+@pytest.mark.parametrize("metric", ["e", "b", "c", "s", "k", "E"])
 def test_silhouette_from_data_is_that_of_the_librarys_matrix(gappy, metric):
     rng = np.random.default_rng(3)
     data = rng.normal(size=(90, 6)) + np.repeat(np.arange(3), 30)[:, None]
@@ -64,7 +84,7 @@ def test_silhouette_from_data_is_that_of_the_librarys_matrix(gappy, metric):
     labels = np.repeat(["x", "y", "z"], 30)
     for axis, values in ((0, data), (1, data.T)):
         got = lacuna.silhouette(values, labels, metric=metric, axis=axis)
-        square = lacuna.distance_matrix(values, metric=metric, axis=axis)
+        square = _library_matrix(values, metric, axis)
         for matrix in (square, distance.squareform(square, checks=False)):
             again = lacuna.silhouette_from_distances(matrix, labels)
             assert np.array_equal(_bits(got.widths), _bits(again.widths))

@@ -1002,7 +1002,7 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
     for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
 
-    for (char metric : {'e', 'b', 'c', 's', 'k'}) {
+    for (char metric : {'e', 'b', 'c', 's', 'k', 'E'}) {
         for (int transpose : {0, 1}) add(new SilhouetteCase(metric, transpose));
     }
     add(new SilhouetteFromDistancesCase());

@@ -1010,11 +1010,22 @@ std::string check_silhouette(DataInput& in, HostArray<double>& weights, char met
     if (valid) valid = std::count_if(sizes.begin(), sizes.end(), [](int s) { return s > 0; }) >= 2;
     if (result != (valid ? 1 : 0)) return say("returned %d, expected %d", result, valid ? 1 : 0);
     if (result == 0) return same(widths, before) ? std::string() : "returned 0 but wrote widths";
-    HostTriangle matrix(n);
+    // The library's matrix from the condensed export, which takes every
+    // 1.2 code; pair i < j holds the measure with j first.
+    std::vector<double> condensed(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2);
     AdjustOptions none{0, 0, 0, 0};
-    if (CLibGetdistancematrix(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                              metric, transpose, &none, &none, matrix.get()) != 1) {
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
         return "no distance matrix to compare with";
+    }
+    HostTriangle matrix(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            matrix[static_cast<std::size_t>(j)][i] =
+                condensed[static_cast<std::size_t>(i) * static_cast<std::size_t>(2 * n - i - 1) / 2 +
+                          static_cast<std::size_t>(j - i - 1)];
+        }
     }
     HostArray<double> from_matrix(static_cast<std::size_t>(n), -4.25);
     if (CLibSilhouettefromdistances(n, matrix.get(), cluster_count, ids.get(),

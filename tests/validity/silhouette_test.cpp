@@ -49,11 +49,21 @@ std::vector<int> random_ids(int n, int k, unsigned seed) {
 HostTriangle matrix_of(RowPointerMatrix& data, std::vector<double>& weights, char metric,
                        int transpose) {
     const int n = transpose == 0 ? data.rows() : data.columns();
-    HostTriangle d(n);
+    // The condensed export takes every 1.2 code (the ragged one reads the
+    // 1.2 codes as 'e'); pair i < j holds the measure with j first.
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
     AdjustOptions none{0, 0, 0, 0};
-    EXPECT_EQ(CLibGetdistancematrix(data.rows(), data.columns(), data.data(), data.mask(),
-                                    weights.data(), metric, transpose, &none, &none, d.get()),
+    EXPECT_EQ(CLibGetcondenseddistances(data.rows(), data.columns(), data.data(), data.mask(),
+                                        weights.data(), metric, transpose, &none, &none,
+                                        condensed.data()),
               1);
+    HostTriangle d(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            d[static_cast<std::size_t>(j)][i] =
+                condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
+    }
     return d;
 }
 
@@ -110,7 +120,8 @@ const MeasureSetup kSetups[] = {
     {'e', 0, 0.0, 40, 5, 3}, {'e', 1, 0.2, 40, 5, 4}, {'b', 0, 0.2, 37, 6, 3},
     {'c', 0, 0.1, 30, 7, 3}, {'a', 1, 0.0, 30, 7, 2}, {'u', 0, 0.2, 33, 4, 3},
     {'x', 0, 0.0, 30, 4, 5}, {'s', 0, 0.2, 31, 8, 3}, {'s', 1, 0.0, 30, 8, 3},
-    {'k', 0, 0.1, 29, 6, 3}, {'k', 1, 0.0, 29, 6, 3},
+    {'k', 0, 0.1, 29, 6, 3}, {'k', 1, 0.0, 29, 6, 3}, {'E', 0, 0.2, 35, 6, 3},
+    {'E', 1, 0.0, 30, 5, 3}, {'q', 0, 0.1, 30, 5, 4}, {'B', 1, 0.2, 30, 5, 3},
 };
 
 std::string label(const MeasureSetup& s) {
@@ -160,7 +171,8 @@ TEST(Silhouette, FromDataIsTheDefinitionOnTheLibrarysMatrix) {
 // Every thread count and every instruction set gives the same bits; the
 // parts are large enough to be split (at least 64 items per thread).
 TEST(Silhouette, SameBitsForAnyThreadCountAndLaneSet) {
-    const MeasureSetup setups[] = {{'e', 0, 0.1, 530, 9, 6}, {'c', 1, 0.1, 300, 5, 4},
+    const MeasureSetup setups[] = {{'e', 0, 0.1, 530, 9, 6}, {'E', 0, 0.1, 300, 9, 5},
+                                   {'c', 1, 0.1, 300, 5, 4},
                             {'s', 0, 0.1, 260, 6, 3}, {'k', 0, 0.0, 260, 5, 3}};
     for (const MeasureSetup& s : setups) {
         SCOPED_TRACE(label(s));

@@ -1,8 +1,11 @@
 #include "validity/silhouette.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "frame/parallel_for.h"
 #include "frame/scratch.h"
@@ -28,31 +31,6 @@ Status cluster_sizes(int item_count, int cluster_count, const int* ids,
     int used = 0;
     for (int c = 0; c < cluster_count; ++c) used += sizes[static_cast<std::size_t>(c)] > 0;
     return used >= 2 ? Status::ok : Status::bad_input;
-}
-
-// The sums of the items [lo, hi): sums[i * k + c] is the sum of the
-// distances from item i to the other members of cluster c.  Rows are
-// taken in ascending order, each row's distances in ascending order, and
-// an item's own row before the rows that follow it, so every sum adds its
-// terms in ascending order of the other item whatever [lo, hi) is.
-// rows.lower(j) gives D[j][0 .. j-1]; rows.range(j), for j >= hi,
-// D[j][lo .. hi-1] from index 0.
-template <class Rows>
-void sum_part(int item_count, int k, const int* ids, int lo, int hi, Rows& rows,
-              double* sums) {
-    const auto kk = static_cast<std::size_t>(k);
-    for (int j = lo > 1 ? lo : 1; j < item_count; ++j) {
-        const auto cj = static_cast<std::size_t>(ids[j]);
-        if (j < hi) {
-            const double* d = rows.lower(j);
-            double* own = sums + static_cast<std::size_t>(j) * kk;
-            for (int i = 0; i < j; ++i) own[ids[i]] += d[i];
-            for (int i = lo; i < j; ++i) sums[static_cast<std::size_t>(i) * kk + cj] += d[i];
-        } else {
-            const double* d = rows.range(j) - lo;
-            for (int i = lo; i < hi; ++i) sums[static_cast<std::size_t>(i) * kk + cj] += d[i];
-        }
-    }
 }
 
 void finish(int item_count, int k, const int* ids, const int* sizes,
@@ -89,138 +67,248 @@ void finish(int item_count, int k, const int* ids, const int* sizes,
     }
 }
 
-// A host's matrix as rows.
-struct MatrixRows {
-    const double* const* distances;
-    int lo;
-    const double* lower(int j) const { return distances[j]; }
-    const double* range(int j) const { return distances[j] + lo; }
+// The items in blocks of kBlock (the last one shorter).  The block size
+// depends on the cluster count only, never on the threads: it fixes the
+// order of every sum.
+struct Blocks {
+    int item_count;
+    int size;
+    int count() const { return (item_count + size - 1) / size; }
+    int begin(int b) const { return b * size; }
+    int end(int b) const { return b + 1 == count() ? item_count : (b + 1) * size; }
 };
 
-// The data's rows for one part [lo, hi), measured by a measure of its own:
-// the lower rows from the packed panels of all items (when there are any),
-// the part's columns from panels of its own items (when they could be
-// had), every other distance, and every NaN, from the one-pair measure.
+// Larger blocks for many clusters: a block's column sums cost k per item.
+Blocks blocks_for(int item_count, int k) {
+    const int size = k * 8 > 128 ? (k * 8 + 3) / 4 * 4 : 128;
+    return Blocks{item_count, size};
+}
+
+// The sums, block row by block row.  sums[i * k + c] is the sum of the
+// distances from item i to the other members of cluster c, in this order:
+// the items j of i's own block and of the blocks before it one by one in
+// ascending j, then for each later block (ascending) the block's sum over
+// its members (ascending j, from 0.0).  Block row J (the tiles of block J
+// against blocks 0 .. J) adds its rows' terms straight into its own items'
+// sums, and each tile's column sums into the sums of block I's items when
+// every earlier block row has added its own: tickets[I] holds the next
+// block row to add there (-1 until block row I is done).  Block rows are
+// taken in ascending order, so the lowest row at work never waits.
+class TiledSums {
+public:
+    TiledSums(const Blocks& blocks, int k, const int* ids, double* sums, int* tickets)
+        : blocks_(blocks), k_(static_cast<std::size_t>(k)), ids_(ids), sums_(sums),
+          tickets_(tickets) {}
+
+    // Block row J with `rows` (rows.distances(j, first, end) gives
+    // D[j][first .. end-1] from index 0) and `column` (room for a block
+    // of column sums).
+    template <class Rows>
+    void row(int J, Rows& rows, double* column) const {
+        const int lo = blocks_.begin(J), hi = blocks_.end(J);
+        for (int I = 0; I < J; ++I) {
+            const int first = blocks_.begin(I), end = blocks_.end(I);
+            const std::size_t width = static_cast<std::size_t>(end - first);
+            for (std::size_t c = 0; c < width * k_; ++c) column[c] = 0.0;
+            for (int j = lo; j < hi; ++j) {
+                const double* d = rows.distances(j, first, end);
+                double* own = sums_ + static_cast<std::size_t>(j) * k_;
+                const auto cj = static_cast<std::size_t>(ids_[j]);
+                for (std::size_t m = 0; m < width; ++m) {
+                    own[ids_[static_cast<std::size_t>(first) + m]] += d[m];
+                    column[m * k_ + cj] += d[m];
+                }
+            }
+            wait_for(I, J);
+            double* target = sums_ + static_cast<std::size_t>(first) * k_;
+            for (std::size_t c = 0; c < width * k_; ++c) target[c] += column[c];
+            pass(I, J + 1);
+        }
+        // The block against itself, straight into the sums.
+        for (int j = lo + 1; j < hi; ++j) {
+            const double* d = rows.distances(j, lo, j) - lo;
+            double* own = sums_ + static_cast<std::size_t>(j) * k_;
+            const auto cj = static_cast<std::size_t>(ids_[j]);
+            for (int i = lo; i < j; ++i) {
+                own[ids_[i]] += d[i];
+                sums_[static_cast<std::size_t>(i) * k_ + cj] += d[i];
+            }
+        }
+        pass(J, J + 1);
+    }
+
+private:
+    void wait_for(int block, int value) const {
+        std::atomic_ref<int> ticket(tickets_[block]);
+        for (int seen = ticket.load(std::memory_order_acquire); seen != value;
+             seen = ticket.load(std::memory_order_acquire)) {
+            ticket.wait(seen, std::memory_order_acquire);
+        }
+    }
+    void pass(int block, int value) const {
+        std::atomic_ref<int> ticket(tickets_[block]);
+        ticket.store(value, std::memory_order_release);
+        ticket.notify_all();
+    }
+
+    Blocks blocks_;
+    std::size_t k_;
+    const int* ids_;
+    double* sums_;
+    int* tickets_;
+};
+
+// A host's matrix as rows.
+struct MatrixRows {
+    const double* const* matrix;
+    bool ok() const { return true; }
+    const double* distances(int j, int first, int) const { return matrix[j] + first; }
+};
+
+// The data packed block by block, read by every thread.  Without the
+// memory for a block's panels its distances come from the one-pair
+// measure.
+class PackedBlocks {
+public:
+    PackedBlocks(const ItemView& items, const DistanceMeasure& measure, const Blocks& blocks)
+        : items_(items), blocks_(blocks) {
+        const int count = blocks.count();
+        const int features = items.feature_count();
+        sweeps_.reset(new (std::nothrow) PanelSweep[static_cast<std::size_t>(count)]);
+        if (!sweeps_) return;
+        if (!items.items_are_rows()) {
+            std::size_t cells = 0;
+            if (!checked_bytes(static_cast<std::size_t>(count),
+                               static_cast<std::size_t>(features), cells)) {
+                return;
+            }
+            shifted_data_ = Scratch<const double*>::allocate(cells);
+            shifted_mask_ = Scratch<const int*>::allocate(cells);
+            if (!shifted_data_ || !shifted_mask_) return;
+        }
+        for (int b = 0; b < count; ++b) {
+            const int lo = blocks.begin(b), width = blocks.end(b) - lo;
+            PanelSweep& sweep = sweeps_[static_cast<std::size_t>(b)];
+            sweep = PanelSweep(measure.kind(), measure.weights(), features, width);
+            if (!sweep.ok()) continue;
+            if (items.items_are_rows()) {
+                sweep.pack(ItemView(width, features, items.data() + lo, items.mask() + lo, 0),
+                           width);
+                continue;
+            }
+            const std::size_t at = static_cast<std::size_t>(b) * static_cast<std::size_t>(features);
+            for (int f = 0; f < features; ++f) {
+                shifted_data_[at + static_cast<std::size_t>(f)] = items.data()[f] + lo;
+                shifted_mask_[at + static_cast<std::size_t>(f)] = items.mask()[f] + lo;
+            }
+            sweep.pack(ItemView(features, width, shifted_data_.get() + at,
+                                shifted_mask_.get() + at, 1),
+                       width);
+        }
+    }
+    // The sweep of block b, or null.
+    const PanelSweep* sweep(int b) const {
+        if (!sweeps_) return nullptr;
+        const PanelSweep& s = sweeps_[static_cast<std::size_t>(b)];
+        return s.ok() ? &s : nullptr;
+    }
+    // The largest block's sweep (block 0), whose probe serves every block:
+    // a probe holds the sums of as many packed items as its sweep.
+    const PanelSweep* widest() const { return sweep(0); }
+    const Blocks& blocks() const { return blocks_; }
+
+private:
+    const ItemView& items_;
+    Blocks blocks_;
+    std::unique_ptr<PanelSweep[]> sweeps_;
+    Scratch<const double*> shifted_data_;
+    Scratch<const int*> shifted_mask_;
+};
+
+// One thread's rows of the data: a measure and a probe of its own, and
+// room for one tile row.
 class DataRows {
 public:
-    DataRows(const ItemView& items, const DistanceMeasure& measure,
-             const PanelSweep& all, LaneSet lanes, int lo, int hi)
-        : items_(items), measure_(measure.twin()), all_(all), lanes_(lanes), lo_(lo),
-          hi_(hi), row_(Scratch<double>::allocate_int(items.item_count())) {
+    DataRows(const ItemView& items, const DistanceMeasure& measure, const PackedBlocks& packed,
+             LaneSet lanes)
+        : items_(items), measure_(measure.twin()), packed_(packed), lanes_(lanes),
+          row_(Scratch<double>::allocate_int(packed.blocks().size)) {
         if (!ok()) return;
-        if (all_.ok()) {
-            probe_ = PanelProbe(all_);
-        }
-        if (hi < items.item_count() && all_.ok()) pack_part();
+        if (const PanelSweep* widest = packed.widest()) probe_ = PanelProbe(*widest);
     }
     bool ok() const { return measure_.ok() && row_.ok(); }
 
-    const double* lower(int j) {
+    const double* distances(int j, int first, int end) {
         double* row = row_.get();
-        if (probe_.ok()) {
-            all_.distances(probe_, items_, j, j, row, lanes_);
-            for (int i = 0; i < j; ++i) {
-                if (std::isnan(row[i])) row[i] = measure_(items_, j, items_, i);
-            }
-        } else {
-            for (int i = 0; i < j; ++i) row[i] = measure_(items_, j, items_, i);
-        }
-        return row;
-    }
-    const double* range(int j) {
-        double* row = row_.get();
-        const int width = hi_ - lo_;
-        if (part_.ok()) {
-            part_.distances(items_, j, width, row, lanes_);
+        const int width = end - first;
+        const PanelSweep* sweep = probe_.ok() ? packed_.sweep(first / packed_.blocks().size)
+                                              : nullptr;
+        if (sweep != nullptr) {
+            sweep->distances(probe_, items_, j, width, row, lanes_);
             for (int m = 0; m < width; ++m) {
-                if (std::isnan(row[m])) row[m] = measure_(items_, j, items_, lo_ + m);
+                if (std::isnan(row[m])) row[m] = measure_(items_, j, items_, first + m);
             }
         } else {
-            for (int m = 0; m < width; ++m) row[m] = measure_(items_, j, items_, lo_ + m);
+            for (int m = 0; m < width; ++m) row[m] = measure_(items_, j, items_, first + m);
         }
         return row;
     }
 
 private:
-    // Panels of items lo .. hi-1 alone, through a view that starts at lo.
-    void pack_part() {
-        const int width = hi_ - lo_;
-        const int features = items_.feature_count();
-        if (items_.items_are_rows()) {
-            const ItemView part(width, features, items_.data() + lo_, items_.mask() + lo_, 0);
-            part_ = PanelSweep(measure_.kind(), measure_.weights(), features, width);
-            if (part_.ok()) part_.pack(part, width);
-            return;
-        }
-        shifted_data_ = Scratch<const double*>::allocate_int(features);
-        shifted_mask_ = Scratch<const int*>::allocate_int(features);
-        if (!shifted_data_ || !shifted_mask_) return;
-        for (int f = 0; f < features; ++f) {
-            shifted_data_[static_cast<std::size_t>(f)] = items_.data()[f] + lo_;
-            shifted_mask_[static_cast<std::size_t>(f)] = items_.mask()[f] + lo_;
-        }
-        const ItemView part(features, width, shifted_data_.get(), shifted_mask_.get(), 1);
-        part_ = PanelSweep(measure_.kind(), measure_.weights(), features, width);
-        if (part_.ok()) part_.pack(part, width);
-    }
-
     const ItemView& items_;
     DistanceMeasure measure_;
-    const PanelSweep& all_;
+    const PackedBlocks& packed_;
     LaneSet lanes_;
-    int lo_, hi_;
     Scratch<double> row_;
     PanelProbe probe_;
-    PanelSweep part_;
-    Scratch<const double*> shifted_data_;
-    Scratch<const int*> shifted_mask_;
 };
 
-// Fewer items than this per thread are not worth a thread.
-constexpr std::size_t kItemsPerThread = 64;
+// Fewer block rows than this per thread are not worth a thread.
+constexpr std::size_t kRowsPerThread = 2;
 
-// Sums of every item, the parts on threads when the host allows; a part
-// whose scratch could not be had is done afterwards on this thread.
-// make_rows(lo, hi) gives a part's rows, with ok().
+// Every block row, on threads when the host allows.  make_rows() gives a
+// thread's rows (check ok()); a thread without them, or without room for
+// its column sums, takes no block row, and what no thread took is done
+// here.
 template <class MakeRows>
-Status all_sums(int item_count, int k, const int* ids, double* sums, MakeRows&& make_rows) {
-    const auto n = static_cast<std::size_t>(item_count);
-    const std::size_t threads = part_count(n, configured_thread_count(), kItemsPerThread);
-    if (threads > 1) {
-        auto done = Scratch<unsigned char>::zeroed(n);
-        if (done) {
-            ThreadTeam team(threads);
-            team.run(n, team.size(), [&](std::size_t begin, std::size_t end) noexcept {
-                const int lo = static_cast<int>(begin), hi = static_cast<int>(end);
-                auto rows = make_rows(lo, hi);
-                if (!rows.ok()) return;
-                sum_part(item_count, k, ids, lo, hi, rows, sums);
-                for (std::size_t i = begin; i < end; ++i) done[i] = 1;
-            });
-            // Parts a thread could not do, on this thread, run by run.
-            std::size_t i = 0;
-            while (i < n) {
-                if (done[i] != 0) {
-                    ++i;
-                    continue;
-                }
-                std::size_t end = i;
-                while (end < n && done[end] == 0) ++end;
-                const int lo = static_cast<int>(i), hi = static_cast<int>(end);
-                auto rows = make_rows(lo, hi);
-                if (!rows.ok()) return Status::out_of_memory;
-                sum_part(item_count, k, ids, lo, hi, rows, sums);
-                i = end;
-            }
-            return Status::ok;
-        }
+Status all_sums(const Blocks& blocks, int k, const int* ids, double* sums,
+                MakeRows&& make_rows) {
+    const int count = blocks.count();
+    auto tickets = Scratch<int>::allocate_int(count);
+    if (!tickets) return Status::out_of_memory;
+    for (int b = 0; b < count; ++b) tickets[static_cast<std::size_t>(b)] = -1;
+    const TiledSums tiles(blocks, k, ids, sums, tickets.get());
+    std::size_t column_cells = 0;
+    if (!checked_bytes(static_cast<std::size_t>(blocks.size), static_cast<std::size_t>(k),
+                       column_cells)) {
+        return Status::out_of_memory;
     }
-    auto rows = make_rows(0, item_count);
-    if (!rows.ok()) return Status::out_of_memory;
-    sum_part(item_count, k, ids, 0, item_count, rows, sums);
+    std::atomic<int> next{0};
+    auto work = [&](auto& rows, double* column) {
+        for (int J = next.fetch_add(1, std::memory_order_relaxed); J < count;
+             J = next.fetch_add(1, std::memory_order_relaxed)) {
+            tiles.row(J, rows, column);
+        }
+    };
+    const std::size_t threads = part_count(static_cast<std::size_t>(count),
+                                           configured_thread_count(), kRowsPerThread);
+    if (threads > 1) {
+        ThreadTeam team(threads);
+        team.run_by_member([&](std::size_t, std::size_t) noexcept {
+            auto rows = make_rows();
+            auto column = Scratch<double>::allocate(column_cells);
+            if (!rows.ok() || !column) return;
+            work(rows, column.get());
+        });
+    }
+    if (next.load(std::memory_order_relaxed) < count) {
+        auto rows = make_rows();
+        auto column = Scratch<double>::allocate(column_cells);
+        if (!rows.ok() || !column) return Status::out_of_memory;
+        work(rows, column.get());
+    }
     return Status::ok;
 }
-
 struct Prepared {
     Status status;
     Scratch<int> sizes;
@@ -254,13 +342,11 @@ Status silhouette_from_data(const ItemView& items, const double* weights,
     const DistanceMeasure measure(metric, weights, items.feature_count());
     if (!measure.ok()) return Status::out_of_memory;
     const ItemView view = items.with_even_rows();
+    const Blocks blocks = blocks_for(n, cluster_count);
+    const PackedBlocks packed(view, measure, blocks);
     const LaneSet lanes = active_lane_set();
-    // All items packed once, read by every part; without the memory for
-    // that, the one-pair measure.
-    PanelSweep all(measure.kind(), weights, items.feature_count(), n);
-    if (all.ok()) all.pack(view, n);
-    const Status status = all_sums(n, cluster_count, cluster_ids, p.sums.get(), [&](int lo, int hi) {
-        return DataRows(view, measure, all, lanes, lo, hi);
+    const Status status = all_sums(blocks, cluster_count, cluster_ids, p.sums.get(), [&] {
+        return DataRows(view, measure, packed, lanes);
     });
     if (status != Status::ok) return status;
     finish(n, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths, neighbors);
@@ -272,13 +358,9 @@ Status silhouette_from_matrix(int item_count, const double* const* distances,
                               double* widths, int* neighbors) {
     Prepared p = prepare(item_count, cluster_count, cluster_ids);
     if (p.status != Status::ok) return p.status;
-    struct Rows : MatrixRows {
-        bool ok() const { return true; }
-    };
-    const Status status =
-        all_sums(item_count, cluster_count, cluster_ids, p.sums.get(), [&](int lo, int) {
-            return Rows{{distances, lo}};
-        });
+    const Status status = all_sums(blocks_for(item_count, cluster_count), cluster_count,
+                                   cluster_ids, p.sums.get(),
+                                   [&] { return MatrixRows{distances}; });
     if (status != Status::ok) return status;
     finish(item_count, cluster_count, cluster_ids, p.sizes.get(), p.sums.get(), widths, neighbors);
     return Status::ok;

@@ -9,10 +9,11 @@
 // no other member or when a = b = 0 (scikit-learn's rules).
 //
 // The distance between two items is the distance matrix's: the measure
-// with the later item first.  Each item's sum over a cluster adds the
-// distances in ascending order of the other item, so the widths have the
-// same bits from the data and from the library's own matrix, and for any
-// thread count.
+// with the later item first.  Each item's sum over a cluster takes the
+// distances in an order fixed by the item and cluster counts (see
+// TiledSums in silhouette.cpp), so the widths have the same bits from the
+// data and from the library's own matrix, and for any thread count.  The
+// work is cut in tiles of two blocks of items, each distance computed once.
 #pragma once
 
 #include "frame/status.h"

@@ -130,8 +130,9 @@ std::string label(const MeasureSetup& s) {
 }
 
 // From data equals the definition on the library's matrix, and equals the
-// matrix export, bit for bit; a singleton cluster's item gets 0 and an
-// unused cluster number is passed over.
+// matrix export, bit for bit (one block of items: the sums in plain
+// ascending order); a singleton cluster's item gets 0 and an unused cluster
+// number is passed over.
 TEST(Silhouette, FromDataIsTheDefinitionOnTheLibrarysMatrix) {
     for (const MeasureSetup& s : kSetups) {
         SCOPED_TRACE(label(s));
@@ -169,9 +170,11 @@ TEST(Silhouette, FromDataIsTheDefinitionOnTheLibrarysMatrix) {
 }
 
 // Every thread count and every instruction set gives the same bits; the
-// parts are large enough to be split (at least 64 items per thread).
+// items fill enough blocks (of 128, or 8 per cluster) for several threads
+// to add column sums to the same block in turn.
 TEST(Silhouette, SameBitsForAnyThreadCountAndLaneSet) {
-    const MeasureSetup setups[] = {{'e', 0, 0.1, 530, 9, 6}, {'E', 0, 0.1, 300, 9, 5},
+    const MeasureSetup setups[] = {{'e', 0, 0.1, 1500, 9, 6}, {'E', 0, 0.1, 300, 9, 5},
+                                   {'b', 1, 0.1, 700, 4, 20},
                                    {'c', 1, 0.1, 300, 5, 4},
                             {'s', 0, 0.1, 260, 6, 3}, {'k', 0, 0.0, 260, 5, 3}};
     for (const MeasureSetup& s : setups) {
@@ -196,7 +199,14 @@ TEST(Silhouette, SameBitsForAnyThreadCountAndLaneSet) {
                 ASSERT_EQ(CLibSilhouettefromdistances(s.n, d.get(), s.k,
                                                       const_cast<int*>(ids.data()), m.data(), nullptr),
                           1);
-                if (reference.empty()) reference = w;
+                if (reference.empty()) {
+                    // Over several blocks the sums group the later blocks'
+                    // terms: the definition's value up to rounding.
+                    reference = w;
+                    std::vector<int> neighbors;
+                    const std::vector<double> plain = by_definition(d, ids, s.k, neighbors);
+                    for (int i = 0; i < s.n; ++i) EXPECT_NEAR(w[i], plain[i], 1e-12);
+                }
                 expect_same_bits(w, reference);
                 expect_same_bits(m, reference);
             }

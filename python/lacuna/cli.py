@@ -144,7 +144,8 @@ def build_parser():
     sub.add_argument("--classes", metavar="FILE",
                      help="table of item name and class, to colour the picture")
     sub.add_argument("-k", "--clusters", type=_positive,
-                     help="colour the picture by k-means clusters of the rows instead")
+                     help="colour the picture by k-means clusters of the rows as decomposed "
+                     "(centred, and scaled with --scale) instead")
     _seed(sub)
     _picture(sub, "the scores and the explained variance")
     sub.set_defaults(run=_run_pca)

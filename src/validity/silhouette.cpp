@@ -1,11 +1,13 @@
 #include "validity/silhouette.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "frame/parallel_for.h"
 #include "frame/scratch.h"
@@ -138,17 +140,21 @@ public:
     }
 
 private:
+    // Polled, not waited on: the standard library's atomic wait of GCC 12
+    // can miss a notification (GCC bug 106183) and sleep for good.  The
+    // waits are short: a block row started earlier is further on.
     void wait_for(int block, int value) const {
-        std::atomic_ref<int> ticket(tickets_[block]);
-        for (int seen = ticket.load(std::memory_order_acquire); seen != value;
-             seen = ticket.load(std::memory_order_acquire)) {
-            ticket.wait(seen, std::memory_order_acquire);
+        const std::atomic_ref<int> ticket(tickets_[block]);
+        for (int spins = 0; ticket.load(std::memory_order_acquire) != value; ++spins) {
+            if (spins < 64) {
+                std::this_thread::yield();
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
         }
     }
     void pass(int block, int value) const {
-        std::atomic_ref<int> ticket(tickets_[block]);
-        ticket.store(value, std::memory_order_release);
-        ticket.notify_all();
+        std::atomic_ref<int>(tickets_[block]).store(value, std::memory_order_release);
     }
 
     Blocks blocks_;

@@ -383,12 +383,13 @@ LACUNA_API int CLibGetthreads(void);
  * another non-empty cluster, and widths[i] = (b - a) / max(a, b); 0 when A
  * has no other member or a = b = 0 (scikit-learn's silhouette_samples).
  * The distance between items i > j is the measure with i first, as in
- * CLibGetdistancematrix, and every sum takes its distances in one order
- * fixed by the item and cluster counts (the items of its own block of
- * max(128, 8 cluster_count) items and of the blocks before it in ascending
- * order, then each later block's own sum): the widths are bit for bit
+ * CLibGetdistancematrix.  Every sum takes its distances in one order fixed
+ * by the item and cluster counts: the items are cut in blocks of
+ * 8 * cluster_count (at least 128, at most 1024), and an item's sum adds
+ * the items of its own block and of the blocks before it in ascending
+ * order, then each later block's own sum.  So the widths are bit for bit
  * CLibSilhouettefromdistances' on that matrix, for any thread count
- * (CLibSetthreads).
+ * (CLibSetthreads), and each distance is computed once.
  * weights: feature_count doubles.  metric: one of the measure codes;
  * another code is refused.  cluster_ids: item_count ints in
  * 0 .. cluster_count-1.  widths: item_count doubles, out.  neighbors:

@@ -69,7 +69,7 @@ void finish(int item_count, int k, const int* ids, const int* sizes,
     }
 }
 
-// The items in blocks of kBlock (the last one shorter).  The block size
+// The items in blocks of `size` (the last one shorter).  The block size
 // depends on the cluster count only, never on the threads: it fixes the
 // order of every sum.
 struct Blocks {
@@ -80,9 +80,11 @@ struct Blocks {
     int end(int b) const { return b + 1 == count() ? item_count : (b + 1) * size; }
 };
 
-// Larger blocks for many clusters: a block's column sums cost k per item.
+// Larger blocks for many clusters (a tile's column sums cost k per item),
+// up to 1024 items (a thread holds a block's column sums).
 Blocks blocks_for(int item_count, int k) {
-    const int size = k * 8 > 128 ? (k * 8 + 3) / 4 * 4 : 128;
+    const long long wanted = 8LL * k;
+    const int size = wanted <= 128 ? 128 : wanted >= 1024 ? 1024 : static_cast<int>(wanted);
     return Blocks{item_count, size};
 }
 

@@ -170,7 +170,7 @@ TEST(Silhouette, FromDataIsTheDefinitionOnTheLibrarysMatrix) {
 }
 
 // Every thread count and every instruction set gives the same bits; the
-// items fill enough blocks (of 128, or 8 per cluster) for several threads
+// items fill enough blocks (of 128 to 1024, 8 per cluster) for several threads
 // to add column sums to the same block in turn.
 TEST(Silhouette, SameBitsForAnyThreadCountAndLaneSet) {
     const MeasureSetup setups[] = {{'e', 0, 0.1, 1500, 9, 6}, {'E', 0, 0.1, 300, 9, 5},

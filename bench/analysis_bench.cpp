@@ -73,6 +73,37 @@ BENCHMARK(BM_Silhouette)
     ->Args({'E', 1})->Args({'e', 1})->Args({'c', 1})->Args({'E', 2})->Args({'E', 4})
     ->Args({'E', 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// PAM on the distance matrix of 4,000 items of 20 features, 8 clusters:
+// range(0) the start ('b' BUILD, 'r' 5 random starts), range(1) threads.
+void BM_Pamfromdistances(benchmark::State& state) {
+    bench_data::Matrix items(4000, 20, 0.0, 5);
+    const int n = items.rows();
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(n));
+    std::vector<double*> triangle(static_cast<std::size_t>(n), nullptr);
+    for (int i = 1; i < n; ++i) {
+        rows[i].resize(static_cast<std::size_t>(i));
+        triangle[i] = rows[i].data();
+    }
+    AdjustOptions none = no_adjustment();
+    CLibGetdistancematrix(n, items.columns(), items.data(), items.mask(), items.weights(), 'e',
+                          0, &none, &none, triangle.data());
+    const char start = static_cast<char>(state.range(0));
+    CLibSetthreads(static_cast<int>(state.range(1)));
+    std::vector<int> medoids(8), ids(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        lacuna::set_random_state(12345, 67890);
+        double error = 0.0;
+        int found = 0;
+        CLibPamfromdistances(8, n, triangle.data(), start, 5, medoids.data(), ids.data(),
+                             &error, &found);
+        benchmark::DoNotOptimize(error);
+    }
+    CLibSetthreads(1);
+}
+BENCHMARK(BM_Pamfromdistances)
+    ->Args({'b', 1})->Args({'r', 1})->Args({'b', 4})
+    ->Unit(benchmark::kMillisecond);
+
 // 500 items of 50 features on a 5 x 5 map, 10,000 steps.
 void BM_Somcluster(benchmark::State& state) {
     bench_data::Matrix items(500, 50, 0.1, 9);

@@ -181,6 +181,9 @@ class Lacuna:
             ctypes.c_char(b"a"), ctypes.c_char(b"e"), self.ptr(ids), ctypes.byref(none),
             ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
 
+    # The export is the ten's random-assignment passes.
+    kmeans_random_assignment = kmeans
+
     def kmedoids(self, data, clusters, passes):
         d, m, w, dp, mp = self.prepare(data)
         ids = np.zeros(d.shape[0], dtype=np.int32)
@@ -259,6 +262,11 @@ class Package:
         return lambda: self.lacuna.kcluster(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
 
+    def kmeans_random_assignment(self, data, clusters, passes):
+        """The passes of CLibKcluster: random assignments, Lloyd's iteration."""
+        return lambda: self.lacuna.kcluster(data, clusters, passes=passes, init="assignment",
+                                            single_moves=False, n_threads=self.threads)
+
     def kmedoids(self, data, clusters, passes):
         return lambda: self.lacuna.kmedoids(data, clusters, passes=passes, random_state=1,
                                             n_threads=self.threads)
@@ -291,16 +299,13 @@ def r_available(package):
     return probe.returncode == 0
 
 
-def run_r(data, package, body, threads):
-    """Times `body` in R on `x` (the data as a matrix) with `package`
-    attached; returns seconds."""
+def r_output(data, lines, threads):
+    """What R prints running `lines` after `x <- ` the data as a matrix."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "x.bin")
         np.ascontiguousarray(data, dtype=np.float64).tofile(path)
         script = (f"x <- matrix(readBin('{path}', 'double', {data.size}), "
-                  f"nrow = {data.shape[0]}, byrow = TRUE)\n"
-                  f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
-                  f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
+                  f"nrow = {data.shape[0]}, byrow = TRUE)\n" + lines)
         environment = dict(os.environ)
         for name in THREAD_VARIABLES:
             environment[name] = str(threads)
@@ -308,7 +313,15 @@ def run_r(data, package, body, threads):
                               env=environment)
         if done.returncode != 0:
             raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
-        return float(done.stdout.strip().split()[-1])
+        return done.stdout
+
+
+def run_r(data, package, body, threads):
+    """Times `body` in R on `x` (the data as a matrix) with `package`
+    attached; returns seconds."""
+    lines = (f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
+             f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
+    return float(r_output(data, lines, threads).strip().split()[-1])
 
 
 # ------------------------------------------------------------- workloads
@@ -392,12 +405,12 @@ def workloads(scale):
                                               random_state=0).fit(x)
     rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, peers to a stable assignment",
                  lambda: blobs(n(100000), 20, 8, 3),
-                 lambda lac, x: lac.kmeans(x, 8, 10),
+                 lambda lac, x: lac.kmeans_random_assignment(x, 8, 10),
                  [python_peer("scikit-learn KMeans lloyd random tol=0", sklearn_cluster,
                               kmeans_stable_peer, blas_at_one=True),
                   r_peer("R kmeans Lloyd", "stats",
                          "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')")]))
-    rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours 10 starts)",
+    rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours: default call)",
                  lambda: blobs(n(4000), 20, 8, 4),
                  lambda lac, x: lac.kmedoids(x, 8, 10),
                  [r_peer("R cluster::pam faster", "cluster",
@@ -553,6 +566,104 @@ def run_table(lac, rows, threads, repeat):
         lac.set_threads(1)
 
 
+# ------------------------------------------------------- k-medoids vs pam
+
+# The data sets R ships that pam is judged on, as R expressions (complete
+# rows only).
+PAM_DATA = (("USArrests", "USArrests"), ("ruspini", "ruspini"), ("iris", "iris[, 1:4]"),
+            ("votes.repub", "votes.repub[complete.cases(votes.repub), ]"))
+PAM_OPTIONS = (("default", ""), ("pamonce=5", ", pamonce = 5"), ("pamonce=6", ", pamonce = 6"),
+               ("variant='faster'", ", variant = 'faster'"))
+PAM_CALLS = 200  # calls per timing: one call takes well under a millisecond
+
+
+def pam_peer(folder):
+    """R cluster::pam on each data set (Euclidean dist), k = 2..6, with each
+    option: {(set, k, option): (total, seconds per call)}; each set's data
+    is written to <folder>/<set>.bin (rows x columns, row-major)."""
+    lines = ["suppressPackageStartupMessages(library(cluster))", "set.seed(1)"]
+    for name, expression in PAM_DATA:
+        path = os.path.join(folder, name + ".bin")
+        lines.append(f"x <- as.matrix({expression}); d <- dist(x)")
+        lines.append(f"writeBin(as.double(t(x)), '{path}')")
+        lines.append(f"cat('shape', '{name}', dim(x), '\\n')")
+        lines.append("for (k in 2:6) {")
+        for label, option in PAM_OPTIONS:
+            lines.append(f"  t <- system.time(for (r in 1:{PAM_CALLS}) p <- pam(d, k{option}))"
+                         f"[['elapsed']] / {PAM_CALLS}")
+            lines.append(f"  cat('pam', '{name}', k, \"{label}\", "
+                         "sprintf('%.17g', p$objective[['swap']] * attr(d, 'Size')), t, '\\n')")
+        lines.append("}")
+    done = subprocess.run(["Rscript", "-e", "\n".join(lines)], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else "R failed")
+    shapes, results = {}, {}
+    for line in done.stdout.splitlines():
+        fields = line.split()
+        if fields[0] == "shape":
+            shapes[fields[1]] = (int(fields[2]), int(fields[3]))
+        elif fields[0] == "pam":
+            results[(fields[1], int(fields[2]), fields[3])] = (float(fields[4]),
+                                                              float(fields[5]))
+    return shapes, results
+
+
+def euclidean_condensed(x):
+    """scipy's pdist(x) (Euclidean), or numpy's when scipy is not installed."""
+    if scipy_distance is not None:
+        return scipy_distance.pdist(x)
+    upper = np.triu_indices(len(x), 1)
+    return np.sqrt(((x[:, None, :] - x[None, :, :]) ** 2).sum(axis=2))[upper]
+
+
+def run_pam_table(lac, repeat):
+    """lacuna's default k-medoids call (BUILD + SWAP) beside R pam on the
+    same Euclidean distances: totals (the goal: ours <= pam's default) and
+    time per call (the goal: ours <= pam's fastest option)."""
+    print("\n## k-medoids against R cluster::pam (Euclidean distances, one thread)")
+    if not isinstance(lac, Package):
+        print("(runs through the Python package only)")
+        return
+    if not r_available("cluster"):
+        print("skipped: needs r-cran-cluster")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        try:
+            shapes, peer = pam_peer(folder)
+        except RuntimeError as failure:
+            print(f"skipped: R failed ({failure})")
+            return
+        data = {name: np.fromfile(os.path.join(folder, name + ".bin")).reshape(shape)
+                for name, shape in shapes.items()}
+    print(f"Time per call: the mean of {PAM_CALLS} calls (best of {repeat} for lacuna); "
+          "both take the distances ready made (R: a dist object; lacuna: the condensed "
+          "vector, its checks and copies included). Totals are sums of distances.")
+    print("| data | N | k | lacuna total | pam default total | pam pamonce=6 total | "
+          "lacuna random x10 total | lacuna time | pam fastest option | its time | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, _ in PAM_DATA:
+        d = euclidean_condensed(data[name])
+        for k in range(2, 7):
+            ours = lac.lacuna.kmedoids_from_distances(d, k)
+            several = lac.lacuna.kmedoids_from_distances(d, k, init="random", passes=10,
+                                                         random_state=1)
+
+            def calls(k=k, d=d):
+                for _ in range(PAM_CALLS):
+                    lac.lacuna.kmedoids_from_distances(d, k)
+            seconds = timed(calls, repeat) / PAM_CALLS
+            fastest = min((label for label, _ in PAM_OPTIONS),
+                          key=lambda label: peer[(name, k, label)][1])
+            fastest_seconds = peer[(name, k, fastest)][1]
+            ratio = f"{seconds / fastest_seconds:.2f}x" if fastest_seconds > 0 else "n/a"
+            print(f"| {name} | {len(data[name])} | {k} | {ours.error:.10g} | "
+                  f"{peer[(name, k, 'default')][0]:.10g} | "
+                  f"{peer[(name, k, 'pamonce=6')][0]:.10g} | {several.error:.10g} | "
+                  f"{seconds * 1e3:.3f} ms | {fastest} | {fastest_seconds * 1e3:.3f} ms | "
+                  f"{ratio} |")
+            sys.stdout.flush()
+
+
 def python_blas():
     """The BLAS numpy, scipy and scikit-learn call, as threadpoolctl finds it
     (Debian's alternatives pick OpenBLAS where it is installed, the
@@ -573,6 +684,137 @@ def python_openmp():
     return ", ".join(found) if found else "not loaded"
 
 
+# ------------------------------------------- k-means, default against default
+
+def squared_total(data, labels):
+    """The squared Euclidean sum of the items to their cluster's mean,
+    recomputed from the labels (every value present)."""
+    total = 0.0
+    for j in np.unique(labels):
+        members = data[labels == j]
+        total += float(((members - members.mean(axis=0)) ** 2).sum())
+    return total
+
+
+def line_of_blobs(items, features, seed, gap=3.0, count=5):
+    """`count` unit-variance blobs whose centres lie `gap` apart on a line
+    in a random direction (so that every feature carries a share of it)."""
+    rng = np.random.default_rng(seed)
+    truth = np.arange(items) % count
+    direction = rng.standard_normal(features)
+    direction /= np.linalg.norm(direction)
+    data = rng.standard_normal((items, features)) + gap * truth[:, None] * direction[None, :]
+    return data, truth
+
+
+def kmeans_default_sets(scale):
+    """(name, k, data maker(seed)) of the quality rows."""
+    def n(count):
+        return max(int(count * scale), 200)
+
+    sets = []
+    for items in (20_000, 100_000):
+        for centres in (8, 32):
+            sets.append((f"{centres} blobs N={n(items)} F=20", centres,
+                         lambda seed, i=n(items), c=centres: blobs(i, 20, c, seed)))
+    sets.append((f"5 blobs 3 sd apart in a line N={n(20_000)} F=20", 5,
+                 lambda seed: line_of_blobs(n(20_000), 20, seed)[0]))
+    try:
+        from sklearn.datasets import load_digits
+        digits = load_digits().data.astype(np.float64)
+        sets.append(("digits (1797 x 64)", 10, lambda seed: digits))
+    except ImportError:
+        pass
+    return sets
+
+
+def r_kmeans_default(data, k, seed, threads):
+    """R's kmeans(x, k, nstart = 10): (seconds, labels 0 .. k - 1)."""
+    values = r_output(data, f"set.seed({seed})\n"
+                      f"t <- system.time(fit <- kmeans(x, {k}, nstart = 10))[['elapsed']]\n"
+                      "cat(t, fit$cluster - 1)\n", threads).split()
+    return float(values[0]), np.array(values[1:], dtype=np.intp)
+
+
+def sklearn_kmeans_default(data, k, seed, threads):
+    """scikit-learn's KMeans(n_clusters=k, random_state=seed) with OpenMP at
+    `threads` and BLAS at 1: (seconds, labels)."""
+    import warnings
+    with threadpoolctl.threadpool_limits(limits=threads, user_api="openmp"), \
+            threadpoolctl.threadpool_limits(limits=1, user_api="blas"), \
+            warnings.catch_warnings():
+        warnings.simplefilter("ignore", FutureWarning)  # n_init's coming default
+        start = time.perf_counter()
+        fit = sklearn_cluster.KMeans(n_clusters=k, random_state=seed).fit(data)
+        return time.perf_counter() - start, fit.labels_
+
+
+def lacuna_kmeans_default(lacuna, data, k, seed, threads):
+    start = time.perf_counter()
+    result = lacuna.kcluster(data, k, random_state=seed, n_threads=threads)
+    return time.perf_counter() - start, result.labels
+
+
+def run_kmeans_defaults(scale, seeds, with_r):
+    """Quality and time of the default calls: lacuna.kcluster(x, k),
+    scikit-learn KMeans(k) and R kmeans(x, k, nstart = 10), each with the
+    squared Euclidean total recomputed from its labels."""
+    import lacuna
+    usable = len(os.sched_getaffinity(0))
+    print("\n## k-means, default call against default call (one thread)")
+    print("Total = squared Euclidean sum recomputed from the labels; "
+          "ratio = lacuna's total / scikit-learn's.")
+    print("| data | seed | lacuna s | lacuna total | sklearn s | sklearn total | total ratio "
+          "| R nstart=10 s | R total |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    worst = {}
+    for name, k, make in kmeans_default_sets(scale):
+        for seed in seeds:
+            x = make(seed)
+            ours, labels = lacuna_kmeans_default(lacuna, x, k, seed, 1)
+            mine = squared_total(x, labels)
+            peer, peer_labels = sklearn_kmeans_default(x, k, seed, 1)
+            theirs = squared_total(x, peer_labels)
+            r_cells = "| |"
+            if with_r:
+                try:
+                    r_seconds, r_labels = r_kmeans_default(x, k, seed, 1)
+                    r_cells = f"| {r_seconds:.3f} | {squared_total(x, r_labels):.6g} |"
+                except RuntimeError as failure:
+                    r_cells = f"| failed: {failure} | |"
+            worst[name] = max(worst.get(name, 0.0), mine / theirs)
+            print(f"| {name} | {seed} | {ours:.3f} | {mine:.8g} | {peer:.3f} | {theirs:.8g} | "
+                  f"{mine / theirs:.6f} {r_cells}")
+            sys.stdout.flush()
+    print("\nWorst total ratio per data set: " +
+          "; ".join(f"{name} {ratio:.6f}" for name, ratio in worst.items()))
+
+    print("\n## k-means with 5% of the values missing at random (lacuna only)")
+    print("ARI against the partition lacuna finds on the complete data; the ceiling is the "
+          "ARI of the gapped items assigned to the complete data's centroids; against the "
+          "generating labels for reference.")
+    from sklearn.metrics import adjusted_rand_score
+    for seed in seeds:
+        x, truth = line_of_blobs(max(int(20_000 * scale), 200), 20, seed)
+        full = lacuna.kcluster(x, 5, random_state=seed)
+        gapped = x.copy()
+        gapped[np.random.default_rng(seed + 100).random(x.shape) < 0.05] = np.nan
+        result = lacuna.kcluster(gapped, 5, random_state=seed)
+        ceiling, _ = lacuna.assign(gapped, full.centroids)
+        print(f"- seed {seed}: ARI {adjusted_rand_score(full.labels, result.labels):.4f} "
+              f"(ceiling {adjusted_rand_score(full.labels, ceiling):.4f}); against the "
+              f"generating labels {adjusted_rand_score(truth, result.labels):.4f}, the "
+              f"complete data's {adjusted_rand_score(truth, full.labels):.4f}")
+
+    print("\n## k-means speed, default calls, N=100,000 F=20 K=8 (best of 3)")
+    x = blobs(max(int(100_000 * scale), 200), 20, 8, 1)
+    for threads in sorted({1, usable}):
+        ours = min(lacuna_kmeans_default(lacuna, x, 8, 1, threads)[0] for _ in range(3))
+        peer = min(sklearn_kmeans_default(x, 8, 1, threads)[0] for _ in range(3))
+        print(f"- {threads} thread(s): lacuna {ours:.3f} s, scikit-learn {peer:.3f} s, "
+              f"ratio {ours / peer:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     here = os.path.dirname(os.path.abspath(__file__))
@@ -584,9 +826,19 @@ def main():
     parser.add_argument("--single-only", action="store_true")
     parser.add_argument("--no-holes", action="store_true")
     parser.add_argument("--record", metavar="PATH")
+    parser.add_argument("--kmeans-defaults", action="store_true",
+                        help="only the k-means default-call quality and speed rows")
+    parser.add_argument("--seeds", type=int, nargs="*", default=[1, 2, 3, 4, 5])
+    parser.add_argument("--no-r", action="store_true")
     options = parser.parse_args()
     if options.record:
         sys.stdout = Recorder(options.record)
+    if options.kmeans_defaults:
+        Package(options.lib)  # puts the package on the path
+        run_kmeans_defaults(options.scale, options.seeds, not options.no_r)
+        if options.record:
+            sys.stdout.close()
+        return
 
     lac = Package(options.lib) if options.through == "package" else Lacuna(options.lib)
     rows = [r for r in workloads(options.scale)
@@ -616,6 +868,8 @@ def main():
         r for fraction in (0.05, 0.2) for r in workloads_with_holes(options.scale, fraction)
         if not options.only or any(word in r[0] for word in options.only)]
     run_table(lac, rows + holes, 1, options.repeat)
+    if not options.only or any(word in "k-medoids pam" for word in options.only):
+        run_pam_table(lac, options.repeat)
     if not options.single_only and CORES > 1:
         run_table(lac, rows + holes, CORES, options.repeat)
     if options.record:

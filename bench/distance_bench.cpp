@@ -58,3 +58,29 @@ BENCHMARK(BM_DistanceMatrix)
     ->Arg('e')->Arg('c')->Arg('s')->Arg('k')->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// 3,000 items of range(2) features under Spearman, one thread; range(0) is
+// the percentage of values missing (0, 5, 20): pairs with gaps rank over
+// their shared features; range(1) 1 rounds the values to whole numbers
+// (0 .. 9, so every item has ties).
+void BM_SpearmanMatrixWithGaps(benchmark::State& state) {
+    bench_data::Matrix items(3000, static_cast<int>(state.range(2)),
+                             static_cast<double>(state.range(0)) / 100.0, 13);
+    if (state.range(1) != 0) items.round_values();
+    for (auto _ : state) {
+        lacuna::DistanceMatrix m = lacuna::build_distance_matrix(
+            items.rows(), items.columns(), items.data(), items.mask(),
+            items.weights(), 's', 0);
+        benchmark::DoNotOptimize(m.rows());
+    }
+}
+BENCHMARK(BM_SpearmanMatrixWithGaps)
+    ->Args({0, 0, 50})->Args({5, 0, 50})->Args({20, 0, 50})
+    ->Args({0, 1, 50})->Args({5, 1, 50})->Args({20, 1, 50})
+    ->Args({0, 0, 200})->Args({5, 0, 200})->Args({20, 0, 200})
+    ->Args({0, 1, 200})->Args({5, 1, 200})->Args({20, 1, 200})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/row_pointer_matrix.h"
 #include "tree/build_tree.h"
 #include "tree/linkage.h"
+#include "tree/linkage_tree.h"
 
 namespace {
 
@@ -134,6 +136,76 @@ BENCHMARK(BM_MatrixLinkagePaths)
     ->Args({2000, 'm', 0, 1})->Args({2000, 'a', 0, 1})->Args({2000, 'c', 0, 1})
     ->Args({2000, 'm', 1, 1})->Args({2000, 'a', 1, 1})->Args({2000, 'c', 1, 1})
     ->Args({4000, 'c', 0, 1})->Args({8000, 'c', 0, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The search a benchmark argument names.
+lacuna::LinkageSearch search_of(std::int64_t code) {
+    return code == 0 ? lacuna::LinkageSearch::chain
+                     : code == 1 ? lacuna::LinkageSearch::generic : lacuna::LinkageSearch::chosen;
+}
+const char* search_name(std::int64_t code) {
+    return code == 0 ? " chain" : code == 1 ? " generic" : " row minima (chosen)";
+}
+
+// The 1.2 trees from a host's matrix (copied inside, as the export does),
+// by the nearest-neighbour chain (0), the generic algorithm (1) or the
+// library's choice (2, the stored-matrix loop with its row minima): for a
+// reducible linkage the same joins.  Args: item count, method code,
+// search, threads.
+void BM_LinkageFromMatrix(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const char method = static_cast<char>(state.range(1));
+    const auto search = search_of(state.range(2));
+    const int threads = static_cast<int>(state.range(3));
+    lacuna::set_thread_count(threads);
+    const Data data(n);
+    const lacuna::DistanceMeasure measure('e', data.weights.data(), kFeatures, n - 1);
+    const lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(data.items(), measure);
+    for (auto _ : state) {
+        lacuna::Tree tree;
+        if (lacuna::linkage_tree_from_distances(n, distances.rows(), method, tree, search) !=
+            lacuna::Status::ok) {
+            state.SkipWithError("no tree");
+        }
+        benchmark::DoNotOptimize(tree.get());
+    }
+    lacuna::set_thread_count(1);
+    state.SetLabel(std::string(1, method) + search_name(state.range(2)) + ", " +
+                   std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_LinkageFromMatrix)
+    ->ArgsProduct({{10000}, {'m', 'a', 'q', 'w'}, {0, 1, 2}, {1}})
+    ->ArgsProduct({{10000}, {'c', 'd'}, {1, 2}, {1}})
+    ->ArgsProduct({{10000}, {'m', 'a', 'q', 'w', 'c', 'd'}, {2}, {4}})
+    ->ArgsProduct({{20000}, {'a', 'w'}, {2}, {1, 4}})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Centroid, median and Ward from data through their profiles, no matrix:
+// the generic algorithm (1), and for Ward the chain (0; the same joins
+// under the Euclidean measure, timed here on the library's mean of squares).
+// Args: item count, method code, search, threads.
+void BM_LinkageFromData(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const char method = static_cast<char>(state.range(1));
+    const auto search = search_of(state.range(2));
+    const int threads = static_cast<int>(state.range(3));
+    const Data data(n);
+    lacuna::set_thread_count(threads);
+    for (auto _ : state) {
+        lacuna::Tree tree;
+        if (lacuna::linkage_tree(data.items(), data.weights.data(), 'e', method, tree, search) !=
+            lacuna::Status::ok) {
+            state.SkipWithError("no tree");
+        }
+        benchmark::DoNotOptimize(tree.get());
+    }
+    lacuna::set_thread_count(1);
+    state.SetLabel(std::string(1, method) + search_name(state.range(2)) + ", " +
+                   std::to_string(threads) + " thread(s)");
+}
+BENCHMARK(BM_LinkageFromData)
+    ->Args({20000, 'c', 1, 1})->Args({20000, 'd', 1, 1})->Args({20000, 'w', 1, 1})
+    ->Args({20000, 'w', 0, 1})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -371,9 +371,231 @@ LACUNA_API int CLibGetthreads(void);
 
 /* -- 1.2: k-means starts and the assignment of new items -- */
 
+/* k-means (method 'a') or k-medians ('m') from a chosen start, under any
+ * metric code the 1.2 exports take, with missing values and weights.  data
+ * and mask are adjusted first, as for CLibKcluster, once the arguments
+ * have been checked.  Each pass starts from an assignment of the items to
+ * cluster_count non-empty clusters, then alternates centroids and
+ * reassignment exactly as CLibKcluster's passes do; the best pass is kept.
+ * start:
+ *   'a' the random assignment of CLibKcluster: with the same random state
+ *       and single_moves 0 the results are CLibKcluster's bit for bit
+ *       (passes 0 refines the assignment given in cluster_ids, a negative
+ *       value makes one pass);
+ *   'p' greedy k-means++ (Arthur and Vassilvitskii 2007; the variant
+ *       scikit-learn runs): the first seed is an item drawn uniformly, each
+ *       further one the best of 2 + floor(ln k) candidates drawn with
+ *       probability proportional to D² (an item's squared distance to its
+ *       nearest seed: the measure's value for 'e', whose values are squared
+ *       already, and the square of the distance for the others), the best
+ *       being the one that leaves the least sum of D²; each item starts in
+ *       its nearest seed's cluster by D² (the earlier seed of equal ones).
+ *       A seeding takes 1 + (k - 1) * (2 + floor(ln k)) uniforms from the
+ *       generator CLibSetrandomstate sets, one seeding per pass (passes
+ *       below 1 make one);
+ *   'c' the host's centroids (centroids, centroid_mask: the shape of
+ *       CLibGetclustercentroids's output for this transpose; only read):
+ *       each item starts in the cluster of its nearest centroid (the first
+ *       of equally near ones; a NaN distance loses to any number); one
+ *       pass, whatever passes says, and nothing is drawn.
+ * single_moves: nonzero to end every pass, once its alternation has
+ *   stopped, with single-item moves (Hartigan and Wong 1979): items are
+ *   swept in ascending order, each moved to the cluster where the move
+ *   lowers the total most, n_b/(n_b+1) d(i,b) < n_a/(n_a-1) d(i,a) (by more
+ *   than 2^-30 of the latter), the two means updated at once, until a sweep
+ *   moves nothing; the pass's total is then every item's distance to its
+ *   cluster's mean, added in item order.  Only for method 'a' with 'e'
+ *   (or another measure of squared distances) and every value present;
+ *   elsewhere it changes nothing.  0 leaves each pass as CLibKcluster's
+ *   passes end.
+ * centroids, centroid_mask may be null for 'a' and 'p'.  When a start
+ * leaves a cluster empty (seeds or centroids no item is nearest to), each
+ * empty cluster in ascending order takes the item farthest from its start
+ * among the clusters of two or more items (the first of equally far).
+ * cluster_ids: item_count ints, out (in too for 'a' with passes 0): the
+ * best partition found, cluster numbers 0 .. cluster_count-1.
+ * *error: out, the sum of the distances of items to their centroids, as
+ * CLibKcluster reports it.
+ * Results are the same bits for any thread count.
+ * Returns: nothing; the outcome is *found: the passes that reached the
+ * returned partition (>= 1); 0 for a method other than 'a' or 'm', an
+ * unknown metric or start code, cluster_count < 1, fewer items than
+ * clusters, 'a' with passes 0 and a cluster number out of range, or 'c'
+ * with null centroids or a centroid that has no value present (data, mask,
+ * cluster_ids and *error untouched); -1 when memory ran out (cluster_ids
+ * and *error untouched). */
+LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
+                                  double **data, int **mask, double *weights,
+                                  int transpose, int passes, char method,
+                                  char metric, char start, int single_moves,
+                                  double **centroids, int **centroid_mask,
+                                  int *cluster_ids,
+                                  AdjustOptions *row_adjust,
+                                  AdjustOptions *column_adjust, double *error,
+                                  int *found);
+
+/* The nearest of cluster_count centroids to each item, under any metric
+ * code the 1.2 exports take, with missing values; data and mask are not
+ * adjusted.
+ * weights: feature_count doubles.
+ * centroids, centroid_mask: the shape of CLibGetclustercentroids's output
+ * for this transpose (cluster_count rows of feature_count values when
+ * transpose is 0, feature_count rows of cluster_count otherwise); only read.
+ * cluster_ids: item_count ints, out: the centroid of least distance (the
+ * first of equal ones; a NaN distance loses to any number, and an item
+ * whose distances are all NaN gets 0).
+ * distances: item_count doubles, out: that distance, bit for bit
+ * CLibCentroiddistances's entry.
+ * Results are the same bits for any thread count.
+ * Returns: 1 when written; 0 for an unknown metric, cluster_count < 1,
+ * feature_count < 1 or a centroid with no value present; -1 when memory
+ * ran out (nothing written in either case). */
+LACUNA_API int CLibNearestcentroids(int rows, int columns, double **data,
+                                    int **mask, double *weights, int transpose,
+                                    char metric, int cluster_count,
+                                    double **centroids, int **centroid_mask,
+                                    int *cluster_ids, double *distances);
+
+/* The distance of every item to every centroid: distances[i][j] (item_count
+ * row pointers to cluster_count doubles, out) is the measure of item i
+ * against centroid j, item first.  Arguments and checks as for
+ * CLibNearestcentroids; the same bits for any thread count.
+ * Returns: 1 when written; 0 for bad input, -1 when memory ran out
+ * (nothing written in either case). */
+LACUNA_API int CLibCentroiddistances(int rows, int columns, double **data,
+                                     int **mask, double *weights,
+                                     int transpose, char metric,
+                                     int cluster_count, double **centroids,
+                                     int **centroid_mask, double **distances);
+
 /* -- 1.2: k-medoids by PAM -- */
 
+/* k-medoids by PAM (Kaufman & Rousseeuw 1990) on the distance matrix of
+ * the data (built once per call, as CLibGetdistancematrix builds it): a
+ * start, then SWAP, which swaps a medoid for another item while the best
+ * such swap lowers the total, so that no single swap lowers it at the end.
+ * metric: one of the library's measure codes; any other code is refused.
+ * start: 'b' BUILD, deterministic: the medoids chosen one by one, each the
+ * item that gives the lowest total with those chosen before (ties to the
+ * lowest item number); passes is then not read.  'r': `passes` (>= 1)
+ * starts from k distinct items drawn from the generator that
+ * CLibSetrandomstate sets, each followed by SWAP; the first with the
+ * lowest total is returned.  Any other code is refused.
+ * Swaps: the lowest change of the total wins, ties to the lowest incoming
+ * item, then the lowest outgoing medoid.
+ * weights: feature_count doubles.
+ * medoids: cluster_count ints, out: the medoids' item numbers, ascending.
+ * cluster_ids: item_count ints, out: the cluster number j of each item,
+ * the items nearest to medoids[j] (equal distances to the lowest j; a
+ * medoid always in its own cluster).
+ * *error: out, the total distance of the items to their medoid, summed in
+ * item order.  *found: out, 1 for BUILD; for random starts the number of
+ * starts that ended at the returned medoids.
+ * Threads (CLibSetthreads) change no bit of the results.
+ * Returns: 1 when written; 0 for an unknown metric or start code, fewer
+ * than two items, cluster_count outside 1 .. item_count, or passes < 1
+ * with start 'r' (checked first: nothing is written, the data is not
+ * adjusted); -1 when memory ran out (data and mask adjusted, outputs
+ * untouched). */
+LACUNA_API int CLibPam(int cluster_count, int rows, int columns,
+                       double **data, int **mask, double *weights,
+                       int transpose, char metric, char start, int passes,
+                       AdjustOptions *row_adjust,
+                       AdjustOptions *column_adjust, int *medoids,
+                       int *cluster_ids, double *error, int *found);
+
+/* PAM on a host's distance matrix, with every rule of CLibPam: for the
+ * matrix of CLibGetdistancematrix it gives CLibPam's results bit for bit.
+ * distances: item_count row pointers, the ragged lower triangle of
+ * CLibGetdistancematrix (row i holds i doubles, row 0 unused); only read.
+ * Returns: 1 when written; 0 for an unknown start code, fewer than two
+ * items, cluster_count outside 1 .. item_count, or passes < 1 with start
+ * 'r'; -1 when memory ran out.  On 0 and -1 nothing is written. */
+LACUNA_API int CLibPamfromdistances(int cluster_count, int item_count,
+                                    double **distances, char start,
+                                    int passes, int *medoids,
+                                    int *cluster_ids, double *error,
+                                    int *found);
+
 /* -- 1.2: linkages and leaf order -- */
+
+/* Hierarchical clustering under any of these linkage methods:
+ *   's' single, 'm' complete, 'a' average (UPGMA), 'q' weighted (WPGMA,
+ *   R's "mcquitty"), 'c' centroid (UPGMC), 'd' median (WPGMC), 'w' Ward
+ *   (scipy's "ward", R's "ward.D2"), and R's forms of the updates applied
+ *   to the distances as they are: 'W' (R's "ward.D"), 'C' (R's
+ *   "centroid"), 'D' (R's "median").
+ * From a distance matrix (CLibLinkagetreefromdistances) the joined
+ * cluster's distances follow the Lance-Williams updates; for 'c', 'd' and
+ * 'w' on the squared distances, the heights being the square roots of the
+ * joins' values (scipy's linkage on Euclidean distances).  From data
+ * (CLibLinkagetree) 's' computes distances as it goes (memory O(N)); 'm',
+ * 'a', 'q', 'W', 'C', 'D' run on the items' distance matrix under metric;
+ * 'c', 'd' and 'w' keep one profile per cluster instead of a matrix
+ * (memory O(N F)): per feature the mean of the members' present values
+ * ('c', 'w'), or the midpoint of the two parts' profiles where both are
+ * present and the one present value otherwise ('d'); a feature missing in
+ * every member stays missing.  The height of
+ * a join is metric between the two profiles (the part with the smaller
+ * item first), for 'w' times sqrt(2 n_x n_y / (n_x + n_y)) with the parts'
+ * item counts.  With complete data and the Euclidean measure the heights
+ * are scipy's for the same data.
+ * Joins and ties: on a matrix (from a host, or the items' matrix for 'm',
+ * 'a', 'q', 'W', 'C', 'D') every join is of the closest pair, equal
+ * distances going to the first in CLibTreefromdistances's order (the
+ * active clusters' row-major triangle, the joined cluster in the lower
+ * slot, the last slot moved into the freed one), and nodes stand in the
+ * order of the joins: the trees of CLibTreefromdistances for 'm' and 'a',
+ * up to the order of each node's children.  'c', 'd' and 'w' from data
+ * join the closest pair too, equal distances going to the pair whose
+ * smaller item is least, then whose other part's smallest item is least;
+ * their nodes stand in the order of the joins, for 'w' sorted by height
+ * (equal heights in join order).  Centroid and median nodes may lie below
+ * an earlier one.  Single linkage's nodes are those of
+ * CLibTreefromdistances.  A NaN distance is taken after every number.
+ * The host's thread setting splits the work; the tree is the same for any
+ * count.
+ * metric: a code of the 1.2 measures; weights: feature_count doubles.
+ * children: item_count-1 row pointers to rows of 2 ints, out: (left,
+ * right) of node k, items 0 .. N-1, the node at index k numbered -(k+1),
+ * as for CLibHierarchicalTree.  Except for 's', left is the part that
+ * holds the smaller item.
+ * heights: item_count-1 doubles, out: the height of each node.
+ * data and mask are adjusted first, as for CLibHierarchicalTree, unless a
+ * code is refused.
+ * Returns: 1 when the tree was built; 0 for fewer than two items or an
+ * unknown metric or method code; -1 when memory ran out (children and
+ * heights untouched unless 1). */
+LACUNA_API int CLibLinkagetree(int rows, int columns, double **data,
+                               int **mask, double *weights, char metric,
+                               char method, int transpose,
+                               AdjustOptions *row_adjust,
+                               AdjustOptions *column_adjust, int **children,
+                               double *heights);
+
+/* The same linkages of a host's distance matrix: the ragged lower
+ * triangle of CLibGetdistancematrix (row i holds i doubles, row 0 unused),
+ * only read.  children and heights as for CLibLinkagetree.
+ * Returns: 1, 0 (fewer than two items, unknown method) or -1 (memory) as
+ * for CLibLinkagetree. */
+LACUNA_API int CLibLinkagetreefromdistances(int item_count, double **distances,
+                                            char method, int **children,
+                                            double *heights);
+
+/* Optimal leaf ordering (Bar-Joseph, Gifford and Jaakkola 2001): flips the
+ * children of the nodes of a tree so that the sum of the distances between
+ * neighbouring leaves, in the order that draws each node's left child
+ * first, is the least of all 2^(N-1) orders the tree allows.  Among orders
+ * of equal cost, the root keeps its order and the first leaves in the
+ * tree's own order are taken.  O(N^3) time, N^2 doubles of memory.
+ * distances: ragged lower triangle over item_count items, only read.
+ * children: item_count-1 rows of 2 ints, in: a tree as CLibLinkagetree
+ * writes it; out: the same nodes, some with their children swapped.
+ * Returns: 1 when reordered; 0 for fewer than two items or rows that do
+ * not form a tree (every child an item or an earlier node, each used
+ * once); -1 when memory ran out (children untouched unless 1). */
+LACUNA_API int CLibOptimalleaforder(int item_count, double **distances,
+                                    int **children);
 
 /* -- 1.2: validity indices -- */
 
@@ -447,6 +669,50 @@ LACUNA_API int CLibGetcondenseddistances(int rows, int columns, double **data,
                                          double *distances);
 
 /* -- 1.2: principal components with missing values -- */
+
+/* Principal components of a matrix with missing values, by iterative PCA.
+ * The holes start at their column's mean of the present values; then, in
+ * every iteration, the filled matrix is centred on its column means (when
+ * center is 1; center 0 decomposes it as it stands), decomposed exactly as
+ * CLibPca decomposes it, and every hole refilled with the centred matrix's
+ * fit on the first component_count components plus the column mean, until
+ * the sum of the refill's squared changes is at most tolerance times the
+ * centred matrix's sum of squares.
+ * method 'r': regularised iterative PCA (Josse & Husson 2012): the fit
+ * shrinks each singular value d to d (1 - max(rows, columns) s2 / d^2), not
+ * below 0, where s2 is the discarded components' sum of squares over its
+ * degrees of freedom (rows*columns, less columns when centred, less
+ * k*(rows + columns - k)); it keeps noise out of the filled values.
+ * method 'e': the same without shrinking, the EM algorithm for PCA.
+ * data, mask: rows x columns; only read.  Present values must be finite,
+ * every column needs one; rows may have none.
+ * component_count k: 1 .. min(rows, columns).  tolerance >= 0;
+ * iteration_limit >= 1 (1 gives the decomposition of the mean-filled
+ * matrix).
+ * Out, for the last matrix decomposed:
+ *  scores: rows x k, row i's coordinates on the components;
+ *  components: k x columns, unit vectors, the largest first;
+ *  singular_values, explained_variance: k each, the singular values of the
+ *   centred matrix and their squares over rows - 1 (over 1 for one row);
+ *  column_means: columns doubles (zeros when center is 0);
+ *  completed: rows x columns, the present values and the filled holes;
+ *  *iterations: the decompositions made.
+ * Without holes the outputs are the first k of CLibPca's on the centred
+ * data (column means summed in row order), bit for bit, after one
+ * iteration.  The same bits for any thread count.
+ * Returns: 1 when the holes settled within iteration_limit; 0 when they
+ * had not (the outputs hold the last iterate); -1 when memory ran out, -2
+ * for arguments outside the rules above or an unknown method, -3 when the
+ * decomposition failed (values beyond about 1e154), nothing written for
+ * -1, -2 and -3. */
+LACUNA_API int CLibIterativePca(int rows, int columns, double **data,
+                                int **mask, int component_count, char method,
+                                int center, double tolerance,
+                                int iteration_limit, double **scores,
+                                double **components, double *singular_values,
+                                double *explained_variance,
+                                double *column_means, double **completed,
+                                int *iterations);
 
 #ifdef __cplusplus
 }

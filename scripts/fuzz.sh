@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-${LACUNA_FUZZ_SECONDS:-25}}
 build=${LACUNA_FUZZ_BUILD:-build-fuzz}
-targets=(fuzz_hierarchical fuzz_kcluster fuzz_clusterdistance fuzz_pca fuzz_tree_from_distances)
+targets=(fuzz_hierarchical fuzz_kcluster fuzz_clusterdistance fuzz_pca fuzz_iterative_pca
+         fuzz_tree_from_distances fuzz_linkage_tree)
 
 log=$(mktemp)
 if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -DLACUNA_FUZZ=ON -DLACUNA_BUILD_TESTS=OFF \

@@ -8,7 +8,8 @@ Functions
 ---------
 distance_matrix, cluster_distance, item_weights, adjust
 kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
-tree, tree_from_distances (giving a :class:`Tree`)
+assign, distances_to (new items against centroids)
+tree, tree_from_distances (giving a :class:`Tree`), optimal_leaf_ordering
 som, pca
 silhouette, silhouette_from_distances, calinski_harabasz, davies_bouldin,
 cophenetic_correlation (validity indices)
@@ -47,14 +48,16 @@ except ImportError as _error:
     raise
 
 from . import _codes as metrics
+from ._checks import EmptyDropped
 from ._library import version as _version
 from ._session import available_cores, get_random_state, seed_to_state, set_random_state
+from .assignment import assign, distances_to
 from .distances import adjust, cluster_distance, distance_matrix, item_weights
 from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, centroids,
                         kcluster, kmedoids, kmedoids_from_distances, medoids)
 from .pca import PCAResult, pca
 from .som import SOMResult, som
-from .tree import Tree, tree, tree_from_distances
+from .tree import Tree, optimal_leaf_ordering, tree, tree_from_distances
 from .validity import (Silhouette, calinski_harabasz, cophenetic_correlation, davies_bouldin,
                        silhouette, silhouette_from_distances)
 
@@ -69,9 +72,11 @@ def library_version():
 __all__ = [
     "LIBRARY_PATH", "library_version", "available_cores", "set_random_state",
     "get_random_state", "seed_to_state", "adjust", "distance_matrix", "cluster_distance",
-    "item_weights", "kcluster", "kmedoids", "kmedoids_from_distances", "centroids",
-    "medoids", "tree", "tree_from_distances", "som", "pca", "Tree", "KClusterResult",
+    "item_weights", "assign", "distances_to", "kcluster", "kmedoids",
+    "kmedoids_from_distances", "centroids", "medoids", "tree", "tree_from_distances",
+    "optimal_leaf_ordering", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
     "silhouette", "silhouette_from_distances", "calinski_harabasz", "davies_bouldin",
     "cophenetic_correlation", "Silhouette",
+    "EmptyDropped",
 ]

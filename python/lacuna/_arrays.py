@@ -7,6 +7,7 @@ import ctypes
 
 import numpy as np
 
+from . import _checks
 from ._library import AdjustOptions
 
 _INT_MAX = 2**31 - 1
@@ -79,6 +80,7 @@ class Matrix:
                 raise ValueError(f"mask has shape {given.shape}, data {values.shape}; "
                                  "they must match")
             present &= given.astype(bool)
+        _checks.refuse_infinite(values, present, self.row_names, self.column_names)
         # Missing values are never read; zeros keep NaN out of the buffers.
         values[~present] = 0.0
         self.values = values
@@ -107,6 +109,18 @@ class Matrix:
     @property
     def feature_names(self):
         return self.row_names if self.transpose else self.column_names
+
+    def keep(self, rows, columns):
+        """Keep only the given rows and columns (before any buffer is handed
+        out); unnamed rows and columns are named by their original numbers."""
+        if self.row_names is None:
+            self.row_names = [str(i) for i in range(self.rows)]
+        if self.column_names is None:
+            self.column_names = [str(i) for i in range(self.columns)]
+        self.row_names = [self.row_names[i] for i in rows]
+        self.column_names = [self.column_names[i] for i in columns]
+        self.values = np.ascontiguousarray(self.values[np.ix_(rows, columns)])
+        self.present = np.ascontiguousarray(self.present[np.ix_(rows, columns)])
 
     def data_rows(self):
         """Address of the row-pointer array of the values."""
@@ -152,8 +166,7 @@ def feature_weights(weights, count):
         raise ValueError("weights must be numbers, one per feature") from None
     if out.size != count:
         raise ValueError(f"weights has {out.size} entries; there are {count} features")
-    if not np.all(np.isfinite(out)):
-        raise ValueError("weights must be finite numbers")
+    _checks.feature_weights(out)
     return np.ascontiguousarray(out)
 
 
@@ -206,6 +219,7 @@ class Distances:
             raise ValueError("distances must be a square matrix or a condensed vector")
         if n > _INT_MAX:
             raise ValueError(f"{n} items are more than the library takes")
+        _checks.distances(flat, triangle_starts(n))
         self.item_count = n
         self.flat = flat
         self.pointers = triangle_rows(flat, n)

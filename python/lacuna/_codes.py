@@ -38,8 +38,14 @@ TREE_METHODS = {
     "s": ("single", "minimum"),
     "m": ("complete", "maximum"),
     "a": ("average", "upgma"),
-    "c": ("centroid",),
+    "c": ("centroid", "upgmc"),
+    "w": ("ward", "ward.d2"),
+    "q": ("weighted", "wpgma", "mcquitty"),
+    "d": ("median", "wpgmc"),
 }
+
+# The linkages built by the 1.2 tree exports (the others keep the 1.1 ones).
+LINKAGE_TREE_METHODS = ("c", "w", "q", "d")
 
 CENTROID_METHODS = {
     "a": ("mean", "k-means", "kmeans"),

@@ -1,7 +1,7 @@
 """What the analyses share: the prepared input of one call."""
 import numpy as np
 
-from . import _arrays, _codes
+from . import _arrays, _checks, _codes
 
 ADJUST_DOC = """    log2 : bool, default False
         Replace every value by its base-2 logarithm first; values that are
@@ -16,7 +16,8 @@ ADJUST_DOC = """    log2 : bool, default False
 INPUT_DOC = """    data : array_like, shape (rows, columns)
         The data matrix: a numpy array, a list of lists, a pandas DataFrame
         (its index and columns become the names) or a masked array. NaN marks
-        a missing value. The caller's array is never modified.
+        a missing value; an infinite value is an error naming its row and
+        column. The caller's array is never modified.
     mask : array_like of bool, optional
         True where a value is present. Values where it is False are missing,
         whatever they hold; NaN is missing in any case.
@@ -24,16 +25,29 @@ INPUT_DOC = """    data : array_like, shape (rows, columns)
         0 clusters the rows (each row an item described by the columns);
         1 clusters the columns."""
 
+EMPTY_DOC = """    drop_empty : bool, default False
+        A row or column with no present value (it would be at distance 0
+        from everything) is an error; True leaves such rows and columns out
+        instead, with a warning (lacuna.EmptyDropped) naming them, and the
+        result's names are those of the rows or columns kept (unnamed ones
+        are named by their original numbers)."""
+
 
 class Call:
     """The private buffers of one analysis call."""
 
     def __init__(self, data, mask=None, axis=0, weights=None, metric=None,
                  log2=False, center_rows=None, center_columns=None,
-                 normalize_rows=False, normalize_columns=False):
+                 normalize_rows=False, normalize_columns=False, drop_empty=False,
+                 empty=True):
         self.matrix = _arrays.Matrix(data, mask, axis)
         self.metric = None if metric is None else _codes.code(metric, _codes.METRICS, "metric")
         self.weights = _arrays.feature_weights(weights, self.matrix.feature_count)
+        # empty=False: rows and columns with no present value are harmless here.
+        kept = _checks.refuse_or_drop_empty(self.matrix, drop_empty, log2) if empty else None
+        if kept is not None:
+            self.matrix.keep(*kept)
+            self.weights = np.ascontiguousarray(self.weights[kept[1 - axis]])
         # The records themselves are kept for as long as the references are.
         self.row_adjust, self.column_adjust, self._records = _arrays.adjustment(
             log2, center_rows, center_columns, normalize_rows, normalize_columns)
@@ -92,6 +106,4 @@ def check_labels(labels, item_count, k=None):
 
 
 def check_passes(passes):
-    if isinstance(passes, bool) or not hasattr(passes, "__index__") or passes.__index__() < 1:
-        raise ValueError(f"passes must be a positive int, not {passes!r}")
-    return min(passes.__index__(), 2**31 - 1)
+    return _checks.count(passes, "passes")

@@ -1,5 +1,5 @@
 """Shared docstring pieces, substituted into the analyses' docstrings."""
-from ._common import ADJUST_DOC, INPUT_DOC
+from ._common import ADJUST_DOC, EMPTY_DOC, INPUT_DOC
 
 METRIC_DOC = """    metric : str, default 'e'
         The distance measure, as a code or a name: 'e' sqeuclidean (weighted
@@ -25,5 +25,5 @@ def fill(function):
     """Substitute the shared pieces into `function`'s docstring."""
     function.__doc__ = function.__doc__.format(
         input=INPUT_DOC, adjust=ADJUST_DOC, metric=METRIC_DOC, weights=WEIGHTS_DOC,
-        threads=THREADS_DOC, seed=SEED_DOC)
+        threads=THREADS_DOC, seed=SEED_DOC, empty=EMPTY_DOC)
     return function

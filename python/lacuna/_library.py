@@ -68,7 +68,27 @@ _SIGNATURES = {
     "CLibSilhouette": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int, _int, _ptr,
                               _ptr, _ptr]),
     "CLibSilhouettefromdistances": (_int, [_int, _ptr, _int, _ptr, _ptr, _ptr]),
+    "CLibPam": (_int, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _char, _char, _int,
+                       _adjust, _adjust, _ptr, _ptr, _ptr, _ptr]),
+    "CLibPamfromdistances": (_int, [_int, _int, _ptr, _char, _int, _ptr, _ptr, _ptr,
+                                    _ptr]),
+    "CLibKclusterstart": (None, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _int, _char,
+                                 _char, _char, _int, _ptr, _ptr, _ptr, _adjust, _adjust,
+                                 _ptr, _ptr]),
+    "CLibNearestcentroids": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int, _ptr,
+                                    _ptr, _ptr, _ptr]),
+    "CLibCentroiddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,
+                                     _ptr, _ptr, _ptr]),
+    "CLibIterativePca": (_int, [_int, _int, _ptr, _ptr, _int, _char, _int, _double, _int,
+                                _ptr, _ptr, _ptr, _ptr, _ptr, _ptr, ctypes.POINTER(_int)]),
+    "CLibLinkagetree": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _char, _int,
+                               _adjust, _adjust, _ptr, _ptr]),
+    "CLibLinkagetreefromdistances": (_int, [_int, _ptr, _char, _ptr, _ptr]),
+    "CLibOptimalleaforder": (_int, [_int, _ptr, _ptr]),
 }
+
+# The exports newer than 1.1, with the version that brought them.
+_SINCE = {"CLibIterativePca": "1.2"}
 
 
 def _candidates():
@@ -130,7 +150,7 @@ def export(name):
         return _exports[name]
     except KeyError:
         raise RuntimeError(
-            f"{LIBRARY_PATH} has no {name}: it is older than lacuna 1.1; "
+            f"{LIBRARY_PATH} has no {name}: it is older than lacuna {_SINCE.get(name, '1.1')}; "
             "rebuild or update the library") from None
 
 

@@ -40,6 +40,15 @@ class Table:
         self.item_header = item_header
 
 
+# First header cells that say the first column holds the item names (an
+# empty cell is what R's write.csv and pandas' to_csv write there).
+NAME_HEADERS = {"", "name", "names", "id", "ids", "item", "items", "row", "rows",
+                "rowname", "rownames", "row.names", "row_names", "row name", "row names",
+                "label", "labels", "unnamed: 0", "cluster", "centroid"}
+
+STDIN = "-"
+
+
 def _number(cell):
     text = cell.strip()
     if text.lower() in MISSING:
@@ -49,57 +58,160 @@ def _number(cell):
     return float(text)
 
 
-def read_table(path, sep=None):
-    """Read a TSV or CSV data table; InputError on anything malformed."""
-    delimiter = separator_for(path, sep)
+def _is_number(cell):
+    try:
+        _number(cell)
+    except ValueError:
+        return False
+    return True
+
+
+def _read_bytes(path):
+    if path == STDIN:
+        import sys
+        stream = sys.stdin
+        if stream is None:
+            raise InputError("stdin is closed; give the table's file name")
+        try:
+            return getattr(stream, "buffer", stream).read()
+        except OSError as exc:
+            raise InputError(f"stdin: cannot read: {exc.strerror or exc}") from None
     try:
         with open(path, "rb") as handle:
-            raw = handle.read()
+            return handle.read()
     except OSError as exc:
         raise InputError(f"{path}: cannot read: {exc.strerror or exc}") from None
+
+
+def read_table(path, sep=None, row_names=None):
+    """Read a TSV or CSV data table ('-' reads stdin); InputError on
+    anything malformed.
+
+    row_names: True when the first column names the items, False when every
+    column is data (the items are then named 1, 2, ...), None to go by the
+    header: the first column names the items when its header cell is empty
+    or a word such as 'name' or 'id' (NAME_HEADERS), when the header has one
+    cell fewer than the rows (R's write.table), or when it holds text.  A
+    first column of numbers under another header is refused: it could be
+    either, and a guess would silently lose a feature or invent names.
+    """
+    shown = "stdin" if path == STDIN else path
+    delimiter = separator_for("" if path == STDIN else path, sep)
+    raw = _read_bytes(path)
     try:
         text = raw.decode("utf-8-sig")
     except UnicodeDecodeError as exc:
         line = raw[: exc.start].count(b"\n") + 1
-        raise InputError(f"{path}: line {line}: not UTF-8 text") from None
+        raise InputError(f"{shown}: line {line}: not UTF-8 text") from None
     if not text.strip():
-        raise InputError(f"{path}: the file is empty")
+        raise InputError(f"{shown}: the file is empty")
     reader = csv.reader(io.StringIO(text, newline=""), delimiter=delimiter, strict=True)
-    header = None
-    names, rows = [], []
+    header, header_line = None, 0
+    lines, rows = [], []
     try:
         for cells in reader:
-            line = reader.line_num
             if not cells or (len(cells) == 1 and not cells[0].strip()):
                 continue  # a blank line
             if header is None:
-                header = [cell.strip() for cell in cells]
-                if len(header) < 2:
-                    raise InputError(
-                        f"{path}: line {line}: the header has {len(header)} cell; it needs the "
-                        f"item-name column and at least one feature"
-                        + ("" if delimiter != "\t" or "," not in cells[0]
-                           else " (a CSV file? give --sep comma)"))
+                header, header_line = [cell.strip() for cell in cells], reader.line_num
                 continue
-            if len(cells) != len(header):
-                raise InputError(
-                    f"{path}: line {line} ({cells[0].strip()!r}): {len(cells)} cells where the "
-                    f"header has {len(header)}")
-            values = []
-            for column, cell in enumerate(cells[1:], start=2):
-                try:
-                    values.append(_number(cell))
-                except ValueError:
-                    raise InputError(
-                        f"{path}: line {line}, column {column} ({header[column - 1]!r}): "
-                        f"{cell.strip()!r} is not a number") from None
-            names.append(cells[0].strip())
-            rows.append(values)
+            lines.append(reader.line_num)
+            rows.append(cells)
     except csv.Error as exc:
-        raise InputError(f"{path}: line {reader.line_num}: {exc}") from None
+        raise InputError(f"{shown}: line {reader.line_num}: {exc}") from None
     if not rows:
-        raise InputError(f"{path}: no data rows below the header")
-    return Table(path, names, header[1:], np.array(rows, dtype=np.float64), header[0])
+        raise InputError(f"{shown}: no data rows below the header")
+    if row_names is not False and all(len(cells) == len(header) + 1 for cells in rows):
+        header = [""] + header  # R's write.table: no header cell above the names
+        row_names = True
+    least = 1 if row_names is False else 2
+    if len(header) < least:
+        raise InputError(
+            f"{shown}: line {header_line}: the header has {len(header)} cell; it needs the "
+            f"item-name column and at least one feature"
+            + ("" if delimiter != "\t" or "," not in header[0] else " (a CSV file? give --sep comma)"))
+    for line, cells in zip(lines, rows):
+        if len(cells) != len(header):
+            raise InputError(
+                f"{shown}: line {line} ({cells[0].strip()!r}): {len(cells)} cells where the "
+                f"header has {len(header)}")
+    if row_names is None:
+        row_names = (header[0].lower() in NAME_HEADERS
+                     or not all(_is_number(cells[0]) for cells in rows))
+        if not row_names:
+            raise InputError(
+                f"{shown}: the first column ({header[0]!r}) holds only numbers: give "
+                f"--row-names if it names the items, --no-row-names if every column is "
+                f"data, or head it 'name'")
+    first = 1 if row_names else 0
+    values = np.empty((len(rows), len(header) - first))
+    for r, (line, cells) in enumerate(zip(lines, rows)):
+        for column in range(first, len(cells)):
+            cell = cells[column]
+            try:
+                value = _number(cell)
+            except ValueError:
+                raise InputError(
+                    f"{shown}: line {line}, column {column + 1} ({header[column]!r}): "
+                    f"{cell.strip()!r} is not a number") from None
+            if math.isinf(value):
+                raise InputError(
+                    f"{shown}: line {line}, column {column + 1} ({header[column]!r}): "
+                    f"{cell.strip()!r} is not a finite number (an empty cell, NA or NaN "
+                    f"marks a missing value)")
+            values[r, column - first] = value
+    names = ([cells[0].strip() for cells in rows] if row_names
+             else [str(r + 1) for r in range(len(rows))])
+    table = Table(shown, names, header[first:], values, header[0] if row_names else "name")
+    table.lines = lines
+    return table
+
+
+def empty_rows_and_columns(table, log2=False):
+    """Indices of the rows and of the columns with no present value (with
+    log2, values <= 0 count as missing, as the logarithm makes them)."""
+    present = ~np.isnan(table.values)
+    if log2:
+        with np.errstate(invalid="ignore"):
+            present &= table.values > 0
+    return np.flatnonzero(~present.any(axis=1)), np.flatnonzero(~present.any(axis=0))
+
+
+def drop_empty(table, drop, log2=False):
+    """Refuse a row or column with no present value, or with `drop` leave
+    them out; returns the table and a list of what was left out."""
+    rows, columns = empty_rows_and_columns(table, log2)
+    if not rows.size and not columns.size:
+        return table, []
+    after = " after --log2" if log2 else ""
+    if not drop:
+        if rows.size:
+            r = int(rows[0])
+            where = (f"row {table.item_names[r]!r} (line {table.lines[r]})"
+                     if hasattr(table, "lines") else f"row {table.item_names[r]!r}")
+            count = rows.size
+        else:
+            c = int(columns[0])
+            where, count = f"column {table.feature_names[c]!r}", columns.size
+        more = f" (and {count - 1} more)" if count > 1 else ""
+        raise InputError(f"{table.path}: {where} has no value{after}{more}; remove it or "
+                         f"give --drop-empty to leave out such rows and columns")
+    if rows.size == len(table.item_names) or columns.size == len(table.feature_names):
+        raise InputError(f"{table.path}: no values{after}")
+    keep_rows = np.setdiff1d(np.arange(len(table.item_names)), rows)
+    keep_columns = np.setdiff1d(np.arange(len(table.feature_names)), columns)
+    report = []
+    for indices, names, what in ((rows, table.item_names, "row"),
+                                 (columns, table.feature_names, "column")):
+        if indices.size:
+            report.append(f"{what}{'s' if indices.size > 1 else ''} "
+                          + ", ".join(repr(names[i]) for i in indices))
+    out = Table(table.path, [table.item_names[i] for i in keep_rows],
+                [table.feature_names[i] for i in keep_columns],
+                table.values[np.ix_(keep_rows, keep_columns)], table.item_header)
+    if hasattr(table, "lines"):
+        out.lines = [table.lines[i] for i in keep_rows]
+    return out, report
 
 
 def read_labels(path, item_names, sep=None):

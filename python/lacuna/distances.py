@@ -2,7 +2,7 @@
 data adjustment on its own."""
 import numpy as np
 
-from . import _arrays, _codes, _library
+from . import _arrays, _checks, _codes, _library
 from ._common import Call
 from ._common_doc import fill
 from ._session import session
@@ -25,7 +25,7 @@ def adjust(data, *, mask=None, log2=False, center_rows=None, center_columns=None
         non-positive values into missing ones).
     """
     call = Call(data, mask, 0, None, None, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, empty=False)
     with _library.lock():
         _adjust_in_place(call)
     return call.matrix.adjusted()
@@ -46,7 +46,8 @@ def _adjust_in_place(call):
 @fill
 def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
                     condensed=False, log2=False, center_rows=None, center_columns=None,
-                    normalize_rows=False, normalize_columns=False, n_threads=None):
+                    normalize_rows=False, normalize_columns=False, n_threads=None,
+                    drop_empty=False):
     """Distances between all pairs of items.
 
     Parameters
@@ -59,6 +60,7 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
         ((0, 1), (0, 2), ..., (1, 2), ...) instead of the square matrix.
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -67,7 +69,7 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
         for items i > j is the measure evaluated with i as its first item.
     """
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     call.require_items(2, "a distance matrix")
     n = call.item_count
     flat = np.empty(n * (n - 1) // 2)  # the library writes every entry
@@ -130,7 +132,8 @@ def cluster_distance(data, group1, group2, *, method="mean", mask=None, weights=
 @fill
 def item_weights(data, *, cutoff, exponent=1.0, mask=None, weights=None, metric="e",
                  axis=0, log2=False, center_rows=None, center_columns=None,
-                 normalize_rows=False, normalize_columns=False, n_threads=None):
+                 normalize_rows=False, normalize_columns=False, n_threads=None,
+                 drop_empty=False):
     """One weight per item, smaller in crowded regions.
 
     The weight of item i is 1 / (1 + sum over items j nearer than `cutoff`
@@ -149,13 +152,16 @@ def item_weights(data, *, cutoff, exponent=1.0, mask=None, weights=None, metric=
 {metric}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
     ndarray of float64, one weight per item
     """
+    cutoff = _checks.finite_number(cutoff, "cutoff")
+    exponent = _checks.finite_number(exponent, "exponent")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     m = call.matrix
     buffer = np.ones(max(m.rows, m.columns, 1))
     buffer[: m.feature_count] = call.weights

@@ -103,16 +103,30 @@ def _centroids_of(matrix, labels, k, code, row_adjust=None, column_adjust=None):
     return values, present.astype(bool)
 
 
-@fill
-def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weights=None,
-             metric="e", axis=0, random_state=None, log2=False, center_rows=None,
-             center_columns=None, normalize_rows=False, normalize_columns=False,
-             n_threads=None):
-    """k-means or k-medians clustering with repeated random starts.
+_STARTS = {"k-means++": "p", "kmeans++": "p", "assignment": "a", "random": "a"}
 
-    Each pass starts from a random assignment with no empty cluster and
-    alternates centroids and reassignment until the total distance stops
-    falling; the best of the passes is returned.
+
+def _init_code(init):
+    """The library's start code for `init` ('c' for centroids given)."""
+    if isinstance(init, str):
+        code = _STARTS.get(init.strip().lower())
+        if code is None:
+            raise ValueError(f"init must be 'k-means++', 'assignment' or an array of "
+                             f"centroids, not {init!r}")
+        return code
+    return "c"
+
+
+@fill
+def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_moves=True,
+             initial=None, mask=None, weights=None, metric="e", axis=0, random_state=None,
+             log2=False, center_rows=None, center_columns=None, normalize_rows=False,
+             normalize_columns=False, n_threads=None, drop_empty=False):
+    """k-means or k-medians clustering with repeated starts.
+
+    Each pass starts from an assignment of the items to k non-empty
+    clusters and alternates centroids and reassignment until the total
+    distance stops falling; the best of the passes is returned.
 
     Parameters
     ----------
@@ -121,16 +135,56 @@ def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weig
         The number of clusters, 1 .. the number of items.
     method : {{'mean', 'median'}} or {{'a', 'm'}}
         Mean centroids (k-means) or median centroids (k-medians).
+    init : {{'k-means++', 'assignment'}} or array_like (k, features), default 'k-means++'
+        How each pass starts:
+
+        - 'k-means++': greedy k-means++ seeding (Arthur and Vassilvitskii
+          2007; scikit-learn's variant): the first seed is an item drawn at
+          random, each further one the best of 2 + floor(ln k) candidates
+          drawn with probability proportional to their squared distance to
+          the nearest seed so far (the measure itself for 'e', which is
+          squared already); each item starts with its nearest seed.
+        - 'assignment': a random assignment of the items to non-empty
+          clusters, the start of the C library's CLibKcluster (every
+          centroid starts near the grand mean, so the passes often end in
+          worse partitions than k-means++'s).
+        - an array of k centroids (NaN where a centroid has no value): each
+          item starts with its nearest centroid; one pass, `passes` is
+          ignored (with ``single_moves=False``, Lloyd's iteration from those
+          centres).
+
+        Peers: scikit-learn's ``KMeans()`` runs greedy k-means++ (with
+        ``n_init`` starts: 10 in 1.2, one from 1.4 on); R's ``kmeans()``
+        takes k random items as centres with ``nstart = 1``.
     passes : int, default 10
-        Random starts.
+        Starts (k-means++ or random assignment); the best pass is kept.
+        The default of 10 matches scikit-learn 1.2's ``n_init``.  Measured
+        against scikit-learn's default call (bench/compare_peers.py
+        --kmeans-defaults, seeds 1-5), the defaults end at the same total on
+        8 and 32 blobs (N = 20,000 and 100,000, F = 20) and below it on five
+        blobs in a line and on the digits, in about its time on one thread
+        for N = 100,000, K = 8 (0.99x in the last run) and in a seventh of
+        it on 7 threads.  More passes lower the total further at a
+        proportional cost.
+    single_moves : bool, default True
+        End every pass with single-item moves (Hartigan and Wong 1979): each
+        item in turn goes to the cluster where moving it lowers the total
+        most, n_b/(n_b+1) d(i, b) < n_a/(n_a-1) d(i, a), until no move does.
+        They reach lower totals than Lloyd's iteration alone, which stops
+        once no item has a nearer centroid.  They apply to k-means under a
+        squared measure ('e') with every value present, and change nothing
+        elsewhere.  False keeps the passes of the C library's CLibKcluster
+        (R's ``kmeans()`` defaults to Hartigan-Wong; scikit-learn runs
+        Lloyd's iteration only).
     initial : array_like of int, optional
         A start (cluster numbers 0 .. k - 1, every cluster used) to refine
-        instead of random starts; `passes` is then ignored.
+        once; `init` and `passes` are then ignored.
 {weights}
 {metric}
 {seed}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -146,18 +200,27 @@ def kcluster(data, k, *, method="mean", passes=10, initial=None, mask=None, weig
     """
     code = _codes.code(method, _codes.CENTROID_METHODS, "k-cluster method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     n = call.item_count
     k = check_cluster_count(k, n)
+    start = "a" if initial is not None else _init_code(init)
     labels, library_passes = _start(initial, passes, n, k)
+    given = None
+    if start == "c":
+        from .assignment import CentroidMatrix
+        given = CentroidMatrix(init, call.matrix, "init")
+        if given.count != k:
+            raise ValueError(f"init holds {given.count} centroids; k is {k}")
+        library_passes = 1
     error = np.zeros(1)
     found = np.zeros(1, dtype=np.int32)
     with session(random_state, n_threads):
-        _library.export("CLibKcluster")(
+        _library.export("CLibKclusterstart")(
             k, *call.args, _arrays.address(call.weights), call.matrix.transpose,
-            library_passes, code.encode(), call.metric_byte, _arrays.address(labels),
-            call.row_adjust, call.column_adjust, _arrays.address(error),
-            _arrays.address(found))
+            library_passes, code.encode(), call.metric_byte, start.encode(),
+            1 if single_moves else 0, given.value_rows() if given else None, given.mask_rows() if given else None,
+            _arrays.address(labels), call.row_adjust, call.column_adjust,
+            _arrays.address(error), _arrays.address(found))
         _outcome(int(found[0]), "k-means" if code == "a" else "k-medians")
         centroids, _ = _centroids_of(call.matrix, labels, k, code)
     return KClusterResult(labels=labels.astype(np.intp), error=float(error[0]),
@@ -188,7 +251,7 @@ def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=Fa
     """
     code = _codes.code(method, _codes.CENTROID_METHODS, "centroid method")
     call = Call(data, mask, axis, None, None, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, empty=False)
     ids, k = check_labels(labels, call.item_count, k)
     if k < 1:
         raise ValueError("there are no clusters")
@@ -198,37 +261,125 @@ def centroids(data, labels, *, method="mean", k=None, mask=None, axis=0, log2=Fa
     return Centroids(values=values, present=present)
 
 
+KMEDOIDS_STARTS = ("build", "random", "assignment")
+
+KMEDOIDS_START_DOC = """    init : {{'build', 'random', 'assignment'}}, default 'build'
+        How each search starts; all but 'assignment' then run PAM's SWAP,
+        which swaps a medoid for another item while the best swap lowers the
+        total, so that at the end no single swap lowers it (Kaufman &
+        Rousseeuw 1990).
+        'build': PAM's BUILD, deterministic: the medoids are chosen one by
+        one, each the item that gives the lowest total with those chosen
+        before; `passes` is not used. R's ``cluster::pam`` does the same by
+        default (BUILD and SWAP).
+        'random': `passes` starts from k distinct items drawn at random,
+        each followed by SWAP; the first with the lowest total is returned
+        (R's ``pam(variant="faster")`` also starts from random medoids, once).
+        'assignment': the library's earlier k-medoids (``CLibKmedoids``):
+        `passes` random assignments of the items to clusters, each iterated
+        between the clusters' medoids and the items' nearest medoid; without
+        SWAP, its end need not be a point where no single swap lowers the
+        total.
+    passes : int, default 10
+        Starts for 'random' and 'assignment'.
+    initial : array_like of int, optional
+        A start (cluster numbers 0 .. k - 1, every cluster used) to refine
+        by the iteration of 'assignment'; `init` and `passes` are then not
+        used."""
+
+
+def _kmedoids_start(init):
+    if init not in KMEDOIDS_STARTS:
+        raise ValueError(f"unknown k-medoids init {init!r}; choose one of "
+                         + ", ".join(repr(s) for s in KMEDOIDS_STARTS))
+    return init
+
+
+def _pam_outcome(status, what):
+    if status == -1:
+        raise MemoryError(f"the library ran out of memory for {what}")
+    if status != 1:
+        raise ValueError(f"{what} refused the input (cluster count, start or metric)")
+
+
+def _pam_buffers(n, k):
+    return (np.zeros(k, dtype=np.int32), np.zeros(n, dtype=np.int32), np.zeros(1),
+            np.zeros(1, dtype=np.int32))
+
+
+def _pam_result(medoids, labels, error, found, names):
+    return KMedoidsResult(labels=labels.astype(np.intp), medoids=medoids.astype(np.intp),
+                          error=float(error[0]), found=int(found[0]), names=names)
+
+
+def _start_doc(formatted_later):
+    """Puts the description of init and passes in place of {start}; kept
+    escaped for a docstring that :func:`fill` formats afterwards."""
+    text = KMEDOIDS_START_DOC
+    if not formatted_later:
+        text = text.replace("{{", "{").replace("}}", "}")
+
+    def decorate(function):
+        function.__doc__ = function.__doc__.replace("{start}", text)
+        return function
+    return decorate
+
+
 @fill
-def kmedoids(data, k, *, passes=10, initial=None, mask=None, weights=None, metric="e",
-             axis=0, random_state=None, log2=False, center_rows=None, center_columns=None,
-             normalize_rows=False, normalize_columns=False, n_threads=None):
+@_start_doc(formatted_later=True)
+def kmedoids(data, k, *, init="build", passes=10, initial=None, mask=None, weights=None,
+             metric="e", axis=0, random_state=None, log2=False, center_rows=None,
+             center_columns=None, normalize_rows=False, normalize_columns=False,
+             n_threads=None, drop_empty=False):
     """k-medoids clustering on the distance matrix of the data.
+
+    Every cluster is represented by one of its members, the medoid, and
+    every item belongs to the cluster of its nearest medoid; the search
+    lowers the total distance of the items to their medoids.
 
     Parameters
     ----------
 {input}
     k : int
         The number of clusters, 1 .. the number of items.
-    passes : int, default 10
-        Random starts.
-    initial : array_like of int, optional
-        A start (cluster numbers 0 .. k - 1, every cluster used) to refine.
+{start}
 {weights}
 {metric}
 {seed}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
     KMedoidsResult
-        labels, medoids, error, found, names.
+        labels, medoids, error (the total), found (the passes that ended at
+        the returned medoids; 1 for 'build'), names.  With 'build' and
+        'random' the clusters are numbered in the order of their medoids'
+        item numbers.
     """
+    init = _kmedoids_start(init)
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     n = call.item_count
     call.require_items(2, "k-medoids")
     k = check_cluster_count(k, n)
+    if initial is not None or init == "assignment":
+        return _kmedoids_by_iteration(call, k, passes, initial, random_state, n_threads)
+    library_passes = check_passes(passes) if init == "random" else 0
+    medoids, labels, error, found = _pam_buffers(n, k)
+    with session(random_state, n_threads):
+        status = _library.export("CLibPam")(
+            k, *call.args, _arrays.address(call.weights), call.matrix.transpose,
+            call.metric_byte, init[0].encode(), library_passes, call.row_adjust,
+            call.column_adjust, _arrays.address(medoids), _arrays.address(labels),
+            _arrays.address(error), _arrays.address(found))
+    _pam_outcome(status, "k-medoids")
+    return _pam_result(medoids, labels, error, found, call.names())
+
+
+def _kmedoids_by_iteration(call, k, passes, initial, random_state, n_threads):
+    n = call.item_count
     ids, library_passes = _start(initial, passes, n, k)
     numbers = np.zeros(n, dtype=np.int32)
     error = np.zeros(1)
@@ -252,20 +403,19 @@ def _medoids_result(ids, numbers, k, error, found, names):
                           error=float(error[0]), found=int(found[0]), names=names)
 
 
-def kmedoids_from_distances(distances, k, *, passes=10, initial=None, names=None,
-                            random_state=None, n_threads=None):
+@_start_doc(formatted_later=False)
+def kmedoids_from_distances(distances, k, *, init="build", passes=10, initial=None,
+                            names=None, random_state=None, n_threads=None):
     """k-medoids clustering of a distance matrix the caller has.
 
     Parameters
     ----------
     distances : array_like
         A square symmetric N x N matrix or a condensed vector in scipy's
-        order, as :func:`distance_matrix` returns.
+        order, as :func:`distance_matrix` returns; finite values.
     k : int
         The number of clusters, 1 .. N.
-    passes : int, default 10
-    initial : array_like of int, optional
-        A start (cluster numbers 0 .. k - 1, every cluster used) to refine.
+{start}
     names : list of str, optional
         Item names carried into the result.
     random_state : int or None
@@ -278,22 +428,38 @@ def kmedoids_from_distances(distances, k, *, passes=10, initial=None, names=None
     -------
     KMedoidsResult
     """
+    init = _kmedoids_start(init)
     matrix = _arrays.Distances(distances)
     n = matrix.item_count
     if n < 2:
         raise ValueError(f"k-medoids needs at least 2 items; the distances hold {n}")
     k = check_cluster_count(k, n)
-    ids, library_passes = _start(initial, passes, n, k)
-    numbers = np.zeros(n, dtype=np.int32)
-    error = np.zeros(1)
-    found = np.zeros(1, dtype=np.int32)
+    if names is not None:
+        names = list(names)
+        if len(names) != n:
+            raise ValueError(f"names must give one name per item ({n}), not {len(names)}")
+    else:
+        names = [str(i) for i in range(n)]
+    if initial is not None or init == "assignment":
+        ids, library_passes = _start(initial, passes, n, k)
+        numbers = np.zeros(n, dtype=np.int32)
+        error = np.zeros(1)
+        found = np.zeros(1, dtype=np.int32)
+        with session(random_state, n_threads):
+            _library.export("CLibKmedoidsfromdistances")(
+                k, n, matrix.rows(), library_passes, _arrays.address(ids),
+                _arrays.address(numbers), _arrays.address(error), _arrays.address(found))
+        _outcome(int(found[0]), "k-medoids")
+        return _medoids_result(ids, numbers, k, error, found, names)
+    library_passes = check_passes(passes) if init == "random" else 0
+    medoids, labels, error, found = _pam_buffers(n, k)
     with session(random_state, n_threads):
-        _library.export("CLibKmedoidsfromdistances")(
-            k, n, matrix.rows(), library_passes, _arrays.address(ids),
-            _arrays.address(numbers), _arrays.address(error), _arrays.address(found))
-    _outcome(int(found[0]), "k-medoids")
-    return _medoids_result(ids, numbers, k, error, found,
-                           list(names) if names is not None else [str(i) for i in range(n)])
+        status = _library.export("CLibPamfromdistances")(
+            k, n, matrix.rows(), init[0].encode(), library_passes,
+            _arrays.address(medoids), _arrays.address(labels), _arrays.address(error),
+            _arrays.address(found))
+    _pam_outcome(status, "k-medoids")
+    return _pam_result(medoids, labels, error, found, names)
 
 
 def medoids(distances, labels, *, k=None):

@@ -1,7 +1,7 @@
 """The self-organising map."""
 import numpy as np
 
-from . import _arrays, _library
+from . import _arrays, _checks, _library
 from ._common import Call
 from ._common_doc import fill
 from ._results import Result
@@ -27,7 +27,7 @@ class SOMResult(Result):
 def som(data, grid=(4, 4), *, tau=0.02, iterations=10000, mask=None, weights=None,
         metric="e", axis=0, random_state=None, log2=False, center_rows=None,
         center_columns=None, normalize_rows=False, normalize_columns=False,
-        n_threads=None):
+        n_threads=None, drop_empty=False):
     """Train a self-organising map and find each item's cell.
 
     Training starts from random cells of root mean square 1 and pulls the
@@ -40,7 +40,7 @@ def som(data, grid=(4, 4), *, tau=0.02, iterations=10000, mask=None, weights=Non
     grid : (int, int), default (4, 4)
         Cells along x and along y.
     tau : float, default 0.02
-        The initial learning rate.
+        The initial learning rate, a finite number > 0.
     iterations : int, default 10000
         Training steps.
 {weights}
@@ -48,6 +48,7 @@ def som(data, grid=(4, 4), *, tau=0.02, iterations=10000, mask=None, weights=Non
 {seed}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -63,10 +64,11 @@ def som(data, grid=(4, 4), *, tau=0.02, iterations=10000, mask=None, weights=Non
     if (isinstance(iterations, bool) or not hasattr(iterations, "__index__")
             or not 1 <= iterations.__index__() <= 2**31 - 1):
         raise ValueError(f"iterations must be an int in 1 .. 2**31 - 1, not {iterations!r}")
+    tau = _checks.positive_number(tau, "tau (the initial learning rate)")
     if max(grid_x, grid_y) > 2**31 - 1:
         raise ValueError(f"a grid of {grid_x} x {grid_y} cells is larger than the library takes")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     call.require_items(2, "a self-organising map")
     n, f = call.item_count, call.matrix.feature_count
     cells = np.zeros(grid_x * grid_y * max(f, 1))

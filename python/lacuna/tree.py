@@ -215,6 +215,8 @@ def _from_library(n, fill_tables, names, method, metric):
     raw = np.zeros(max(n - 1, 1))
     keep = []
     status = fill_tables(_arrays.row_pointers(children, keep), _arrays.address(raw))
+    if status == 0:
+        raise ValueError(f"the library refused method {method!r} or metric {metric!r}")
     if status != 1:
         raise MemoryError("the library ran out of memory for the tree")
     return Tree(children[: n - 1], raw[: n - 1], names, method, metric)
@@ -223,21 +225,28 @@ def _from_library(n, fill_tables, names, method, metric):
 @fill
 def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
          log2=False, center_rows=None, center_columns=None, normalize_rows=False,
-         normalize_columns=False, n_threads=None):
+         normalize_columns=False, n_threads=None, drop_empty=False):
     """Hierarchical clustering of the items.
 
     Parameters
     ----------
 {input}
     method : str, default 'average'
-        The linkage: 's' single (the shortest distance between members),
-        'm' complete (the longest), 'a' average (the mean pairwise
-        distance), 'c' centroid (the distance between the clusters' mean
-        profiles).
+        The linkage: 'single' (the shortest distance between members),
+        'complete' (the longest), 'average' (UPGMA, the mean pairwise
+        distance), 'weighted' (WPGMA, the mean of the two parts'
+        distances), 'centroid' (the distance between the clusters' mean
+        profiles), 'median' (WPGMC, between the midpoints of the parts'
+        profiles), 'ward' (the centroid distance times
+        sqrt(2 n_x n_y / (n_x + n_y))). Centroid, median and Ward keep one
+        profile per cluster (memory N x features, no distance matrix); with
+        the Euclidean measure on complete data their heights are scipy's.
+        The default is scipy's and R's most used linkage.
 {weights}
 {metric}
 {adjust}
 {threads}
+{empty}
 
     Returns
     -------
@@ -247,9 +256,10 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
     """
     code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns)
+                normalize_rows, normalize_columns, drop_empty)
     call.require_items(2, "a tree")
-    build = _library.export("CLibHierarchicalTree")
+    linkage_tree = code in _codes.LINKAGE_TREE_METHODS
+    build = _library.export("CLibLinkagetree" if linkage_tree else "CLibHierarchicalTree")
     with session(n_threads=n_threads):
         return _from_library(
             call.item_count,
@@ -269,8 +279,11 @@ def tree_from_distances(distances, *, method="average", names=None, n_threads=No
         A square symmetric N x N matrix or a condensed vector in scipy's
         order. It is only read.
     method : str, default 'average'
-        's' single, 'm' complete or 'a' average linkage. Centroid linkage
-        needs the data: use :func:`tree`.
+        As for :func:`tree`: 'single', 'complete', 'average', 'weighted',
+        'centroid', 'median' or 'ward', by scipy's Lance-Williams updates
+        (centroid, median and Ward on the squared distances, meant for
+        Euclidean ones, the heights their square roots: scipy's
+        ``linkage`` of the same distances).
     names : list of str, optional
         Item names.
     n_threads : int, optional
@@ -283,14 +296,56 @@ def tree_from_distances(distances, *, method="average", names=None, n_threads=No
         :func:`tree` on the same data, bit for bit.
     """
     code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
-    if code == "c":
-        raise ValueError("centroid linkage needs the data: call lacuna.tree on it")
     matrix = _arrays.Distances(distances)
     n = matrix.item_count
     if n < 2:
         raise ValueError(f"a tree needs at least 2 items; the distances hold {n}")
-    build = _library.export("CLibTreefromdistances")
+    build = _library.export("CLibLinkagetreefromdistances"
+                            if code in _codes.LINKAGE_TREE_METHODS else "CLibTreefromdistances")
     with session(n_threads=n_threads):
         return _from_library(
             n, lambda children, raw: build(n, matrix.rows(), code.encode(), children, raw),
             names, code, None)
+
+
+def optimal_leaf_ordering(tree, distances):
+    """The tree with its children flipped into the optimal leaf order.
+
+    Of the 2^(N-1) leaf orders the tree allows, the one with the smallest
+    sum of distances between neighbouring leaves (Bar-Joseph, Gifford and
+    Jaakkola 2001), as scipy's ``optimal_leaf_ordering``. Where several
+    orders cost the same, the root keeps its children's order.
+
+    Parameters
+    ----------
+    tree : Tree
+        The tree to reorder; it is left as it is.
+    distances : array_like
+        The items' distances: a square symmetric N x N matrix or a
+        condensed vector in scipy's order (for a tree from data, the
+        matrix of :func:`distance_matrix` under the same measure).
+
+    Returns
+    -------
+    Tree
+        The same joins and heights; ``leaves()`` gives the new order.
+        O(N^3) time and N^2 doubles of memory.
+    """
+    if not isinstance(tree, Tree):
+        raise ValueError("optimal_leaf_ordering takes a lacuna Tree")
+    matrix = _arrays.Distances(distances)
+    n = tree.n_items
+    if matrix.item_count != n:
+        raise ValueError(f"the distances hold {matrix.item_count} items, the tree {n}")
+    if n < 2:
+        return Tree(tree.children, tree.raw_heights, tree.names, tree.method, tree.metric)
+    children = np.ascontiguousarray(tree.children, dtype=np.int32).copy()
+    keep = []
+    build = _library.export("CLibOptimalleaforder")
+    with session():
+        status = build(n, matrix.rows(), _arrays.row_pointers(children, keep))
+    if status == 0:
+        raise ValueError("the tree's children do not form a tree of its items")
+    if status != 1:
+        raise MemoryError("the library ran out of memory for the leaf order")
+    return Tree(children, tree.raw_heights, tree.names, tree.method, tree.metric)

@@ -99,7 +99,8 @@ def test_centroids_of_columns_have_one_row_per_cluster(gappy):
 @needs("CLibSetrandomstate")
 @pytest.mark.parametrize("method", ["a", "m"])
 def test_kcluster_equals_its_export(iris, method):
-    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b", random_state=11)
+    result = lacuna.kcluster(iris, 3, method=method, passes=5, metric="b",
+                             init="assignment", random_state=11)
     from lacuna import seed_to_state
     ids, error, found = rawcall.kcluster(iris, 3, 5, method, "b", seed_to_state(11))
     assert np.array_equal(result.labels, ids)
@@ -122,6 +123,39 @@ def test_kcluster_refines_a_given_start(iris):
     refined = lacuna.kcluster(iris, 3, initial=start)
     again = lacuna.kcluster(iris, 3, initial=refined.labels)
     assert np.array_equal(refined.labels, again.labels) and refined.found == 1
+
+
+@needs("CLibPam", "CLibPamfromdistances")
+@pytest.mark.parametrize("init", ["build", "random"])
+def test_pam_from_data_and_from_its_distances_agree_and_no_swap_helps(gappy, init):
+    weights = [1.0, 2.0, 0.5, 1.0, 3.0]
+    from_data = lacuna.kmedoids(gappy, 3, init=init, passes=4, metric="b", weights=weights,
+                                random_state=8)
+    d = lacuna.distance_matrix(gappy, metric="b", weights=weights)
+    from_matrix = lacuna.kmedoids_from_distances(d, 3, init=init, passes=4, random_state=8)
+    for field in ("labels", "medoids", "error", "found"):
+        assert np.array_equal(getattr(from_data, field), getattr(from_matrix, field)), field
+    medoids = from_data.medoids
+    assert np.array_equal(medoids, np.sort(medoids))
+    assert np.array_equal(from_data.labels, np.argmin(d[:, medoids], axis=1))
+    total = d[:, medoids].min(axis=1).sum()
+    assert from_data.error == pytest.approx(total, rel=1e-12)
+    for slot in range(3):
+        for item in set(range(len(d))) - set(medoids):
+            trial = medoids.copy()
+            trial[slot] = item
+            assert d[:, trial].min(axis=1).sum() >= total * (1 - 1e-12)
+
+
+@needs("CLibPam")
+def test_pam_by_build_is_the_default_and_ignores_the_seed(iris):
+    first = lacuna.kmedoids(iris, 4, random_state=1)
+    assert first.found == 1
+    again = lacuna.kmedoids(iris, 4, init="build", passes=3, random_state=2)
+    assert np.array_equal(first.medoids, again.medoids) and first.error == again.error
+    # the earlier alternating iteration is still there
+    old = lacuna.kmedoids(iris, 4, init="assignment", passes=3, random_state=1)
+    assert 1 <= old.found <= 3 and np.array_equal(old.labels[old.medoids], np.arange(4))
 
 
 @needs("CLibKmedoidsfromdistances", "CLibGetdistancematrix")
@@ -234,9 +268,11 @@ class TestTree:
         assert np.array_equal(from_data.children, from_matrix.children)
         assert np.array_equal(from_data.raw_heights, from_matrix.raw_heights)
 
-    def test_centroid_linkage_from_distances_is_refused(self):
-        with pytest.raises(ValueError, match="centroid linkage needs the data"):
-            lacuna.tree_from_distances(np.ones(3), method="c")
+    def test_centroid_linkage_from_distances_is_scipys(self, iris):
+        y = pdist(iris[::3])
+        tree = lacuna.tree_from_distances(y, method="centroid")
+        reference = hierarchy.linkage(y, "centroid")
+        assert tree.raw_heights == pytest.approx(reference[:, 2], rel=1e-12)
 
 
 def same_partition(a, b):
@@ -286,6 +322,83 @@ class TestPCA:
         x[3, 2] = bad
         with pytest.raises(ValueError, match="row 3, column 2"):
             lacuna.pca(x)
+
+    def test_n_components_keeps_the_leading_ones(self, iris):
+        full, two = lacuna.pca(iris), lacuna.pca(iris, n_components=2)
+        for name in ("singular_values", "explained_variance", "explained_variance_ratio"):
+            assert np.array_equal(getattr(two, name), getattr(full, name)[:2])
+        assert np.array_equal(two.scores, full.scores[:, :2])
+        assert np.array_equal(two.components, full.components[:2])
+
+    def test_iterative_on_complete_data_is_the_plain_analysis(self, iris):
+        # Without centring both decompose the same matrix: the same bits.
+        plain = lacuna.pca(iris, center=False, n_components=3)
+        iterative = lacuna.pca(iris, center=False, n_components=3, missing="iterative")
+        assert iterative.converged and iterative.n_iter == 1
+        for name in ("scores", "components", "singular_values", "explained_variance"):
+            assert np.array_equal(getattr(iterative, name), getattr(plain, name)), name
+        assert np.array_equal(iterative.completed, iris)
+        # Centred, the library sums the means in row order and numpy pairwise:
+        # equal to rounding.
+        plain, iterative = lacuna.pca(iris), lacuna.pca(iris, n_components=4, missing="iterative")
+        assert iterative.singular_values == pytest.approx(plain.singular_values, rel=1e-12)
+        assert iterative.mean == pytest.approx(plain.mean, rel=1e-13)
+        assert iterative.explained_variance_ratio == pytest.approx(
+            plain.explained_variance_ratio, rel=1e-12)
+
+    @pytest.mark.parametrize("shape", [(300, 20), (25, 120)])
+    def test_iterative_recovers_held_out_values_of_a_low_rank_matrix(self, shape):
+        rng = np.random.default_rng(26)
+        rows, columns = shape
+        truth = (rng.standard_normal((rows, 3)) @ rng.standard_normal((3, columns))
+                 + 4 * rng.standard_normal(columns) + 0.02 * rng.standard_normal(shape))
+        hole = rng.random(shape) < 0.1
+        x = np.where(hole, np.nan, truth)
+        result = lacuna.pca(x, n_components=3, missing="iterative")
+        assert result.converged
+        assert np.array_equal(result.completed[~hole], truth[~hole])
+        # Mean filling followed by a plain SVD (numpy's) of rank 3.
+        filled = np.where(hole, np.nanmean(x, axis=0), x)
+        mean = filled.mean(axis=0)
+        u, d, vt = np.linalg.svd(filled - mean, full_matrices=False)
+        baseline = mean + (u[:, :3] * d[:3]) @ vt[:3]
+        rmse = np.sqrt(np.mean((result.completed - truth)[hole] ** 2))
+        assert 5 * rmse <= np.sqrt(np.mean((baseline - truth)[hole] ** 2))
+        # The scores and components rebuild the completed, centred matrix.
+        rebuilt = lacuna.pca(result.completed, n_components=3)
+        assert result.singular_values == pytest.approx(rebuilt.singular_values, rel=1e-9)
+
+    def test_iterative_with_scaling_keeps_the_present_values(self, gappy):
+        result = lacuna.pca(gappy, n_components=2, scale=True, missing="iterative")
+        present = ~np.isnan(gappy)
+        assert np.array_equal(result.completed[present], gappy[present])
+        assert np.isfinite(result.completed).all()
+        assert result.scale == pytest.approx(np.nanstd(gappy, axis=0, ddof=1))
+
+    def test_iterative_warns_when_it_stops_at_max_iter(self, gappy):
+        with pytest.warns(RuntimeWarning, match="did not settle within max_iter=1"):
+            result = lacuna.pca(gappy, missing="iterative", max_iter=1, tol=0)
+        assert not result.converged and result.n_iter == 1
+        means = np.nanmean(gappy, axis=0)
+        hole = np.isnan(gappy)
+        assert result.completed[hole] == pytest.approx(np.broadcast_to(means, gappy.shape)[hole])
+
+    @pytest.mark.parametrize("arguments, message", [
+        ({}, 'missing="iterative" fills missing values'),
+        ({"missing": "mean"}, 'missing must be "error" or "iterative"'),
+        ({"missing": "iterative", "n_components": 0}, "n_components must lie in 1 .. "),
+        ({"missing": "iterative", "tol": -1}, "tol must be at least 0"),
+        ({"missing": "iterative", "max_iter": 0}, "max_iter must be an int of at least 1"),
+    ])
+    def test_iterative_arguments_are_checked(self, gappy, arguments, message):
+        with pytest.raises(ValueError, match=message):
+            lacuna.pca(gappy, **arguments)
+
+    def test_iterative_refuses_a_column_without_values(self, gappy):
+        x = gappy.copy()
+        x[:, 1] = np.nan
+        with pytest.raises(ValueError, match="column 1 has no present value"):
+            lacuna.pca(x, missing="iterative")
 
 
 def test_adjust_equals_numpy(gappy):

@@ -10,13 +10,18 @@ from conftest import needs
 pytestmark = needs("CLibSetrandomstate", "CLibGetrandomstate")
 
 RANDOMISED = {
-    "kcluster": lambda x, s, **o: lacuna.kcluster(x, 3, passes=1, random_state=s, **o).labels,
+    # From random assignments, whose one pass ends where its start leads
+    # (k-means++ with single moves finds iris' best 3 clusters from any seed).
+    "kcluster": lambda x, s, **o: lacuna.kcluster(x, 3, passes=1, init="assignment",
+                                                  single_moves=False, random_state=s,
+                                                  **o).labels,
     "kmedians": lambda x, s, **o: lacuna.kcluster(x, 3, passes=1, method="median",
                                                   random_state=s, **o).labels,
-    "kmedoids": lambda x, s, **o: lacuna.kmedoids(x, 3, passes=1, random_state=s,
-                                                  **o).labels,
+    "kmedoids": lambda x, s, **o: lacuna.kmedoids(x, 3, init="random", passes=1,
+                                                  random_state=s, **o).labels,
     "kmedoids_from_distances": lambda x, s, **o: lacuna.kmedoids_from_distances(
-        lacuna.distance_matrix(x), 3, passes=1, random_state=s, **o).labels,
+        lacuna.distance_matrix(x), 3, init="random", passes=1, random_state=s,
+        **o).labels,
     "som": lambda x, s, **o: lacuna.som(x, (3, 3), iterations=500, random_state=s, **o).cells,
 }
 

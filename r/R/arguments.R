@@ -57,7 +57,61 @@ data_arg <- function(x, name = "x") {
   if (length(x) > 0L && nrow(x) > .Machine$integer.max %/% max(1L, ncol(x)))
     stop(sprintf("%s is too large for the library's int sizes", name), call. = FALSE)
   storage.mode(x) <- "double"
+  if (any(is.infinite(x))) {
+    where <- which(is.infinite(x), arr.ind = TRUE)
+    r <- where[1L, 1L]
+    c <- where[1L, 2L]
+    stop(sprintf("%s[%d, %d]%s is %s, an infinite value%s: only finite values are taken (NA or NaN marks a missing one)",
+                 name, r, c, cell_names(x, r, c), format(x[r, c]),
+                 if (nrow(where) > 1L) sprintf(" (%d such values)", nrow(where)) else ""),
+         call. = FALSE)
+  }
   x
+}
+
+cell_names <- function(x, r, c) {
+  names <- c(rownames(x)[r], colnames(x)[c])
+  if (length(names) == 2L) sprintf(" (\"%s\", \"%s\")", names[1L], names[2L]) else ""
+}
+
+# Rows and columns with no present value (with the log2 adjustment, values
+# <= 0 count as missing, as the logarithm makes them): such an item would be
+# at distance 0 from everything, so it is an error, or with drop_empty left
+# out with a warning naming what was dropped.  The feature weights follow
+# their features.  Returns list(x, weights).
+empty_arg <- function(x, weights, transpose, adjust, drop_empty) {
+  if (!is.logical(drop_empty) || length(drop_empty) != 1L || is.na(drop_empty))
+    stop("'drop_empty' must be TRUE or FALSE", call. = FALSE)
+  present <- !is.na(x)
+  log2 <- inherits(adjust, "lacuna_adjust") && isTRUE(adjust$log2)
+  if (log2) present[present] <- x[present] > 0
+  rows <- which(rowSums(present) == 0)
+  columns <- which(colSums(present) == 0)
+  if (length(rows) + length(columns) == 0L)
+    return(list(x = x, weights = weights))
+  after <- if (log2) " after log2" else ""
+  named <- function(index, labels, what) {
+    shown <- if (is.null(labels)) index else sprintf("%d (\"%s\")", index, labels[index])
+    sprintf("%s%s %s", what, if (length(index) > 1L) "s" else "",
+            paste(shown, collapse = ", "))
+  }
+  if (!drop_empty) {
+    first <- if (length(rows)) named(rows[1L], rownames(x), "row")
+             else named(columns[1L], colnames(x), "column")
+    stop(sprintf("%s has no present value%s: it would be at distance 0 from everything; remove it or set drop_empty = TRUE",
+                 first, after), call. = FALSE)
+  }
+  if (length(rows) == nrow(x) || length(columns) == ncol(x))
+    stop("the data has no present value", after, call. = FALSE)
+  warning("left out, having no present value", after, ": ",
+          paste(c(if (length(rows)) named(rows, rownames(x), "row"),
+                  if (length(columns)) named(columns, colnames(x), "column")),
+                collapse = " and "), call. = FALSE)
+  dropped_features <- if (transpose) rows else columns
+  if (length(dropped_features)) weights <- weights[-dropped_features]
+  keep_rows <- setdiff(seq_len(nrow(x)), rows)
+  keep_columns <- setdiff(seq_len(ncol(x)), columns)
+  list(x = x[keep_rows, keep_columns, drop = FALSE], weights = weights)
 }
 
 byrow_arg <- function(byrow) {
@@ -77,16 +131,20 @@ weights_arg <- function(weights, features) {
   if (!is.numeric(weights) || length(weights) != features)
     stop(sprintf("'weights' needs one number per feature: %d, got %d", features,
                  length(weights)), call. = FALSE)
-  if (anyNA(weights))
-    stop("'weights' must not hold NA", call. = FALSE)
+  bad <- which(!is.finite(weights) | weights < 0)
+  if (length(bad))
+    stop(sprintf("weights[%d] is %s: feature weights must be finite numbers >= 0",
+                 bad[1L], format(weights[bad[1L]])), call. = FALSE)
+  if (length(weights) && all(weights == 0))
+    stop("the weights are all 0: at least one feature must count", call. = FALSE)
   as.double(weights)
 }
 
 count_arg <- function(value, what, lowest = 1L) {
   if (!is.numeric(value) || length(value) != 1L || is.na(value) ||
       value != round(value) || value < lowest || value > .Machine$integer.max)
-    stop(sprintf("'%s' must be a whole number of at least %d", what, lowest),
-         call. = FALSE)
+    stop(sprintf("'%s' must be a whole number of at least %d (and at most %d, the library's int range)",
+                 what, lowest, .Machine$integer.max), call. = FALSE)
   as.integer(value)
 }
 

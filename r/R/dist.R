@@ -1,13 +1,16 @@
 # The distance matrix as a dist object.
 
 lacuna_dist <- function(x, metric = "euclidean", weights = NULL, byrow = TRUE,
-                        adjust = lacuna_adjust()) {
+                        adjust = lacuna_adjust(), drop_empty = FALSE) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   metric <- metric_arg(metric)
+  weights <- weights_arg(weights, feature_count(x, transpose))
+  kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+  x <- kept$x
+  weights <- kept$weights
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
-  weights <- weights_arg(weights, feature_count(x, transpose))
   d <- .Call(lacuna_c_distance_matrix, x, weights, metric$code, transpose,
              adjust_switches(adjust))
   labels <- item_labels(x, transpose)
@@ -24,5 +27,23 @@ dist_size <- function(d) {
   if (anyNA(d))
     stop("the distance matrix holds NA; the clustering needs every distance",
          call. = FALSE)
+  bad <- which(!is.finite(d) | d < 0)
+  if (length(bad)) {
+    pair <- dist_pair(bad[1L], size)
+    labels <- attr(d, "Labels")
+    shown <- if (is.null(labels)) pair else sprintf("%d (\"%s\")", pair, labels[pair])
+    stop(sprintf("the distance between items %s and %s is %s: distances must be finite and >= 0",
+                 shown[1L], shown[2L], format(d[bad[1L]])), call. = FALSE)
+  }
   as.integer(size)
+}
+
+# The items (i, j), i < j, of entry k of a dist of the given size.
+dist_pair <- function(k, size) {
+  i <- 1L
+  while (k > size - i) {
+    k <- k - (size - i)
+    i <- i + 1L
+  }
+  c(i, i + k)
 }

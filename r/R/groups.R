@@ -43,6 +43,7 @@ lacuna_group_distance <- function(x, group1, group2, method = "mean",
   labels <- item_labels(x, transpose)
   group1 <- items_arg(group1, labels, items, "group1")
   group2 <- items_arg(group2, labels, items, "group2")
+  empty_arg(x, NULL, transpose, adjust, FALSE)
   if (method$code == "m" && max(length(group1), length(group2)) > items)
     stop(sprintf("the median method takes groups of at most %d entries (the item count)",
                  items), call. = FALSE)
@@ -52,16 +53,20 @@ lacuna_group_distance <- function(x, group1, group2, method = "mean",
 }
 
 lacuna_weights <- function(x, cutoff, exponent = 1, metric = "euclidean",
-                           weights = NULL, byrow = TRUE, adjust = lacuna_adjust()) {
+                           weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
+                           drop_empty = FALSE) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   metric <- metric_arg(metric)
   for (what in c("cutoff", "exponent")) {
     value <- get(what)
-    if (!is.numeric(value) || length(value) != 1L || is.na(value))
-      stop(sprintf("'%s' must be one number", what), call. = FALSE)
+    if (!is.numeric(value) || length(value) != 1L || !is.finite(value))
+      stop(sprintf("'%s' must be one finite number", what), call. = FALSE)
   }
   weights <- weights_arg(weights, feature_count(x, transpose))
+  kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+  x <- kept$x
+  weights <- kept$weights
   w <- .Call(lacuna_c_weights, x, weights, transpose, metric$code,
              as.double(cutoff), as.double(exponent), adjust_switches(adjust))
   names(w) <- item_labels(x, transpose)

@@ -2,7 +2,7 @@
 
 lacuna_som <- function(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
                        metric = "euclidean", weights = NULL, byrow = TRUE,
-                       adjust = lacuna_adjust(), seed = NULL) {
+                       adjust = lacuna_adjust(), seed = NULL, drop_empty = FALSE) {
   call <- match.call()
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
@@ -12,12 +12,15 @@ lacuna_som <- function(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
   if (as.double(xdim) * ydim > .Machine$integer.max)
     stop("the grid has too many cells", call. = FALSE)
   iterations <- count_arg(iterations, "iterations", lowest = 0L)
-  if (!is.numeric(tau) || length(tau) != 1L || !is.finite(tau))
-    stop("'tau' (the initial learning rate) must be one finite number", call. = FALSE)
+  if (!is.numeric(tau) || length(tau) != 1L || !is.finite(tau) || tau <= 0)
+    stop("'tau' (the initial learning rate) must be one finite number > 0", call. = FALSE)
+  weights <- weights_arg(weights, feature_count(x, transpose))
+  kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+  x <- kept$x
+  weights <- kept$weights
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
   features <- feature_count(x, transpose)
-  weights <- weights_arg(weights, features)
   state <- random_state(seed)
   result <- .Call(lacuna_c_som, x, weights, transpose, xdim, ydim,
                   as.double(tau), iterations, metric$code,

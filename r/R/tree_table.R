@@ -3,15 +3,19 @@
 
 lacuna_tree_table <- function(x, method = "average", metric = "euclidean",
                               weights = NULL, byrow = TRUE,
-                              adjust = lacuna_adjust(), item_weights = NULL) {
+                              adjust = lacuna_adjust(), item_weights = NULL,
+                              drop_empty = FALSE) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, linkage_codes, "method")
   metric <- metric_arg(metric)
+  weights <- weights_arg(weights, feature_count(x, transpose))
+  kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
+  x <- kept$x
+  weights <- kept$weights
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
   features <- feature_count(x, transpose)
-  weights <- weights_arg(weights, features)
   calc <- !is.null(item_weights)
   cutoff <- 0
   exponent <- 0

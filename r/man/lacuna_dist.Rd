@@ -7,7 +7,7 @@
 }
 \usage{
 lacuna_dist(x, metric = "euclidean", weights = NULL, byrow = TRUE,
-            adjust = lacuna_adjust())
+            adjust = lacuna_adjust(), drop_empty = FALSE)
 }
 \arguments{
   \item{x}{numeric matrix or data frame; \code{NA} is missing.}
@@ -16,8 +16,14 @@ lacuna_dist(x, metric = "euclidean", weights = NULL, byrow = TRUE,
   \item{weights}{one weight per feature, or \code{NULL} for all 1.}
   \item{byrow}{\code{TRUE} compares rows, \code{FALSE} columns.}
   \item{adjust}{data adjustment, see \code{\link{lacuna_adjust}}.}
+  \item{drop_empty}{an item or feature with no present value (after the
+    logarithm, if \code{adjust} takes it) would be at distance 0 from
+    everything, and is an error; \code{TRUE} leaves such rows and columns
+    out instead, with a warning naming them.}
 }
 \details{
+  Infinite values, negative, infinite or all-zero weights are errors
+  (\code{NA} and \code{NaN} are missing values).
   The Euclidean measure is the weighted mean of squared differences, without
   square root: on complete data with unit weights it is
   \code{dist(x)^2 / ncol(x)}.  Two items that share no present feature are

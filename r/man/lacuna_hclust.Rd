@@ -2,20 +2,23 @@
 \alias{lacuna_hclust}
 \title{Hierarchical Clustering as an hclust Object}
 \description{
-  Agglomerative clustering with single, complete, average or centroid
-  linkage, on data with missing values or on a distance matrix.
+  Agglomerative clustering with hclust's linkage methods, on data with
+  missing values or on a distance matrix.
 }
 \usage{
 lacuna_hclust(x, method = "average", metric = "euclidean", weights = NULL,
-              byrow = TRUE, adjust = lacuna_adjust())
+              byrow = TRUE, adjust = lacuna_adjust(), drop_empty = FALSE)
 }
 \arguments{
   \item{x}{numeric matrix or data frame (\code{NA} missing), or a
     \code{"dist"} object.}
-  \item{method}{\code{"single"} (\code{"s"}), \code{"complete"}
-    (\code{"m"}, also \code{"maximum"}), \code{"average"} (\code{"a"}) or
-    \code{"centroid"} (\code{"c"}; needs the data, not a dist).}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}};
+  \item{method}{hclust's names: \code{"single"}, \code{"complete"} (also
+    \code{"maximum"}), \code{"average"}, \code{"mcquitty"} (WPGMA),
+    \code{"centroid"}, \code{"median"} (WPGMC), \code{"ward.D2"} (Ward's
+    criterion on the squared distances, the heights their roots: scipy's
+    and scikit-learn's Ward) and \code{"ward.D"} (Ward's update on the
+    distances as given).  The default is hclust's.}
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}};
     leave them out when \code{x} is a dist.}
 }
 \details{
@@ -25,6 +28,12 @@ lacuna_hclust(x, method = "average", metric = "euclidean", weights = NULL,
   heights, \code{cutree(tree, k = )} works always.  On complete data with
   the Euclidean measure the heights equal those of
   \code{hclust(dist(x)^2 / ncol(x), method)}.
+  \code{"mcquitty"}, \code{"median"}, \code{"ward.D"} and \code{"ward.D2"}
+  give \code{hclust(lacuna_dist(x, metric), method)}; on a dist they and
+  \code{"centroid"} give \code{hclust(x, method)} (centroid and median
+  apply their updates to the distances as given, as hclust does).
+  \code{\link{lacuna_optimal_leaf_order}} flips the merges into the optimal
+  leaf order.
 }
 \value{An \code{"hclust"} object: \code{merge} (R's sign convention:
   negative entries are items, positive ones earlier merges), \code{height},

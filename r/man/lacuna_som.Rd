@@ -10,7 +10,7 @@
 \usage{
 lacuna_som(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
            metric = "euclidean", weights = NULL, byrow = TRUE,
-           adjust = lacuna_adjust(), seed = NULL)
+           adjust = lacuna_adjust(), seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_som}(x, \dots)
 \method{plot}{lacuna_som}(x, type = c("codes", "counts"), main = NULL, \dots)
 }
@@ -21,7 +21,7 @@ lacuna_som(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
   \item{iterations}{training steps, one item each.}
   \item{tau}{initial learning rate; the rate and the neighbourhood radius
     shrink linearly to 0.}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}}.}
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}}.}
   \item{seed}{as for \code{\link{lacuna_kmeans}}.}
   \item{type}{\code{"codes"} draws each cell's code vector as a profile
     over the features; \code{"counts"} shades the cells by their number of

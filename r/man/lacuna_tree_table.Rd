@@ -9,11 +9,11 @@
 \usage{
 lacuna_tree_table(x, method = "average", metric = "euclidean",
                   weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
-                  item_weights = NULL)
+                  item_weights = NULL, drop_empty = FALSE)
 }
 \arguments{
   \item{x}{numeric matrix or data frame; \code{NA} is missing.}
-  \item{method, metric, weights, byrow, adjust}{as for
+  \item{method, metric, weights, byrow, adjust, drop_empty}{as for
     \code{\link{lacuna_hclust}}.}
   \item{item_weights}{\code{NULL}, or \code{list(cutoff =, exponent =)}
     (both positive) to compute item weights first, as

@@ -8,13 +8,14 @@
 }
 \usage{
 lacuna_weights(x, cutoff, exponent = 1, metric = "euclidean",
-               weights = NULL, byrow = TRUE, adjust = lacuna_adjust())
+               weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
+               drop_empty = FALSE)
 }
 \arguments{
   \item{x}{numeric matrix or data frame; \code{NA} is missing.}
   \item{cutoff}{distance below which another item counts as a neighbour.}
   \item{exponent}{power of each neighbour's closeness.}
-  \item{metric, weights, byrow, adjust}{as for \code{\link{lacuna_dist}};
+  \item{metric, weights, byrow, adjust, drop_empty}{as for \code{\link{lacuna_dist}};
     \code{weights} are the feature weights of the distance.}
 }
 \value{A numeric vector, one weight in (0, 1] per item.}

@@ -49,20 +49,56 @@ static SEXP partition_result(const int *ids, const int *numbers, int items,
 
 SEXP lacuna_c_kcluster(SEXP x, SEXP weights, SEXP cluster_count,
                        SEXP transpose, SEXP passes, SEXP method, SEXP metric,
-                       SEXP start, SEXP adjust, SEXP state)
+                       SEXP start, SEXP adjust, SEXP state, SEXP init,
+                       SEXP centres, SEXP single_moves)
 {
     GlueData in = glue_data_from_r(x, transpose, adjust);
     double *w = glue_doubles(weights, in.features);
     int *ids = start_ids(start, in.items);
     double error = 0.0;
     int found = 0;
+    GlueMatrix given = {0, 0, NULL, NULL};
+    if (!Rf_isNull(centres)) given = glue_matrix_from_r(centres);
     glue_set_random_state(state);
-    CLibKcluster(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
-                 in.m.data, in.m.mask, w, in.flip, glue_int(passes, "passes"),
-                 glue_code(method), glue_code(metric), ids, &in.row_adjust,
-                 &in.column_adjust, &error, &found);
+    CLibKclusterstart(glue_int(cluster_count, "k"), in.m.rows, in.m.columns,
+                      in.m.data, in.m.mask, w, in.flip,
+                      glue_int(passes, "passes"), glue_code(method),
+                      glue_code(metric), glue_code(init),
+                      glue_int(single_moves, "single_moves"), given.data,
+                      given.mask, ids, &in.row_adjust, &in.column_adjust,
+                      &error, &found);
     check_found(found, "k-means", in.items);
     return partition_result(ids, NULL, in.items, error, found);
+}
+
+/* The nearest of the centres (in the library's shape for `transpose`) to
+ * each item: list(ids = 0-based numbers, distances). */
+SEXP lacuna_c_nearest_centroids(SEXP x, SEXP weights, SEXP transpose,
+                                SEXP metric, SEXP centres, SEXP cluster_count)
+{
+    GlueMatrix m = glue_matrix_from_r(x);
+    int flip = glue_int(transpose, "transpose");
+    int items = glue_item_count(&m, flip);
+    double *w = glue_doubles(weights, glue_feature_count(&m, flip));
+    GlueMatrix given = glue_matrix_from_r(centres);
+    int *ids = (int *)R_alloc(items > 0 ? items : 1, sizeof(int));
+    double *distances = (double *)R_alloc(items > 0 ? items : 1, sizeof(double));
+    int status = CLibNearestcentroids(m.rows, m.columns, m.data, m.mask, w, flip,
+                                      glue_code(metric),
+                                      glue_int(cluster_count, "k"), given.data,
+                                      given.mask, ids, distances);
+    if (status == -1)
+        Rf_error("lacuna ran out of memory assigning %d items; free memory or "
+                 "use fewer items", items);
+    if (status != 1) Rf_error("internal: the assignment refused its input");
+    SEXP r_ids = PROTECT(ints_to_r(ids, items));
+    SEXP r_distances = PROTECT(Rf_allocVector(REALSXP, items));
+    for (int i = 0; i < items; i++) REAL(r_distances)[i] = distances[i];
+    const char *names[] = {"ids", "distances", NULL};
+    SEXP values[] = {r_ids, r_distances};
+    SEXP out = glue_named_list(names, values);
+    UNPROTECT(2);
+    return out;
 }
 
 SEXP lacuna_c_kmedoids(SEXP x, SEXP weights, SEXP cluster_count,
@@ -102,6 +138,66 @@ SEXP lacuna_c_kmedoids_from_distances(SEXP d, SEXP item_count,
                               &found);
     check_found(found, "k-medoids", items);
     return partition_result(ids, numbers, items, error, found);
+}
+
+/* PAM's outcome: 1 written, 0 refused, -1 out of memory. */
+static void check_pam(int status, int items)
+{
+    if (status == -1)
+        Rf_error("lacuna ran out of memory in k-medoids of %d items; free memory or "
+                 "use fewer items", items);
+    if (status != 1) Rf_error("internal: k-medoids refused its input");
+}
+
+static SEXP pam_result(const int *medoids, int k, const int *ids, int items,
+                       double error, int found)
+{
+    SEXP r_medoids = PROTECT(ints_to_r(medoids, k));
+    SEXP r_ids = PROTECT(ints_to_r(ids, items));
+    SEXP r_error = PROTECT(Rf_ScalarReal(error));
+    SEXP r_found = PROTECT(Rf_ScalarInteger(found));
+    const char *names[] = {"medoids", "ids", "error", "found", NULL};
+    SEXP values[] = {r_medoids, r_ids, r_error, r_found};
+    SEXP out = glue_named_list(names, values);
+    UNPROTECT(4);
+    return out;
+}
+
+SEXP lacuna_c_pam(SEXP x, SEXP weights, SEXP cluster_count, SEXP transpose,
+                  SEXP metric, SEXP start, SEXP passes, SEXP adjust, SEXP state)
+{
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    double *w = glue_doubles(weights, in.features);
+    int k = glue_int(cluster_count, "k");
+    int *medoids = (int *)R_alloc(k > 0 ? k : 1, sizeof(int));
+    int *ids = (int *)R_alloc(in.items > 0 ? in.items : 1, sizeof(int));
+    double error = 0.0;
+    int found = 0;
+    glue_set_random_state(state);
+    int status = CLibPam(k, in.m.rows, in.m.columns, in.m.data, in.m.mask, w, in.flip,
+                         glue_code(metric), glue_code(start), glue_int(passes, "passes"),
+                         &in.row_adjust, &in.column_adjust, medoids, ids, &error,
+                         &found);
+    check_pam(status, in.items);
+    return pam_result(medoids, k, ids, in.items, error, found);
+}
+
+SEXP lacuna_c_pam_from_distances(SEXP d, SEXP item_count, SEXP cluster_count,
+                                 SEXP start, SEXP passes, SEXP state)
+{
+    int items = glue_int(item_count, "item_count");
+    int k = glue_int(cluster_count, "k");
+    double **distances = glue_ragged_from_dist(d, items);
+    int *medoids = (int *)R_alloc(k > 0 ? k : 1, sizeof(int));
+    int *ids = (int *)R_alloc(items > 0 ? items : 1, sizeof(int));
+    double error = 0.0;
+    int found = 0;
+    glue_set_random_state(state);
+    int status = CLibPamfromdistances(k, items, distances, glue_code(start),
+                                      glue_int(passes, "passes"), medoids, ids, &error,
+                                      &found);
+    check_pam(status, items);
+    return pam_result(medoids, k, ids, items, error, found);
 }
 
 SEXP lacuna_c_centroids(SEXP x, SEXP cluster_count, SEXP cluster_ids,

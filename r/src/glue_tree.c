@@ -77,3 +77,40 @@ SEXP lacuna_c_node_table(SEXP x, SEXP weights, SEXP metric, SEXP method,
     UNPROTECT(3);
     return out;
 }
+
+/* The 1.2 linkages of a distance matrix: every method code of
+ * CLibLinkagetreefromdistances. */
+SEXP lacuna_c_linkage_from_distances(SEXP d, SEXP item_count, SEXP method)
+{
+    int items = glue_int(item_count, "item_count");
+    double **distances = glue_ragged_from_dist(d, items);
+    int **children = glue_alloc_ints(items - 1, 2);
+    double *heights = (double *)R_alloc(items, sizeof(double));
+    int status = CLibLinkagetreefromdistances(items, distances, glue_code(method),
+                                              children, heights);
+    if (status == 0) Rf_error("lacuna refused the linkage method code");
+    if (status != 1)
+        Rf_error("lacuna ran out of memory building the tree of %d items; "
+                 "free memory or use fewer items", items);
+    return tree_result(children, heights, items - 1);
+}
+
+/* The children of a tree (items 0 .. N-1, node k as -(k+1)) flipped into
+ * the optimal leaf order of the distances. */
+SEXP lacuna_c_optimal_leaf_order(SEXP d, SEXP item_count, SEXP children_in)
+{
+    int items = glue_int(item_count, "item_count");
+    double **distances = glue_ragged_from_dist(d, items);
+    int **children = glue_alloc_ints(items - 1, 2);
+    const int *given = INTEGER(children_in);
+    for (int k = 0; k < items - 1; k++) {
+        children[k][0] = given[k];
+        children[k][1] = given[k + items - 1];
+    }
+    int status = CLibOptimalleaforder(items, distances, children);
+    if (status == 0) Rf_error("the merge table does not form a tree of %d items", items);
+    if (status != 1)
+        Rf_error("lacuna ran out of memory ordering the leaves of %d items; "
+                 "free memory or use fewer items", items);
+    return glue_r_from_ints(children, items - 1, 2);
+}

@@ -7,15 +7,22 @@ SEXP lacuna_c_distance_matrix(SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_weights(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree_from_distances(SEXP, SEXP, SEXP);
+SEXP lacuna_c_linkage_from_distances(SEXP, SEXP, SEXP);
+SEXP lacuna_c_optimal_leaf_order(SEXP, SEXP, SEXP);
 SEXP lacuna_c_node_table(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
-SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_kcluster(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                       SEXP, SEXP);
+SEXP lacuna_c_nearest_centroids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_kmedoids_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_pam_from_distances(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_centroids(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_medoids(SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_group_distance(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_som(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_pca(SEXP);
+SEXP lacuna_c_iterative_pca(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_version(void);
 SEXP lacuna_c_get_random_state(void);
 SEXP lacuna_c_set_random_state(SEXP);
@@ -31,15 +38,21 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_weights, 7),
     ENTRY(lacuna_c_tree, 6),
     ENTRY(lacuna_c_tree_from_distances, 3),
+    ENTRY(lacuna_c_linkage_from_distances, 3),
+    ENTRY(lacuna_c_optimal_leaf_order, 3),
     ENTRY(lacuna_c_node_table, 9),
-    ENTRY(lacuna_c_kcluster, 10),
+    ENTRY(lacuna_c_kcluster, 13),
+    ENTRY(lacuna_c_nearest_centroids, 6),
     ENTRY(lacuna_c_kmedoids, 9),
     ENTRY(lacuna_c_kmedoids_from_distances, 6),
+    ENTRY(lacuna_c_pam, 9),
+    ENTRY(lacuna_c_pam_from_distances, 6),
     ENTRY(lacuna_c_centroids, 6),
     ENTRY(lacuna_c_medoids, 4),
     ENTRY(lacuna_c_group_distance, 8),
     ENTRY(lacuna_c_som, 10),
     ENTRY(lacuna_c_pca, 1),
+    ENTRY(lacuna_c_iterative_pca, 6),
     ENTRY(lacuna_c_version, 0),
     ENTRY(lacuna_c_get_random_state, 0),
     ENTRY(lacuna_c_set_random_state, 1),

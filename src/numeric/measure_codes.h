@@ -28,5 +28,11 @@ constexpr bool is_measure_code(char code) {
 constexpr char original_measure_code(char code) {
     return is_original_measure_code(code) ? code : 'e';
 }
+// True for a measure whose values are squared distances already ('e', the
+// weighted mean of squared differences, and 'q', the squared Euclidean
+// distance, once it is a measure): where an analysis wants a squared
+// distance (the D² of k-means++ seeding) it takes these values as they are,
+// and squares the values of every other measure.
+constexpr bool is_squared_measure(char code) { return code == 'e' || code == 'q'; }
 
 }  // namespace lacuna

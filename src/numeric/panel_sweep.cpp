@@ -10,6 +10,7 @@
 #include "numeric/distance_finish.h"
 #include "numeric/order_statistics.h"
 #include "numeric/panel_kernels.h"
+#include "numeric/rank_sets.h"
 #include "numeric/shared_ranks.h"
 
 namespace lacuna {
@@ -17,6 +18,48 @@ namespace {
 
 constexpr std::uint64_t kPresent = ~std::uint64_t{0};
 constexpr double kLeftToThePair = std::numeric_limits<double>::quiet_NaN();
+
+// Up to this many features the sums of ranks' squares and products are
+// exact in doubles whatever their order (below 2^51 in quarters), so the
+// integer sums of two untied items give the ordered sums' bits.
+constexpr int kUntiedFeatures = 100000;
+
+// Whether no two of the `count` values in ascending order are equal.
+bool untied(const int* sorted, int count, const double* key) {
+    for (int q = 1; q < count; ++q) {
+        if (key[sorted[q]] == key[sorted[q - 1]]) return false;
+    }
+    return true;
+}
+
+// run_end[q] = the place after the last of the values equal to place q's.
+void mark_runs(const int* sorted, int count, const double* key, int* run_end) {
+    int q = 0;
+    while (q < count) {
+        int end = q + 1;
+        while (end < count && key[sorted[end]] == key[sorted[q]]) ++end;
+        for (int t = q; t < end; ++t) run_end[t] = end;
+        q = end;
+    }
+}
+
+// Twice each feature's rank over the shared features into twice_rank[f],
+// for the features of `order`: a run of ties with c shared members, after
+// r shared features, shares 2 r + c - 1.
+void twice_shared_ranks(const int* order, const int* run_end, int count,
+                        const unsigned char* shared, int* twice_rank) {
+    int r = 0;
+    int q = 0;
+    while (q < count) {
+        const int end = run_end[q];
+        int members = 0;
+        for (int t = q; t < end; ++t) members += shared[order[t]];
+        const int value = 2 * r + members - 1;
+        for (int t = q; t < end; ++t) twice_rank[order[t]] = value;
+        r += members;
+        q = end;
+    }
+}
 
 bool has_panels(MeasureKind kind) { return kind != MeasureKind::kendall; }
 
@@ -59,6 +102,11 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
         rx_ = Scratch<double>::allocate(n);
         ry_ = Scratch<double>::allocate(n);
         ok_ = sorted_ && here_ && shared_ && position_ && buffer_ && rx_ && ry_;
+        run_ends_ = Scratch<int>::allocate(n);  // speed only
+        const int features = sweep.feature_count();
+        if (ok_ && features >= 1 && features <= kRankSetFeatures) {
+            rank_sets_ = Scratch<std::uint64_t>::allocate(rank_set_words(features));
+        }
     }
 }
 
@@ -89,6 +137,16 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         sorted_count_ = Scratch<int>::allocate(slots);
         nan_free_ = Scratch<unsigned char>::zeroed(slots);
         gaps_ranked_ = sorted_ && sorted_count_ && nan_free_;
+        if (gaps_ranked_ && feature_count <= kUntiedFeatures) {
+            untied_ = Scratch<unsigned char>::zeroed(slots);
+            if (untied_ && own_probe_.run_ends_) run_ends_ = Scratch<int>::allocate(cells);
+        }
+        std::size_t words = 0;
+        if (gaps_ranked_ && feature_count >= 1 && feature_count <= kRankSetFeatures &&
+            checked_bytes(slots, rank_set_words(feature_count), words)) {
+            rank_sets_ = Scratch<std::uint64_t>::allocate(words);
+            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok();
+        }
     }
     if (kind != MeasureKind::spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
@@ -195,6 +253,17 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
             const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
             nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
             sorted_count_[j] = count;
+            if (untied_) {
+                untied_[j] = nan_free_[j] != 0 && untied(sorted_.get() + row, count, v) ? 1 : 0;
+                if (run_ends_ && nan_free_[j] != 0) {
+                    mark_runs(sorted_.get() + row, count, v, run_ends_.get() + row);
+                }
+            }
+            if (rank_sets_ok_ && nan_free_[j] != 0) {
+                build_rank_sets(sorted_.get() + row, count, v, 1, n,
+                                rank_sets_.get() + static_cast<std::size_t>(j) *
+                                                       rank_set_words(n));
+            }
         }
     }
     double* const values = values_.get() + first;
@@ -223,8 +292,86 @@ bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
     return true;
 }
 
+// Two items without ties: a feature's rank over the shared features is the
+// number of shared features before it in the item's order, one pass over
+// each order; the sum of squares of 0 .. m - 1 is known.
+int PanelSweep::shared_features(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const std::uint64_t* const presence = presence_.get() + at(n, j, 0);
+    unsigned char* const shared = probe.shared_.get();
+    const unsigned char* const here = probe.here_.get();
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const int both = static_cast<int>(here[k] != 0) &
+                         static_cast<int>(presence[static_cast<std::size_t>(kPanelLanes) * k] != 0);
+        shared[k] = static_cast<unsigned char>(both);
+        m += both;
+    }
+    return m;
+}
+
+double PanelSweep::spearman_untied(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const int m = shared_features(probe, j);
+    if (m == 0) return 0.0;
+    const unsigned char* const shared = probe.shared_.get();
+    // y's ranks by feature (0 where y lacks it), then x's order, each term
+    // counted only where the feature is shared: no branch on the data.
+    int* const ry = probe.buffer_.get();
+    std::memset(ry, 0, static_cast<std::size_t>(n) * sizeof(int));
+    const int* const order = sorted_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+    int r = 0;
+    for (int q = 0; q < sorted_count_[j]; ++q) {
+        const int f = order[q];
+        ry[f] = r;
+        r += shared[f];
+    }
+    std::int64_t products = 0;
+    r = 0;
+    for (int q = 0; q < probe.present_count_; ++q) {
+        const int f = probe.sorted_[q];
+        products += static_cast<std::int64_t>(shared[f]) * r * ry[f];
+        r += shared[f];
+    }
+    return spearman_without_ties(products, m);
+}
+
+// Any two items: twice the ranks of both from their runs of ties, and the
+// three integer sums over the probe's order (four times the sums of the
+// ranks; exact, so in any order they are the ordered sums' bits).
+double PanelSweep::spearman_tied(PanelProbe& probe, int j) const {
+    const int n = feature_count_;
+    const int m = shared_features(probe, j);
+    if (m == 0) return 0.0;
+    const unsigned char* const shared = probe.shared_.get();
+    int* const ry = probe.buffer_.get();
+    int* const rx = probe.position_.get();
+    std::memset(ry, 0, static_cast<std::size_t>(n) * sizeof(int));
+    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+    twice_shared_ranks(sorted_.get() + row, run_ends_.get() + row, sorted_count_[j], shared, ry);
+    twice_shared_ranks(probe.sorted_.get(), probe.run_ends_.get(), probe.present_count_, shared,
+                       rx);
+    std::int64_t sxx = 0, syy = 0, sxy = 0;
+    for (int q = 0; q < probe.present_count_; ++q) {
+        const int f = probe.sorted_[q];
+        const std::int64_t s = shared[f], x = rx[f], y = ry[f];
+        sxx += s * x * x;
+        syy += s * y * y;
+        sxy += s * x * y;
+    }
+    return spearman_from(static_cast<double>(sxx) * 0.25, static_cast<double>(syy) * 0.25,
+                         static_cast<double>(sxy) * 0.25, m);
+}
+
 double PanelSweep::spearman_with_gaps(PanelProbe& probe, int j) const {
     const int n = feature_count_;
+    if (probe.rank_sets_ready_) {
+        return spearman_from_rank_sets(
+            probe.rank_sets_.get(),
+            rank_sets_.get() + static_cast<std::size_t>(j) * rank_set_words(n), n);
+    }
+    if (probe.untied_ && untied_[j] != 0) return spearman_untied(probe, j);
+    if (probe.runs_ready_) return spearman_tied(probe, j);
     const std::size_t first = at(n, j, 0);
     const std::uint64_t* const presence = presence_.get() + first;
     unsigned char* const shared = probe.shared_.get();
@@ -328,6 +475,17 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                 for (int k = 0; k < n; ++k) here[k] = 0;
                 for (int q = 0; q < count; ++q) here[present[q]] = 1;
                 probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+                probe.untied_ = untied_ && probe.nan_free_ && untied(probe.sorted_.get(), count, xv);
+                probe.runs_ready_ = run_ends_ && probe.run_ends_ && probe.nan_free_;
+                if (probe.runs_ready_) {
+                    mark_runs(probe.sorted_.get(), count, xv, probe.run_ends_.get());
+                }
+                probe.rank_sets_ready_ =
+                    rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
+                if (probe.rank_sets_ready_) {
+                    build_rank_sets(probe.sorted_.get(), count, xv, 1, n,
+                                    probe.rank_sets_.get());
+                }
             }
             break;
         default:

@@ -13,7 +13,10 @@
 // lacks a feature and has a NaN among its values): the caller takes every
 // NaN from the one-pair measure.  Spearman pairs with gaps are ranked from
 // each item's order of its present values, kept with the item: restricted
-// to the shared features it is the order a sort of the pair's values gives.
+// to the shared features it is the order a sort of the pair's values gives;
+// with at most 64 features, from the rank sets built from that order
+// (numeric/rank_sets.h); wider pairs from one pass over each order (and,
+// with ties, over its runs of equal values).
 //
 // Not for Kendall, which compares pairs of features (ok() is false).
 // A query works in a PanelProbe: the sweep's own for one caller at a time,
@@ -58,6 +61,13 @@ private:
     Scratch<unsigned char> here_, shared_;
     Scratch<int> position_, buffer_;
     Scratch<double> rx_, ry_;
+    // Spearman with gaps, at most 64 features: the probe's rank sets
+    // (numeric/rank_sets.h; speed only), and whether they hold this probe's.
+    Scratch<std::uint64_t> rank_sets_;
+    bool rank_sets_ready_ = false;
+    bool untied_ = false;  // its present values all differ (and are numbers)
+    Scratch<int> run_ends_;    // per place in sorted_, where its run of ties ends
+    bool runs_ready_ = false;  // run_ends_ holds this probe's
     Scratch<double> batch_;             // a batch's distances, capacity per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
@@ -147,6 +157,11 @@ private:
     bool order_present(PanelProbe& scratch, const double* v,
                        const unsigned char* present, int* sorted) const;
     double spearman_with_gaps(PanelProbe& probe, int j) const;
+    double spearman_untied(PanelProbe& probe, int j) const;
+    double spearman_tied(PanelProbe& probe, int j) const;
+    // shared[k] = 1 where the probe and item j both have feature k; their
+    // count.
+    int shared_features(PanelProbe& probe, int j) const;
 
     MeasureKind kind_ = MeasureKind::euclidean;
     const double* weights_ = nullptr;
@@ -168,6 +183,16 @@ private:
     Scratch<int> sorted_count_;
     Scratch<unsigned char> nan_free_;
     bool gaps_ranked_ = false;
+    // With at most 64 features, also each item's rank sets (speed only:
+    // without them the sorted orders above are merged).
+    Scratch<std::uint64_t> rank_sets_;
+    bool rank_sets_ok_ = false;
+    // Per item: its present values all differ (speed only: pairs of two
+    // such items take their ranks from one pass over each order).
+    Scratch<unsigned char> untied_;
+    // Per item, for each place in its order, where its run of equal values
+    // ends (speed only: with it, pairs with ties rank the same way).
+    Scratch<int> run_ends_;
     mutable PanelProbe own_probe_;      // also the packing's scratch
 };
 

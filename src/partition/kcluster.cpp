@@ -1,6 +1,8 @@
 #include "partition/kcluster.h"
 
 #include "partition/kcluster_passes.h"
+#include "partition/kcluster_starts.h"
+#include "partition/single_moves.h"
 #include "partition/passes_side_by_side.h"
 
 #include <cstdint>
@@ -76,6 +78,20 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
     }
     kcluster_start_pass(*this, p.cluster_count);
+    if (!kcluster_take_start(p, *this)) return;
+    if (p.single_moves) {
+        renumber_store_ = Scratch<int>::allocate_int(p.cluster_count);
+        if (!renumber_store_) return;
+        renumbered = renumber_store_.get();
+        if (p.passes > 1) {
+            best_start_store_ = Scratch<int>::allocate_int(item_count);
+            pass_start_store_ = Scratch<int>::allocate_int(item_count);
+            if (best_start_store_ && pass_start_store_) {
+                best_start = best_start_store_.get();
+                pass_start = pass_start_store_.get();
+            }
+        }
+    }
     ok_ = true;
     take_threads(p, threads);
     // Stale own distances save renewing them on one thread; with a team the
@@ -155,15 +171,29 @@ Status kcluster(int cluster_count, int rows, int columns,
                 const double* weights, int transpose, int passes, char method,
                 char metric, int* cluster_ids, double* error, int* found,
                 ManyPath path) {
-    const KclusterProblem problem{
-        cluster_count, ItemView(rows, columns, data, mask, transpose).with_even_rows(), passes,
-        method == 'm' ? CentroidRule::median : CentroidRule::mean};
+    return kcluster_with_start(cluster_count,
+                               ItemView(rows, columns, data, mask, transpose), weights, passes,
+                               method == 'm' ? CentroidRule::median : CentroidRule::mean,
+                               metric, KclusterStart{}, cluster_ids, error, found, path);
+}
+
+Status kcluster_with_start(int cluster_count, const ItemView& items, const double* weights,
+                           int passes, CentroidRule rule, char metric,
+                           const KclusterStart& start, int* cluster_ids, double* error,
+                           int* found, ManyPath path, bool single_moves) {
+    // The host's centroids are one start: one pass.
+    if (start.kind == StartKind::given_centroids) passes = 1;
+    // k-means++ draws a start for every pass.
+    if (start.kind == StartKind::kmeans_plus_plus && passes < 1) passes = 1;
+    KclusterProblem problem{cluster_count, items.with_even_rows(), passes, rule, start};
     const int item_count = problem.items.item_count();
     if (cluster_count < 1 || item_count < cluster_count ||
         (passes == 0 &&
          !numbers_in_range(cluster_ids, item_count, cluster_count))) {
         return Status::bad_input;
     }
+    problem.single_moves =
+        single_moves && single_moves_apply(problem, start.measure_is_squared);
     const std::size_t threads = configured_thread_count();
     if (passes > 1 && threads > 1) {
         PassesSideBySide side_by_side(problem, metric, weights, path, threads);

@@ -4,6 +4,9 @@
 
 #include "frame/status.h"
 #include "numeric/distance_measure.h"
+#include "numeric/item_view.h"
+#include "partition/kcluster_passes.h"
+#include "partition/kcluster_start.h"
 
 namespace lacuna {
 
@@ -20,5 +23,18 @@ Status kcluster(int cluster_count, int rows, int columns,
                 const double* weights, int transpose, int passes, char method,
                 char metric, int* cluster_ids, double* error, int* found,
                 ManyPath path = ManyPath::sweep);
+
+// The same with a choice of start (kcluster_start.h): the random
+// assignment is kcluster's; k-means++ draws a start for every pass (passes
+// below 1 taken as 1); the host's centroids make one pass.  The checks are
+// kcluster's; the start's own (a known code, centroids with a present
+// value) are the caller's.  `single_moves`: each pass ends with the moves
+// of single_moves.h where they apply (mean centroids, a squared measure,
+// complete data), and is left as Lloyd's iteration ends it elsewhere.
+Status kcluster_with_start(int cluster_count, const ItemView& items, const double* weights,
+                           int passes, CentroidRule rule, char metric,
+                           const KclusterStart& start, int* cluster_ids, double* error,
+                           int* found, ManyPath path = ManyPath::sweep,
+                           bool single_moves = false);
 
 }  // namespace lacuna

@@ -11,6 +11,8 @@
 #include "numeric/random.h"
 #include "partition/cluster_centroids.h"
 #include "partition/cycle_watch.h"
+#include "partition/kcluster_starts.h"
+#include "partition/single_moves.h"
 #include "partition/nearest_centroid.h"
 #include "partition/member_means.h"
 #include "partition/staying_items.h"
@@ -102,18 +104,18 @@ namespace {
 // the calling thread), a NaN taken from the one-pair measure.
 void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, int i,
                         PanelProbe* probe, double* d, LaneSet lanes,
-                        bool known_complete = false) {
+                        bool known_complete = false, int count = -1) {
+    if (count < 0) count = p.cluster_count;
     if (!w.centroid_panels.ok()) {
-        w.measure.distances_to_many(p.items, i, w.centroid_items, p.cluster_count, d);
+        w.measure.distances_to_many(p.items, i, w.centroid_items, count, d);
         return;
     }
     if (probe != nullptr) {
-        w.centroid_panels.distances(*probe, p.items, i, p.cluster_count, d, lanes,
-                                    known_complete);
+        w.centroid_panels.distances(*probe, p.items, i, count, d, lanes, known_complete);
     } else {
-        w.centroid_panels.distances(p.items, i, p.cluster_count, d, lanes, known_complete);
+        w.centroid_panels.distances(p.items, i, count, d, lanes, known_complete);
     }
-    for (int j = 0; j < p.cluster_count; ++j) {
+    for (int j = 0; j < count; ++j) {
         if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
     }
 }
@@ -126,16 +128,17 @@ static_assert(CentroidBounds::kSweptTogether <= kBatchItems);
 
 bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
                                  const int* items, int count, PanelProbe* probe,
-                                 double** rows, LaneSet lanes) {
+                                 double** rows, LaneSet lanes, int centroids = -1) {
+    if (centroids < 0) centroids = p.cluster_count;
     if (!w.centroid_panels.ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels.own_probe();
     if (!w.centroid_panels.distances_of_complete(scratch, p.items, items, count,
-                                                 p.cluster_count, lanes)) {
+                                                 centroids, lanes)) {
         return false;
     }
     for (int u = 0; u < count; ++u) {
         double* const d = w.centroid_panels.batch_row(scratch, u);
-        for (int j = 0; j < p.cluster_count; ++j) {
+        for (int j = 0; j < centroids; ++j) {
             if (std::isnan(d[j])) d[j] = w.measure(p.items, items[u], w.centroid_items, j);
         }
         rows[u] = d;
@@ -168,33 +171,11 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
         w.found_nearest, w.found_best, movers, mover_count);
 }
 
-// Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
-// team, each piece in a slot of scratch of its own.
-template <class Find>
-void on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
-    const auto count = static_cast<std::size_t>(end - first);
-    const std::size_t parts = w.team->size();
-    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
-        // A free slot of scratch: no more pieces run at once than the team
-        // has threads, and there is a slot for each.
-        std::size_t slot = 0;
-        bool expected = false;
-        while (!w.probe_busy[slot].compare_exchange_weak(
-            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
-            expected = false;
-            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
-        }
-        find(first + static_cast<int>(begin), first + static_cast<int>(stop),
-             &w.probes[slot], w.member_distances + slot * w.distance_stride);
-        w.probe_busy[slot].store(false, std::memory_order_release);
-    });
-}
-
 // For items [first, end): their nearest centroids, item i's at
 // w.found_nearest[i] and w.found_best[i], split over the team.
 void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
-    on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
+    kcluster_on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
             const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
             w.found_nearest[i] = n.centroid;
@@ -223,6 +204,18 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
 }
 
 }  // namespace
+
+void kcluster_item_distances(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+                             int count, PanelProbe* probe, double* d) {
+    sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
+}
+
+bool kcluster_complete_distances(const KclusterProblem& p, const KclusterWorkspace& w,
+                                 const int* items, int item_count, int count,
+                                 PanelProbe* probe, double** rows) {
+    return sweep_complete_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
+                                       count);
+}
 
 void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
     for (int j = 0; j < cluster_count; ++j) w.recompute[j] = 1;
@@ -339,7 +332,7 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
                                !w.bounds.sweeps_in_full();
     if (bounded) {
         if (threaded) {
-            on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+            kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                 double* d) {
                 find_with_bounds(p, w, begin, stop, probe, d, lanes);
             });
@@ -463,35 +456,59 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
     int found = 1;
     int pass = 0;
     do {  // at least one pass, whatever passes says
-        if (p.passes != 0) {
-            random_assignment(p.cluster_count, item_count, w.trial_ids);
+        if (p.passes != 0 || p.start.kind != StartKind::random_assignment) {
+            kcluster_draw_start(p, w);
+            kcluster_finish_start(p, w);
         }
-        const double total = kcluster_pass(p, w);
+        double total = kcluster_pass(p, w);
+        if (p.single_moves) {
+            // The moves from a partition are those from the best pass's
+            // partition before its moves when the two are the same: that
+            // pass reached the best partition too.
+            single_moves_numbering(p, w);
+            if (pass > 0 && w.best_start != nullptr &&
+                std::memcmp(w.best_start, w.trial_ids,
+                            static_cast<std::size_t>(item_count) * sizeof(int)) == 0) {
+                found += 1;
+                continue;
+            }
+            if (w.best_start != nullptr) copy_ids(w.pass_start, w.trial_ids, item_count);
+            total = kcluster_single_moves(p, w, total);
+        }
         if (p.passes <= 1) {
             // The caller's cluster_ids was the working assignment.
             *error = total;
             return 1;
         }
-        kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);
+        if (kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found) &&
+            w.best_start != nullptr) {
+            std::swap(w.best_start, w.pass_start);
+        }
     } while (++pass < p.passes);
     return found;
 }
 
-void kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
+bool kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
                          double total, int* cluster_ids, double* error, int* found) {
     const int item_count = p.items.item_count();
     if (pass == 0) {
         copy_ids(cluster_ids, w.trial_ids, item_count);
         *error = total;
         *found = 1;
-    } else if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
-                              p.cluster_count)) {
+        return true;
+    }
+    if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
+                       p.cluster_count)) {
         *found += 1;
-    } else if (total < *error) {
+        return false;
+    }
+    if (total < *error) {
         copy_ids(cluster_ids, w.trial_ids, item_count);
         *error = total;
         *found = 1;
+        return true;
     }
+    return false;
 }
 
 }  // namespace lacuna

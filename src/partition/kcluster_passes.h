@@ -15,7 +15,9 @@
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
+#include "partition/kcluster_start.h"
 #include "partition/kept_members.h"
+#include "partition/kmeans_plus_plus.h"
 #include "partition/step_total.h"
 
 namespace lacuna {
@@ -27,6 +29,9 @@ struct KclusterProblem {
     ItemView items;
     int passes;
     CentroidRule rule;
+    KclusterStart start = {};  // how each pass starts
+    // After each pass's Lloyd iteration, single-item moves (single_moves.h).
+    bool single_moves = false;
 };
 
 // All the scratch of one call, taken at once, all or nothing.  trial_ids
@@ -102,9 +107,25 @@ public:
     // Every cluster's members, kept from step to step by the moves (not
     // ok() without its memory: cluster_means then updates the centroids).
     mutable KeptMembers kept_members;
+    // The starts other than the random assignment (see kcluster_start.h):
+    // the k-means++ seeding and its uniforms, each item's distance to the
+    // centroid it starts in.
+    mutable KmeansPlusPlus seeding;
+    double* start_uniforms = nullptr;
+    double* start_distances = nullptr;
+    // With single moves: room to renumber the clusters (k ints); the best
+    // pass's partition before its moves and this pass's (null where that
+    // memory was short: every pass then makes its moves).
+    int* renumbered = nullptr;
+    mutable int* best_start = nullptr;
+    mutable int* pass_start = nullptr;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
+
+    // For kcluster_take_start.
+    Scratch<double>& uniforms_store() { return uniforms_store_; }
+    Scratch<double>& start_distance_store() { return start_distance_store_; }
 
 private:
     void take_threads(const KclusterProblem& problem, std::size_t threads);
@@ -129,9 +150,51 @@ private:
     Scratch<int> leaving_store_;
     Scratch<const int*> listed_members_store_;
     Scratch<int> listed_sizes_store_;
+    Scratch<double> uniforms_store_;
+    Scratch<double> start_distance_store_;
+    Scratch<int> renumber_store_;
+    Scratch<int> best_start_store_;
+    Scratch<int> pass_start_store_;
 
     bool ok_ = false;
 };
+
+// Item i's distances to centroids 0 .. count-1 (count <= k) of
+// workspace.centroid_items, into d, the bits of the one-pair measure;
+// through the packed centroids where they are packed (count of them),
+// with `probe` the scratch of a thread of the team (null: the caller's).
+void kcluster_item_distances(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+                             int i, int count, PanelProbe* probe, double* d);
+
+// The same for up to kBatchItems items known to have every feature, side
+// by side: item u's distances at rows[u] (in the probe's scratch).  False,
+// nothing written, where the packed centroids cannot take them together.
+bool kcluster_complete_distances(const KclusterProblem& problem,
+                                 const KclusterWorkspace& workspace, const int* items,
+                                 int item_count, int count, PanelProbe* probe, double** rows);
+
+// Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
+// workspace's team, each piece in a slot of scratch of its own (probe, and
+// room for k distances at d).
+template <class Find>
+void kcluster_on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
+    const auto count = static_cast<std::size_t>(end - first);
+    const std::size_t parts = w.team->size();
+    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
+        // A free slot of scratch: no more pieces run at once than the team
+        // has threads, and there is a slot for each.
+        std::size_t slot = 0;
+        bool expected = false;
+        while (!w.probe_busy[slot].compare_exchange_weak(
+            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
+            expected = false;
+            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
+        }
+        find(first + static_cast<int>(begin), first + static_cast<int>(stop),
+             &w.probes[slot], w.member_distances + slot * w.distance_stride);
+        w.probe_busy[slot].store(false, std::memory_order_release);
+    });
+}
 
 // Readies the workspace for a pass from a new assignment in
 // workspace.trial_ids: every centroid to be computed, nothing known of the
@@ -187,8 +250,8 @@ double kcluster_pass(const KclusterProblem& problem, const KclusterWorkspace& wo
 // Takes the outcome of pass `pass` (its assignment in workspace.trial_ids,
 // its total) into the best partition so far: cluster_ids, its total in
 // *error and the number of passes that reached it in *found.  The passes
-// must be offered in their order, from 0.
-void kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+// must be offered in their order, from 0.  True when it became the best.
+bool kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
                          int pass, double total, int* cluster_ids, double* error, int* found);
 
 // Return the number of passes that reached the partition left in

@@ -5,7 +5,8 @@
 #include <new>
 
 #include "frame/parallel_for.h"
-#include "numeric/random.h"
+#include "partition/kcluster_starts.h"
+#include "partition/single_moves.h"
 
 namespace lacuna {
 
@@ -45,7 +46,6 @@ PassesSideBySide::PassesSideBySide(const KclusterProblem& problem, char metric,
 
 int PassesSideBySide::run(int* cluster_ids, double* error) {
     const KclusterProblem& p = problem_;
-    const int item_count = p.items.item_count();
     ThreadTeam team(workspace_count_);
     ProgressCounters& order = order_;
     order.reset(2);
@@ -59,9 +59,11 @@ int PassesSideBySide::run(int* cluster_ids, double* error) {
             const int pass = static_cast<int>(claimed);
             const auto at = static_cast<std::size_t>(pass);
             order.wait_for(kDrawn, at);
-            random_assignment(p.cluster_count, item_count, w.trial_ids);
+            kcluster_draw_start(p, w);
             order.advance(kDrawn, at + 1);
-            const double total = kcluster_pass(p, w);
+            kcluster_finish_start(p, w);
+            double total = kcluster_pass(p, w);
+            if (p.single_moves) total = kcluster_single_moves(p, w, total);
             order.wait_for(kOffered, at);
             kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found);
             order.advance(kOffered, at + 1);

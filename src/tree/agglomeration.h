@@ -109,7 +109,8 @@ void join_in_one_pass(double* const* distances, Rule& rule, RowMinima& minima,
     rule.move_slot(last, higher);
 }
 
-// A linkage rule provides:
+// A pass rule (LanceWilliamsPass over a LinkageRule of linkage_rule.h, or
+// the centroid linkage's profiles) provides:
 //   static constexpr bool lower_slot_first: child order of its nodes;
 //   combine(higher, lower, slot_count): make slot `lower` (its distances
 //       and per-slot data) describe the joined cluster, before compaction;

@@ -6,6 +6,7 @@
 set -euo pipefail
 lib="$1"
 expected="CLibCalculate_weights@@LACUNA_1
+CLibCentroiddistances@@LACUNA_1.2
 CLibClusterdistance@@LACUNA_1
 CLibDistancematrix@@LACUNA_1
 CLibGetclustercentroids@@LACUNA_1
@@ -16,9 +17,17 @@ CLibGetrandomstate@@LACUNA_1.1
 CLibGetthreads@@LACUNA_1.1
 CLibHierarchicalCluster@@LACUNA_1
 CLibHierarchicalTree@@LACUNA_1.1
+CLibIterativePca@@LACUNA_1.2
 CLibKcluster@@LACUNA_1
+CLibKclusterstart@@LACUNA_1.2
 CLibKmedoids@@LACUNA_1
 CLibKmedoidsfromdistances@@LACUNA_1.1
+CLibLinkagetree@@LACUNA_1.2
+CLibLinkagetreefromdistances@@LACUNA_1.2
+CLibNearestcentroids@@LACUNA_1.2
+CLibOptimalleaforder@@LACUNA_1.2
+CLibPam@@LACUNA_1.2
+CLibPamfromdistances@@LACUNA_1.2
 CLibPca@@LACUNA_1
 CLibSetrandomstate@@LACUNA_1.1
 CLibSetthreads@@LACUNA_1.1

@@ -15,6 +15,8 @@
  *   kcluster K PASSES METHOD METRIC TRANSPOSE STATE1 STATE2
  *                                          ids, error, found, centroids
  *   kmedoids K PASSES METRIC TRANSPOSE STATE1 STATE2   ids, error, found
+ *   pam K START PASSES METRIC TRANSPOSE STATE1 STATE2
+ *                                          medoids, ids, error, found
  *   som GX GY TAU ITERATIONS METRIC TRANSPOSE STATE1 STATE2
  *                                          cell values, then x y per item
  *   weights CUTOFF EXPONENT METRIC TRANSPOSE
@@ -174,6 +176,24 @@ int main(int argc, char **argv)
                           arg[2][0], ids, numbers, &row_adjust, &column_adjust,
                           &error, &found))
             return 1;
+        for (int i = 0; i < n; i++) printf("%d%s", ids[i], i + 1 < n ? " " : "\n");
+        print_double(error, "\n");
+        printf("%d\n", found);
+    } else if (strcmp(command, "pam") == 0 && args == 7) {
+        int k = atoi(arg[0]), passes = atoi(arg[2]), transpose = atoi(arg[4]);
+        int n = transpose ? columns : rows, f = transpose ? rows : columns;
+        double *weights = checked_malloc((size_t)f * sizeof(double));
+        for (int j = 0; j < f; j++) weights[j] = 1.0;
+        int *medoids = checked_malloc((size_t)k * sizeof(int));
+        int *ids = checked_malloc((size_t)n * sizeof(int));
+        double error = 0.0;
+        int found = 0;
+        CLibSetrandomstate(atoi(arg[5]), atoi(arg[6]));
+        if (CLibPam(k, rows, columns, data, mask, weights, transpose, arg[3][0],
+                    arg[1][0], passes, &row_adjust, &column_adjust, medoids, ids,
+                    &error, &found) != 1)
+            return 1;
+        for (int j = 0; j < k; j++) printf("%d%s", medoids[j], j + 1 < k ? " " : "\n");
         for (int i = 0; i < n; i++) printf("%d%s", ids[i], i + 1 < n ? " " : "\n");
         print_double(error, "\n");
         printf("%d\n", found);

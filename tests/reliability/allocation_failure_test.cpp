@@ -121,6 +121,18 @@ protected:
 
     int item_count(int transpose) const { return transpose == 0 ? rows : columns; }
     int feature_count(int transpose) const { return transpose == 0 ? columns : rows; }
+    // Centroids in the orientation `transpose` asks for, every value present.
+    void given_centroids(int transpose, int clusters, HostMatrix<double>& given,
+                         HostMatrix<int>& given_mask) const {
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+    }
 
     int rows;
     int columns;
@@ -299,6 +311,104 @@ private:
     HostArray<int> ids;
     double error = 0;
     int found = 0;
+};
+
+class KclusterstartCase : public Case {
+public:
+    KclusterstartCase(char method, char metric, char start, int passes, int transpose)
+        : Case("CLibKclusterstart",
+               std::string("method ") + method + " metric " + metric + " start " + start +
+                   " passes " + std::to_string(passes) + " transpose " +
+                   std::to_string(transpose),
+               9, 5),
+          method(method), metric(metric), start(start), passes(passes), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "found") == -1 && after.same_part(before, "error") &&
+               after.same_part(before, "cluster_ids");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        ids = spread_ids(item_count(transpose), clusters);
+        given_centroids(transpose, clusters, given, given_mask);
+        error = sentinel;
+        found = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        CLibKclusterstart(clusters, rows, columns, data.get(), mask.get(), weights.get(),
+                          transpose, passes, method, metric, start, passes % 2, given.get(),
+                          given_mask.get(), ids.get(), const_cast<AdjustOptions*>(r),
+                          const_cast<AdjustOptions*>(c), &error, &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char method, metric, start;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> ids;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    double error = 0;
+    int found = 0;
+};
+
+// CLibNearestcentroids (matrix false) or CLibCentroiddistances (true).
+class CentroidAssignmentCase : public Case {
+public:
+    CentroidAssignmentCase(bool matrix, char metric, int transpose)
+        : Case(matrix ? "CLibCentroiddistances" : "CLibNearestcentroids",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               9, 5),
+          matrix(matrix), metric(metric), transpose(transpose) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "ids") &&
+               after.same_part(before, "nearest") && after.same_part(before, "table");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        given_centroids(transpose, clusters, given, given_mask);
+        ids = HostArray<int>(item_count(transpose), int_sentinel);
+        nearest = HostArray<double>(item_count(transpose), sentinel);
+        table = HostMatrix<double>(item_count(transpose), clusters, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = matrix ? CLibCentroiddistances(rows, columns, data.get(), mask.get(),
+                                                weights.get(), transpose, metric, clusters,
+                                                given.get(), given_mask.get(), table.get())
+                        : CLibNearestcentroids(rows, columns, data.get(), mask.get(),
+                                               weights.get(), transpose, metric, clusters,
+                                               given.get(), given_mask.get(), ids.get(),
+                                               nearest.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("ids", ids);
+        s.add("nearest", nearest);
+        s.add("table", table);
+    }
+    bool matrix;
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    HostArray<int> ids;
+    HostArray<double> nearest;
+    HostMatrix<double> table;
+    int result = 0;
 };
 
 class KmedoidsCase : public Case {
@@ -556,6 +666,61 @@ private:
     int result = 0;
 };
 
+// With holes (a few, from fill_data) every iteration decomposes afresh, so
+// the refusals reach each iteration's scratch as well as the fill's.
+class IterativePcaCase : public Case {
+public:
+    IterativePcaCase(int rows, int columns, int k, char method, bool with_holes)
+        : Case("CLibIterativePca",
+               std::to_string(rows) + " x " + std::to_string(columns) + " k " +
+                   std::to_string(k) + " " + method + (with_holes ? " holes" : ""),
+               rows, columns),
+          k(k), method(method) {
+        adjusts = false;
+        fill_data(pristine_data, pristine_mask, 11, with_holes);
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "scores") &&
+               after.same_part(before, "components") && after.same_part(before, "values") &&
+               after.same_part(before, "variance") && after.same_part(before, "means") &&
+               after.same_part(before, "completed") && after.same_part(before, "iterations");
+    }
+
+private:
+    void reset_outputs() override {
+        scores = HostMatrix<double>(rows, k, sentinel);
+        components = HostMatrix<double>(k, columns, sentinel);
+        values = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        variance = HostArray<double>(static_cast<std::size_t>(k), sentinel);
+        means = HostArray<double>(static_cast<std::size_t>(columns), sentinel);
+        completed = HostMatrix<double>(rows, columns, sentinel);
+        iterations = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibIterativePca(rows, columns, data.get(), mask.get(), k, method, 1, 1e-10,
+                                  6, scores.get(), components.get(), values.get(),
+                                  variance.get(), means.get(), completed.get(), &iterations);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("scores", scores);
+        s.add("components", components);
+        s.add("values", values);
+        s.add("variance", variance);
+        s.add("means", means);
+        s.add("completed", completed);
+        s.add_value("iterations", iterations);
+    }
+    int k;
+    char method;
+    HostMatrix<double> scores, components, completed;
+    HostArray<double> values, variance, means;
+    int iterations = 0;
+    int result = 0;
+};
+
 class HierarchicalTreeCase : public Case {
 public:
     HierarchicalTreeCase(char method, char metric, int transpose)
@@ -685,6 +850,122 @@ private:
     int result = 0;
 };
 
+// The 1.2 tree exports: -1 with the tables untouched.
+class LinkageTreeCase : public Case {
+public:
+    LinkageTreeCase(char method, char metric, int transpose)
+        : Case("CLibLinkagetree",
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               7, 5),
+          method(method), metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights");
+    }
+
+private:
+    void reset_outputs() override {
+        const int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        children = HostMatrix<int>(n - 1, 2, int_sentinel);
+        heights = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibLinkagetree(rows, columns, data.get(), mask.get(), weights.get(), metric,
+                                 method, transpose, const_cast<AdjustOptions*>(r),
+                                 const_cast<AdjustOptions*>(c), children.get(), heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+class LinkageTreeFromDistancesCase : public Case {
+public:
+    explicit LinkageTreeFromDistancesCase(char method)
+        : Case("CLibLinkagetreefromdistances", std::string("method ") + method, 0, 0),
+          method(method) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, int_sentinel);
+        heights = HostArray<double>(items - 1, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibLinkagetreefromdistances(items, distances.get(), method, children.get(),
+                                              heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method;
+    HostTriangle distances;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+// A caterpillar tree over 9 items: (((0 1) 2) 3) ...
+class OptimalLeafOrderCase : public Case {
+public:
+    OptimalLeafOrderCase() : Case("CLibOptimalleaforder", "9 items", 0, 0) { adjusts = false; }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        children = HostMatrix<int>(items - 1, 2, 0);
+        children[0][0] = 0;
+        children[0][1] = 1;
+        for (int k = 1; k < items - 1; ++k) {
+            children[k][0] = -k;
+            children[k][1] = k + 1;
+        }
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibOptimalleaforder(items, distances.get(), children.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+    }
+    HostTriangle distances;
+    HostMatrix<int> children;
+    int result = 0;
+};
+
 class KmedoidsFromDistancesCase : public Case {
 public:
     explicit KmedoidsFromDistancesCase(int passes)
@@ -726,6 +1007,104 @@ private:
     HostArray<int> ids, numbers;
     double error = 0;
     int found = 0;
+};
+
+// PAM: -1 with the outputs untouched is the documented failure.
+class PamCase : public Case {
+public:
+    PamCase(char metric, char start, int passes, int transpose)
+        : Case("CLibPam",
+               std::string("metric ") + metric + " start " + start + " passes " +
+                   std::to_string(passes) + " transpose " + std::to_string(transpose),
+               8, 5),
+          metric(metric), start(start), passes(passes), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "medoids") &&
+               after.same_part(before, "cluster_ids") && after.same_part(before, "error") &&
+               after.same_part(before, "found");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        medoids = HostArray<int>(clusters, int_sentinel);
+        ids = HostArray<int>(static_cast<std::size_t>(item_count(transpose)), int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibPam(clusters, rows, columns, data.get(), mask.get(), weights.get(),
+                         transpose, metric, start, passes, const_cast<AdjustOptions*>(r),
+                         const_cast<AdjustOptions*>(c), medoids.get(), ids.get(), &error,
+                         &found);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("medoids", medoids);
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char metric, start;
+    int passes, transpose;
+    HostArray<double> weights;
+    HostArray<int> medoids, ids;
+    double error = 0;
+    int found = 0, result = 0;
+};
+
+// With threads asked for (300 items give the search two members), a
+// refused team or its scratch must give the one-thread result.
+class PamFromDistancesCase : public Case {
+public:
+    PamFromDistancesCase(char start, int passes, int items = 9, int threads = 1)
+        : Case("CLibPamfromdistances",
+               std::string("start ") + start + " passes " + std::to_string(passes) +
+                   " items " + std::to_string(items) + " threads " + std::to_string(threads),
+               0, 0),
+          start(start), passes(passes), items(items), threads(threads) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "medoids") &&
+               after.same_part(before, "cluster_ids") && after.same_part(before, "error") &&
+               after.same_part(before, "found") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        medoids = HostArray<int>(clusters, int_sentinel);
+        ids = HostArray<int>(static_cast<std::size_t>(items), int_sentinel);
+        error = sentinel;
+        found = int_sentinel;
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        CLibSetthreads(threads);
+        result = CLibPamfromdistances(clusters, items, distances.get(), start, passes,
+                                      medoids.get(), ids.get(), &error, &found);
+        CLibSetthreads(1);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("medoids", medoids);
+        s.add("cluster_ids", ids);
+        s.add_value("error", error);
+        s.add_value("found", found);
+    }
+    char start;
+    int passes, items, threads;
+    HostTriangle distances;
+    HostArray<int> medoids, ids;
+    double error = 0;
+    int found = 0, result = 0;
 };
 
 // Silhouette widths: the panels are optional (without them the one-pair
@@ -948,6 +1327,21 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new KclusterCase('m', 'c', -1, 1));
     add_adjusted(new KclusterCase('a', 'b', 3, 0));
 
+    for (char start : {'a', 'p', 'c'}) {
+        for (int transpose : {0, 1}) {
+            add(new KclusterstartCase('a', 'e', start, 4, transpose));
+            add(new KclusterstartCase('m', 'e', start, 1, transpose));
+        }
+    }
+    add(new KclusterstartCase('a', 's', 'p', 3, 0));
+    add(new KclusterstartCase('a', 'e', 'a', 0, 1));
+    add_adjusted(new KclusterstartCase('a', 'b', 'p', 3, 0));
+    for (bool matrix : {false, true}) {
+        for (int transpose : {0, 1}) add(new CentroidAssignmentCase(matrix, 'e', transpose));
+        add(new CentroidAssignmentCase(matrix, 's', 0));
+        add(new CentroidAssignmentCase(matrix, 'k', 1));
+    }
+
     for (int passes : {0, 1, 4}) {
         for (int transpose : {0, 1}) add(new KmedoidsCase('e', passes, transpose));
     }
@@ -986,6 +1380,10 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new PcaCase(1, 5));
     add(new PcaCase(5, 1));
 
+    add(new IterativePcaCase(9, 4, 2, 'r', true));
+    add(new IterativePcaCase(4, 9, 1, 'e', true));
+    add(new IterativePcaCase(6, 6, 3, 'r', false));
+
     for (char method : {'s', 'm', 'a', 'c', 'x'}) {
         for (int transpose : {0, 1}) add(new HierarchicalTreeCase(method, 'e', transpose));
     }
@@ -1002,6 +1400,22 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
     for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
 
+    for (char start : {'b', 'r'}) {
+        for (int transpose : {0, 1}) add(new PamCase('e', start, 3, transpose));
+        add(new PamFromDistancesCase(start, 3));
+        add(new PamFromDistancesCase(start, 2, 300, 3));
+    }
+    add(new PamCase('s', 'b', 0, 0));
+    add(new PamCase('b', 'r', 2, 1));
+    add_adjusted(new PamCase('c', 'b', 0, 1));
+    for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
+        add(new LinkageTreeCase(method, 'e', method == 'c' ? 1 : 0));
+        add(new LinkageTreeFromDistancesCase(method));
+    }
+    add(new LinkageTreeCase('w', 's', 1));
+    add(new LinkageTreeCase('d', 'c', 0));
+    add_adjusted(new LinkageTreeCase('c', 'b', 1));
+    add(new OptimalLeafOrderCase());
     for (char metric : {'e', 'b', 'c', 's', 'k', 'E'}) {
         for (int transpose : {0, 1}) add(new SilhouetteCase(metric, transpose));
     }
@@ -1045,9 +1459,14 @@ int main(int argc, char** argv) {
                            "CLibGetclustercentroids", "CLibKcluster",
                            "CLibKmedoids", "CLibGetclustermedoids",
                            "CLibClusterdistance", "CLibHierarchicalCluster",
-                           "CLibSomcluster", "CLibPca", "CLibHierarchicalTree",
+                           "CLibSomcluster", "CLibPca", "CLibIterativePca",
+                           "CLibHierarchicalTree",
                            "CLibGetdistancematrix", "CLibTreefromdistances",
-                           "CLibKmedoidsfromdistances", "CLibSilhouette",
+                           "CLibKmedoidsfromdistances", "CLibPam",
+                           "CLibPamfromdistances", "CLibKclusterstart",
+                           "CLibNearestcentroids", "CLibCentroiddistances",
+                           "CLibLinkagetree", "CLibLinkagetreefromdistances",
+                           "CLibOptimalleaforder", "CLibSilhouette",
                            "CLibSilhouettefromdistances"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "lacuna.h"
+#include "numeric/measure_codes.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_codes.h"
+#include "numeric/random.h"
 #include "tree/build_tree.h"
 #include "tree/similarity_distances.h"
 
@@ -353,6 +355,31 @@ std::string check_clustercentroids(DataInput& in, int cluster_count, HostArray<i
     return {};
 }
 
+// A k-means or k-medians result: cluster numbers in range, every cluster
+// used (`nonempty`), a total that fits the data.
+std::string check_partition(DataInput& in, const HostArray<int>& ids, int n, int cluster_count,
+                            bool nonempty, const HostArray<double>& weights, int transpose,
+                            char metric, double error) {
+    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= cluster_count) {
+            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        }
+        ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (nonempty) {
+        for (int j = 0; j < cluster_count; ++j) {
+            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        }
+    }
+    if (bounded_metric(metric) && in.moderate() &&
+        moderate_weights(weights, in.feature_count(transpose)) &&
+        !(std::isfinite(error) && error >= -1e-9)) {
+        return say("metric '%c': error %.17g on moderate data", metric, error);
+    }
+    return {};
+}
+
 std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids) {
@@ -379,22 +406,117 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
     }
     const int most = passes > 1 ? passes : 1;
     if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
-    std::vector<int> sizes(static_cast<std::size_t>(cluster_count), 0);
+    return check_partition(in, ids, n, cluster_count, passes != 0, weights, transpose, metric,
+                           error);
+}
+
+namespace {
+
+// Every centroid has a value present (the shape as the data's orientation
+// gives it).
+bool centroids_present(const HostMatrix<int>& centroid_mask, int cluster_count, int features,
+                       int transpose) {
+    for (int j = 0; j < cluster_count; ++j) {
+        bool any = false;
+        for (int f = 0; f < features && !any; ++f) {
+            any = (transpose == 0 ? centroid_mask[j][f] : centroid_mask[f][j]) != 0;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids) {
+    const HostArray<int> ids_before = ids;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    double error = -123.5;
+    int found = -999;
+    CLibKclusterstart(cluster_count, in.rows, in.columns, in.data.get(), in.mask.get(),
+                      weights.get(), transpose, passes, method, metric, start, single_moves,
+                      centroids.get(),
+                      centroid_mask.get(), ids.get(), &in.row_adjust, &in.column_adjust,
+                      &error, &found);
+    record(ids, error, found, in.mask);
+    const int n = in.item_count(transpose);
+    bool valid = (method == 'a' || method == 'm') && lacuna::is_measure_code(metric) &&
+                 (start == 'a' || start == 'p' || start == 'c') && cluster_count >= 1 &&
+                 n >= cluster_count;
+    if (valid && start == 'a' && passes == 0) {
+        for (int i = 0; i < n; ++i) valid = valid && ids_before[i] >= 0 && ids_before[i] < cluster_count;
+    }
+    if (valid && start == 'c') {
+        valid = centroids_present(centroid_mask, cluster_count, in.feature_count(transpose),
+                                  transpose);
+    }
+    if (!valid) {
+        if (found != 0) return say("found %d, expected 0 (start '%c', K %d, N %d)", found,
+                                   start, cluster_count, n);
+        if (!same(ids, ids_before) || !same_bits(error, -123.5) || !same(in.mask, mask_before)) {
+            return "found 0 but cluster_ids, error or the mask were written";
+        }
+        return {};
+    }
+    const int most = start == 'c' ? 1 : (passes > 1 ? passes : 1);
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    return check_partition(in, ids, n, cluster_count, !(start == 'a' && passes == 0), weights,
+                           transpose, metric, error);
+}
+
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask) {
+    const int n = in.item_count(transpose);
+    const int k = cluster_count > 0 ? cluster_count : 0;
+    HostArray<int> labels(static_cast<std::size_t>(n > 0 ? n : 0), -5);
+    HostArray<double> nearest(static_cast<std::size_t>(n > 0 ? n : 0), -123.5);
+    HostMatrix<double> table(n > 0 ? n : 0, k, -123.5);
+    const HostArray<int> labels_before = labels;
+    const HostArray<double> nearest_before = nearest;
+    const HostMatrix<double> table_before = table;
+    const int one = CLibNearestcentroids(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                         weights.get(), transpose, metric, cluster_count,
+                                         centroids.get(), centroid_mask.get(), labels.get(),
+                                         nearest.get());
+    const int all = CLibCentroiddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                          weights.get(), transpose, metric, cluster_count,
+                                          centroids.get(), centroid_mask.get(), table.get());
+    record(one, all, labels, nearest, table);
+    const bool valid = lacuna::is_measure_code(metric) && cluster_count >= 1 &&
+                       in.feature_count(transpose) >= 1 &&
+                       centroids_present(centroid_mask, cluster_count,
+                                         in.feature_count(transpose), transpose);
+    if (!valid) {
+        if (one != 0 || all != 0) return say("returned %d and %d, expected 0", one, all);
+        if (!same(labels, labels_before) || !same(nearest, nearest_before) ||
+            !same(table, table_before)) {
+            return "refused but wrote";
+        }
+        return {};
+    }
+    if (one != 1 || all != 1) return say("returned %d and %d, expected 1", one, all);
     for (int i = 0; i < n; ++i) {
-        if (ids[i] < 0 || ids[i] >= cluster_count) {
-            return say("item %d has cluster number %d of %d", i, ids[i], cluster_count);
+        if (labels[i] < 0 || labels[i] >= k) return say("item %d has centroid %d", i, labels[i]);
+        if (!same_bits(nearest[i], table[i][labels[i]])) {
+            return say("item %d: nearest distance %.17g, table %.17g", i, nearest[i],
+                       table[i][labels[i]]);
         }
-        ++sizes[static_cast<std::size_t>(ids[i])];
-    }
-    if (passes != 0) {
-        for (int j = 0; j < cluster_count; ++j) {
-            if (sizes[static_cast<std::size_t>(j)] == 0) return say("cluster %d is empty", j);
+        for (int j = 0; j < k; ++j) {
+            const double d = table[i][j];
+            const double own = nearest[i];
+            const bool closer = std::isnan(own) ? !std::isnan(d) : d < own;
+            const bool earlier_tie = j < labels[i] && same_bits(d, own);
+            if (closer || earlier_tie) {
+                return say("item %d: centroid %d at %.17g is nearer than %d at %.17g", i, j, d,
+                           labels[i], own);
+            }
         }
-    }
-    if (bounded_metric(metric) && in.moderate() &&
-        moderate_weights(weights, in.feature_count(transpose)) &&
-        !(std::isfinite(error) && error >= -1e-9)) {
-        return say("metric '%c': error %.17g on moderate data", metric, error);
     }
     return {};
 }
@@ -756,6 +878,90 @@ std::string check_pca(DataInput& in) {
     return {};
 }
 
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit) {
+    const int rows = in.rows, columns = in.columns, k = component_count;
+    const int rank = rows < columns ? rows : columns;
+    const int kept = k > 0 ? k : 0;
+    HostMatrix<double> scores(rows, kept, -6.5), components(kept, columns, -6.5);
+    HostMatrix<double> completed(rows, columns, -6.5);
+    HostArray<double> values(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> variance(static_cast<std::size_t>(kept), -6.5);
+    HostArray<double> means(static_cast<std::size_t>(columns > 0 ? columns : 0), -6.5);
+    int iterations = -77;
+    const HostMatrix<double> input = in.data;
+    const HostMatrix<int> mask = in.mask;
+    const HostMatrix<double> completed_before = completed;
+
+    const int status = CLibIterativePca(rows, columns, in.data.get(), in.mask.get(), k, method,
+                                        center, tolerance, iteration_limit, scores.get(),
+                                        components.get(), values.get(), variance.get(),
+                                        means.get(), completed.get(), &iterations);
+    record(status, scores, components, completed, values, variance, means, iterations);
+
+    bool usable = rows >= 1 && columns >= 1 && k >= 1 && k <= rank &&
+                  (method == 'r' || method == 'e') && (center == 0 || center == 1) &&
+                  tolerance >= 0.0 && iteration_limit >= 1;
+    int holes = 0;
+    for (int c = 0; usable && c < columns; ++c) {
+        int present = 0;
+        for (int r = 0; r < rows; ++r) {
+            if (in.mask[r][c] == 0) {
+                ++holes;
+            } else {
+                ++present;
+                usable = usable && std::isfinite(input[r][c]);
+            }
+        }
+        usable = usable && present > 0;
+    }
+    if (!same(in.data, input) || !same(in.mask, mask)) return say("data or mask written");
+    if (!usable || status == -3) {
+        if (status != (usable ? -3 : -2)) return say("status %d for arguments %s", status,
+                                                     usable ? "it can work with" : "it must refuse");
+        if (iterations != -77 || !same(completed, completed_before)) {
+            return say("status %d with outputs written", status);
+        }
+        return {};
+    }
+    if (status != 0 && status != 1) return say("status %d", status);
+    if (iterations < 1 || iterations > iteration_limit ||
+        (status == 0 && iterations != iteration_limit) || (holes == 0 && iterations != 1)) {
+        return say("status %d after %d iterations (limit %d, %d holes)", status, iterations,
+                   iteration_limit, holes);
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(completed[r][c])) return say("completed (%d, %d) not finite", r, c);
+            if (in.mask[r][c] != 0 && !same_bits(completed[r][c], input[r][c])) {
+                return say("present value (%d, %d) changed", r, c);
+            }
+        }
+    }
+    const double divisor = rows > 1 ? rows - 1 : 1;
+    for (int s = 0; s < k; ++s) {
+        if (!(values[s] >= 0.0) || !std::isfinite(values[s]) ||
+            (s > 0 && values[s] > values[s - 1])) {
+            return say("singular value %d is %.17g", s, values[s]);
+        }
+        if (!same_bits(variance[s], values[s] * values[s] / divisor)) {
+            return say("explained variance %d is %.17g", s, variance[s]);
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (!std::isfinite(scores[r][s])) return say("score (%d, %d) not finite", r, s);
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (!std::isfinite(components[s][c])) return say("component (%d, %d) not finite", s, c);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (!std::isfinite(means[c]) || (center == 0 && means[c] != 0.0)) {
+            return say("column mean %d is %.17g", c, means[c]);
+        }
+    }
+    return {};
+}
+
 std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, char metric,
                                     char method, int transpose) {
     const int n = in.item_count(transpose);
@@ -941,6 +1147,140 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
     return {};
 }
 
+namespace {
+
+double leaf_order_cost(const HostMatrix<int>& children, const HostTriangle& d, int n) {
+    std::vector<int> stack{-(n - 1)}, order;
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        if (v >= 0) {
+            order.push_back(v);
+            continue;
+        }
+        stack.push_back(children[-v - 1][1]);
+        stack.push_back(children[-v - 1][0]);
+    }
+    double cost = 0.0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) cost += d.at(order[i], order[i + 1]);
+    return cost;
+}
+
+bool linkage_code(char method) { return codes_one_of(method, "smaqcdwWCD"); }
+
+}  // namespace
+
+// The distance matrix of data already adjusted, under any 1.2 code, as a
+// ragged triangle: the condensed export takes them all (the 1.1 triangle
+// reads the peers' codes as 'e').
+bool matrix_of_adjusted_data(DataInput& in, HostArray<double>& weights, char metric,
+                             int transpose, HostTriangle& distances) {
+    const int n = distances.items();
+    AdjustOptions none{0, 0, 0, 0};
+    std::vector<double> condensed(static_cast<std::size_t>(n) * (n - 1) / 2);
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            distances[j][i] =
+                condensed[static_cast<std::size_t>(i) * (2 * n - i - 1) / 2 + (j - i - 1)];
+        }
+    }
+    return true;
+}
+
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method) {
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostTriangle matrix_before = distances;
+    const int result = CLibLinkagetreefromdistances(item_count, distances.get(), method,
+                                                    children.get(), heights.get());
+    record(result, children, heights);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool builds = item_count >= 2 && linkage_code(method);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, item_count);
+    if (!problem.empty()) return problem;
+    if (!finite_non_negative(distances, item_count)) return {};
+    if (codes_one_of(method, "smaqwW")) {
+        for (int k = 1; k < nodes; ++k) {
+            const double slack = 1e-12 * heights[k - 1];
+            if (heights[k] < heights[k - 1] - slack) {
+                return say("join %d at %.17g lies below join %d at %.17g", k, heights[k],
+                           k - 1, heights[k - 1]);
+            }
+        }
+    }
+    if (method == 's') {
+        const std::vector<double> edges = spanning_tree_weights(distances, item_count);
+        for (int k = 0; k < nodes; ++k) {
+            if (heights[k] != edges[static_cast<std::size_t>(k)]) {
+                return say("join %d at %.17g, the spanning tree's edge %d is %.17g", k,
+                           heights[k], k, edges[static_cast<std::size_t>(k)]);
+            }
+        }
+    }
+    // The optimal leaf order of the tree.
+    const HostMatrix<int> built = children;
+    const int ordered = CLibOptimalleaforder(item_count, distances.get(), children.get());
+    if (ordered != 1) return say("the leaf order returned %d", ordered);
+    for (int k = 0; k < nodes; ++k) {
+        if (std::min(children[k][0], children[k][1]) != std::min(built[k][0], built[k][1]) ||
+            std::max(children[k][0], children[k][1]) != std::max(built[k][0], built[k][1])) {
+            return say("the leaf order changed node %d's children", k);
+        }
+    }
+    const double before = leaf_order_cost(built, distances, item_count);
+    const double after = leaf_order_cost(children, distances, item_count);
+    if (after > before * (1 + 1e-12)) {
+        return say("the optimal leaf order costs %.17g, the tree's own %.17g", after, before);
+    }
+    return {};
+}
+
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose) {
+    const int n = in.item_count(transpose);
+    const int nodes = n > 1 ? n - 1 : 0;
+    MarkedTreeTables tables(nodes);
+    HostMatrix<int>& children = tables.children;
+    HostArray<double>& heights = tables.heights;
+    const HostArray<double> weights_before = weights;
+    const int result = CLibLinkagetree(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                       weights.get(), metric, method, transpose,
+                                       &in.row_adjust, &in.column_adjust, children.get(),
+                                       heights.get());
+    record(result, children, heights, in.mask);
+    if (!same(weights, weights_before)) return "the feature weights were written";
+    const bool builds = n >= 2 && linkage_code(method) && lacuna::is_measure_code(metric);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    problem = tree_shape_problem(children, n);
+    if (!problem.empty() || !codes_one_of(method, "smaqWCD")) return problem;
+    // The data is adjusted now: its matrix gives the same tree.
+    HostTriangle matrix(n);
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, matrix)) {
+        return "no distance matrix of the adjusted data";
+    }
+    HostMatrix<int> matrix_children(nodes, 2, -17);
+    HostArray<double> matrix_heights(static_cast<std::size_t>(nodes), -3.75);
+    if (CLibLinkagetreefromdistances(n, matrix.get(), method, matrix_children.get(),
+                                     matrix_heights.get()) != 1) {
+        return "no tree from the matrix of the adjusted data";
+    }
+    if (!same(children, matrix_children) || !same(heights, matrix_heights)) {
+        return say("tree '%c' differs from the tree of the data's matrix", method);
+    }
+    return {};
+}
+
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids) {
@@ -984,6 +1324,153 @@ std::string check_kmedoids_from_distances(int cluster_count, int item_count,
         }
     }
     if (error != total) return say("error %.17g, the distances to the medoids add to %.17g", error, total);
+    return {};
+}
+
+namespace {
+
+// PAM's solution on a host matrix: ascending distinct medoids, each in its
+// own cluster; with finite non-negative distances every item in the
+// cluster of its nearest medoid (the lowest cluster on ties), the error
+// their sum in item order and, on small inputs, no single swap lowering
+// the total.
+std::string check_pam_solution(const HostTriangle& distances, int n, int k,
+                               const HostArray<int>& medoids, const HostArray<int>& ids) {
+    for (int j = 0; j < k; ++j) {
+        if (medoids[j] < 0 || medoids[j] >= n) return say("medoid %d is item %d of %d", j, medoids[j], n);
+        if (j > 0 && medoids[j - 1] >= medoids[j]) return "the medoids are not ascending";
+        if (ids[medoids[j]] != j) return say("medoid %d sits in cluster %d", j, ids[medoids[j]]);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (ids[i] < 0 || ids[i] >= k) return say("item %d has cluster %d of %d", i, ids[i], k);
+    }
+    return {};
+}
+
+double pam_total(const HostTriangle& d, int n, const std::vector<int>& medoids) {
+    double total = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double best = INFINITY;
+        for (int m : medoids) best = std::min(best, m == i ? 0.0 : d.at(i, m));
+        total += best;
+    }
+    return total;
+}
+
+std::string check_pam_optimum(const HostTriangle& d, int n, int k, const HostArray<int>& medoids,
+                              const HostArray<int>& ids, double error) {
+    double total = 0.0;
+    for (int i = 0; i < n; ++i) {
+        int want = 0;
+        auto to = [&](int j) { return medoids[j] == i ? 0.0 : d.at(i, medoids[j]); };
+        for (int j = 0; j < k; ++j) {
+            if (medoids[j] == i) {
+                want = j;
+                break;
+            }
+            if (to(j) < to(want)) want = j;
+        }
+        if (ids[i] != want) return say("item %d in cluster %d, its nearest medoid is %d", i, ids[i], want);
+        total += to(want);
+    }
+    if (!same_bits(error, total)) return say("error %.17g, the distances add to %.17g", error, total);
+    if (n > 16) return {};
+    std::vector<int> set(medoids.get(), medoids.get() + k);
+    for (int j = 0; j < k; ++j) {
+        for (int c = 0; c < n; ++c) {
+            if (ids[c] >= 0 && medoids[ids[c]] == c) continue;
+            std::vector<int> trial = set;
+            trial[static_cast<std::size_t>(j)] = c;
+            if (pam_total(d, n, trial) < total * (1 - 1e-12) - 1e-300) {
+                return say("swapping medoid %d for item %d lowers the total below %.17g",
+                           medoids[j], c, total);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
+                                     char start, int passes) {
+    const int n = item_count > 0 ? item_count : 0;
+    const int k = cluster_count;
+    HostArray<int> medoids(static_cast<std::size_t>(k > 0 ? k : 0) + 1, -55);
+    HostArray<int> ids(static_cast<std::size_t>(n), -55);
+    const HostArray<int> medoids_before = medoids, ids_before = ids;
+    const HostTriangle matrix_before = distances;
+    double error = -123.5;
+    int found = -999;
+    const int result = CLibPamfromdistances(k, item_count, distances.get(), start, passes,
+                                            medoids.get(), ids.get(), &error, &found);
+    record(result, medoids, ids, error, found);
+    if (!same(distances, matrix_before)) return "the host's matrix was written";
+    const bool refused = (start != 'b' && start != 'r') || item_count < 2 || k < 1 ||
+                         k > item_count || (start == 'r' && passes < 1);
+    if (refused) {
+        if (result != 0) return say("returned %d, expected 0 (K %d, N %d, start %d, passes %d)",
+                                    result, k, item_count, start, passes);
+        if (!same(medoids, medoids_before) || !same(ids, ids_before) ||
+            !same_bits(error, -123.5) || found != -999) {
+            return "refused but the outputs were written";
+        }
+        return {};
+    }
+    if (result != 1) return say("returned %d, expected 1", result);
+    if (medoids[k] != -55) return "wrote past the medoids";
+    const int most = start == 'r' ? passes : 1;
+    if (found < 1 || found > most) return say("found %d, expected 1 .. %d", found, most);
+    if (std::string bad = check_pam_solution(distances, n, k, medoids, ids); !bad.empty()) return bad;
+    if (!finite_non_negative(distances, n)) return {};
+    return check_pam_optimum(distances, n, k, medoids, ids, error);
+}
+
+std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weights, int transpose,
+                      char metric, char start, int passes) {
+    const int n = in.item_count(transpose);
+    const int k = cluster_count;
+    HostArray<int> medoids(static_cast<std::size_t>(k > 0 ? k : 0) + 1, -55);
+    HostArray<int> ids(static_cast<std::size_t>(n > 0 ? n : 0), -55);
+    const HostArray<int> medoids_before = medoids, ids_before = ids;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    double error = -123.5;
+    int found = -999;
+    int state_a = 0, state_b = 0;
+    lacuna::get_random_state(state_a, state_b);
+    const int result = CLibPam(k, in.rows, in.columns, in.data.get(), in.mask.get(),
+                               weights.get(), transpose, metric, start, passes, &in.row_adjust,
+                               &in.column_adjust, medoids.get(), ids.get(), &error, &found);
+    record(result, medoids, ids, error, found, in.mask);
+    const bool refused = !lacuna::is_measure_code(metric) || (start != 'b' && start != 'r') ||
+                         n < 2 || k < 1 || k > n || (start == 'r' && passes < 1);
+    if (refused) {
+        if (result != 0) return say("returned %d, expected 0 (metric %d, K %d, N %d, start %d, "
+                                    "passes %d)", result, metric, k, n, start, passes);
+        if (!same(medoids, medoids_before) || !same(ids, ids_before) ||
+            !same_bits(error, -123.5) || found != -999) {
+            return "refused but the outputs were written";
+        }
+        if (!same(in.data, data_before) || !same(in.mask, mask_before)) {
+            return "refused but the data was adjusted";
+        }
+        return {};
+    }
+    if (result != 1) return say("returned %d, expected 1", result);
+    // The same as PAM on the distance matrix of the adjusted data, bit for bit.
+    HostTriangle distances(n);
+    if (!matrix_of_adjusted_data(in, weights, metric, transpose, distances)) {
+        return "the distance matrix of the adjusted data could not be had";
+    }
+    const Bytes from_data = last_outputs;
+    lacuna::set_random_state(state_a, state_b);
+    std::string bad = check_pam_from_distances(k, n, distances, start, passes);
+    if (!bad.empty()) return "on its distance matrix: " + bad;
+    Bytes expected = last_outputs;
+    in.mask.append_to(expected);
+    if (expected != from_data) return "differs from PAM on the distance matrix of the data";
+    last_outputs = from_data;
     return {};
 }
 

@@ -55,6 +55,20 @@ std::string check_kcluster(DataInput& in, int cluster_count, HostArray<double>& 
                            int transpose, int passes, char method, char metric,
                            HostArray<int>& ids);
 
+// CLibKclusterstart with start 'a', 'p', 'c' or a bad code; centroids and
+// their mask in the data's orientation for 'c'.
+std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<double>& weights,
+                                int transpose, int passes, char method, char metric,
+                                char start, int single_moves, HostMatrix<double>& centroids,
+                                HostMatrix<int>& centroid_mask, HostArray<int>& ids);
+
+// CLibNearestcentroids and CLibCentroiddistances on the same arguments:
+// the same refusals, and each nearest centroid the least entry of its row.
+std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
+                                      char metric, int cluster_count,
+                                      HostMatrix<double>& centroids,
+                                      HostMatrix<int>& centroid_mask);
+
 std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
                            int transpose, int passes, char metric, HostArray<int>& ids);
 
@@ -84,6 +98,11 @@ std::string check_somcluster(DataInput& in, HostArray<double>& weights, int tran
 // Only data is read (no mask, no adjustment).
 std::string check_pca(DataInput& in);
 
+// The 1.2 exports.
+
+std::string check_iterative_pca(DataInput& in, int component_count, char method, int center,
+                                double tolerance, int iteration_limit);
+
 // The 1.1 exports.
 
 // The tree as built: its tables against build_tree and against
@@ -101,9 +120,37 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
 // matrix only read, a well-formed tree, the linkage's order properties.
 std::string check_tree_from_distances(int item_count, HostTriangle& distances, char method);
 
+// The 1.2 tree exports.
+
+// Any host matrix: status (1, or 0 with the tables untouched), the matrix
+// only read, a well-formed tree, the reducible linkages monotone and single
+// linkage's heights the spanning tree's; then the optimal leaf order of
+// the tree: the same joins, a leaf order no dearer.
+std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
+                                              char method);
+
+// Any data: status, weights only read, a well-formed tree; for the
+// linkages that run on the distance matrix, the tree of
+// CLibLinkagetreefromdistances on the matrix of the adjusted data.
+std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
+                               char method, int transpose);
+
 std::string check_kmedoids_from_distances(int cluster_count, int item_count,
                                           HostTriangle& distances, int passes,
                                           HostArray<int>& ids);
+
+// The 1.2 exports.
+
+// PAM from data: refusals write nothing and leave the data alone; a
+// solution is CLibPamfromdistances's on the adjusted data's matrix.
+std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weights, int transpose,
+                      char metric, char start, int passes);
+
+// PAM on any host matrix: status, untouched outputs on refusal, the matrix
+// only read, a well-formed solution, and with ordinary distances the
+// nearest-medoid rule, the total and (small inputs) no improving swap.
+std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
+                                     char start, int passes);
 
 // Silhouette widths on any data and cluster numbers: the status the
 // arguments call for, nothing written on refusal, the data only read, and

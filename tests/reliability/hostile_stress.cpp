@@ -294,16 +294,46 @@ HostTriangle draw_triangle(Rng& rng, int n) {
     return distances;
 }
 
+// Centroids for the data's orientation (k x features, or features x k),
+// ordinary or hostile values, now and then a centroid with nothing present.
+void draw_centroids(Rng& rng, const DataInput& in, int transpose, int k,
+                    HostMatrix<double>& centroids, HostMatrix<int>& centroid_mask) {
+    const int features = in.feature_count(transpose);
+    const int count = k > 0 ? k : 0;
+    const int rows = transpose == 0 ? count : (features > 0 ? features : 0);
+    const int columns = transpose == 0 ? (features > 0 ? features : 0) : count;
+    centroids = HostMatrix<double>(rows, columns, 0.0);
+    centroid_mask = HostMatrix<int>(rows, columns, 1);
+    const bool hostile = rng.chance(0.15);
+    const double gaps = rng.chance(0.3) ? 0.4 : 0.0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            centroids[r][c] = hostile && rng.chance(0.2) ? special_value(rng) : rng.unit() * 10.0;
+            centroid_mask[r][c] = rng.chance(gaps) ? 0 : 1;
+        }
+    }
+}
+
 const char* const export_names[] = {
     "CLibDistancematrix", "CLibCalculate_weights", "CLibGetclustercentroids",
     "CLibKcluster",       "CLibKmedoids",          "CLibGetclustermedoids",
     "CLibClusterdistance", "CLibHierarchicalCluster", "CLibSomcluster", "CLibPca",
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
-    "CLibKmedoidsfromdistances", "CLibSilhouette"};
-constexpr int export_total = 15;
+    "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
+    "CLibNearestcentroids", "CLibIterativePca", "CLibLinkagetreefromdistances",
+    "CLibLinkagetree", "CLibSilhouette"};
+constexpr int export_total = 22;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
-bool takes_mask(int which) { return which != 5 && which != 9 && which != 12 && which != 13; }
+bool takes_mask(int which) {
+    return which != 5 && which != 9 && which != 12 && which != 13 && which != 15 &&
+           which != 19;
+}
+
+char draw_pam_start(Rng& rng) {
+    const char starts[] = {'b', 'b', 'b', 'r', 'r', 'r', 'x', 'B'};
+    return rng.pick(starts);
+}
 
 std::string run_case(int which, Rng& rng) {
     switch (which) {
@@ -423,6 +453,31 @@ std::string run_case(int which, Rng& rng) {
             if (dump_inputs) dump(in);
             return check_pca(in);
         }
+        case 18: {
+            DataInput in = draw_data(rng);
+            const int rank = in.rows < in.columns ? in.rows : in.columns;
+            const int k = rng.chance(0.1) ? rng.between(-1, rank + 1)
+                                          : rng.between(1, rank > 1 ? rank : 1);
+            const char methods[] = {'r', 'e', 'r', 'e', 'x'};
+            const int centers[] = {1, 1, 0, 2};
+            const double tolerances[] = {1e-6, 1e-12, 0.0, -1.0, NAN, INFINITY};
+            const int limits[] = {1, 2, 5, 20, 0, -1};
+            return check_iterative_pca(in, k, rng.pick(methods), rng.pick(centers),
+                                       rng.pick(tolerances), rng.pick(limits));
+        }
+        case 19: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x', 'A'};
+            HostTriangle distances = draw_triangle(rng, n);
+            return check_linkage_tree_from_distances(n, distances, rng.pick(methods));
+        }
+        case 20: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x'};
+            return check_linkage_tree(in, w, draw_metric(rng), rng.pick(methods), transpose);
+        }
         case 10: {
             DataInput in = draw_data(rng);
             int transpose = draw_transpose(rng);
@@ -445,7 +500,50 @@ std::string run_case(int which, Rng& rng) {
             HostTriangle distances = draw_triangle(rng, n);
             return check_tree_from_distances(n, distances, rng.pick(methods));
         }
+        case 13: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
+            int k = draw_cluster_count(rng, n);
+            HostTriangle distances = draw_triangle(rng, n);
+            HostArray<int> ids = draw_ids(rng, n, k);
+            return check_kmedoids_from_distances(k, n, distances, draw_passes(rng), ids);
+        }
         case 14: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            char metric = draw_metric(rng);
+            char start = draw_pam_start(rng);
+            return check_pam(in, k, w, transpose, metric, start, draw_passes(rng));
+        }
+        case 15: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
+            int k = draw_cluster_count(rng, n);
+            HostTriangle distances = draw_triangle(rng, n);
+            char start = draw_pam_start(rng);
+            return check_pam_from_distances(k, n, distances, start, draw_passes(rng));
+        }
+        case 16: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostArray<int> ids = draw_ids(rng, n, k);
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            const char methods[] = {'a', 'm', 'a', 'm', 'x'};
+            const char starts[] = {'p', 'p', 'c', 'a', 'c', 'r'};
+            int passes = draw_passes(rng);
+            char method = rng.pick(methods);
+            const int moves[] = {0, 1, 1, 7};
+            return check_kclusterstart(in, k, w, transpose, passes, method, draw_metric(rng),
+                                       rng.pick(starts), rng.pick(moves), centroids,
+                                       centroid_mask, ids);
+        }
+        case 21: {
             DataInput in = draw_data(rng);
             int transpose = draw_transpose(rng);
             int n = in.item_count(transpose);
@@ -455,11 +553,15 @@ std::string run_case(int which, Rng& rng) {
             return check_silhouette(in, w, draw_metric(rng), transpose, k, ids);
         }
         default: {
-            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 20);
-            int k = draw_cluster_count(rng, n);
-            HostTriangle distances = draw_triangle(rng, n);
-            HostArray<int> ids = draw_ids(rng, n, k);
-            return check_kmedoids_from_distances(k, n, distances, draw_passes(rng), ids);
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int k = rng.between(-1, 6);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostMatrix<double> centroids;
+            HostMatrix<int> centroid_mask;
+            draw_centroids(rng, in, transpose, k, centroids, centroid_mask);
+            return check_centroid_assignment(in, w, transpose, draw_metric(rng), k, centroids,
+                                             centroid_mask);
         }
     }
 }

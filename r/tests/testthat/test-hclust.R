@@ -96,3 +96,41 @@ test_that("the node table is the ten-export form of the same tree", {
   expect_length(attr(weighted, "weights"), nrow(x))
   expect_true(all(attr(weighted, "weights") > 0 & attr(weighted, "weights") <= 1))
 })
+
+test_that("the methods beyond 1.1 give hclust's heights and clusters", {
+  set.seed(5)
+  x <- matrix(rnorm(40 * 4), 40, 4)
+  d <- dist(x)
+  for (method in c("ward.D2", "ward.D", "mcquitty", "median", "centroid")) {
+    tree <- lacuna_hclust(d, method = method)
+    reference <- hclust(d, method = method)
+    expect_identical(tree$method, method)
+    expect_relative(tree$height, reference$height, 1e-12, info = method)
+    expect_identical(cutree(tree, k = 1:10), cutree(reference, k = 1:10),
+                     info = method)
+  }
+  # From data: hclust of the metric's distances, missing values included.
+  x[3, 2] <- NA
+  for (method in c("ward.D2", "ward.D", "mcquitty", "median")) {
+    tree <- lacuna_hclust(x, method = method, metric = "cityblock")
+    reference <- hclust(lacuna_dist(x, metric = "cityblock"), method = method)
+    expect_relative(tree$height, reference$height, 1e-12, info = method)
+  }
+  expect_error(lacuna_hclust(d, method = "ward"), "unknown method")
+})
+
+test_that("the optimal leaf order keeps the merges and costs no more", {
+  set.seed(9)
+  d <- dist(matrix(rnorm(30 * 3), 30, 3))
+  tree <- lacuna_hclust(d, method = "average")
+  ordered <- lacuna_optimal_leaf_order(tree, d)
+  cost <- function(order) {
+    m <- as.matrix(d)
+    sum(m[cbind(order[-length(order)], order[-1])])
+  }
+  expect_identical(apply(ordered$merge, 1, sort), apply(tree$merge, 1, sort))
+  expect_identical(ordered$height, tree$height)
+  expect_lte(cost(ordered$order), cost(tree$order))
+  expect_identical(order.dendrogram(as.dendrogram(ordered)), ordered$order)
+  expect_error(lacuna_optimal_leaf_order(tree, dist(1:3)), "holds 3 items")
+})

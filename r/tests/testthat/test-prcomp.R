@@ -35,3 +35,41 @@ test_that("missing values are refused with a message that names NA", {
   complete <- votes_repub[complete.cases(votes_repub), ]
   expect_no_error(lacuna_prcomp(complete))
 })
+
+test_that("rank. keeps the leading components", {
+  full <- lacuna_prcomp(USArrests)
+  two <- lacuna_prcomp(USArrests, rank. = 2)
+  expect_identical(two$x, full$x[, 1:2])
+  expect_identical(two$rotation, full$rotation[, 1:2])
+  expect_error(lacuna_prcomp(USArrests, rank. = 5), "rank. must be a whole number in 1 .. 4")
+})
+
+test_that("missing = \"iterative\" fills held-out values of a low-rank matrix", {
+  set.seed(26)
+  truth <- matrix(rnorm(200 * 3), 200) %*% matrix(rnorm(3 * 20), 3) +
+    rep(4 * rnorm(20), each = 200) + 0.02 * rnorm(200 * 20)
+  hole <- matrix(runif(200 * 20) < 0.1, 200)
+  x <- truth
+  x[hole] <- NA
+  ours <- lacuna_prcomp(x, rank. = 3, missing = "iterative")
+  expect_s3_class(ours, "prcomp")
+  expect_true(ours$converged)
+  expect_identical(ours$completed[!hole], truth[!hole])
+  # Mean filling followed by R's svd, rank 3.
+  filled <- x
+  filled[hole] <- colMeans(x, na.rm = TRUE)[col(x)[hole]]
+  centred <- scale(filled, scale = FALSE)
+  s <- svd(centred, nu = 3, nv = 3)
+  baseline <- sweep(s$u %*% (s$d[1:3] * t(s$v)), 2L, attr(centred, "scaled:center"), "+")
+  rmse <- function(fit) sqrt(mean((fit[hole] - truth[hole])^2))
+  expect_lte(5 * rmse(ours$completed), rmse(baseline))
+  # On complete data, the plain analysis to rounding (column means summed
+  # in another order).
+  plain <- lacuna_prcomp(USArrests, rank. = 2)
+  iterative <- lacuna_prcomp(USArrests, rank. = 2, missing = "iterative")
+  expect_equal(iterative$d, plain$d[1:2], tolerance = 1e-12)
+  expect_equal(iterative$x, plain$x, tolerance = 1e-10)
+  expect_error(lacuna_prcomp(cbind(1:3, NA), missing = "iterative"), "column 2 of x has no value")
+  expect_warning(lacuna_prcomp(votes_repub, missing = "iterative", max_iter = 1, tol = 0),
+                 "did not settle")
+})

@@ -41,8 +41,9 @@ test_that("k-means and k-medians with a given random state", {
   state <- c(12345L, 67890L)
   for (a in adjustments) for (method in c("a", "m")) for (byrow in c(TRUE, FALSE)) {
     k <- if (byrow) 4L else 3L
-    fit <- lacuna_kmeans(votes, k, nstart = 5, method = method, metric = "e",
-                         byrow = byrow, adjust = a$r, seed = state)
+    fit <- lacuna_kmeans(votes, k, nstart = 5, init = "assignment", single_moves = FALSE,
+                         method = method, metric = "e", byrow = byrow, adjust = a$r,
+                         seed = state)
     out <- reference_run(votes, a$code, "kcluster", k, 5, method, "e",
                          as.integer(!byrow), state[1], state[2])
     expect_identical(unname(fit$cluster) - 1L, as.integer(strsplit(out[1], " ")[[1]]))
@@ -62,11 +63,34 @@ test_that("k-medoids from the data and from its distance matrix", {
                               state[1], state[2])
     medoid_of_item <- as.integer(strsplit(expected[1], " ")[[1]]) + 1L
     for (input in list(votes, lacuna_dist(votes, metric))) {
-      fit <- if (inherits(input, "dist")) lacuna_kmedoids(input, 4, nstart = 6, seed = state)
-             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state)
-      expect_identical(unname(fit$medoids[fit$clustering]), medoid_of_item)
-      expect_identical(double_bits(fit$objective), expected[2])
+      fit <- if (inherits(input, "dist"))
+               lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = "assignment")
+             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
+                                  init = "assignment")
+      expect_identical(unname(fit$id.med[fit$clustering]), medoid_of_item)
+      expect_identical(double_bits(fit$total), expected[2])
       expect_identical(fit$found, as.integer(expected[3]))
+    }
+  }
+})
+
+test_that("PAM from the data and from its distance matrix", {
+  skip_without_reference_host()
+  state <- c(2024L, 77L)
+  for (metric in c("e", "b", "k")) for (init in c("build", "random")) {
+    expected <- reference_run(votes, "00000000", "pam", 4, substr(init, 1, 1), 6,
+                              metric, 0, state[1], state[2])
+    for (input in list(votes, lacuna_dist(votes, metric))) {
+      fit <- if (inherits(input, "dist"))
+               lacuna_kmedoids(input, 4, nstart = 6, seed = state, init = init)
+             else lacuna_kmedoids(input, 4, nstart = 6, metric = metric, seed = state,
+                                  init = init)
+      expect_identical(unname(fit$id.med) - 1L,
+                       as.integer(strsplit(expected[1], " ")[[1]]))
+      expect_identical(unname(fit$clustering) - 1L,
+                       as.integer(strsplit(expected[2], " ")[[1]]))
+      expect_identical(double_bits(fit$total), expected[3])
+      expect_identical(fit$found, as.integer(expected[4]))
     }
   }
 })

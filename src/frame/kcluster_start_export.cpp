@@ -1,0 +1,37 @@
+// CLibKclusterstart: k-means or k-medians from a chosen start.
+#include "frame/adjust.h"
+#include "frame/export_guard.h"
+#include "frame/status.h"
+#include "lacuna.h"
+#include "partition/kcluster_checks.h"
+
+extern "C" LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
+                                             double** data, int** mask, double* weights,
+                                             int transpose, int passes, char method,
+                                             char metric, char start, int single_moves,
+                                             double** centroids,
+                                             int** centroid_mask, int* cluster_ids,
+                                             AdjustOptions* row_adjust,
+                                             AdjustOptions* column_adjust, double* error,
+                                             int* found) {
+    using namespace lacuna;
+    static constexpr StatusResults<int> results{0, 0, 0, -1};
+    guarded_void(
+        [&] {
+            KclusterRequest request;
+            Status status = read_kcluster_request(
+                cluster_count, ItemView(rows, columns, data, mask, transpose), passes, method,
+                metric, start, single_moves, centroids, centroid_mask, cluster_ids, &request);
+            if (status == Status::ok) {
+                adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+                int reached = 0;
+                status = run_kcluster_request(request, weights, cluster_ids, error, &reached);
+                if (status == Status::ok) {
+                    *found = reached;
+                    return;
+                }
+            }
+            *found = result_for(status, results);
+        },
+        [&] { *found = results.out_of_memory; });
+}

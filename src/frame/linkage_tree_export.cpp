@@ -1,0 +1,32 @@
+// CLibLinkagetree: a tree of the (adjusted) data under any linkage method,
+// with its status.
+#include "lacuna.h"
+
+#include "frame/adjust.h"
+#include "frame/export_guard.h"
+#include "frame/status.h"
+#include "frame/tree_tables.h"
+#include "numeric/item_view.h"
+#include "numeric/measure_codes.h"
+#include "tree/linkage_rule.h"
+#include "tree/linkage_tree.h"
+
+extern "C" LACUNA_API int CLibLinkagetree(int rows, int columns, double** data,
+                                          int** mask, double* weights, char metric,
+                                          char method, int transpose,
+                                          AdjustOptions* row_adjust,
+                                          AdjustOptions* column_adjust, int** children,
+                                          double* heights) {
+    using namespace lacuna;
+    return guarded(-1, [&] {
+        // A refused code leaves the data as it was.
+        LinkageMethod linkage;
+        if (!is_measure_code(metric) || !linkage_method_of(method, linkage)) return 0;
+        adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+        const ItemView items(rows, columns, data, mask, transpose);
+        Tree tree;
+        const Status status = linkage_tree(items, weights, metric, method, tree);
+        if (status == Status::ok) write_tree_tables(tree, children, heights);
+        return result_for(status, StatusResults<int>{1, 0, 0, -1});
+    });
+}

@@ -1,0 +1,30 @@
+// The trees of the 1.2 exports: every linkage method of linkage_rule.h,
+// from a data matrix or from a host's distance matrix.
+#pragma once
+
+#include "frame/status.h"
+#include "numeric/item_view.h"
+#include "tree/tree_node.h"
+
+namespace lacuna {
+
+// How a tree is searched for: the library's choice (from a matrix, the
+// stored-matrix join loop of agglomeration.h with its cached row minima;
+// from profiles, the generic algorithm), or, for tests and benchmarks, the
+// nearest-neighbour chain (reducible linkages only) or the generic
+// algorithm of generic_linkage.h.
+enum class LinkageSearch { chosen, chain, generic };
+
+// The tree of `items` under `metric` and `method` (codes of
+// is_measure_code and linkage_method_of).  unknown_code for a code outside
+// those tables, bad_input for fewer than two items, out_of_memory; `tree`
+// is set only with ok.
+Status linkage_tree(const ItemView& items, const double* weights, char metric,
+                    char method, Tree& tree, LinkageSearch search = LinkageSearch::chosen);
+
+// The same for a ragged lower triangle of item_count rows (only read).
+Status linkage_tree_from_distances(int item_count, const double* const* distances,
+                                   char method, Tree& tree,
+                                   LinkageSearch search = LinkageSearch::chosen);
+
+}  // namespace lacuna

@@ -272,6 +272,24 @@ LACUNA_API void CLibSetrandomstate(int state1, int state2);
  * Returns: nothing. */
 LACUNA_API void CLibGetrandomstate(int *state1, int *state2);
 
+/* The tie rule of the trees (CLibHierarchicalCluster, CLibHierarchicalTree,
+ * CLibTreefromdistances).  Distances that are not numbers are never the
+ * closest.
+ *  - Complete, average and centroid linkage: clusters occupy slots, at
+ *    first item i in slot i.  Each join takes the closest pair of slots, of
+ *    equal distances the pair (q, p), q > p, with the smallest q and then
+ *    the smallest p (the first minimum of the lower triangle read row by
+ *    row).  The joined cluster takes slot p and the cluster of the last
+ *    slot moves into slot q.  The node's children are (left, right) = the
+ *    clusters of slots (q, p), for centroid linkage (p, q).
+ *  - Single linkage (Sibson's SLINK): item j < N-1 joins, at level
+ *    lambda(j), the cluster of the item pi(j) > j; the joins are the items
+ *    j in ascending order of lambda(j), of equal levels in ascending j,
+ *    the node's children (the cluster of j, the cluster of pi(j)).
+ * Joins at equal heights can therefore come in another order than
+ * scipy's, whose linkages find them by other algorithms, and where a tie
+ * leaves a choice of tree, the tree can be another valid one. */
+
 /* Hierarchical clustering, the tree as the linkage built it: method 's'
  * single, 'm' complete, 'a' average, 'c' centroid linkage.  data and mask
  * are adjusted first, as for the ten; no weights are computed (call

@@ -15,9 +15,10 @@ silhouette, silhouette_from_distances, calinski_harabasz, davies_bouldin,
 cophenetic_correlation (validity indices)
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
-'e' sqeuclidean (the weighted mean of squared differences, no root),
-'b' cityblock, 'c' pearson, 'a' abs-pearson, 'u' uncentered,
-'x' abs-uncentered, 's' spearman, 'k' kendall.
+'E' euclidean, 'q' sqeuclidean, 'B' cityblock (scipy's, with R dist's rule
+for missing values), 'e' mean-squared (the weighted mean of squared
+differences, no root), 'b' mean-absolute, 'c' pearson, 'a' abs-pearson,
+'u' uncentered, 'x' abs-uncentered, 's' spearman, 'k' kendall.
 """
 import os as _os
 import sys as _sys

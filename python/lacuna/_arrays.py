@@ -242,33 +242,17 @@ def triangle_rows(flat, n):
     return flat.ctypes.data + 8 * triangle_starts(n).astype(np.uint64)
 
 
-def ragged_to_square(flat, n):
-    """Square symmetric matrix from a lower triangle stored row by row.
-
-    Row by row, not through index arrays: those would take 16 bytes per
-    distance, twice the matrix.
-    """
+def condensed_to_square(condensed, n):
+    """Square symmetric matrix, zero diagonal, from scipy's condensed order,
+    row by row (no index arrays)."""
     square = np.zeros((n, n))
     start = 0
-    for i in range(1, n):
-        row = flat[start:start + i]
-        square[i, :i] = row
-        square[:i, i] = row
-        start += i
-    return square
-
-
-def ragged_to_condensed(flat, n):
-    """scipy's condensed order, (0,1), (0,2), ..., (1,2), ..., from a lower
-    triangle stored row by row: condensed row i is column i of the
-    triangle, gathered without forming the square."""
-    starts = triangle_starts(n)
-    condensed = np.empty(n * (n - 1) // 2)
-    start = 0
     for i in range(n - 1):
-        condensed[start:start + n - 1 - i] = flat[starts[i + 1:] + i]
+        row = condensed[start:start + n - 1 - i]
+        square[i, i + 1:] = row
+        square[i + 1:, i] = row
         start += n - 1 - i
-    return condensed
+    return square
 
 
 def condensed_to_ragged(condensed, n):

@@ -2,13 +2,21 @@
 for them.
 
 Distance measures (x and y are two items; the sums run over the features
-present in both, w are the feature weights):
+present in both, w are the feature weights, W is the sum of all feature
+weights and Ws the sum over the features present in both):
 
 ===  ===================  ==================================================
-'e'  ``sqeuclidean``      sum(w (x - y)^2) / sum(w): the weighted MEAN of the
-                          squared differences, not its square root
-'b'  ``cityblock``        sum(w |x - y|) / sum(w): the weighted mean of the
-                          absolute differences
+'E'  ``euclidean``        sqrt(W / Ws * sum(w (x - y)^2)): scipy's euclidean
+                          on complete data; with missing values R dist's
+                          rule (the sum times F / shared), which is also
+                          scikit-learn's nan_euclidean_distances
+'q'  ``sqeuclidean``      W / Ws * sum(w (x - y)^2), the square of 'E'
+'B'  ``cityblock``        W / Ws * sum(w |x - y|): scipy's cityblock, R
+                          dist's manhattan (also ``manhattan``)
+'e'  ``mean-squared``     sum(w (x - y)^2) / Ws: the weighted MEAN of the
+                          squared differences ('q' divided by W)
+'b'  ``mean-absolute``    sum(w |x - y|) / Ws: the weighted mean of the
+                          absolute differences ('B' divided by W)
 'c'  ``pearson``          1 - r, r the weighted Pearson correlation (0 to 2)
 'a'  ``abs-pearson``      1 - |r| (0 to 1)
 'u'  ``uncentered``       1 - sum(w x y) / sqrt(sum(w x^2) sum(w y^2)), the
@@ -19,13 +27,23 @@ present in both, w are the feature weights):
 ===  ===================  ==================================================
 
 Two items with no present feature in common are at distance 0 under every
-measure.  A correlation with a constant item (no spread over the shared
-features) gives distance 1.
+measure (R's dist gives NA).  A correlation with a constant item (no spread
+over the shared features) gives distance 1.
+
+'E', 'q' and 'B' are computed by the library's newer exports; the analyses
+that still run on the older ones (k-means, k-medoids, the map, item weights,
+group distances) take the other eight and say so for these three.
 """
 
+# Checked against the library's C table (src/numeric/measure_codes.h) by
+# the test suite: the same codes, and the peer codes only where the C side
+# has them.
 METRICS = {
-    "e": ("sqeuclidean", "mean-squared-difference"),
-    "b": ("cityblock", "manhattan", "mean-absolute-difference"),
+    "E": ("euclidean",),
+    "q": ("sqeuclidean", "squared-euclidean"),
+    "B": ("cityblock", "manhattan"),
+    "e": ("mean-squared", "mean-squared-difference"),
+    "b": ("mean-absolute", "mean-absolute-difference"),
     "c": ("pearson", "correlation"),
     "a": ("abs-pearson", "absolute-pearson", "abs-correlation"),
     "u": ("uncentered", "uncentred", "cosine"),
@@ -33,6 +51,14 @@ METRICS = {
     "s": ("spearman",),
     "k": ("kendall",),
 }
+
+# The peers' measures, which only the 1.2 exports compute.
+PEER_METRICS = "EqB"
+
+# The eight measures of the older exports (which would read the peer codes
+# as 'e').
+ORIGINAL_METRICS = {letter: names for letter, names in METRICS.items()
+                    if letter not in PEER_METRICS}
 
 TREE_METHODS = {
     "s": ("single", "minimum"),
@@ -81,11 +107,17 @@ def code(value, table, what):
         if wanted in names:
             return letter
     choices = ", ".join(f"'{letter}' ({names[0]})" for letter, names in table.items())
-    hint = ""
-    if wanted == "euclidean":
-        hint = (" 'e' (sqeuclidean) is the weighted mean of squared "
-                "differences, without a square root;")
-    raise ValueError(f"unknown {what} {value!r};{hint} choose one of {choices}")
+    if table is ORIGINAL_METRICS and (value in PEER_METRICS or any(
+            wanted in METRICS[letter] for letter in PEER_METRICS)):
+        letter = value if value in PEER_METRICS else next(
+            letter for letter in PEER_METRICS if wanted in METRICS[letter])
+        mean = {"E": "e", "q": "e", "B": "b"}[letter]
+        raise ValueError(
+            f"{what} {value!r} ({METRICS[letter][0]}) is not available for this "
+            f"analysis yet (distance_matrix and tree take it); "
+            f"'{mean}' ({METRICS[mean][0]}) gives the same ranking of "
+            f"distances on complete data; choose one of {choices}")
+    raise ValueError(f"unknown {what} {value!r}; choose one of {choices}")
 
 
 def name(letter, table):

@@ -39,9 +39,11 @@ class Call:
     def __init__(self, data, mask=None, axis=0, weights=None, metric=None,
                  log2=False, center_rows=None, center_columns=None,
                  normalize_rows=False, normalize_columns=False, drop_empty=False,
-                 empty=True):
+                 empty=True, metrics=_codes.ORIGINAL_METRICS):
+        # `metrics`: the measures the call's exports compute (the older
+        # exports would read a peer code as 'e', so they are refused there).
         self.matrix = _arrays.Matrix(data, mask, axis)
-        self.metric = None if metric is None else _codes.code(metric, _codes.METRICS, "metric")
+        self.metric = None if metric is None else _codes.code(metric, metrics, "metric")
         self.weights = _arrays.feature_weights(weights, self.matrix.feature_count)
         # empty=False: rows and columns with no present value are harmless here.
         kept = _checks.refuse_or_drop_empty(self.matrix, drop_empty, log2) if empty else None

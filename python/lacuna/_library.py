@@ -85,6 +85,8 @@ _SIGNATURES = {
                                _adjust, _adjust, _ptr, _ptr]),
     "CLibLinkagetreefromdistances": (_int, [_int, _ptr, _char, _ptr, _ptr]),
     "CLibOptimalleaforder": (_int, [_int, _ptr, _ptr]),
+    "CLibGetcondenseddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int,
+                                         _adjust, _adjust, _ptr]),
 }
 
 # The exports newer than 1.1, with the version that brought them.

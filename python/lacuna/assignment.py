@@ -2,7 +2,7 @@
 item, and the items x centroids distance matrix."""
 import numpy as np
 
-from . import _arrays, _library
+from . import _arrays, _codes, _library
 from ._common import Call
 from ._common_doc import fill
 from ._session import session
@@ -49,7 +49,7 @@ class CentroidMatrix:
 
 def _checked_call(data, mask, axis, weights, metric):
     """The call's buffers, refusing what no centroid can be measured against."""
-    call = Call(data, mask, axis, weights, metric)
+    call = Call(data, mask, axis, weights, metric, metrics=_codes.METRICS)
     m = call.matrix
     present = m.present.astype(bool)
     if np.isinf(m.values[present]).any():

@@ -20,7 +20,7 @@ def add_parser(commands, common, positive, seed):
         "index (higher is better) "
         "and the Davies-Bouldin index (lower is better), both Euclidean on the "
         "(adjusted) data. The best k by the silhouette is reported on stderr.")
-    common(sub)
+    common(sub, peer_metrics=True)
     sub.add_argument("--method", default="kmeans", choices=METHODS,
                      help="how each k is clustered (default kmeans)")
     sub.add_argument("-K", "--max-clusters", type=positive, default=10, metavar="K",
@@ -110,3 +110,7 @@ def run(args, table, outputs, lacuna):
             title=f"{source}: {how}, k = {best}, {measure}"))
     args.notes.append(f"lacuna choose-k: best k by the mean silhouette width: {best} "
                       f"({table_of[table_of[:, 0] == best, 1][0]:.3f}), of k = 2 .. {top}")
+
+
+# Every analysis it runs takes the peers' measures.
+run.takes_peer_metrics = True

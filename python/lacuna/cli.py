@@ -67,7 +67,7 @@ def _number(text):
         raise argparse.ArgumentTypeError(f"{text!r} is not a number") from None
 
 
-def _common(parser, metric=True, items=True):
+def _common(parser, metric=True, items=True, peer_metrics=False, default_metric="euclidean"):
     parser.add_argument("file", help="TSV or CSV table ('-' reads stdin, tab-separated "
                         "unless --sep says otherwise): header row of "
                         "feature names, first column of item names; empty, NA and NaN cells "
@@ -90,10 +90,20 @@ def _common(parser, metric=True, items=True):
         parser.add_argument("--columns", action="store_true",
                             help="cluster the columns instead of the rows")
     if metric:
-        parser.add_argument("--metric", default="e", help="distance measure: e sqeuclidean "
-                            "(mean of squared differences), b cityblock, c pearson, "
-                            "a abs-pearson, u uncentered, x abs-uncentered, s spearman, "
-                            "k kendall (default e)")
+        if peer_metrics:
+            parser.add_argument("--metric", default=default_metric, help="distance measure: "
+                                "euclidean, sqeuclidean, cityblock (scipy's; with missing "
+                                "values R dist's rule), e mean-squared (mean of squared "
+                                "differences), b mean-absolute, c pearson, a abs-pearson, "
+                                "u uncentered, x abs-uncentered, s spearman, k kendall "
+                                f"(default {default_metric}"
+                                + (", as scipy's)" if default_metric == "euclidean" else
+                                   ": the squared distances k-means minimises, per feature)"))
+        else:
+            parser.add_argument("--metric", default="e", help="distance measure: e "
+                                "mean-squared (mean of squared differences), b "
+                                "mean-absolute, c pearson, a abs-pearson, u uncentered, "
+                                "x abs-uncentered, s spearman, k kendall (default e)")
         parser.add_argument("--log2", action="store_true", help="take base-2 logarithms first")
         for axis in ("rows", "columns"):
             parser.add_argument(f"--center-{axis}", choices=("mean", "median"),
@@ -135,7 +145,7 @@ def build_parser():
     for name, what in (("kmeans", "k-means"), ("kmedians", "k-medians")):
         sub = commands.add_parser(name, help=f"{what} clustering", description=
                                   f"{what} clustering; writes the cluster of each item.")
-        _common(sub)
+        _common(sub, peer_metrics=True, default_metric="e")
         sub.add_argument("-k", "--clusters", type=_positive, required=True)
         sub.add_argument("--passes", type=_positive, default=10,
                          help="starts; the best pass is kept (10, as scikit-learn 1.2's n_init)")
@@ -163,7 +173,7 @@ def build_parser():
     sub = commands.add_parser("assign", help="assign items to saved centroids", description=
                               "Assigns each item to its nearest centroid; writes the cluster "
                               "and the distance of each item.")
-    _common(sub)
+    _common(sub, peer_metrics=True, default_metric="e")
     sub.add_argument("--centroids", metavar="FILE", required=True, dest="centroid_table",
                      help="centroid table as 'lacuna kmeans --centroids' writes: a header of "
                      "'cluster' and the feature names, one row per centroid")
@@ -171,7 +181,7 @@ def build_parser():
 
     sub = commands.add_parser("kmedoids", help="k-medoids clustering", description=
                               "k-medoids clustering; writes each item's cluster and medoid.")
-    _common(sub)
+    _common(sub, peer_metrics=True)
     sub.add_argument("-k", "--clusters", type=_positive, required=True)
     sub.add_argument("--init", choices=("build", "random"), default="build",
                      help="how PAM starts before its swaps: build (default, as R's "
@@ -187,7 +197,7 @@ def build_parser():
     sub = commands.add_parser("tree", help="hierarchical clustering", description=
                               "Hierarchical clustering; writes the tree as a linkage table "
                               "(scipy's numbering: items 0 .. N-1, node k as N+k).")
-    _common(sub)
+    _common(sub, peer_metrics=True)
     sub.add_argument("--method", default="average", help="linkage: single, complete, "
                      "average, weighted, centroid, median or ward (or their letters s m a q "
                      "c d w; default average, as scipy's and R's most used)")
@@ -245,7 +255,7 @@ def build_parser():
 
     sub = commands.add_parser("distance", help="distance matrix", description=
                               "The distances between all pairs of items.")
-    _common(sub)
+    _common(sub, peer_metrics=True)
     sub.add_argument("--pairs", action="store_true",
                      help="one line per pair (item1, item2, distance) instead of the matrix")
     sub.set_defaults(run=_run_distance)
@@ -361,7 +371,14 @@ def _check_outputs(args):
 def _codes_of(args):
     if hasattr(args, "metric"):
         try:
-            args.metric = _codes.code(args.metric, _codes.METRICS, "metric")
+            # The commands on 1.2 exports take the peers' measures too; the
+            # k-medoids iteration of random assignments does not.
+            run = getattr(args, "run", None)
+            peers = run in (_run_tree, _run_distance, _run_kcluster, _run_assign) or (
+                run is _run_kmedoids and getattr(args, "init", "build") != "assignment") or (
+                getattr(run, "takes_peer_metrics", False))
+            table = _codes.METRICS if peers else _codes.ORIGINAL_METRICS
+            args.metric = _codes.code(args.metric, table, "metric")
         except ValueError as exc:
             raise InputError(f"--metric {args.metric}: {exc}") from None
     if getattr(args, "run", None) is _run_tree:

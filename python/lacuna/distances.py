@@ -44,7 +44,7 @@ def _adjust_in_place(call):
 
 
 @fill
-def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
+def distance_matrix(data, *, mask=None, weights=None, metric="euclidean", axis=0,
                     condensed=False, log2=False, center_rows=None, center_columns=None,
                     normalize_rows=False, normalize_columns=False, n_threads=None,
                     drop_empty=False):
@@ -54,10 +54,11 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
     ----------
 {input}
 {weights}
-{metric}
+{peer_metric}
     condensed : bool, default False
         Return the N (N - 1) / 2 distances in scipy's condensed order
-        ((0, 1), (0, 2), ..., (1, 2), ...) instead of the square matrix.
+        ((0, 1), (0, 2), ..., (1, 2), ...), as ``scipy.spatial.distance.pdist``
+        does, instead of the square matrix.
 {adjust}
 {threads}
 {empty}
@@ -69,19 +70,26 @@ def distance_matrix(data, *, mask=None, weights=None, metric="e", axis=0,
         for items i > j is the measure evaluated with i as its first item.
     """
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns, drop_empty)
+                normalize_rows, normalize_columns, drop_empty, metrics=_codes.METRICS)
     call.require_items(2, "a distance matrix")
+    flat = condensed_distances(call, n_threads)
+    n = call.item_count
+    return flat if condensed else _arrays.condensed_to_square(flat, n)
+
+
+def condensed_distances(call, n_threads=None):
+    """The call's distances in scipy's condensed order, as the library writes
+    them (any metric code)."""
     n = call.item_count
     flat = np.empty(n * (n - 1) // 2)  # the library writes every entry
-    pointers = _arrays.triangle_rows(flat, n)
     with session(n_threads=n_threads):
-        status = _library.export("CLibGetdistancematrix")(
+        status = _library.export("CLibGetcondenseddistances")(
             *call.args, _arrays.address(call.weights), call.metric_byte,
             call.matrix.transpose, call.row_adjust, call.column_adjust,
-            pointers.ctypes.data)
+            _arrays.address(flat))
     if status != 1:
         raise MemoryError("the library ran out of memory for the distance matrix")
-    return _arrays.ragged_to_condensed(flat, n) if condensed else _arrays.ragged_to_square(flat, n)
+    return flat
 
 
 @fill

@@ -180,7 +180,14 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_move
         A start (cluster numbers 0 .. k - 1, every cluster used) to refine
         once; `init` and `passes` are then ignored.
 {weights}
-{metric}
+    metric : str, default 'e'
+        The distance measure (see :func:`distance_matrix` for the names).
+        The default, 'e' mean-squared (the weighted mean of squared
+        differences), gives the partitions of scikit-learn's and R's k-means
+        on complete data, with `error` their total divided by the number of
+        features; 'sqeuclidean' gives their total itself (scikit-learn's
+        ``inertia_``, R's ``tot.withinss``). Single moves and the pruned
+        searches serve 'e'.
 {seed}
 {adjust}
 {threads}
@@ -200,7 +207,7 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_move
     """
     code = _codes.code(method, _codes.CENTROID_METHODS, "k-cluster method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns, drop_empty)
+                normalize_rows, normalize_columns, drop_empty, metrics=_codes.METRICS)
     n = call.item_count
     k = check_cluster_count(k, n)
     start = "a" if initial is not None else _init_code(init)
@@ -328,7 +335,7 @@ def _start_doc(formatted_later):
 @fill
 @_start_doc(formatted_later=True)
 def kmedoids(data, k, *, init="build", passes=10, initial=None, mask=None, weights=None,
-             metric="e", axis=0, random_state=None, log2=False, center_rows=None,
+             metric=None, axis=0, random_state=None, log2=False, center_rows=None,
              center_columns=None, normalize_rows=False, normalize_columns=False,
              n_threads=None, drop_empty=False):
     """k-medoids clustering on the distance matrix of the data.
@@ -344,7 +351,11 @@ def kmedoids(data, k, *, init="build", passes=10, initial=None, mask=None, weigh
         The number of clusters, 1 .. the number of items.
 {start}
 {weights}
-{metric}
+    metric : str, optional
+        The distance measure (see :func:`distance_matrix` for the names):
+        by default 'euclidean' (scipy's and R ``cluster::pam``'s) for PAM's
+        starts, 'e' mean-squared for init='assignment', which takes only
+        the library's own measures.
 {seed}
 {adjust}
 {threads}
@@ -359,8 +370,13 @@ def kmedoids(data, k, *, init="build", passes=10, initial=None, mask=None, weigh
         item numbers.
     """
     init = _kmedoids_start(init)
+    # PAM takes every measure; the earlier k-medoids only the library's own.
+    pam = init != "assignment" and initial is None
+    if metric is None:
+        metric = "euclidean" if pam else "e"
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns, drop_empty)
+                normalize_rows, normalize_columns, drop_empty,
+                metrics=_codes.METRICS if pam else _codes.ORIGINAL_METRICS)
     n = call.item_count
     call.require_items(2, "k-medoids")
     k = check_cluster_count(k, n)

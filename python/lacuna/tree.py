@@ -65,19 +65,35 @@ class Tree:
         """scipy's linkage matrix Z, shape (N - 1, 4).
 
         Columns: the two children (item i as i, the node of row k as N + k),
-        the monotone height (negative rounding residue clamped to 0) and
-        the number of items below. scipy's ``dendrogram``, ``fcluster``,
-        ``cophenet`` and ``is_valid_linkage`` accept it as it is.
+        the smaller number first as in scipy's own Z; the monotone height
+        (negative rounding residue clamped to 0) and the number of items
+        below. The rows are the joins in the order the library made them:
+        ascending heights for single, complete and average linkage, where
+        joins at equal heights come in the library's tie order (see the
+        header beside the tree exports), which may differ from the order
+        scipy's algorithms find them in. scipy's ``dendrogram``,
+        ``fcluster``, ``leaders``, ``cophenet`` and ``is_valid_linkage``
+        accept it as it is.
         """
         n = self.n_items
         z = np.empty((n - 1, 4))
         renumbered = np.where(self.children < 0, n - 1 - self.children, self.children)
-        z[:, :2] = renumbered
+        z[:, :2] = np.sort(renumbered, axis=1)
         z[:, 2] = np.maximum(self.heights, 0.0)
         z[:, 3] = self.counts
         return z
 
     Z = linkage
+
+    def _drawn(self, row):
+        """The children of node `row` in the order scipy draws them: the one
+        with the smaller number in Z (item i as i, node row k as N + k)
+        first, which puts an item before a node."""
+        left, right = self.children[row]
+        n = self.n_items
+        if (left if left >= 0 else n - 1 - left) > (right if right >= 0 else n - 1 - right):
+            return right, left
+        return left, right
 
     def _walk(self, split):
         """Subtrees in left-to-right order; `split(k)` says whether node row
@@ -90,7 +106,7 @@ class Tree:
         while stack:
             top = stack.pop()
             if top < 0 and split(-top - 1):
-                left, right = self.children[-top - 1]
+                left, right = self._drawn(-top - 1)
                 stack.append(right)
                 stack.append(left)
             else:
@@ -103,13 +119,14 @@ class Tree:
             if top >= 0:
                 leaves.append(int(top))
             else:
-                left, right = self.children[-top - 1]
+                left, right = self._drawn(-top - 1)
                 stack.append(right)
                 stack.append(left)
         return leaves
 
     def leaves(self):
-        """The items in the order a dendrogram draws them (left child first).
+        """The items in the order a dendrogram draws them (in each node the
+        child with the smaller number in Z first).
 
         Returns
         -------
@@ -189,7 +206,8 @@ class Tree:
             row = -child - 1
             return f"{text.pop(row)}:{_length(parent_height - self.heights[row])}"
 
-        for row, (left, right) in enumerate(self.children):
+        for row in range(len(self.children)):
+            left, right = self._drawn(row)
             h = self.heights[row]
             text[row] = f"({label(left, h)},{label(right, h)})"
         return text[n - 2] + ";"
@@ -223,7 +241,7 @@ def _from_library(n, fill_tables, names, method, metric):
 
 
 @fill
-def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
+def tree(data, *, method="average", mask=None, weights=None, metric="euclidean", axis=0,
          log2=False, center_rows=None, center_columns=None, normalize_rows=False,
          normalize_columns=False, n_threads=None, drop_empty=False):
     """Hierarchical clustering of the items.
@@ -243,7 +261,7 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
         the Euclidean measure on complete data their heights are scipy's.
         The default is scipy's and R's most used linkage.
 {weights}
-{metric}
+{peer_metric}
 {adjust}
 {threads}
 {empty}
@@ -253,12 +271,17 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
     Tree
         The joins as built, with raw and monotone heights (absolute
         distances, never scaled), a scipy linkage matrix, cuts and Newick.
+        With 'euclidean', 'sqeuclidean' or 'cityblock' the heights are
+        scipy's ``linkage(pdist(data, metric), method)`` on complete data and
+        R's ``hclust(dist(data))`` with missing values.
     """
     code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
-                normalize_rows, normalize_columns, drop_empty)
+                normalize_rows, normalize_columns, drop_empty, metrics=_codes.METRICS)
     call.require_items(2, "a tree")
     linkage_tree = code in _codes.LINKAGE_TREE_METHODS
+    if not linkage_tree and call.metric in _codes.PEER_METRICS:
+        return _peer_tree(call, code, n_threads)
     build = _library.export("CLibLinkagetree" if linkage_tree else "CLibHierarchicalTree")
     with session(n_threads=n_threads):
         return _from_library(
@@ -268,6 +291,16 @@ def tree(data, *, method="average", mask=None, weights=None, metric="e", axis=0,
                 code.encode(), call.matrix.transpose, call.row_adjust,
                 call.column_adjust, children, raw),
             call.names(), code, call.metric)
+
+
+def _peer_tree(call, code, n_threads):
+    """Single, complete or average linkage on a peer measure, which the 1.1
+    tree export does not take: the tree of the library's condensed
+    distances (the same joins as from the data)."""
+    from .distances import condensed_distances  # distances imports nothing of this module
+    flat = condensed_distances(call, n_threads)
+    built = tree_from_distances(flat, method=code, names=call.names(), n_threads=n_threads)
+    return Tree(built.children, built.raw_heights, call.names(), code, call.metric)
 
 
 def tree_from_distances(distances, *, method="average", names=None, n_threads=None):

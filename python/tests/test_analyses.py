@@ -31,7 +31,7 @@ class TestDistanceMatrix:
             for j in range(len(gappy)):
                 assert d[i, j] == pytest.approx(shared_mean_square(gappy[i], gappy[j], w),
                                                 rel=1e-13, abs=1e-15)
-        b = lacuna.distance_matrix(gappy, weights=w, metric="cityblock")
+        b = lacuna.distance_matrix(gappy, weights=w, metric="mean-absolute")
         both = ~np.isnan(gappy[3]) & ~np.isnan(gappy[4])
         expected = np.sum(w[both] * np.abs(gappy[3] - gappy[4])[both]) / w[both].sum()
         assert b[3, 4] == pytest.approx(expected, rel=1e-13)
@@ -211,7 +211,7 @@ class TestTree:
                                                       ("a", "average")])
     def test_heights_equal_scipy_and_z_is_accepted(self, iris, method, scipy_method):
         x = iris[::2]
-        tree = lacuna.tree(x, method=method)
+        tree = lacuna.tree(x, method=method, metric="mean-squared")
         z = tree.linkage
         assert hierarchy.is_valid_linkage(z, throw=True)
         reference = hierarchy.linkage(pdist(x, "sqeuclidean") / x.shape[1], scipy_method)
@@ -223,7 +223,7 @@ class TestTree:
 
     def test_centroid_linkage_equals_scipy_centroid(self, iris):
         x = iris[::3]
-        tree = lacuna.tree(x, method="centroid")
+        tree = lacuna.tree(x, method="centroid", metric="mean-squared")
         reference = hierarchy.linkage(x, "centroid")
         # lacuna's 'e' is the mean of squares: F times it is scipy's square
         assert np.sort(np.sqrt(tree.raw_heights * x.shape[1])) == pytest.approx(

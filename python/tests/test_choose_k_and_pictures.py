@@ -37,13 +37,15 @@ def test_choose_k_writes_the_indices_of_each_k(capsys, tmp_path, method):
     assert status == 0, err
     got = rows_of(out)
     assert got[:, 0].tolist() == [2, 3, 4, 5]
-    tree = lacuna.tree(values, method="average")
+    tree = lacuna.tree(values, method="average", metric="euclidean")
     for k, width, ch, db in got:
         k = int(k)
         if method == "kmeans":
-            labels = lacuna.kcluster(values, k, passes=10, random_state=3).labels
+            labels = lacuna.kcluster(values, k, passes=10, random_state=3,
+                                     metric="euclidean").labels
         elif method == "kmedoids":
-            labels = lacuna.kmedoids(values, k, passes=10, random_state=3).labels
+            labels = lacuna.kmedoids(values, k, passes=10, random_state=3,
+                                     metric="euclidean").labels
         else:
             labels = tree.cut(k)
         assert width == lacuna.silhouette(values, labels, metric=lacuna.validity._EUCLIDEAN).mean

@@ -73,7 +73,7 @@ def test_dataframes_lists_and_masked_arrays(gappy):
 
 
 def test_codes_and_names_select_the_same_measure(gappy):
-    pairs = [("e", "sqeuclidean"), ("b", "cityblock"), ("c", "pearson"), ("a", "abs_pearson"),
+    pairs = [("e", "mean-squared"), ("b", "mean-absolute"), ("c", "pearson"), ("a", "abs_pearson"),
              ("u", "cosine"), ("x", "Abs-Uncentered"), ("s", "spearman"), ("k", "kendall")]
     for letter, name in pairs:
         assert (lacuna.cluster_distance(gappy, [0], [1, 2], method="v", metric=letter)
@@ -83,8 +83,8 @@ def test_codes_and_names_select_the_same_measure(gappy):
 @pytest.mark.parametrize("call, message", [
     (lambda x: lacuna.kcluster(x, 13), "more than the 12 items"),
     (lambda x: lacuna.kcluster(x, 0), "at least 1"),
-    (lambda x: lacuna.kcluster(x, 2, metric="E"), "unknown metric 'E'"),
-    (lambda x: lacuna.kcluster(x, 2, metric="euclidean"), "without a square root"),
+    (lambda x: lacuna.kcluster(x, 2, metric="Q"), "unknown metric 'Q'"),
+    (lambda x: lacuna.som(x, metric="euclidean"), "not available for this analysis"),
     (lambda x: lacuna.kcluster(x, 2, method="average"), "unknown k-cluster method"),
     (lambda x: lacuna.kcluster(x, 2, weights=[1, 2]), "weights has 2 entries; there are 5"),
     (lambda x: lacuna.kcluster(x, 2, weights=[1, 1, np.nan, 1, 1]), "weights[2] is nan"),

@@ -21,20 +21,23 @@ def test_monotone_heights_counts_and_z(tree):
     assert np.array_equal(tree.raw_heights, RAW)
     assert np.array_equal(tree.heights, [1.0, 2.0, 1.0, 4.0])
     assert np.array_equal(tree.counts, [2, 2, 3, 5])
+    # scipy's convention: the smaller cluster number first in each row
     assert np.array_equal(tree.linkage, [[0, 1, 1, 2], [3, 4, 2, 2], [2, 5, 1, 3],
-                                         [7, 6, 4, 5]])
+                                         [6, 7, 4, 5]])
 
 
 def test_leaves_and_cuts(tree):
-    assert tree.leaves().tolist() == [2, 0, 1, 3, 4]
+    # drawn as scipy draws Z: the root's children are nodes 7 (-3) and 6
+    # (-2), so (3, 4) comes first
+    assert tree.leaves().tolist() == [3, 4, 2, 0, 1]
     assert tree.cut(1).tolist() == [0] * 5
-    assert tree.cut(2).tolist() == [0, 0, 0, 1, 1]
+    assert tree.cut(2).tolist() == [1, 1, 1, 0, 0]
+    assert tree.cut(3).tolist() == [2, 2, 2, 0, 1]
     # of the equal heights 1.0 the later join (-3) is undone first
-    assert tree.cut(3).tolist() == [0, 0, 0, 1, 2]
-    assert tree.cut(4).tolist() == [1, 1, 0, 2, 3]
-    assert tree.cut(5).tolist() == [1, 2, 0, 3, 4]
-    assert tree.cut(height=1.5).tolist() == [0, 0, 0, 1, 2]
-    assert tree.cut(height=0.0).tolist() == [1, 2, 0, 3, 4]
+    assert tree.cut(4).tolist() == [3, 3, 2, 0, 1]
+    assert tree.cut(5).tolist() == [3, 4, 2, 0, 1]
+    assert tree.cut(height=1.5).tolist() == [2, 2, 2, 0, 1]
+    assert tree.cut(height=0.0).tolist() == [3, 4, 2, 0, 1]
     for bad in (dict(k=0), dict(k=6), dict(), dict(k=2, height=1.0)):
         with pytest.raises(ValueError):
             tree.cut(**bad)

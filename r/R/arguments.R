@@ -1,26 +1,44 @@
 # Checking and translating the arguments every analysis shares.
 
-metric_codes <- c(euclidean = "e", cityblock = "b", pearson = "c",
+# The measures by name.  "euclidean", "sqeuclidean" and "manhattan" are
+# dist()'s (the sum over the shared features times F / shared with NA);
+# "meansquared" and "meanabsolute" are the library's weighted means of the
+# squared and absolute differences.  Checked against the library's C table
+# (src/numeric/measure_codes.h) by the test suite.
+metric_codes <- c(euclidean = "E", sqeuclidean = "q", manhattan = "B",
+                  meansquared = "e", meanabsolute = "b", pearson = "c",
                   abspearson = "a", uncentered = "u", absuncentered = "x",
                   spearman = "s", kendall = "k")
-metric_aliases <- c(manhattan = "cityblock", correlation = "pearson",
+metric_aliases <- c(cityblock = "manhattan", correlation = "pearson",
                     uncentred = "uncentered", absuncentred = "absuncentered")
+# The peers' measures, which only the library's newer exports compute.
+peer_metric_codes <- c("E", "q", "B")
 
 # The metric as list(code, name); unknown names are an error (the library
-# would silently take them as Euclidean).
-metric_arg <- function(metric) {
+# would silently take them as its mean of squares).  With peers = FALSE
+# (analyses on the library's older exports) the peers' measures are refused.
+metric_arg <- function(metric, peers = TRUE) {
+  codes <- if (peers) metric_codes else metric_codes[!metric_codes %in% peer_metric_codes]
   if (!is.character(metric) || length(metric) != 1L || is.na(metric))
     stop("'metric' must be one name or letter, one of ",
-         paste(names(metric_codes), collapse = ", "), call. = FALSE)
+         paste(names(codes), collapse = ", "), call. = FALSE)
   key <- tolower(metric)
   if (key %in% names(metric_aliases)) key <- metric_aliases[[key]]
+  found <- NULL
   if (key %in% names(metric_codes))
-    return(list(code = metric_codes[[key]], name = key))
-  if (metric %in% metric_codes)
-    return(list(code = metric, name = names(metric_codes)[metric_codes == metric]))
+    found <- list(code = metric_codes[[key]], name = key)
+  else if (metric %in% metric_codes)
+    found <- list(code = metric, name = names(metric_codes)[metric_codes == metric])
+  if (!is.null(found) && !peers && found$code %in% peer_metric_codes)
+    stop(sprintf(paste0("metric \"%s\" is not available for this analysis yet ",
+                        "(lacuna_dist and lacuna_hclust take it); \"%s\" ranks ",
+                        "complete data the same"),
+                 found$name, if (found$code == "B") "meanabsolute" else "meansquared"),
+         call. = FALSE)
+  if (!is.null(found)) return(found)
   stop(sprintf("unknown metric \"%s\": use one of %s (or the letters %s)",
-               metric, paste(names(metric_codes), collapse = ", "),
-               paste(metric_codes, collapse = " ")), call. = FALSE)
+               metric, paste(names(codes), collapse = ", "),
+               paste(codes, collapse = " ")), call. = FALSE)
 }
 
 # A named code table lookup for methods: list(code, name).

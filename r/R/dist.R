@@ -11,7 +11,7 @@ lacuna_dist <- function(x, metric = "euclidean", weights = NULL, byrow = TRUE,
   weights <- kept$weights
   items <- item_count(x, transpose)
   at_least_two_items(items, transpose)
-  d <- .Call(lacuna_c_distance_matrix, x, weights, metric$code, transpose,
+  d <- .Call(lacuna_c_condensed_distances, x, weights, metric$code, transpose,
              adjust_switches(adjust))
   labels <- item_labels(x, transpose)
   structure(d, Size = items, Labels = labels, Diag = FALSE, Upper = FALSE,

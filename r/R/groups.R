@@ -33,12 +33,12 @@ group_codes <- c(mean = "a", median = "m", single = "s", complete = "x",
                  average = "v")
 
 lacuna_group_distance <- function(x, group1, group2, method = "mean",
-                                  metric = "euclidean", weights = NULL,
+                                  metric = "meansquared", weights = NULL,
                                   byrow = TRUE, adjust = lacuna_adjust()) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, group_codes, "method")
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   items <- item_count(x, transpose)
   labels <- item_labels(x, transpose)
   group1 <- items_arg(group1, labels, items, "group1")
@@ -52,12 +52,12 @@ lacuna_group_distance <- function(x, group1, group2, method = "mean",
         method$code, transpose, adjust_switches(adjust))
 }
 
-lacuna_weights <- function(x, cutoff, exponent = 1, metric = "euclidean",
+lacuna_weights <- function(x, cutoff, exponent = 1, metric = "meansquared",
                            weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
                            drop_empty = FALSE) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   for (what in c("cutoff", "exponent")) {
     value <- get(what)
     if (!is.numeric(value) || length(value) != 1L || !is.finite(value))

@@ -40,9 +40,22 @@ lacuna_hclust <- function(x, method = "average", metric = "euclidean",
     kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
     x <- kept$x
     weights <- kept$weights
-    at_least_two_items(item_count(x, transpose), transpose)
-    tree <- .Call(lacuna_c_tree, x, weights, metric$code, method$code,
-                  transpose, adjust_switches(adjust))
+    items <- item_count(x, transpose)
+    at_least_two_items(items, transpose)
+    if (metric$code %in% peer_metric_codes) {
+      # dist()'s measures: the linkage of their distances, as
+      # hclust(dist(x), method) links them.
+      if (method$code == "c")
+        stop("centroid linkage from data takes the library's own measures for now ",
+             "(metric = \"meansquared\" links the same clusters on complete data)",
+             call. = FALSE)
+      d <- .Call(lacuna_c_condensed_distances, x, weights, metric$code, transpose,
+                 adjust_switches(adjust))
+      tree <- .Call(lacuna_c_tree_from_distances, d, items, method$code)
+    } else {
+      tree <- .Call(lacuna_c_tree, x, weights, metric$code, method$code,
+                    transpose, adjust_switches(adjust))
+    }
     labels <- item_labels(x, transpose)
     dist_method <- metric$name
   }
@@ -90,6 +103,12 @@ as_hclust <- function(tree, labels, method, dist_method, call) {
   merge <- ifelse(children >= 0L, -(children + 1L), -children)
   storage.mode(merge) <- "integer"
   dimnames(merge) <- NULL
+  # hclust's order within a row: a singleton before a cluster, and of two
+  # singletons or two clusters the smaller number first.
+  a <- merge[, 1L]
+  b <- merge[, 2L]
+  swap <- (a > 0L & b < 0L) | (a < 0L & b < 0L & a < b) | (a > 0L & b > 0L & a > b)
+  merge[swap, ] <- cbind(b[swap], a[swap])
   structure(list(merge = merge, height = tree$distances,
                  order = leaf_order(merge), labels = labels, method = method,
                  call = call, dist.method = dist_method),

@@ -32,7 +32,7 @@ init_arg <- function(init, k, features) {
 }
 
 lacuna_kmeans <- function(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
-                          method = "mean", metric = "euclidean", weights = NULL,
+                          method = "mean", metric = "meansquared", weights = NULL,
                           byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
                           seed = NULL, drop_empty = FALSE) {
   call <- match.call()

@@ -1,6 +1,6 @@
 # k-medoids on the data or on a dist object.
 
-lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
+lacuna_kmedoids <- function(x, k, nstart = 1, metric = "meansquared",
                             weights = NULL, byrow = TRUE,
                             adjust = lacuna_adjust(), start = NULL, seed = NULL,
                             drop_empty = FALSE,
@@ -18,7 +18,7 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "euclidean",
   } else {
     x <- data_arg(x)
     transpose <- byrow_arg(byrow)
-    metric <- metric_arg(metric)
+    metric <- metric_arg(metric, peers = init != "assignment" && is.null(start))
     weights <- weights_arg(weights, feature_count(x, transpose))
     kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
     x <- kept$x

@@ -1,12 +1,12 @@
 # Self-organising map.
 
 lacuna_som <- function(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
-                       metric = "euclidean", weights = NULL, byrow = TRUE,
+                       metric = "meansquared", weights = NULL, byrow = TRUE,
                        adjust = lacuna_adjust(), seed = NULL, drop_empty = FALSE) {
   call <- match.call()
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   xdim <- count_arg(xdim, "xdim")
   ydim <- count_arg(ydim, "ydim")
   if (as.double(xdim) * ydim > .Machine$integer.max)

@@ -1,14 +1,14 @@
 # The tree as node links with similarities, as hosts of the original
 # exports receive it.
 
-lacuna_tree_table <- function(x, method = "average", metric = "euclidean",
+lacuna_tree_table <- function(x, method = "average", metric = "meansquared",
                               weights = NULL, byrow = TRUE,
                               adjust = lacuna_adjust(), item_weights = NULL,
                               drop_empty = FALSE) {
   x <- data_arg(x)
   transpose <- byrow_arg(byrow)
   method <- code_arg(method, linkage_codes, "method")
-  metric <- metric_arg(metric)
+  metric <- metric_arg(metric, peers = FALSE)
   weights <- weights_arg(weights, feature_count(x, transpose))
   kept <- empty_arg(x, weights, transpose, adjust, drop_empty)
   x <- kept$x

@@ -10,13 +10,22 @@
 
   Shared arguments:
   \describe{
-    \item{\code{metric}}{one of \code{"euclidean"} (\code{"e"}, the weighted
-      mean of squared differences, no square root), \code{"cityblock"}
-      (\code{"b"}, also \code{"manhattan"}: mean absolute difference),
+    \item{\code{metric}}{one of \code{"euclidean"} (\code{"E"}, as
+      \code{dist()}: with \code{NA}, the sum over the features present in
+      both scaled by F / shared), \code{"sqeuclidean"} (\code{"q"}, its
+      square), \code{"manhattan"} (\code{"B"}, also \code{"cityblock"}),
+      \code{"meansquared"} (\code{"e"}, the library's weighted mean of the
+      squared differences, no square root), \code{"meanabsolute"}
+      (\code{"b"}, the weighted mean of the absolute differences),
       \code{"pearson"} (\code{"c"}, 1 - correlation), \code{"abspearson"}
       (\code{"a"}), \code{"uncentered"} (\code{"u"}), \code{"absuncentered"}
       (\code{"x"}), \code{"spearman"} (\code{"s"}) or \code{"kendall"}
-      (\code{"k"}, 1 - tau-b).  The rank measures ignore \code{weights}.}
+      (\code{"k"}, 1 - tau-b).  The rank measures ignore \code{weights}.
+      \code{lacuna_dist} and \code{lacuna_hclust} take all of them and
+      default to \code{"euclidean"}, as \code{dist()} does; the other
+      analyses do not take \code{dist()}'s three yet and default to
+      \code{"meansquared"}.  Items with no feature present in both are at
+      distance 0 (\code{dist()} gives \code{NA}).}
     \item{\code{weights}}{one weight per feature (default all 1).}
     \item{\code{byrow}}{\code{TRUE}: the rows are the items; \code{FALSE}:
       the columns.}

@@ -24,9 +24,12 @@ lacuna_dist(x, metric = "euclidean", weights = NULL, byrow = TRUE,
 \details{
   Infinite values, negative, infinite or all-zero weights are errors
   (\code{NA} and \code{NaN} are missing values).
-  The Euclidean measure is the weighted mean of squared differences, without
-  square root: on complete data with unit weights it is
-  \code{dist(x)^2 / ncol(x)}.  Two items that share no present feature are
+  \code{"euclidean"} (the default) and \code{"manhattan"} are
+  \code{dist()}'s, \code{NA} rule included (the sum over the features
+  present in both, times F / shared); \code{"meansquared"} is the library's
+  weighted mean of squared differences, without square root: on complete
+  data with unit weights \code{dist(x)^2 / ncol(x)}.  Two items that share no
+  present feature are
   at distance 0; the correlation and rank measures give 1 where the shared
   values of one item are constant (no correlation is defined).
 }

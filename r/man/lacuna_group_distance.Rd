@@ -8,7 +8,7 @@
 }
 \usage{
 lacuna_group_distance(x, group1, group2, method = "mean",
-                      metric = "euclidean", weights = NULL, byrow = TRUE,
+                      metric = "meansquared", weights = NULL, byrow = TRUE,
                       adjust = lacuna_adjust())
 }
 \arguments{

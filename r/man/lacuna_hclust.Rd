@@ -25,9 +25,15 @@ lacuna_hclust(x, method = "average", metric = "euclidean", weights = NULL,
   The tree is the one the library builds: \code{height} holds the raw
   linkage distances, so centroid linkage can put a node below its children
   (as \code{stats::hclust} does); \code{cutree(tree, h = )} needs increasing
-  heights, \code{cutree(tree, k = )} works always.  On complete data with
-  the Euclidean measure the heights equal those of
-  \code{hclust(dist(x)^2 / ncol(x), method)}.
+  heights, \code{cutree(tree, k = )} works always.  With the default
+  \code{"euclidean"}, and with \code{"manhattan"}, the heights are those of
+  \code{hclust(dist(x, metric), method)}, with and without \code{NA} (these
+  measures take single, complete and average linkage; centroid linkage
+  takes the library's own measures).  With \code{"meansquared"} on complete
+  data they equal those of \code{hclust(dist(x)^2 / ncol(x), method)}.
+  Within a row \code{merge} has \code{hclust}'s order (a singleton before
+  a cluster, else the smaller number first); merges at equal heights come
+  in the library's tie order, which can differ from \code{hclust}'s.
   \code{"mcquitty"}, \code{"median"}, \code{"ward.D"} and \code{"ward.D2"}
   give \code{hclust(lacuna_dist(x, metric), method)}; on a dist they and
   \code{"centroid"} give \code{hclust(x, method)} (centroid and median

@@ -13,7 +13,7 @@
 }
 \usage{
 lacuna_kmeans(x, k, nstart = 10, init = "k-means++", single_moves = TRUE,
-              method = "mean", metric = "euclidean", weights = NULL,
+              method = "mean", metric = "meansquared", weights = NULL,
               byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
               seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_kmeans}(x, \dots)

@@ -12,7 +12,7 @@
   single swap of a medoid for another item lowers the total.
 }
 \usage{
-lacuna_kmedoids(x, k, nstart = 1, metric = "euclidean", weights = NULL,
+lacuna_kmedoids(x, k, nstart = 1, metric = "meansquared", weights = NULL,
                 byrow = TRUE, adjust = lacuna_adjust(), start = NULL,
                 seed = NULL, drop_empty = FALSE,
                 init = c("build", "random", "assignment"))

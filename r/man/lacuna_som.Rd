@@ -9,7 +9,7 @@
 }
 \usage{
 lacuna_som(x, xdim = 3, ydim = 3, iterations = 1000, tau = 0.02,
-           metric = "euclidean", weights = NULL, byrow = TRUE,
+           metric = "meansquared", weights = NULL, byrow = TRUE,
            adjust = lacuna_adjust(), seed = NULL, drop_empty = FALSE)
 \method{print}{lacuna_som}(x, \dots)
 \method{plot}{lacuna_som}(x, type = c("codes", "counts"), main = NULL, \dots)

@@ -7,7 +7,7 @@
   similarity.
 }
 \usage{
-lacuna_tree_table(x, method = "average", metric = "euclidean",
+lacuna_tree_table(x, method = "average", metric = "meansquared",
                   weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
                   item_weights = NULL, drop_empty = FALSE)
 }

@@ -7,7 +7,7 @@
   neighbours weighs 1.
 }
 \usage{
-lacuna_weights(x, cutoff, exponent = 1, metric = "euclidean",
+lacuna_weights(x, cutoff, exponent = 1, metric = "meansquared",
                weights = NULL, byrow = TRUE, adjust = lacuna_adjust(),
                drop_empty = FALSE)
 }

@@ -14,6 +14,27 @@ SEXP lacuna_c_distance_matrix(SEXP x, SEXP weights, SEXP metric,
     return glue_dist_from_ragged(distances, in.items);
 }
 
+/* Any metric code of the 1.2 exports, straight into a dist vector: R's
+ * order of a dist object is the condensed order the library writes. */
+SEXP lacuna_c_condensed_distances(SEXP x, SEXP weights, SEXP metric,
+                                  SEXP transpose, SEXP adjust)
+{
+    GlueData in = glue_data_from_r(x, transpose, adjust);
+    double *w = glue_doubles(weights, in.features);
+    R_xlen_t length = (R_xlen_t)in.items * (in.items - 1) / 2;
+    SEXP out = PROTECT(Rf_allocVector(REALSXP, length));
+    int status = CLibGetcondenseddistances(in.m.rows, in.m.columns, in.m.data, in.m.mask, w,
+                                           glue_code(metric), in.flip, &in.row_adjust,
+                                           &in.column_adjust, REAL(out));
+    if (status == -1)
+        Rf_error("lacuna ran out of memory for the distances of %d items; free memory "
+                 "or use fewer items", in.items);
+    if (status != 1)
+        Rf_error("internal: no distances for %d items", in.items);
+    UNPROTECT(1);
+    return out;
+}
+
 SEXP lacuna_c_weights(SEXP x, SEXP weights, SEXP transpose, SEXP metric,
                       SEXP cutoff, SEXP exponent, SEXP adjust)
 {

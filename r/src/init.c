@@ -4,6 +4,7 @@
 #include "glue.h"
 
 SEXP lacuna_c_distance_matrix(SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_condensed_distances(SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_weights(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 SEXP lacuna_c_tree_from_distances(SEXP, SEXP, SEXP);
@@ -35,6 +36,7 @@ SEXP lacuna_c_silhouette_from_distances(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_distance_matrix, 5),
+    ENTRY(lacuna_c_condensed_distances, 5),
     ENTRY(lacuna_c_weights, 7),
     ENTRY(lacuna_c_tree, 6),
     ENTRY(lacuna_c_tree_from_distances, 3),

@@ -3,11 +3,12 @@
 // (numeric/distance_measure.h), which reads the metric code once; these
 // are its plain one-pair implementations.
 //
-// Every measure takes feature_count, data1, data2, mask1, mask2, weights,
-// item1, item2, transpose: item1 of (data1, mask1) against item2 of
-// (data2, mask2), items as rows with transpose 0, otherwise as columns.
+// The measures are rows of one table (numeric/measure_table.h): a code, a
+// name, the one-pair function below, the sweep and panel forms where there
+// are any, the scratch and the properties.
 #pragma once
 
+#include "numeric/item_view.h"
 #include "numeric/kendall_counts.h"
 #include "numeric/rank_scratch.h"
 
@@ -39,64 +40,40 @@ MeasureKind measure_kind(char metric);
 // whose values k-means++ takes as D^2 as they are.
 bool is_squared_distance(MeasureKind kind);
 
-double euclidean_distance(int n, const double* const* data1,
-                          const double* const* data2, const int* const* mask1,
-                          const int* const* mask2, const double* weights,
-                          int item1, int item2, int transpose);
-double cityblock_distance(int n, const double* const* data1,
-                          const double* const* data2, const int* const* mask1,
-                          const int* const* mask2, const double* weights,
-                          int item1, int item2, int transpose);
-double pearson_distance(int n, const double* const* data1,
-                        const double* const* data2, const int* const* mask1,
-                        const int* const* mask2, const double* weights,
-                        int item1, int item2, int transpose);
-double abs_pearson_distance(int n, const double* const* data1,
-                            const double* const* data2,
-                            const int* const* mask1, const int* const* mask2,
-                            const double* weights, int item1, int item2,
-                            int transpose);
-double uncentered_distance(int n, const double* const* data1,
-                           const double* const* data2,
-                           const int* const* mask1, const int* const* mask2,
-                           const double* weights, int item1, int item2,
-                           int transpose);
-double abs_uncentered_distance(int n, const double* const* data1,
-                               const double* const* data2,
-                               const int* const* mask1,
-                               const int* const* mask2, const double* weights,
-                               int item1, int item2, int transpose);
+// What a one-pair measure reads beside the two items: the feature weights
+// (the weighted measures), their total W in ascending order (the scaled
+// sums) and room for ranks (the rank measures, RankScratch::ready_for(n)).
+struct PairContext {
+    const double* weights = nullptr;
+    double total_weight = 0.0;
+    const RankScratch* ranks = nullptr;
+};
 
-// The scaled sums; total_weight is W, the sum of all feature_count
-// weights in ascending order.  0 when the items share no weight.
-double scaled_sqeuclidean_distance(int n, const double* const* data1,
-                                   const double* const* data2,
-                                   const int* const* mask1,
-                                   const int* const* mask2,
-                                   const double* weights, double total_weight,
-                                   int item1, int item2, int transpose);
-double scaled_euclidean_distance(int n, const double* const* data1,
-                                 const double* const* data2,
-                                 const int* const* mask1,
-                                 const int* const* mask2,
-                                 const double* weights, double total_weight,
-                                 int item1, int item2, int transpose);
-double scaled_cityblock_distance(int n, const double* const* data1,
-                                 const double* const* data2,
-                                 const int* const* mask1,
-                                 const int* const* mask2,
-                                 const double* weights, double total_weight,
-                                 int item1, int item2, int transpose);
-
-// The rank measures ignore the weights and work in `scratch`, which holds
-// room for n features (RankScratch::ready_for(n)).
-double spearman_distance(int n, const double* const* data1,
-                         const double* const* data2, const int* const* mask1,
-                         const int* const* mask2, int item1, int item2,
-                         int transpose, const RankScratch& scratch);
-double kendall_distance(int n, const double* const* data1,
-                        const double* const* data2, const int* const* mask1,
-                        const int* const* mask2, int item1, int item2,
-                        int transpose, const RankScratch& scratch);
+// Item i of x against item j of y (views of one orientation and feature
+// count): the one-pair measures, each over the features both items have.
+double euclidean_distance(const ItemView& x, int i, const ItemView& y, int j,
+                          const PairContext& c);
+double cityblock_distance(const ItemView& x, int i, const ItemView& y, int j,
+                          const PairContext& c);
+double pearson_distance(const ItemView& x, int i, const ItemView& y, int j,
+                        const PairContext& c);
+double abs_pearson_distance(const ItemView& x, int i, const ItemView& y, int j,
+                            const PairContext& c);
+double uncentered_distance(const ItemView& x, int i, const ItemView& y, int j,
+                           const PairContext& c);
+double abs_uncentered_distance(const ItemView& x, int i, const ItemView& y, int j,
+                               const PairContext& c);
+// The rank measures ignore the weights.
+double spearman_distance(const ItemView& x, int i, const ItemView& y, int j,
+                         const PairContext& c);
+double kendall_distance(const ItemView& x, int i, const ItemView& y, int j,
+                        const PairContext& c);
+// The scaled sums; 0 when the items share no weight.
+double scaled_euclidean_distance(const ItemView& x, int i, const ItemView& y, int j,
+                                 const PairContext& c);
+double scaled_sqeuclidean_distance(const ItemView& x, int i, const ItemView& y, int j,
+                                   const PairContext& c);
+double scaled_cityblock_distance(const ItemView& x, int i, const ItemView& y, int j,
+                                 const PairContext& c);
 
 }  // namespace lacuna

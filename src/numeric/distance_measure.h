@@ -19,6 +19,7 @@
 #include "frame/scratch.h"
 #include "numeric/distance.h"
 #include "numeric/item_view.h"
+#include "numeric/measure_table.h"
 #include "numeric/rank_scratch.h"
 
 namespace lacuna {
@@ -46,7 +47,8 @@ public:
     const double* weights() const { return weights_; }
     ManyPath path() const { return path_; }
     // Already a squared distance ('e', 'q'): k-means++ takes it as D^2.
-    bool is_squared_distance() const { return lacuna::is_squared_distance(kind_); }
+    bool is_squared_distance() const { return row_->squared; }
+    const MeasureRow& row() const { return *row_; }
 
     // The same measure with scratch of its own and no sweep room, for a
     // thread beside this one (the rank measures' scratch is not shared).
@@ -59,43 +61,11 @@ public:
     // orientation and of feature_count features).  Not symmetric to the
     // last bit for the correlation measures: callers keep the order stated
     // for their results.
-    // Always inlined: a call costs one jump on the kind and one direct call.
+    // Always inlined: a call costs one indirect call through the row.
     [[gnu::always_inline]] double operator()(const ItemView& x, int i,
                                              const ItemView& y, int j) const {
-        const int n = x.feature_count();
-        const int t = x.transpose();
-        const double* const* d1 = x.data();
-        const double* const* d2 = y.data();
-        const int* const* m1 = x.mask();
-        const int* const* m2 = y.mask();
-        switch (kind_) {
-            case MeasureKind::euclidean:
-                return euclidean_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::cityblock:
-                return cityblock_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::pearson:
-                return pearson_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::absolute_pearson:
-                return abs_pearson_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::uncentered:
-                return uncentered_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::absolute_uncentered:
-                return abs_uncentered_distance(n, d1, d2, m1, m2, weights_, i, j, t);
-            case MeasureKind::spearman:
-                return spearman_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
-            case MeasureKind::kendall:
-                return kendall_distance(n, d1, d2, m1, m2, i, j, t, ranks_);
-            case MeasureKind::scaled_euclidean:
-                return scaled_euclidean_distance(n, d1, d2, m1, m2, weights_,
-                                                 total_weight_, i, j, t);
-            case MeasureKind::scaled_sqeuclidean:
-                return scaled_sqeuclidean_distance(n, d1, d2, m1, m2, weights_,
-                                                   total_weight_, i, j, t);
-            case MeasureKind::scaled_cityblock:
-                return scaled_cityblock_distance(n, d1, d2, m1, m2, weights_,
-                                                 total_weight_, i, j, t);
-        }
-        return 0.0;
+        const PairContext context{weights_, total_weight_, &ranks_};
+        return pair_(x, i, y, j, context);
     }
 
     // distances[j] = (*this)(x, i, y, j) for j = 0 .. count-1, with
@@ -112,7 +82,9 @@ public:
 private:
     char metric_;
     int feature_count_;
+    const MeasureRow* row_;
     MeasureKind kind_;
+    PairDistance pair_;
     const double* weights_;
     double total_weight_ = 0.0;  // W of the scaled measures, else 0
     ManyPath path_;
@@ -122,6 +94,6 @@ private:
 };
 
 // True for the measures that have a sweep (all but the rank measures).
-bool has_sweep(MeasureKind kind);
+inline bool has_sweep(MeasureKind kind) { return measure_row(kind).sweep != nullptr; }
 
 }  // namespace lacuna

@@ -1,5 +1,5 @@
-// The sweep of one item against many (see numeric/distance_measure.h).
-#include "numeric/distance_measure.h"
+// The sweeps of one item against many (see numeric/distance_measure.h).
+#include "numeric/distance_sweep.h"
 
 #include <cmath>
 #include <cstddef>
@@ -122,76 +122,75 @@ template <class Sums, class Finish>
     for (int j = 0; j < count; ++j) distances[j] = finish(sums[j]);
 }
 
+// One measure's sweep: its sums, closed by `finish`.
+template <class Sums, class Finish>
+void sweep_of(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+              const PairContext& c, double* distances, Finish finish) {
+    sweep_sums<Sums>(storage, x.feature_count(), x.data(), y.data(), x.mask(), y.mask(),
+                     c.weights, i, count, x.transpose(), distances, finish);
+}
+
 }  // namespace
 
 std::size_t sweep_sums_size() { return sizeof(WeightedMoments); }
 
-void DistanceMeasure::sweep(const ItemView& x, int i, const ItemView& y,
-                            int count, double* distances) const {
-    void* const storage = sweep_sums_.get();
-    const int n = x.feature_count();
-    const int transpose = x.transpose();
-    const double* const* data1 = x.data();
-    const double* const* data2 = y.data();
-    const int* const* mask1 = x.mask();
-    const int* const* mask2 = y.mask();
-    switch (kind_) {
-        case MeasureKind::cityblock:
-            sweep_sums<AbsoluteDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances,
-                [](const AbsoluteDifferences& s) { return s.mean(); });
-            return;
-        case MeasureKind::pearson:
-        case MeasureKind::absolute_pearson: {
-            const bool absolute = kind_ == MeasureKind::absolute_pearson;
-            sweep_sums<WeightedMoments>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances, [absolute](const WeightedMoments& m) {
-                    return pearson_from(m, absolute);
-                });
-            return;
-        }
-        case MeasureKind::uncentered:
-        case MeasureKind::absolute_uncentered: {
-            const bool absolute = kind_ == MeasureKind::absolute_uncentered;
-            sweep_sums<UncenteredSums>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances, [absolute](const UncenteredSums& s) {
-                    return uncentered_from(s, absolute);
-                });
-            return;
-        }
-        case MeasureKind::euclidean:
-            sweep_sums<SquaredDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances,
-                [](const SquaredDifferences& s) { return s.mean(); });
-            return;
-        case MeasureKind::scaled_sqeuclidean:
-        case MeasureKind::scaled_euclidean: {
-            const double total = total_weight_;
-            const bool root = kind_ == MeasureKind::scaled_euclidean;
-            sweep_sums<SquaredDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances, [total, root](const SquaredDifferences& s) {
-                    const double squared = s.scaled(total);
-                    return root ? std::sqrt(squared) : squared;
-                });
-            return;
-        }
-        case MeasureKind::scaled_cityblock: {
-            const double total = total_weight_;
-            sweep_sums<AbsoluteDifferences>(
-                storage, n, data1, data2, mask1, mask2, weights_, i, count,
-                transpose, distances,
-                [total](const AbsoluteDifferences& s) { return s.scaled(total); });
-            return;
-        }
-        case MeasureKind::spearman:
-        case MeasureKind::kendall:
-            return;  // no sweep: sweeps() is false for them
-    }
+void euclidean_sweep(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+                     const PairContext& c, double* distances) {
+    sweep_of<SquaredDifferences>(storage, x, i, y, count, c, distances,
+                                 [](const SquaredDifferences& s) { return s.mean(); });
+}
+
+void cityblock_sweep(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+                     const PairContext& c, double* distances) {
+    sweep_of<AbsoluteDifferences>(storage, x, i, y, count, c, distances,
+                                  [](const AbsoluteDifferences& s) { return s.mean(); });
+}
+
+void pearson_sweep(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+                   const PairContext& c, double* distances) {
+    sweep_of<WeightedMoments>(storage, x, i, y, count, c, distances,
+                              [](const WeightedMoments& m) { return pearson_from(m, false); });
+}
+
+void abs_pearson_sweep(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+                       const PairContext& c, double* distances) {
+    sweep_of<WeightedMoments>(storage, x, i, y, count, c, distances,
+                              [](const WeightedMoments& m) { return pearson_from(m, true); });
+}
+
+void uncentered_sweep(void* storage, const ItemView& x, int i, const ItemView& y, int count,
+                      const PairContext& c, double* distances) {
+    sweep_of<UncenteredSums>(storage, x, i, y, count, c, distances,
+                             [](const UncenteredSums& s) { return uncentered_from(s, false); });
+}
+
+void abs_uncentered_sweep(void* storage, const ItemView& x, int i, const ItemView& y,
+                          int count, const PairContext& c, double* distances) {
+    sweep_of<UncenteredSums>(storage, x, i, y, count, c, distances,
+                             [](const UncenteredSums& s) { return uncentered_from(s, true); });
+}
+
+void scaled_euclidean_sweep(void* storage, const ItemView& x, int i, const ItemView& y,
+                            int count, const PairContext& c, double* distances) {
+    const double total = c.total_weight;
+    sweep_of<SquaredDifferences>(storage, x, i, y, count, c, distances,
+                                 [total](const SquaredDifferences& s) {
+                                     return std::sqrt(s.scaled(total));
+                                 });
+}
+
+void scaled_sqeuclidean_sweep(void* storage, const ItemView& x, int i, const ItemView& y,
+                              int count, const PairContext& c, double* distances) {
+    const double total = c.total_weight;
+    sweep_of<SquaredDifferences>(storage, x, i, y, count, c, distances,
+                                 [total](const SquaredDifferences& s) { return s.scaled(total); });
+}
+
+void scaled_cityblock_sweep(void* storage, const ItemView& x, int i, const ItemView& y,
+                            int count, const PairContext& c, double* distances) {
+    const double total = c.total_weight;
+    sweep_of<AbsoluteDifferences>(storage, x, i, y, count, c, distances,
+                                  [total](const AbsoluteDifferences& s) { return s.scaled(total); });
 }
 
 }  // namespace lacuna

@@ -61,8 +61,6 @@ void twice_shared_ranks(const int* order, const int* run_end, int count,
     }
 }
 
-bool has_panels(MeasureKind kind) { return kind != MeasureKind::kendall; }
-
 std::size_t at(int feature_count, int item, int feature) {
     const auto panel = static_cast<std::size_t>(item / kPanelLanes);
     return (panel * static_cast<std::size_t>(feature_count) +
@@ -84,13 +82,13 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
-    if (ok_ && (sweep.kind() == MeasureKind::euclidean || sweep.kind() == MeasureKind::cityblock)) {
+    if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
         if (ok_) batch_ = Scratch<double>::allocate(batch);
         ok_ = ok_ && batch_;
     }
-    if (ok_ && sweep.kind() == MeasureKind::spearman) {
+    if (ok_ && sweep.sums() == PanelSums::spearman_ranks) {
         if (sweep.feature_count() >= kRadixThreshold) {
             radix_ = RadixScratch::allocate(sweep.feature_count());  // speed only
         }
@@ -112,9 +110,10 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
 
 PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
                        int feature_count, int capacity)
-    : kind_(kind), weights_(weights), feature_count_(feature_count) {
+    : kind_(kind), panel_sums_(measure_row(kind).panel), close_(measure_row(kind).close),
+      absolute_(measure_row(kind).absolute), weights_(weights), feature_count_(feature_count) {
     // Nothing to pack, nothing to read the weights for.
-    if (!has_panels(kind) || feature_count < 0 || capacity < 1) return;
+    if (panel_sums_ == PanelSums::none || feature_count < 0 || capacity < 1) return;
     if (capacity > std::numeric_limits<int>::max() - kPanelLanes) return;
     capacity_ = (capacity + kPanelLanes - 1) / kPanelLanes * kPanelLanes;
     const auto slots = static_cast<std::size_t>(capacity_);
@@ -132,7 +131,8 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     }
     own_probe_ = PanelProbe(*this);
     ok_ = own_probe_.ok();
-    if (ok_ && kind == MeasureKind::spearman) {
+    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
+    if (ok_ && spearman) {
         sorted_ = Scratch<int>::allocate(cells);
         sorted_count_ = Scratch<int>::allocate(slots);
         nan_free_ = Scratch<unsigned char>::zeroed(slots);
@@ -148,7 +148,7 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
             rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok();
         }
     }
-    if (kind != MeasureKind::spearman) {
+    if (!spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
     }
     // Padding slots count as complete with nothing to read: a panel they
@@ -165,19 +165,17 @@ void PanelSweep::own_sums(const double* v, double& a, double& b) const {
     a = 0.0;
     b = 0.0;
     const double* w = weights_;
-    switch (kind_) {
-        case MeasureKind::pearson:
-        case MeasureKind::absolute_pearson:
+    switch (panel_sums_) {
+        case PanelSums::moments:
             for (int k = 0; k < feature_count_; ++k) {
                 a += w[k] * v[k];
                 b += (w[k] * v[k]) * v[k];
             }
             return;
-        case MeasureKind::uncentered:
-        case MeasureKind::absolute_uncentered:
+        case PanelSums::uncentered:
             for (int k = 0; k < feature_count_; ++k) b += (w[k] * v[k]) * v[k];
             return;
-        case MeasureKind::spearman:  // v holds the ranks
+        case PanelSums::spearman_ranks:  // v holds the ranks
             for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
             return;
         default:
@@ -219,7 +217,7 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
     }
     complete_[j] = complete ? 1 : 0;
     double* stored = v;
-    if (kind_ == MeasureKind::spearman) {
+    if (panel_sums_ == PanelSums::spearman_ranks) {
         // A complete item's ranks are its ranks in every complete pair.
         // Any item's ranks among its present values tell equal values
         // apart from unequal ones (which is all a pair with gaps needs of
@@ -461,14 +459,11 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
     }
     probe.present_count_ = count;
     probe.complete_ = count == n;
-    switch (kind_) {
-        case MeasureKind::euclidean:
-        case MeasureKind::cityblock:
-        case MeasureKind::scaled_euclidean:
-        case MeasureKind::scaled_sqeuclidean:
-        case MeasureKind::scaled_cityblock:
+    switch (panel_sums_) {
+        case PanelSums::squared_differences:
+        case PanelSums::absolute_differences:
             return;  // no own sums, no products
-        case MeasureKind::spearman:
+        case PanelSums::spearman_ranks:
             if (probe.complete_) rank(probe, xv, wx);
             if (gaps_ranked_) {
                 unsigned char* const here = probe.here_.get();
@@ -494,7 +489,7 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
             break;
     }
     if (probe.complete_) {
-        own_sums(kind_ == MeasureKind::spearman ? wx : xv, probe.a_, probe.b_);
+        own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : xv, probe.a_, probe.b_);
     }
 }
 
@@ -505,7 +500,8 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     const int n = feature_count_;
     take_probe(probe, x, i, known_complete);
     const bool probe_complete = probe.complete_;
-    if (kind_ == MeasureKind::spearman && (!probe_complete || n == 0)) {
+    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
+    if (spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.
         for (int j = 0; j < count; ++j) {
             out[j] = n == 0 ? 0.0
@@ -523,7 +519,6 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
                    probe.present_count_, values_.get(), presence_.get(), 0, 0};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    const bool spearman = kind_ == MeasureKind::spearman;
     // Runs of panels that take the complete kernels, and runs that do not.
     for (int p = 0; p < panels;) {
         const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
@@ -534,32 +529,27 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
         }
         args.first = p;
         args.end = end;
-        switch (kind_) {
-            case MeasureKind::euclidean:
-            case MeasureKind::scaled_euclidean:
-            case MeasureKind::scaled_sqeuclidean:
+        switch (panel_sums_) {
+            case PanelSums::squared_differences:
                 if (complete) kernels.squared(args, sums[0]);
                 else kernels.squared_masked(args, sums[0], sums[1]);
                 break;
-            case MeasureKind::cityblock:
-            case MeasureKind::scaled_cityblock:
+            case PanelSums::absolute_differences:
                 if (complete) kernels.absolute(args, sums[0]);
                 else kernels.absolute_masked(args, sums[0], sums[1]);
                 break;
-            case MeasureKind::pearson:
-            case MeasureKind::absolute_pearson:
+            case PanelSums::moments:
                 if (complete) kernels.product(args, sums[3]);
                 else kernels.moments_masked(args, sums);
                 break;
-            case MeasureKind::uncentered:
-            case MeasureKind::absolute_uncentered:
+            case PanelSums::uncentered:
                 if (complete) kernels.product(args, sums[0]);
                 else kernels.uncentered_masked(args, sums, probe.any_.get());
                 break;
-            case MeasureKind::spearman:
+            case PanelSums::spearman_ranks:
                 kernels.product(args, sums[0]);
                 break;
-            case MeasureKind::kendall:
+            case PanelSums::none:
                 break;
         }
         p = end;
@@ -568,8 +558,7 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     // Whole panels of complete pairs divide four at a time.
     const int whole = count / kPanelLanes * kPanelLanes;
     int divided = 0;
-    if ((kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock) &&
-        probe_complete && weight_total_ != 0.0) {
+    if (close_ == DifferenceClose::mean && probe_complete && weight_total_ != 0.0) {
         while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
             divided += kPanelLanes;
         }
@@ -581,8 +570,7 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
 bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
                                        const int* items, int item_count, int count,
                                        LaneSet lanes) const {
-    const bool differences = kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock;
-    if (!differences || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
+    if (!batches() || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
         return false;
     }
     if (count <= 0) return true;
@@ -610,7 +598,7 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
     const PanelKernels& kernels = panel_kernels(lanes);
-    if (kind_ == MeasureKind::euclidean) {
+    if (panel_sums_ == PanelSums::squared_differences) {
         kernels.squared_batch(args);
     } else {
         kernels.absolute_batch(args);
@@ -629,19 +617,12 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
     const double* const s0 = probe.sums_.get();
     const double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
                                    s0 + 4 * slots, s0 + 5 * slots};
-    switch (kind_) {
-        case MeasureKind::euclidean:
-        case MeasureKind::cityblock:
-            // The weighted mean, as SquaredDifferences and
-            // AbsoluteDifferences close it.
-            for (int j = first; j < count; ++j) {
-                const double weight = complete_pair(probe, j) ? weight_total_ : sums[1][j];
-                out[j] = weight == 0.0 ? 0.0 : sums[0][j] / weight;
-            }
+    switch (panel_sums_) {
+        case PanelSums::squared_differences:
+        case PanelSums::absolute_differences:
+            finish_differences(probe, first, count, sums[0], sums[1], out);
             return;
-        case MeasureKind::pearson:
-        case MeasureKind::absolute_pearson: {
-            const bool absolute = kind_ == MeasureKind::absolute_pearson;
+        case PanelSums::moments:
             for (int j = first; j < count; ++j) {
                 WeightedMoments m;
                 if (complete_pair(probe, j)) {
@@ -658,13 +639,10 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
                     m.yy = sums[5][j];
                 }
                 m.xy = sums[3][j];
-                out[j] = pearson_from(m, absolute);
+                out[j] = pearson_from(m, absolute_);
             }
             return;
-        }
-        case MeasureKind::uncentered:
-        case MeasureKind::absolute_uncentered: {
-            const bool absolute = kind_ == MeasureKind::absolute_uncentered;
+        case PanelSums::uncentered:
             for (int j = first; j < count; ++j) {
                 UncenteredSums u;
                 u.xy = sums[0][j];
@@ -677,11 +655,10 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
                     u.xx = sums[1][j];
                     u.yy = sums[2][j];
                 }
-                out[j] = uncentered_from(u, absolute);
+                out[j] = uncentered_from(u, absolute_);
             }
             return;
-        }
-        case MeasureKind::spearman:
+        case PanelSums::spearman_ranks:
             for (int j = first; j < count; ++j) {
                 if (complete_[j] != 0) {
                     out[j] = spearman_from(probe.b_, own_b_[j], sums[0][j], n);
@@ -692,22 +669,38 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
                 }
             }
             return;
-        case MeasureKind::kendall:
+        case PanelSums::none:
             for (int j = first; j < count; ++j) out[j] = kLeftToThePair;
             return;
-        case MeasureKind::scaled_euclidean:
-        case MeasureKind::scaled_sqeuclidean:
-        case MeasureKind::scaled_cityblock: {
-            // As SquaredDifferences and AbsoluteDifferences scale their
-            // sums: a complete pair's scale is W / W = 1.
-            const bool root = kind_ == MeasureKind::scaled_euclidean;
+    }
+}
+
+void PanelSweep::finish_differences(const PanelProbe& probe, int first, int count,
+                                    const double* sum, const double* shared_weight,
+                                    double* out) const {
+    // As SquaredDifferences and AbsoluteDifferences close their sums; a
+    // complete pair's shared weight is the total.
+    switch (close_) {
+        case DifferenceClose::mean:
             for (int j = first; j < count; ++j) {
-                const double weight = complete_pair(probe, j) ? weight_total_ : sums[1][j];
-                const double scaled = scaled_sum(sums[0][j], weight, weight_total_);
-                out[j] = root ? std::sqrt(scaled) : scaled;
+                const double weight = complete_pair(probe, j) ? weight_total_ : shared_weight[j];
+                out[j] = weight == 0.0 ? 0.0 : sum[j] / weight;
             }
             return;
-        }
+        case DifferenceClose::scaled:
+            for (int j = first; j < count; ++j) {
+                const double weight = complete_pair(probe, j) ? weight_total_ : shared_weight[j];
+                out[j] = scaled_sum(sum[j], weight, weight_total_);
+            }
+            return;
+        case DifferenceClose::scaled_root:
+            for (int j = first; j < count; ++j) {
+                const double weight = complete_pair(probe, j) ? weight_total_ : shared_weight[j];
+                out[j] = std::sqrt(scaled_sum(sum[j], weight, weight_total_));
+            }
+            return;
+        case DifferenceClose::none:
+            return;
     }
 }
 

@@ -29,6 +29,7 @@
 #include "numeric/distance.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
+#include "numeric/measure_table.h"
 #include "numeric/panel_kernels.h"
 #include "numeric/radix_sort_by_index.h"
 
@@ -111,7 +112,7 @@ public:
     // every feature present: item u's distances to packed items 0 ..
     // count-1 at batch_row(probe, u)[j], the bits distances() gives it (a
     // NaN as the header says).  Where the batch does not apply (a measure
-    // other than Euclidean and city-block, items not rows, a gap in one of
+    // other than the two mean measures, items not rows, a gap in one of
     // the packed items) false, nothing written: the caller asks item by
     // item.
     bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
@@ -125,10 +126,8 @@ public:
     // may change packed values in place: panel p, feature k of lane l at
     // [4 * k + l], the presence words left as they are.
     bool values_in_place() const {
-        return ok_ && (kind_ == MeasureKind::euclidean || kind_ == MeasureKind::cityblock ||
-                       kind_ == MeasureKind::scaled_euclidean ||
-                       kind_ == MeasureKind::scaled_sqeuclidean ||
-                       kind_ == MeasureKind::scaled_cityblock);
+        return ok_ && (panel_sums_ == PanelSums::squared_differences ||
+                       panel_sums_ == PanelSums::absolute_differences);
     }
     double* panel(int p) const {
         return values_.get() + static_cast<std::size_t>(p) * kPanelLanes *
@@ -141,6 +140,10 @@ public:
     int capacity() const { return capacity_; }
     int feature_count() const { return feature_count_; }
     MeasureKind kind() const { return kind_; }
+    PanelSums sums() const { return panel_sums_; }
+    // The batches of distances_of_complete: the mean measures, whose
+    // complete pairs close by one division by the weight total.
+    bool batches() const { return close_ == DifferenceClose::mean; }
 
 private:
     void pack_one(const ItemView& items, int j);
@@ -149,6 +152,8 @@ private:
     bool complete_pair(const PanelProbe& probe, int j) const;
     // out[j] from the sums the kernels left, for first <= j < count.
     void finish(PanelProbe& probe, int first, int count, double* out) const;
+    void finish_differences(const PanelProbe& probe, int first, int count, const double* sum,
+                            const double* shared_weight, double* out) const;
     // Own sums of the n values v (ranks for Spearman).
     void own_sums(const double* v, double& a, double& b) const;
     void rank(PanelProbe& probe, const double* values, double* ranks) const;
@@ -164,6 +169,9 @@ private:
     int shared_features(PanelProbe& probe, int j) const;
 
     MeasureKind kind_ = MeasureKind::euclidean;
+    PanelSums panel_sums_ = PanelSums::none;  // the measure's row's
+    DifferenceClose close_ = DifferenceClose::none;
+    bool absolute_ = false;
     const double* weights_ = nullptr;
     int feature_count_ = 0;
     int capacity_ = 0;     // padded to whole panels

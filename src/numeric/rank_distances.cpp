@@ -10,15 +10,15 @@
 
 namespace lacuna {
 
-double spearman_distance(int n, const double* const* data1,
-                         const double* const* data2, const int* const* mask1,
-                         const int* const* mask2, int item1, int item2,
-                         int transpose, const RankScratch& scratch) {
+double spearman_distance(const ItemView& view1, int item1, const ItemView& view2, int item2,
+                         const PairContext& c) {
+    const RankScratch& scratch = *c.ranks;
     double* const xs = scratch.x.get();
     double* const ys = scratch.y.get();
     int m = 0;
-    visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
-                          transpose, [&](double x, double y, int) {
+    visit_shared_features(view1.feature_count(), view1.data(), view2.data(), view1.mask(),
+                          view2.mask(), item1, item2, view1.transpose(),
+                          [&](double x, double y, int) {
                               xs[m] = x;
                               ys[m] = y;
                               ++m;
@@ -34,14 +34,14 @@ double spearman_distance(int n, const double* const* data1,
     return spearman_from_ranks(rx, ry, m);
 }
 
-double kendall_distance(int n, const double* const* data1,
-                        const double* const* data2, const int* const* mask1,
-                        const int* const* mask2, int item1, int item2,
-                        int transpose, const RankScratch& scratch) {
+double kendall_distance(const ItemView& view1, int item1, const ItemView& view2, int item2,
+                        const PairContext& context) {
+    const int n = view1.feature_count();
     if (n < 1) return 0.0;
+    const RankScratch& scratch = *context.ranks;
     const KendallCounts c =
-        kendall_counts(n, data1, data2, mask1, mask2, item1, item2, transpose,
-                       scratch.pairs.get(), scratch.merge_buffer.get());
+        kendall_counts(n, view1.data(), view2.data(), view1.mask(), view2.mask(), item1, item2,
+                       view1.transpose(), scratch.pairs.get(), scratch.merge_buffer.get());
     if (!c.any_pair) return 0.0;
 
     const double nx =

@@ -47,6 +47,13 @@ public:
     }
     void panels_to_cells() const;
 
+    // Whether item i has every feature (read once per item, when there
+    // was memory for the flags).
+    bool item_complete(int item) const {
+        return complete_items_ ? complete_items_[static_cast<std::size_t>(item)] != 0
+                               : items_.complete(item);
+    }
+
     double operator()(int item, int x, int y) const {
         const int f = items_.feature_count();
         if (items_.items_are_rows()) {
@@ -74,6 +81,17 @@ private:
     mutable bool packed_ = false;
     mutable bool cells_behind_ = false;  // the panels were changed in place
     Scratch<double> to_cells_;   // to_every_cell's result
+    // An item with gaps against the panels of the difference measures:
+    // its present values, their weights and features, the panels' sums.
+    const double* weights_;
+    double weight_total_ = 0.0;
+    Scratch<double> gap_values_, gap_weights_, gap_sums_;
+    Scratch<int> gap_features_;
+    Scratch<unsigned char> complete_items_;
+    bool gaps_summed_ = false;
+    // The item's distances when it lacks a feature and the gapped sums
+    // apply; false (nothing written) otherwise.
+    bool gapped_distances(int item, double* out) const;
     bool ok_ = false;
 };
 

@@ -124,12 +124,31 @@ void som_train(ItemView items, const CellGrid& grid,
         // The item's scaled profile, the same quotients for every cell.
         const double scale = item_scale[item];
         int present = 0;
-        for (int k = 0; k < feature_count; ++k) {
-            if (!items.present(item, k)) continue;
-            scaled[present] = items.value(item, k) / scale;
-            scaled_feature[present] = k;
-            ++present;
+        if (distance.item_complete(item)) {
+            for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
+            present = feature_count;
+        } else {
+            // Without a branch on the mask, whose pattern no predictor
+            // learns: every quotient is written, and a missing value's slot
+            // is taken by the next present one (the matrix holds a double at
+            // every place, present or not).
+            if (items.items_are_rows()) {
+                const double* const row = items.row(item);
+                const int* const mask = items.mask_row(item);
+                for (int k = 0; k < feature_count; ++k) {
+                    scaled[present] = row[k] / scale;
+                    scaled_feature[present] = k;
+                    present += mask[k] != 0 ? 1 : 0;
+                }
+            } else {
+                for (int k = 0; k < feature_count; ++k) {
+                    scaled[present] = items.value(item, k) / scale;
+                    scaled_feature[present] = k;
+                    present += items.present(item, k) ? 1 : 0;
+                }
+            }
         }
+
         if (distance.cell_panel(0) != nullptr) {
             // Four cells side by side in their panel, the same operations
             // on each; the cells are written back from it.

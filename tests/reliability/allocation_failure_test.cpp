@@ -801,6 +801,42 @@ private:
     int result = 0;
 };
 
+class GetcondenseddistancesCase : public Case {
+public:
+    GetcondenseddistancesCase(char metric, int transpose, int rows = 6, int columns = 4)
+        : Case("CLibGetcondenseddistances",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
+                   " " + std::to_string(rows) + " x " + std::to_string(columns),
+               rows, columns),
+          metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "distances");
+    }
+
+private:
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        const auto n = static_cast<std::size_t>(item_count(transpose));
+        distances = HostArray<double>(n * (n - 1) / 2, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = CLibGetcondenseddistances(rows, columns, data.get(), mask.get(), weights.get(),
+                                           metric, transpose, const_cast<AdjustOptions*>(r),
+                                           const_cast<AdjustOptions*>(c), distances.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+    }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostArray<double> distances;
+    int result = 0;
+};
+
 // A host's matrix over 9 items with ties (the same every reset).
 HostTriangle host_matrix(int items) {
     HostTriangle m(items);
@@ -1396,6 +1432,11 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new GetdistancematrixCase('k', 0, 3, 40));
     add(new GetdistancematrixCase('s', 1, 420, 3));
     add_adjusted(new GetdistancematrixCase('c', 0));
+    add(new GetcondenseddistancesCase('E', 0));
+    add(new GetcondenseddistancesCase('q', 1));
+    add(new GetcondenseddistancesCase('s', 1, 40, 3));
+    add(new GetcondenseddistancesCase('k', 0, 3, 40));
+    add_adjusted(new GetcondenseddistancesCase('B', 0, 35, 4));
 
     for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
     for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
@@ -1466,8 +1507,8 @@ int main(int argc, char** argv) {
                            "CLibPamfromdistances", "CLibKclusterstart",
                            "CLibNearestcentroids", "CLibCentroiddistances",
                            "CLibLinkagetree", "CLibLinkagetreefromdistances",
-                           "CLibOptimalleaforder", "CLibSilhouette",
-                           "CLibSilhouettefromdistances"};
+                           "CLibOptimalleaforder", "CLibGetcondenseddistances",
+                           "CLibSilhouette", "CLibSilhouettefromdistances"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

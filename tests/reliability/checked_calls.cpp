@@ -1063,6 +1063,42 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
     return problem.empty() ? problem : say("tree '%c' from the matrix: ", tree_method) + problem;
 }
 
+std::string check_getcondenseddistances(DataInput& in, HostArray<double>& weights, char metric,
+                                        int transpose) {
+    const int n = in.item_count(transpose);
+    const int features = in.feature_count(transpose);
+    const std::size_t pairs = n >= 2 ? static_cast<std::size_t>(n) * (n - 1) / 2 : 1;
+    HostArray<double> condensed(pairs, -2.5);
+    const HostArray<double> before = condensed;
+    const HostMatrix<double> data_before = in.data;
+    const int result = CLibGetcondenseddistances(in.rows, in.columns, in.data.get(),
+                                                 in.mask.get(), weights.get(), metric, transpose,
+                                                 &in.row_adjust, &in.column_adjust,
+                                                 condensed.get());
+    record(result, condensed, in.mask);
+    const bool known = lacuna::is_measure_code(metric);
+    const int expected = known && n >= 2 ? 1 : 0;
+    if (result != expected) return say("returned %d, expected %d", result, expected);
+    if (result == 0) {
+        if (!same(condensed, before)) return "returned 0 but wrote distances";
+        if (!known && !same(in.data, data_before)) return "adjusted the data for an unknown code";
+        return {};
+    }
+    const lacuna::DistanceMeasure measure(metric, weights.get(), features);
+    const lacuna::ItemView items(in.rows, in.columns, in.data.get(), in.mask.get(), transpose);
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j, ++at) {
+            const double d = measure(items, j, items, i);
+            if (!same_bits(condensed[at], d)) {
+                return say("pair (%d, %d) is %.17g, the measure gives %.17g", i, j,
+                           condensed[at], d);
+            }
+        }
+    }
+    return {};
+}
+
 namespace {
 
 bool finite_non_negative(const HostTriangle& m, int item_count) {

@@ -115,6 +115,11 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
 std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, char metric,
                                     int transpose, char tree_method);
 
+// The 1.2 condensed distances: refused codes leave data and output alone;
+// otherwise every pair against the measure, the later item first.
+std::string check_getcondenseddistances(DataInput& in, HostArray<double>& weights, char metric,
+                                        int transpose);
+
 // Any host matrix (item_count may be anything; the triangle holds
 // max(item_count, 0) rows): status, untouched tables on refusal, the
 // matrix only read, a well-formed tree, the linkage's order properties.

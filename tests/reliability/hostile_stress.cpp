@@ -492,7 +492,14 @@ std::string run_case(int which, Rng& rng) {
             HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
             const char tree_methods[] = {'s', 'm', 'a', '-'};
             char metric = draw_metric(rng);
-            return check_getdistancematrix(in, w, metric, transpose, rng.pick(tree_methods));
+            std::string problem =
+                check_getdistancematrix(in, w, metric, transpose, rng.pick(tree_methods));
+            if (!problem.empty()) return problem;
+            // The condensed export on the same input, with the peer measures
+            // beside the library's (no draw, so later cases stay as they were).
+            const char condensed_metric = metric == 'e' ? 'q' : metric == 'b' ? 'B' : metric;
+            problem = check_getcondenseddistances(in, w, condensed_metric, transpose);
+            return problem.empty() ? problem : "CLibGetcondenseddistances: " + problem;
         }
         case 12: {
             int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);

@@ -1,9 +1,10 @@
 # The distance matrix as a dist object.
 
-test_that("Euclidean and city-block equal stats::dist scaled by the features", {
+test_that("the mean measures equal stats::dist scaled by the features", {
   x <- as.matrix(USArrests)
-  expect_equal(as.vector(lacuna_dist(x)), as.vector(dist(x)^2 / ncol(x)), tolerance = 1e-13)
-  expect_equal(as.vector(lacuna_dist(x, "manhattan")),
+  expect_equal(as.vector(lacuna_dist(x, "meansquared")), as.vector(dist(x)^2 / ncol(x)),
+               tolerance = 1e-13)
+  expect_equal(as.vector(lacuna_dist(x, "meanabsolute")),
                as.vector(dist(x, "manhattan") / ncol(x)), tolerance = 1e-13)
   d <- lacuna_dist(x, "pearson")
   expect_s3_class(d, "dist")
@@ -27,7 +28,7 @@ test_that("missing values drop out pair by pair, as with the present features on
 test_that("weights, byrow and the adjustment reach the library", {
   x <- as.matrix(USArrests)
   w <- c(2, 1, 1, 1)
-  expect_equal(as.matrix(lacuna_dist(x, weights = w)),
+  expect_equal(as.matrix(lacuna_dist(x, "meansquared", weights = w)),
                as.matrix(dist(sweep(x, 2, sqrt(w), "*"))^2 / sum(w)), tolerance = 1e-13)
   expect_identical(as.vector(lacuna_dist(x, byrow = FALSE)), as.vector(lacuna_dist(t(x))))
   centred <- lacuna_dist(x, adjust = lacuna_adjust(center_columns = "mean"))
@@ -35,4 +36,34 @@ test_that("weights, byrow and the adjustment reach the library", {
                tolerance = 1e-13)
   logged <- lacuna_dist(x, adjust = lacuna_adjust(log2 = TRUE))
   expect_equal(as.vector(logged), as.vector(lacuna_dist(log2(x))), tolerance = 1e-13)
+})
+
+test_that("euclidean, sqeuclidean and manhattan are dist()'s, NA rule included", {
+  set.seed(5)
+  x <- matrix(round(rnorm(30 * 6), 1), 30, 6)
+  holed <- x
+  holed[sample(length(x), 40)] <- NA
+  holed[3, ] <- c(NA, NA, NA, 1, 2, 3)  # shares few features with some rows
+  for (data in list(x, holed)) {
+    expect_equal(as.vector(lacuna_dist(data)), as.vector(dist(data)), tolerance = 1e-14)
+    expect_equal(as.vector(lacuna_dist(data, "sqeuclidean")), as.vector(dist(data)^2),
+                 tolerance = 1e-14)
+    expect_equal(as.vector(lacuna_dist(data, "manhattan")),
+                 as.vector(dist(data, "manhattan")), tolerance = 1e-14)
+    expect_identical(as.vector(lacuna_dist(data, "cityblock")),
+                     as.vector(lacuna_dist(data, "B")))
+  }
+  # Weights on complete data: dist() of the features scaled by sqrt(w).
+  w <- c(2, 1, 1, 1, 3, 1)
+  expect_equal(as.vector(lacuna_dist(x, weights = w)),
+               as.vector(dist(sweep(x, 2, sqrt(w), "*"))), tolerance = 1e-13)
+  expect_identical(attr(lacuna_dist(x), "method"), "euclidean")
+})
+
+test_that("analyses on the older exports refuse dist()'s measures rather than change them", {
+  x <- as.matrix(USArrests)
+  for (metric in c("euclidean", "sqeuclidean", "manhattan", "E", "q", "B"))
+    expect_error(lacuna_kmeans(x, 3, metric = metric), "not available for this analysis")
+  expect_error(lacuna_weights(x, cutoff = 1, metric = "euclidean"), "meansquared")
+  expect_error(lacuna_kmeans(x, 3, metric = "cityblock"), "meanabsolute")
 })

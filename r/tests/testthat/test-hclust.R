@@ -1,6 +1,6 @@
 # Trees against stats::hclust, and the hclust object in R's own tools.
 
-test_that("heights and cuts equal stats::hclust on squared distances / F", {
+test_that("with meansquared, heights and cuts equal stats::hclust on squared distances / F", {
   set.seed(11)
   inputs <- list(USArrests = as.matrix(USArrests),
                  random = matrix(rnorm(40 * 5), 40, 5))
@@ -8,7 +8,7 @@ test_that("heights and cuts equal stats::hclust on squared distances / F", {
     x <- inputs[[name]]
     reference_distances <- dist(x)^2 / ncol(x)
     for (method in c("single", "complete", "average", "centroid")) {
-      tree <- lacuna_hclust(x, method = method)
+      tree <- lacuna_hclust(x, method = method, metric = "meansquared")
       reference <- hclust(reference_distances, method = method)
       # Raise each node to the largest height below it, as the library's
       # node table does (only centroid linkage has inversions).
@@ -81,10 +81,11 @@ test_that("the node table is the ten-export form of the same tree", {
   x <- as.matrix(USArrests)
   for (method in c("single", "complete", "average", "centroid")) {
     table <- lacuna_tree_table(x, method = method)
-    tree <- lacuna_hclust(x, method = method)
+    tree <- lacuna_hclust(x, method = method, metric = "meansquared")
+    # The same children; within a row merge has hclust's order.
     magnitude <- ifelse(tree$merge < 0, -tree$merge - 1L, tree$merge)
-    expect_identical(as.matrix(table[, c("left", "right")]),
-                     `dimnames<-`(magnitude, list(NULL, c("left", "right"))))
+    expect_identical(t(apply(as.matrix(table[, c("left", "right")]), 1, sort)),
+                     t(apply(magnitude, 1, sort)))
     expect_identical(table$node, seq_len(nrow(x) - 1L))
     # Euclidean similarities: 1 - raised height / largest height.
     raised <- tree$height
@@ -133,4 +134,28 @@ test_that("the optimal leaf order keeps the merges and costs no more", {
   expect_lte(cost(ordered$order), cost(tree$order))
   expect_identical(order.dendrogram(as.dendrogram(ordered)), ordered$order)
   expect_error(lacuna_optimal_leaf_order(tree, dist(1:3)), "holds 3 items")
+test_that("the default euclidean tree is hclust(dist(x))'s, with and without NA", {
+  set.seed(3)
+  x <- matrix(rnorm(40 * 5), 40, 5)
+  holed <- x
+  holed[cbind(sample(40, 20), sample(5, 20, replace = TRUE))] <- NA  # one per row at most
+  for (data in list(x, holed)) {
+    for (method in c("single", "complete", "average")) {
+      for (metric in c("euclidean", "manhattan")) {
+        info <- paste(method, metric, anyNA(data))
+        ours <- lacuna_hclust(data, method = method, metric = metric)
+        theirs <- hclust(dist(data, metric), method = method)
+        expect_equal(ours$height, theirs$height, tolerance = 1e-13, info = info)
+        # No tied distances here: the same merges, in hclust's row order.
+        expect_identical(ours$merge, theirs$merge, info = info)
+        expect_identical(ours$order, theirs$order, info = info)
+      }
+    }
+  }
+  usa <- as.matrix(USArrests)
+  for (method in c("single", "complete", "average"))
+    expect_equal(lacuna_hclust(usa, method)$height, hclust(dist(usa), method)$height,
+                 tolerance = 1e-13, info = method)
+  expect_equal(max(lacuna_hclust(usa, "complete")$height), max(hclust(dist(usa))$height))
+  expect_error(lacuna_hclust(usa, "centroid"), "meansquared")
 })

@@ -19,7 +19,7 @@ test_that("k-means from a start reaches kmeans' (Lloyd) total", {
 })
 
 test_that("set.seed() and the seed argument make runs repeatable", {
-  run <- function() lacuna_kmeans(votes_repub, 4, nstart = 5, metric = "cityblock")
+  run <- function() lacuna_kmeans(votes_repub, 4, nstart = 5, metric = "meanabsolute")
   set.seed(1); first <- run()
   set.seed(1); second <- run()
   expect_identical(first$cluster, second$cluster)

@@ -25,7 +25,9 @@ test_that("trees as built and the node table", {
     children <- do.call(rbind, lapply(lines, function(l) as.integer(l[1:2])))
     # hclust's merge back to the library's numbering.
     library_children <- ifelse(tree$merge < 0, -tree$merge - 1L, -tree$merge)
-    expect_identical(library_children, children, info = paste(method, metric))
+    # The same children; within a row merge has hclust's order.
+    expect_identical(t(apply(library_children, 1, sort)), t(apply(children, 1, sort)),
+                     info = paste(method, metric))
     expect_identical(double_bits(tree$height), vapply(lines, `[`, "", 3L))
     table <- lacuna_tree_table(votes, method = method, metric = metric, adjust = a$r)
     lines <- strsplit(reference_run(votes, a$code, "table", metric, method, 0), " ")

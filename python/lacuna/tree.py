@@ -28,10 +28,20 @@ class Tree:
         The item names.
     method, metric : str or None
         The linkage method and distance measure codes it was built with.
+    keep_child_order : bool, default False
+        Keep each join's children in the order given (as
+        :func:`optimal_leaf_ordering` returns them) instead of scipy's
+        smaller number first.
     """
 
-    def __init__(self, children, raw_heights, names=None, method=None, metric=None):
+    def __init__(self, children, raw_heights, names=None, method=None, metric=None,
+                 keep_child_order=False):
         children = np.asarray(children, dtype=np.intp).reshape(-1, 2)
+        # A tree as built puts the smaller number first in Z, as scipy's
+        # linkage does; a tree whose children were flipped into an order (the
+        # optimal leaf order) keeps them as given, as scipy's
+        # optimal_leaf_ordering does.
+        self.keep_child_order = bool(keep_child_order)
         n = children.shape[0] + 1
         self.children = children
         self.raw_heights = np.asarray(raw_heights, dtype=np.float64).copy()
@@ -78,7 +88,7 @@ class Tree:
         n = self.n_items
         z = np.empty((n - 1, 4))
         renumbered = np.where(self.children < 0, n - 1 - self.children, self.children)
-        z[:, :2] = np.sort(renumbered, axis=1)
+        z[:, :2] = renumbered if self.keep_child_order else np.sort(renumbered, axis=1)
         z[:, 2] = np.maximum(self.heights, 0.0)
         z[:, 3] = self.counts
         return z
@@ -91,6 +101,8 @@ class Tree:
         first, which puts an item before a node."""
         left, right = self.children[row]
         n = self.n_items
+        if self.keep_child_order:
+            return left, right
         if (left if left >= 0 else n - 1 - left) > (right if right >= 0 else n - 1 - right):
             return right, left
         return left, right
@@ -381,4 +393,5 @@ def optimal_leaf_ordering(tree, distances):
         raise ValueError("the tree's children do not form a tree of its items")
     if status != 1:
         raise MemoryError("the library ran out of memory for the leaf order")
-    return Tree(children, tree.raw_heights, tree.names, tree.method, tree.metric)
+    return Tree(children, tree.raw_heights, tree.names, tree.method, tree.metric,
+                keep_child_order=True)

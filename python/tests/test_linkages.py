@@ -53,10 +53,11 @@ def test_centroid_and_median_from_data_are_scipys_on_complete_data(iris, method)
 
 
 @needs("CLibLinkagetree")
-@pytest.mark.skipif("E" not in _codes.METRICS, reason="no Euclidean measure 'E' yet")
 @pytest.mark.parametrize("method", ["centroid", "median", "ward"])
-def test_profile_linkages_with_euclidean_are_scipys(iris, method):
-    x = iris[::2]
+def test_profile_linkages_with_euclidean_are_scipys(method):
+    # Untied data: with ties (iris repeats rows) merges at one height may
+    # come in another order than scipy's.
+    x = np.random.default_rng(8).normal(size=(75, 4))
     tree = lacuna.tree(x, method=method, metric="E")
     z = tree.linkage
     z[:, 2] = tree.raw_heights
@@ -101,7 +102,7 @@ def flipped(tree, flips):
     for k, flip in enumerate(flips):
         if flip:
             children[k] = children[k, ::-1]
-    return lacuna.Tree(children, tree.raw_heights)
+    return lacuna.Tree(children, tree.raw_heights, keep_child_order=True)
 
 
 @needs("CLibOptimalleaforder")

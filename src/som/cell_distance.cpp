@@ -69,10 +69,12 @@ bool CellDistance::gapped_distances(int item, double* out) const {
     if (items_.items_are_rows()) {
         const double* const row = items_.row(item);
         const int* const mask = items_.mask_row(item);
-        // Every value written, a missing one's slot taken by the next
-        // present one: no branch on the mask.
+        // Every slot written, a missing one's taken by the next present
+        // one: no branch on the mask.  A missing value itself is never read
+        // (the host may keep anything there): its slot gets a zero.
+        const double zero = 0.0;
         for (int k = 0; k < f; ++k) {
-            values[count] = row[k];
+            values[count] = *(mask[k] != 0 ? row + k : &zero);
             weights[count] = weights_[k];
             features[count] = k;
             count += mask[k] != 0 ? 1 : 0;

@@ -130,21 +130,23 @@ void som_train(ItemView items, const CellGrid& grid,
         } else {
             // Without a branch on the mask, whose pattern no predictor
             // learns: every quotient is written, and a missing value's slot
-            // is taken by the next present one (the matrix holds a double at
-            // every place, present or not).
+            // is taken by the next present one.  A missing value itself is
+            // never read (the host may keep anything there): a zero stands in.
             if (items.items_are_rows()) {
                 const double* const row = items.row(item);
                 const int* const mask = items.mask_row(item);
+                const double zero = 0.0;
                 for (int k = 0; k < feature_count; ++k) {
-                    scaled[present] = row[k] / scale;
+                    scaled[present] = *(mask[k] != 0 ? row + k : &zero) / scale;
                     scaled_feature[present] = k;
                     present += mask[k] != 0 ? 1 : 0;
                 }
             } else {
                 for (int k = 0; k < feature_count; ++k) {
-                    scaled[present] = items.value(item, k) / scale;
+                    const bool here = items.present(item, k);
+                    scaled[present] = (here ? items.value(item, k) : 0.0) / scale;
                     scaled_feature[present] = k;
-                    present += items.present(item, k) ? 1 : 0;
+                    present += here ? 1 : 0;
                 }
             }
         }

@@ -63,7 +63,11 @@ test_that("euclidean, sqeuclidean and manhattan are dist()'s, NA rule included",
 test_that("analyses on the older exports refuse dist()'s measures rather than change them", {
   x <- as.matrix(USArrests)
   for (metric in c("euclidean", "sqeuclidean", "manhattan", "E", "q", "B"))
-    expect_error(lacuna_kmeans(x, 3, metric = metric), "not available for this analysis")
+    expect_error(lacuna_som(x, metric = metric), "not available for this analysis")
   expect_error(lacuna_weights(x, cutoff = 1, metric = "euclidean"), "meansquared")
-  expect_error(lacuna_kmeans(x, 3, metric = "cityblock"), "meanabsolute")
+  expect_error(lacuna_som(x, metric = "cityblock"), "meanabsolute")
+  # k-means runs on a 1.2 export, which takes them: under sqeuclidean its
+  # total is stats::kmeans' tot.withinss.
+  fit <- lacuna_kmeans(x, 3, metric = "sqeuclidean", seed = 1)
+  expect_equal(fit$error, fit$tot.withinss, tolerance = 1e-12)
 })

@@ -134,6 +134,8 @@ test_that("the optimal leaf order keeps the merges and costs no more", {
   expect_lte(cost(ordered$order), cost(tree$order))
   expect_identical(order.dendrogram(as.dendrogram(ordered)), ordered$order)
   expect_error(lacuna_optimal_leaf_order(tree, dist(1:3)), "holds 3 items")
+})
+
 test_that("the default euclidean tree is hclust(dist(x))'s, with and without NA", {
   set.seed(3)
   x <- matrix(rnorm(40 * 5), 40, 5)

@@ -6,6 +6,7 @@
 
 #include "bench_data.h"
 #include "lacuna.h"
+#include "frame/thread_setting.h"
 #include "numeric/random.h"
 
 namespace {
@@ -51,6 +52,26 @@ void BM_Kmedoids(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Kmedoids)->Unit(benchmark::kMillisecond);
+
+// Silhouette widths of 20,000 items of 20 features (10 % missing), 8
+// clusters; range(0) the metric, range(1) the threads.
+void BM_Silhouette(benchmark::State& state) {
+    bench_data::Matrix items(20000, 20, 0.1, 11);
+    const char metric = static_cast<char>(state.range(0));
+    std::vector<int> ids(items.rows());
+    for (int i = 0; i < items.rows(); ++i) ids[i] = i % 8;
+    std::vector<double> widths(items.rows());
+    lacuna::set_thread_count(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        CLibSilhouette(items.rows(), items.columns(), items.data(), items.mask(),
+                       items.weights(), metric, 0, 8, ids.data(), widths.data(), nullptr);
+        benchmark::DoNotOptimize(widths.data());
+    }
+    lacuna::set_thread_count(1);
+}
+BENCHMARK(BM_Silhouette)
+    ->Args({'E', 1})->Args({'e', 1})->Args({'c', 1})->Args({'E', 2})->Args({'E', 4})
+    ->Args({'E', 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // PAM on the distance matrix of 4,000 items of 20 features, 8 clusters:
 // range(0) the start ('b' BUILD, 'r' 5 random starts), range(1) threads.

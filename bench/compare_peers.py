@@ -76,6 +76,7 @@ fastcluster = optional("fastcluster")
 sklearn_cluster = optional("sklearn.cluster")
 sklearn_pairwise = optional("sklearn.metrics.pairwise")
 sklearn_impute = optional("sklearn.impute")
+sklearn_metrics = optional("sklearn.metrics")
 
 
 # ------------------------------------------------------------------ data
@@ -140,6 +141,15 @@ class Lacuna:
     @staticmethod
     def ptr(array):
         return array.ctypes.data_as(ctypes.c_void_p)
+
+    def silhouette(self, data, labels, metric):
+        d, m, w, dp, mp = self.prepare(data)
+        ids = np.ascontiguousarray(labels, dtype=np.int32)
+        widths = np.empty(d.shape[0])
+        k = int(ids.max()) + 1
+        return self.keeping(locals(), lambda: self.lib.CLibSilhouette(
+            d.shape[0], d.shape[1], dp, mp, self.ptr(w), ctypes.c_char(metric.encode()), 0,
+            k, self.ptr(ids), self.ptr(widths), None))
 
     def distance_matrix(self, data, metric):
         d, m, w, dp, mp = self.prepare(data)
@@ -236,6 +246,10 @@ class Package:
 
     def set_threads(self, count):
         self.threads = count
+
+    def silhouette(self, data, labels, metric):
+        return lambda: self.lacuna.silhouette(data, labels, metric=metric,
+                                              n_threads=self.threads)
 
     def distance_matrix(self, data, metric):
         return lambda: self.lacuna.distance_matrix(data, metric=metric, condensed=True,
@@ -407,6 +421,17 @@ def workloads(scale):
                  [r_peer("R kohonen online", "kohonen",
                          f"som(x, grid = somgrid(10, 10, 'rectangular'), "
                          f"rlen = {max(1, round(100000 / n(10000)))}, mode = 'online')")]))
+
+    # Silhouette widths of the blobs' own partition, Euclidean; the peer in
+    # its best configuration (distances by BLAS in chunks).
+    def silhouette_labels(x):
+        return np.arange(x.shape[0]) % 8
+    rows.append((f"silhouette N={n(20000)} F=20 K=8 'E'",
+                 lambda: blobs(n(20000), 20, 8, 8),
+                 lambda lac, x: lac.silhouette(x, silhouette_labels(x), "E"),
+                 [python_peer("scikit-learn silhouette_samples euclidean", sklearn_metrics,
+                              lambda x: lambda: sklearn_metrics.silhouette_samples(
+                                  x, silhouette_labels(x)))]))
 
     def weights_peer(x):
         def run():

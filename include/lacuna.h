@@ -617,6 +617,41 @@ LACUNA_API int CLibOptimalleaforder(int item_count, double **distances,
 
 /* -- 1.2: validity indices -- */
 
+/* Silhouette widths (Rousseeuw 1987) of a partition, from the data as
+ * given (no adjustment).  For item i of cluster A, a = the mean distance to
+ * the other members of A, b = the smallest mean distance to the members of
+ * another non-empty cluster, and widths[i] = (b - a) / max(a, b); 0 when A
+ * has no other member or a = b = 0 (scikit-learn's silhouette_samples).
+ * The distance between items i > j is the measure with i first, as in
+ * CLibGetdistancematrix.  Every sum takes its distances in one order fixed
+ * by the item and cluster counts: the items are cut in blocks of
+ * 8 * cluster_count (at least 128, at most 1024), and an item's sum adds
+ * the items of its own block and of the blocks before it in ascending
+ * order, then each later block's own sum.  So the widths are bit for bit
+ * CLibSilhouettefromdistances' on that matrix, for any thread count
+ * (CLibSetthreads), and each distance is computed once.
+ * weights: feature_count doubles.  metric: one of the measure codes;
+ * another code is refused.  cluster_ids: item_count ints in
+ * 0 .. cluster_count-1.  widths: item_count doubles, out.  neighbors:
+ * item_count ints, out: each item's nearest other non-empty cluster (the
+ * first of the smallest mean distance, the one that gives b; also for an
+ * item alone in its cluster), or null when not wanted.
+ * Returns: 1 when written; 0 for fewer than two items, an unknown metric,
+ * a cluster number out of range or fewer than two non-empty clusters; -1
+ * when memory ran out (nothing written when not 1). */
+LACUNA_API int CLibSilhouette(int rows, int columns, double **data, int **mask,
+                              double *weights, char metric, int transpose,
+                              int cluster_count, int *cluster_ids,
+                              double *widths, int *neighbors);
+
+/* The same from a host's distance matrix: item_count row pointers, the
+ * ragged lower triangle of CLibGetdistancematrix (row i holds i doubles,
+ * row 0 unused); only read.
+ * Returns: as CLibSilhouette (no metric to refuse). */
+LACUNA_API int CLibSilhouettefromdistances(int item_count, double **distances,
+                                           int cluster_count, int *cluster_ids,
+                                           double *widths, int *neighbors);
+
 /* -- 1.2: distances -- */
 
 /* The measures of scipy and R's dist, accepted by the 1.2 exports as

@@ -11,6 +11,8 @@ kcluster, kmedoids, kmedoids_from_distances, centroids, medoids
 assign, distances_to (new items against centroids)
 tree, tree_from_distances (giving a :class:`Tree`), optimal_leaf_ordering
 som, pca
+silhouette, silhouette_from_distances, calinski_harabasz, davies_bouldin,
+cophenetic_correlation (validity indices)
 
 Distance measures, as codes or names (see ``help(lacuna.metrics)``):
 'E' euclidean, 'q' sqeuclidean, 'B' cityblock (scipy's, with R dist's rule
@@ -57,6 +59,8 @@ from .partition import (Centroids, KClusterResult, KMedoidsResult, Medoids, cent
 from .pca import PCAResult, pca
 from .som import SOMResult, som
 from .tree import Tree, optimal_leaf_ordering, tree, tree_from_distances
+from .validity import (Silhouette, calinski_harabasz, cophenetic_correlation, davies_bouldin,
+                       silhouette, silhouette_from_distances)
 
 __version__ = "1.2.0"
 
@@ -73,5 +77,7 @@ __all__ = [
     "kmedoids_from_distances", "centroids", "medoids", "tree", "tree_from_distances",
     "optimal_leaf_ordering", "som", "pca", "Tree", "KClusterResult",
     "KMedoidsResult", "Centroids", "Medoids", "SOMResult", "PCAResult", "metrics",
+    "silhouette", "silhouette_from_distances", "calinski_harabasz", "davies_bouldin",
+    "cophenetic_correlation", "Silhouette",
     "EmptyDropped",
 ]

@@ -65,6 +65,9 @@ _SIGNATURES = {
     "CLibSetthreads": (None, [_int]),
     "CLibGetthreads": (_int, []),
     # Host API 1.2
+    "CLibSilhouette": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int, _int, _ptr,
+                              _ptr, _ptr]),
+    "CLibSilhouettefromdistances": (_int, [_int, _ptr, _int, _ptr, _ptr, _ptr]),
     "CLibPam": (_int, [_int, _int, _int, _ptr, _ptr, _ptr, _int, _char, _char, _int,
                        _adjust, _adjust, _ptr, _ptr, _ptr, _ptr]),
     "CLibPamfromdistances": (_int, [_int, _int, _ptr, _char, _int, _ptr, _ptr, _ptr,

@@ -247,7 +247,8 @@ def build_parser():
     sub.add_argument("--classes", metavar="FILE",
                      help="table of item name and class, to colour the picture")
     sub.add_argument("-k", "--clusters", type=_positive,
-                     help="colour the picture by k-means clusters of the rows instead")
+                     help="colour the picture by k-means clusters of the rows as decomposed "
+                     "(centred, and scaled with --scale) instead")
     _seed(sub)
     _picture(sub, "the scores and the explained variance")
     sub.set_defaults(run=_run_pca)
@@ -266,6 +267,9 @@ def build_parser():
                      help="distance below which an item counts as a neighbour")
     sub.add_argument("--exponent", type=_finite, default=1.0)
     sub.set_defaults(run=_run_weights)
+
+    from . import choose_k
+    choose_k.add_parser(commands, _common, _positive, _seed)
     return parser
 
 
@@ -335,13 +339,13 @@ class _Outputs:
 
 
 _OUTPUT_OPTIONS = ("out", "centroids", "newick", "labels", "cells", "loadings", "variance",
-                   "picture", "dendrogram")
+                   "picture", "dendrogram", "silhouette_picture")
 
 
 def _check_outputs(args):
     """Refuse outputs that cannot be written before the work starts (see
     _files.plan); returns the label of each path for messages."""
-    for option in ("picture", "dendrogram"):
+    for option in ("picture", "dendrogram", "silhouette_picture"):
         if not getattr(args, option, None):
             continue
         from .pictures import picture_format
@@ -371,7 +375,8 @@ def _codes_of(args):
             # k-medoids iteration of random assignments does not.
             run = getattr(args, "run", None)
             peers = run in (_run_tree, _run_distance, _run_kcluster, _run_assign) or (
-                run is _run_kmedoids and getattr(args, "init", "build") != "assignment")
+                run is _run_kmedoids and getattr(args, "init", "build") != "assignment") or (
+                getattr(run, "takes_peer_metrics", False))
             table = _codes.METRICS if peers else _codes.ORIGINAL_METRICS
             args.metric = _codes.code(args.metric, table, "metric")
         except ValueError as exc:
@@ -485,7 +490,7 @@ def _cluster_picture(args, table, outputs, lacuna, labels):
     outputs.picture(args.picture, heatmap(
         shown, row_names=_items(table, args)[0],
         column_names=table.item_names if args.columns else table.feature_names,
-        row_groups=labels, colour_label=_adjusted_label(args),
+        row_groups=labels, colour_label=_adjusted_label(args), scale=_colour_scale(args),
         title=f"{os.path.basename(table.path)}: {args.clusters} clusters"))
 
 
@@ -553,8 +558,14 @@ def _run_tree(args, table, outputs, lacuna):
         outputs.picture(args.picture, heatmap(
             shown, row_tree, column_tree, row_names=table.item_names,
             column_names=table.feature_names, title=title, colour_label=_adjusted_label(args),
-            row_groups=None if args.columns else labels))
+            row_groups=None if args.columns else labels, scale=_colour_scale(args)))
     _note(args, f"tree of {n} items ({what}), root at height {tree.heights[-1]:.6g}")
+
+
+def _colour_scale(args):
+    """Centred data get the diverging scale about 0; other data the scale
+    their range calls for."""
+    return "diverging" if args.center_rows or args.center_columns else "auto"
 
 
 def _ordered(lacuna, values, args, options):
@@ -628,10 +639,6 @@ def _run_pca(args, table, outputs, lacuna):
     if args.classes and args.clusters:
         raise InputError("give --classes or --clusters, not both")
     classes = read_labels(args.classes, table.item_names) if args.classes else None
-    if args.clusters:
-        _check_clusters(table, args)
-        classes = lacuna.kcluster(table.values, args.clusters, random_state=args.seed,
-                                  n_threads=args.threads).labels.tolist()
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always", RuntimeWarning)
         result = lacuna.pca(table.values, n_components=args.components,
@@ -640,6 +647,13 @@ def _run_pca(args, table, outputs, lacuna):
     if caught and result.converged is False:
         _note(args, f"warning: the filled values did not settle within {result.n_iter} "
               "iterations")
+    if args.clusters:
+        # Clustered as decomposed (centred, scaled): the colours belong to
+        # the scores drawn.
+        _check_clusters(table, args)
+        decomposed = (table.values - result.mean) / result.scale
+        classes = lacuna.kcluster(decomposed, args.clusters, random_state=args.seed,
+                                  n_threads=args.threads).labels.tolist()
     k = result.singular_values.size
     labels = [f"PC{i + 1}" for i in range(k)]
     outputs.table(args.out, tsv(["name"] + labels,

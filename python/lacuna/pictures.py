@@ -128,10 +128,10 @@ def _method_name(tree):
 
 
 def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
-            column_names=None, row_groups=None, title=None, colour_label="value"):
+            column_names=None, row_groups=None, title=None, colour_label="value",
+            scale="auto"):
     """A clustered heatmap: rows and columns in the order of their trees,
-    dendrograms on both sides, a diverging colour scale centred at 0,
-    missing cells in grey, and a colour bar.
+    dendrograms on both sides, missing cells in grey, and a colour bar.
 
     Parameters
     ----------
@@ -147,14 +147,20 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
         A cluster per row, drawn as a coloured strip beside the rows; without
         a row tree the rows are ordered by it.
     title, colour_label : str, optional
+    scale : {'auto', 'sequential', 'diverging'}, default 'auto'
+        'diverging': a blue-white-red scale centred at 0, symmetric about
+        it (for centred data); 'sequential': one light-to-dark scale from
+        the smallest to the largest value; 'auto' takes the diverging scale
+        when the values straddle 0 and the sequential one otherwise.
 
     Returns
     -------
     matplotlib.figure.Figure
     """
     Figure = _matplotlib()
-    import matplotlib
     from matplotlib.patches import Patch
+    if scale not in ("auto", "sequential", "diverging"):
+        raise ValueError(f"scale must be 'auto', 'sequential' or 'diverging', not {scale!r}")
     values = np.array(data, dtype=float)
     rows, columns = values.shape
     row_names = row_names or (row_tree.names if row_tree else [str(i) for i in range(rows)])
@@ -191,11 +197,8 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
         left=0.02, right=1 - (label_room + 1.6) / width, top=1 - 0.6 / height,
         bottom=bottom_room / height)
     ax = figure.add_subplot(grid[1, 2])
-    finite = np.abs(shown[np.isfinite(shown)])
-    limit = float(finite.max()) if finite.size and finite.max() > 0 else 1.0
-    colours = matplotlib.colormaps["RdBu_r"].copy()
-    colours.set_bad(MISSING_COLOUR)
-    image = ax.imshow(np.ma.masked_invalid(shown), cmap=colours, vmin=-limit, vmax=limit,
+    colours, low, high = _colour_scale(shown, scale)
+    image = ax.imshow(np.ma.masked_invalid(shown), cmap=colours, vmin=low, vmax=high,
                       aspect="auto", interpolation="nearest")
     ax.yaxis.tick_right()
     if show_row_names:
@@ -232,6 +235,28 @@ def heatmap(data, row_tree=None, column_tree=None, path=None, *, row_names=None,
     if path is not None:
         save(figure, path)
     return figure
+
+
+def _colour_scale(values, scale):
+    """The colour map and its limits for `values` under `scale` (see
+    heatmap)."""
+    import matplotlib
+    finite = values[np.isfinite(values)]
+    low = float(finite.min()) if finite.size else 0.0
+    high = float(finite.max()) if finite.size else 1.0
+    if scale == "auto":
+        scale = "diverging" if low < 0.0 < high else "sequential"
+    if scale == "diverging":
+        limit = max(abs(low), abs(high)) or 1.0
+        colours, low, high = matplotlib.colormaps["RdBu_r"].copy(), -limit, limit
+    else:
+        # Light for small values, dark for large; all-negative data keep
+        # that order (the most negative lightest).
+        colours = matplotlib.colormaps["YlGnBu"].copy()
+        if high <= low:
+            low, high = low - 0.5, high + 0.5
+    colours.set_bad(MISSING_COLOUR)
+    return colours, low, high
 
 
 def _draw_groups(ax, groups):
@@ -366,6 +391,9 @@ def pca_plot(result, path=None, *, labels=None, title=None, legend_title="cluste
                           else "component 2")
     scatter_ax.axhline(0, color="#bbbbbb", linewidth=0.6, zorder=0)
     scatter_ax.axvline(0, color="#bbbbbb", linewidth=0.6, zorder=0)
+    # One unit is as long on both axes: the spread along component 2 is
+    # seen as it is against component 1.
+    scatter_ax.set_aspect("equal", adjustable="datalim")
     scatter_ax.set_title("scores")
     positions = np.arange(1, ratio.size + 1)
     variance_ax.bar(positions, 100 * ratio, color="#4c72b0", label="each")
@@ -389,3 +417,106 @@ def _palette(count):
     name = "tab10" if count <= 10 else "tab20"
     colours = matplotlib.colormaps[name]
     return [colours(i % colours.N) for i in range(count)]
+
+
+def silhouette_plot(result, labels, path=None, *, title=None, names=None):
+    """The silhouette plot (Rousseeuw 1987): one horizontal bar per item, its
+    width s(i), the items grouped by cluster and sorted within each, a
+    dashed line at the mean width.
+
+    Parameters
+    ----------
+    result : lacuna.Silhouette
+        A result of :func:`lacuna.silhouette` or
+        :func:`lacuna.silhouette_from_distances`.
+    labels : sequence
+        The labels the widths were computed for, one per item.
+    path : str, optional
+        .png or .svg file to write.
+    title : str, optional
+    names : list of str, optional
+        Item names, written beside the bars when there are few items.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+    """
+    Figure = _matplotlib()
+    labels = np.asarray(labels)
+    widths = np.asarray(result.widths, dtype=float)
+    if labels.shape != widths.shape:
+        raise ValueError(f"{labels.size} labels for {widths.size} widths")
+    clusters = list(result.clusters)
+    n = widths.size
+    named = names is not None and n <= 60
+    height = min(max(3.2, 0.12 * n + 1.6), 14.0) if named else min(max(3.2, 0.02 * n + 3.0), 9.0)
+    figure = Figure(figsize=(7.2, height), layout="constrained")
+    ax = figure.add_subplot()
+    palette = _palette(len(clusters))
+    position = 0
+    ticks, tick_names = [], []
+    gap = max(1, n // 60)
+    for colour, cluster, mean in zip(palette, clusters, result.cluster_means):
+        members = np.flatnonzero(labels == cluster)
+        order = members[np.argsort(-widths[members], kind="stable")]
+        where = position + np.arange(order.size)
+        ax.barh(where, widths[order], height=1.0, color=colour, edgecolor="none")
+        ax.text(1.02, position + order.size / 2, f"{cluster}: {order.size} | {mean:.2f}",
+                transform=ax.get_yaxis_transform(), va="center", fontsize=8)
+        if named:
+            ticks += list(where)
+            tick_names += [str(names[i]) for i in order]
+        position += order.size + gap
+    ax.axvline(result.mean, color="black", linestyle="--", linewidth=0.8)
+    ax.axvline(0, color="#888888", linewidth=0.6)
+    ax.set_ylim(position - gap + 0.5, -0.5)
+    low = min(0.0, float(np.nanmin(widths)) if n else 0.0)
+    ax.set_xlim(min(-0.1, low - 0.05), 1.0)
+    if named:
+        ax.set_yticks(ticks)
+        ax.set_yticklabels(tick_names, fontsize=6)
+    else:
+        ax.set_yticks([])
+    ax.tick_params(axis="y", length=0)
+    ax.set_xlabel(f"silhouette width s(i); mean {result.mean:.3f} (dashed)")
+    ax.set_ylabel("items, by cluster")
+    ax.set_title(title or f"silhouette of {len(clusters)} clusters", fontsize=11)
+    ax.text(1.02, 1.01, "cluster: n | mean", transform=ax.transAxes, fontsize=8)
+    if path is not None:
+        save(figure, path)
+    return figure
+
+
+def index_curves(ks, silhouette, calinski_harabasz, davies_bouldin, path=None, *,
+                 title=None):
+    """The three validity indices against the number of clusters: the mean
+    silhouette width (higher is better), Calinski-Harabasz (higher is
+    better) and Davies-Bouldin (lower is better), each best k marked.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+    """
+    Figure = _matplotlib()
+    ks = np.asarray(ks)
+    figure = Figure(figsize=(11, 3.6), layout="constrained")
+    panels = figure.subplots(1, 3)
+    for ax, values, name, best in (
+            (panels[0], silhouette, "mean silhouette width", np.nanargmax),
+            (panels[1], calinski_harabasz, "Calinski-Harabasz", np.nanargmax),
+            (panels[2], davies_bouldin, "Davies-Bouldin", np.nanargmin)):
+        values = np.asarray(values, dtype=float)
+        ax.plot(ks, values, "o-", color="#4c72b0", markersize=4)
+        at = int(best(values))
+        ax.plot(ks[at], values[at], "o", color="#c44e52", markersize=9, fillstyle="none",
+                markeredgewidth=2)
+        better = "lower" if best is np.nanargmin else "higher"
+        ax.set_title(f"{name}\n({better} is better; best k = {ks[at]})", fontsize=10)
+        ax.set_xlabel("clusters k")
+        ax.set_xticks(ks)
+        ax.grid(alpha=0.3)
+    if title:
+        figure.suptitle(title)
+    if path is not None:
+        save(figure, path)
+    return figure

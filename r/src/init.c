@@ -29,6 +29,8 @@ SEXP lacuna_c_get_random_state(void);
 SEXP lacuna_c_set_random_state(SEXP);
 SEXP lacuna_c_get_threads(void);
 SEXP lacuna_c_set_threads(SEXP);
+SEXP lacuna_c_silhouette(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+SEXP lacuna_c_silhouette_from_distances(SEXP, SEXP, SEXP, SEXP);
 
 #define ENTRY(name, args) {#name, (DL_FUNC)&name, args}
 
@@ -58,6 +60,8 @@ static const R_CallMethodDef call_methods[] = {
     ENTRY(lacuna_c_set_random_state, 1),
     ENTRY(lacuna_c_get_threads, 0),
     ENTRY(lacuna_c_set_threads, 1),
+    ENTRY(lacuna_c_silhouette, 6),
+    ENTRY(lacuna_c_silhouette_from_distances, 4),
     {NULL, NULL, 0}};
 
 void R_init_lacuna(DllInfo *dll)

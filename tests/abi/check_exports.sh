@@ -31,6 +31,8 @@ CLibPamfromdistances@@LACUNA_1.2
 CLibPca@@LACUNA_1
 CLibSetrandomstate@@LACUNA_1.1
 CLibSetthreads@@LACUNA_1.1
+CLibSilhouette@@LACUNA_1.2
+CLibSilhouettefromdistances@@LACUNA_1.2
 CLibSomcluster@@LACUNA_1
 CLibTreefromdistances@@LACUNA_1.1
 CLibVersion@@LACUNA_1.1"

@@ -1143,6 +1143,84 @@ private:
     int found = 0, result = 0;
 };
 
+// Silhouette widths: the panels are optional (without them the one-pair
+// measure), the sums and Spearman's scratch are not: -1 with nothing
+// written.
+class SilhouetteCase : public Case {
+public:
+    SilhouetteCase(char metric, int transpose)
+        : Case("CLibSilhouette",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose),
+               9, 4),
+          metric(metric), transpose(transpose) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "widths") &&
+               after.same_part(before, "neighbors");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        ids = spread_ids(item_count(transpose), clusters);
+        widths = HostArray<double>(static_cast<std::size_t>(item_count(transpose)), sentinel);
+        neighbors = HostArray<int>(static_cast<std::size_t>(item_count(transpose)), int_sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibSilhouette(rows, columns, data.get(), mask.get(), weights.get(), metric,
+                                transpose, clusters, ids.get(), widths.get(), neighbors.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("widths", widths);
+        s.add("neighbors", neighbors);
+    }
+    char metric;
+    int transpose;
+    HostArray<double> weights;
+    HostArray<int> ids, neighbors;
+    HostArray<double> widths;
+    int result = 0;
+};
+
+class SilhouetteFromDistancesCase : public Case {
+public:
+    SilhouetteFromDistancesCase() : Case("CLibSilhouettefromdistances", "9 items", 0, 0) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "widths") &&
+               after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9, clusters = 3;
+    void reset_outputs() override {
+        distances = host_matrix(items);
+        ids = spread_ids(items, clusters);
+        widths = HostArray<double>(items, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibSilhouettefromdistances(items, distances.get(), clusters, ids.get(),
+                                             widths.get(), nullptr);
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("widths", widths);
+    }
+    HostTriangle distances;
+    HostArray<int> ids;
+    HostArray<double> widths;
+    int result = 0;
+};
+
 // ------------------------------------------------------------------ driver
 
 struct Tally {
@@ -1379,6 +1457,10 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     add(new LinkageTreeCase('d', 'c', 0));
     add_adjusted(new LinkageTreeCase('c', 'b', 1));
     add(new OptimalLeafOrderCase());
+    for (char metric : {'e', 'b', 'c', 's', 'k', 'E'}) {
+        for (int transpose : {0, 1}) add(new SilhouetteCase(metric, transpose));
+    }
+    add(new SilhouetteFromDistancesCase());
     return cases;
 }
 
@@ -1425,7 +1507,8 @@ int main(int argc, char** argv) {
                            "CLibPamfromdistances", "CLibKclusterstart",
                            "CLibNearestcentroids", "CLibCentroiddistances",
                            "CLibLinkagetree", "CLibLinkagetreefromdistances",
-                           "CLibOptimalleaforder", "CLibGetcondenseddistances"};
+                           "CLibOptimalleaforder", "CLibGetcondenseddistances",
+                           "CLibSilhouette", "CLibSilhouettefromdistances"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

@@ -1510,4 +1510,70 @@ std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weigh
     return {};
 }
 
+std::string check_silhouette(DataInput& in, HostArray<double>& weights, char metric,
+                             int transpose, int cluster_count, HostArray<int>& ids) {
+    const int n = in.item_count(transpose);
+    HostArray<double> widths(static_cast<std::size_t>(n > 0 ? n : 0), -4.25);
+    const HostArray<double> before = widths;
+    const HostMatrix<double> data_before = in.data;
+    const HostMatrix<int> mask_before = in.mask;
+    const int result = CLibSilhouette(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                      weights.get(), metric, transpose, cluster_count,
+                                      ids.get(), widths.get(), nullptr);
+    record(result, widths);
+    if (!same(in.data, data_before) || !same(in.mask, mask_before)) {
+        return "the data or the mask were written";
+    }
+    bool valid = n >= 2 && lacuna::is_measure_code(metric) && cluster_count >= 2;
+    std::vector<int> sizes(static_cast<std::size_t>(valid ? cluster_count : 0), 0);
+    for (int i = 0; valid && i < n; ++i) {
+        valid = ids[i] >= 0 && ids[i] < cluster_count;
+        if (valid) ++sizes[static_cast<std::size_t>(ids[i])];
+    }
+    if (valid) valid = std::count_if(sizes.begin(), sizes.end(), [](int s) { return s > 0; }) >= 2;
+    if (result != (valid ? 1 : 0)) return say("returned %d, expected %d", result, valid ? 1 : 0);
+    if (result == 0) return same(widths, before) ? std::string() : "returned 0 but wrote widths";
+    // The library's matrix from the condensed export, which takes every
+    // 1.2 code; pair i < j holds the measure with j first.
+    std::vector<double> condensed(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2);
+    AdjustOptions none{0, 0, 0, 0};
+    if (CLibGetcondenseddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
+                                  weights.get(), metric, transpose, &none, &none,
+                                  condensed.data()) != 1) {
+        return "no distance matrix to compare with";
+    }
+    HostTriangle matrix(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            matrix[static_cast<std::size_t>(j)][i] =
+                condensed[static_cast<std::size_t>(i) * static_cast<std::size_t>(2 * n - i - 1) / 2 +
+                          static_cast<std::size_t>(j - i - 1)];
+        }
+    }
+    HostArray<double> from_matrix(static_cast<std::size_t>(n), -4.25);
+    if (CLibSilhouettefromdistances(n, matrix.get(), cluster_count, ids.get(),
+                                    from_matrix.get(), nullptr) != 1) {
+        return "the matrix export refused what the data export took";
+    }
+    // The widths lie in [-1, 1] when no distance is negative (a correlation
+    // distance can round to just below 0, and near 0 that moves a width
+    // far).
+    bool non_negative = true;
+    for (int i = 1; i < n; ++i) {
+        for (int j = 0; j < i; ++j) non_negative = non_negative && matrix[i][j] >= 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!same_bits(widths[i], from_matrix[i]) &&
+            !(std::isnan(widths[i]) && std::isnan(from_matrix[i]))) {
+            return say("width %d is %.17g from the data, %.17g from the matrix", i, widths[i],
+                       from_matrix[i]);
+        }
+        if (!std::isnan(widths[i]) && (widths[i] < -1.0 - 1e-9 || widths[i] > 1.0 + 1e-9) &&
+            non_negative) {
+            return say("width %d is %.17g, outside [-1, 1]", i, widths[i]);
+        }
+    }
+    return {};
+}
+
 }  // namespace reliability

@@ -157,4 +157,10 @@ std::string check_pam(DataInput& in, int cluster_count, HostArray<double>& weigh
 std::string check_pam_from_distances(int cluster_count, int item_count, HostTriangle& distances,
                                      char start, int passes);
 
+// Silhouette widths on any data and cluster numbers: the status the
+// arguments call for, nothing written on refusal, the data only read, and
+// bit for bit the widths of the library's own distance matrix.
+std::string check_silhouette(DataInput& in, HostArray<double>& weights, char metric,
+                             int transpose, int cluster_count, HostArray<int>& ids);
+
 }  // namespace reliability

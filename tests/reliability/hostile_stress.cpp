@@ -321,8 +321,8 @@ const char* const export_names[] = {
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
     "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
     "CLibNearestcentroids", "CLibIterativePca", "CLibLinkagetreefromdistances",
-    "CLibLinkagetree"};
-constexpr int export_total = 21;
+    "CLibLinkagetree", "CLibSilhouette"};
+constexpr int export_total = 22;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) {
@@ -549,6 +549,15 @@ std::string run_case(int which, Rng& rng) {
             return check_kclusterstart(in, k, w, transpose, passes, method, draw_metric(rng),
                                        rng.pick(starts), rng.pick(moves), centroids,
                                        centroid_mask, ids);
+        }
+        case 21: {
+            DataInput in = draw_data(rng);
+            int transpose = draw_transpose(rng);
+            int n = in.item_count(transpose);
+            int k = rng.chance(0.1) ? rng.between(-1, 2) : draw_cluster_count(rng, n);
+            HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
+            HostArray<int> ids = draw_ids(rng, n, k);
+            return check_silhouette(in, w, draw_metric(rng), transpose, k, ids);
         }
         default: {
             DataInput in = draw_data(rng);

@@ -121,8 +121,13 @@ def finite_number(value, what):
 
 def distances(flat, starts):
     """The lower triangle, row by row (row i starting at starts[i]): every
-    distance finite and >= 0."""
-    bad = np.flatnonzero(~(flat >= 0) | np.isinf(flat))
+    distance finite and >= 0, but for rounding residue: the library's own
+    correlation distances (1 - r) come out a few ulps below 0 for nearly
+    collinear items, and are taken as they are."""
+    with np.errstate(invalid="ignore"):
+        finite = flat[np.isfinite(flat)]
+        scale = max(1.0, float(np.max(np.abs(finite)))) if finite.size else 1.0
+        bad = np.flatnonzero(~(flat >= -1e-12 * scale) | np.isinf(flat))
     if not bad.size:
         return
     k = int(bad[0])

@@ -185,3 +185,15 @@ def test_an_infinite_value_under_the_mask_is_missing(gappy):
     mask[3, 1] = False
     np.testing.assert_array_equal(lacuna.distance_matrix(x, mask=mask),
                                   lacuna.distance_matrix(with_value(gappy, 3, 1, np.nan)))
+
+
+def test_the_librarys_own_correlation_matrix_is_taken_back():
+    # Nearly collinear items: 1 - r rounds a few ulps below 0.
+    rng = np.random.default_rng(3)
+    base = rng.normal(size=8)
+    x = np.vstack([base, base * 2.0 + 1e-9, -base, rng.normal(size=8), rng.normal(size=8)])
+    d = lacuna.distance_matrix(x, metric="c", condensed=True)
+    tree = lacuna.tree_from_distances(d, method="average")
+    assert tree.n_items == 5
+    with pytest.raises(ValueError, match="is -0.5"):
+        lacuna.tree_from_distances(np.where(d == d.max(), -0.5, d), method="average")

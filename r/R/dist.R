@@ -27,7 +27,10 @@ dist_size <- function(d) {
   if (anyNA(d))
     stop("the distance matrix holds NA; the clustering needs every distance",
          call. = FALSE)
-  bad <- which(!is.finite(d) | d < 0)
+  # A few ulps below 0 is rounding residue (the library's own correlation
+  # distances, 1 - r, for nearly collinear items), taken as it is.
+  residue <- 1e-12 * max(1, abs(d[is.finite(d)]))
+  bad <- which(!is.finite(d) | d < -residue)
   if (length(bad)) {
     pair <- dist_pair(bad[1L], size)
     labels <- attr(d, "Labels")

@@ -71,3 +71,14 @@ test_that("analyses on the older exports refuse dist()'s measures rather than ch
   fit <- lacuna_kmeans(x, 3, metric = "sqeuclidean", seed = 1)
   expect_equal(fit$error, fit$tot.withinss, tolerance = 1e-12)
 })
+
+test_that("the library's own correlation distances are taken back, residue below 0 and all", {
+  set.seed(4)
+  base <- rnorm(30)
+  x <- t(sapply(1:10, function(i) base * runif(1, 0.5, 3) + rnorm(1)))
+  d <- lacuna_dist(x, "pearson")
+  expect_s3_class(lacuna_hclust(d, "average"), "hclust")
+  bad <- d
+  bad[1] <- -0.5
+  expect_error(lacuna_hclust(bad, "average"), "-0.5")
+})

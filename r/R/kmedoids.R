@@ -72,8 +72,9 @@ lacuna_kmedoids <- function(x, k, nstart = 1, metric = "meansquared",
   isolation <- pam_isolation(square, clustering, k)
   names(isolation) <- seq_len(k)
   silinfo <- if (k > 1L && k < items) {
-    widths <- silhouette_widths(square, clustering)
-    pam_silinfo(clustering, widths$neighbor, widths$widths, labels)
+    widths <- lacuna_silhouette(d, clustering)
+    pam_silinfo(clustering, as.integer(widths[, "neighbor"]),
+                unname(widths[, "sil_width"]), labels)
   }
   items_as_rows <- if (from_dist) NULL else if (transpose) t(x) else x
   diss <- d

@@ -69,26 +69,3 @@ pam_silinfo <- function(clustering, neighbor, widths, labels) {
        clus.avg.widths = vapply(seq_len(k), function(j) mean(widths[clustering == j]), 0),
        avg.width = mean(widths))
 }
-
-# Silhouette widths and nearest other clusters from a square dissimilarity
-# matrix (Rousseeuw 1987): s = (b - a) / max(a, b), 0 for an item alone in
-# its cluster.
-silhouette_widths <- function(d, clustering) {
-  k <- max(clustering)
-  n <- length(clustering)
-  mean_to <- vapply(seq_len(k), function(j) {
-    members <- clustering == j
-    rowSums(d[, members, drop = FALSE])
-  }, numeric(n))
-  if (n == 1L) mean_to <- matrix(mean_to, nrow = 1L)
-  sizes <- tabulate(clustering, k)
-  own <- cbind(seq_len(n), clustering)
-  a <- mean_to[own] / pmax(sizes[clustering] - 1L, 1L)
-  b_table <- sweep(mean_to, 2L, sizes, "/")
-  b_table[own] <- Inf
-  neighbor <- max.col(-b_table, ties.method = "first")
-  b <- b_table[cbind(seq_len(n), neighbor)]
-  widths <- ifelse(sizes[clustering] > 1L, (b - a) / pmax(a, b), 0)
-  widths[!is.finite(widths)] <- 0
-  list(widths = widths, neighbor = neighbor)
-}

@@ -600,6 +600,19 @@ LACUNA_API int CLibLinkagetreefromdistances(int item_count, double **distances,
                                             char method, int **children,
                                             double *heights);
 
+/* The same linkages of a host's condensed distance vector: the
+ * item_count (item_count - 1) / 2 distances of the pairs i < j in scipy's
+ * order, the pair (i, j) at i N - i (i + 1) / 2 + j - i - 1 (as
+ * CLibGetcondenseddistances writes them), only read.  For the same
+ * distances the tree of CLibLinkagetreefromdistances, bit for bit, from
+ * one working copy of the matrix (none for 's').  children and heights as
+ * for CLibLinkagetree.
+ * Returns: 1, 0 (fewer than two items, unknown method) or -1 (memory) as
+ * for CLibLinkagetree. */
+LACUNA_API int CLibLinkagetreefromcondensed(int item_count, const double *distances,
+                                            char method, int **children,
+                                            double *heights);
+
 /* Optimal leaf ordering (Bar-Joseph, Gifford and Jaakkola 2001): flips the
  * children of the nodes of a tree so that the sum of the distances between
  * neighbouring leaves, in the order that draws each node's left child

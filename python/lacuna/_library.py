@@ -84,6 +84,7 @@ _SIGNATURES = {
     "CLibLinkagetree": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _char, _int,
                                _adjust, _adjust, _ptr, _ptr]),
     "CLibLinkagetreefromdistances": (_int, [_int, _ptr, _char, _ptr, _ptr]),
+    "CLibLinkagetreefromcondensed": (_int, [_int, _ptr, _char, _ptr, _ptr]),
     "CLibOptimalleaforder": (_int, [_int, _ptr, _ptr]),
     "CLibGetcondenseddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _int,
                                          _adjust, _adjust, _ptr]),

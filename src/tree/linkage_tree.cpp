@@ -9,6 +9,7 @@
 #include "numeric/distance_measure.h"
 #include "numeric/measure_codes.h"
 #include "tree/cluster_joins.h"
+#include "tree/condensed_triangle.h"
 #include "tree/agglomeration.h"
 #include "tree/generic_linkage.h"
 #include "tree/lance_williams_pass.h"
@@ -90,20 +91,24 @@ Status smaller_item_first(Tree& tree, int item_count) {
     return Status::ok;
 }
 
-// The matrix linkages on `matrix`, which they overwrite (squared on entry
-// for the rules meant for squared distances).  The stored-matrix join loop
-// with its cached row minima by choice (the benchmarks' fastest, and split
-// over the host's threads); the chain or the generic algorithm as asked.
+void square_entries(PackedTriangle& matrix) {
+    for (int i = 1; i < matrix.item_count(); ++i) {
+        for (int j = 0; j < i; ++j) matrix[i][j] *= matrix[i][j];
+    }
+}
+
+// The matrix linkages on `matrix`, which they overwrite: fill(square)
+// writes it first, squared for the rules meant for squared distances.  The
+// stored-matrix join loop with its cached row minima by choice (the
+// benchmarks' fastest, and split over the host's threads); the chain or
+// the generic algorithm as asked.
+template <class Fill>
 Status matrix_linkage(PackedTriangle& matrix, LinkageMethod method, LinkageSearch search,
-                      Tree& tree) {
+                      Tree& tree, Fill&& fill) {
     const int item_count = matrix.item_count();
     return with_linkage_rule(method, [&](auto update) {
         using Update = decltype(update);
-        if constexpr (Update::on_squares) {
-            for (int i = 1; i < item_count; ++i) {
-                for (int j = 0; j < i; ++j) matrix[i][j] *= matrix[i][j];
-            }
-        }
+        fill(Update::on_squares);
         Scratch<int> sizes = Scratch<int>::allocate_int(item_count);
         if (!sizes) return Status::out_of_memory;
         if (search == LinkageSearch::chosen) {
@@ -186,8 +191,10 @@ Status linkage_tree(const ItemView& items, const double* weights, char metric,
     }
     PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
-    fill_distance_matrix(items, measure, matrix.rows());
-    return matrix_linkage(matrix, linkage, search, tree);
+    return matrix_linkage(matrix, linkage, search, tree, [&](bool square) {
+        fill_distance_matrix(items, measure, matrix.rows());
+        if (square) square_entries(matrix);
+    });
 }
 
 Status linkage_tree_from_distances(int item_count, const double* const* distances,
@@ -203,10 +210,35 @@ Status linkage_tree_from_distances(int item_count, const double* const* distance
     }
     PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
-    for (int i = 1; i < item_count; ++i) {
-        std::memcpy(matrix[i], distances[i], sizeof(double) * static_cast<std::size_t>(i));
+    return matrix_linkage(matrix, linkage, search, tree, [&](bool square) {
+        for (int i = 1; i < item_count; ++i) {
+            std::memcpy(matrix[i], distances[i], sizeof(double) * static_cast<std::size_t>(i));
+        }
+        if (square) square_entries(matrix);
+    });
+}
+
+Status linkage_tree_from_condensed(int item_count, const double* condensed, char method,
+                                   Tree& tree, LinkageSearch search) {
+    LinkageMethod linkage;
+    if (!linkage_method_of(method, linkage)) return Status::unknown_code;
+    if (item_count < 2) return Status::bad_input;
+    if (linkage == LinkageMethod::single) {
+        // The rows CLibTreefromdistances's single linkage reads, gathered
+        // from the host's vector as they are needed.
+        Tree built = single_linkage(item_count, CondensedRows(item_count, condensed));
+        if (!built) return Status::out_of_memory;
+        tree = std::move(built);
+        return Status::ok;
     }
-    return matrix_linkage(matrix, linkage, search, tree);
+    // The one copy: the host's vector, transposed into the working matrix.
+    PackedTriangle matrix = PackedTriangle::allocate(item_count);
+    if (!matrix) return Status::out_of_memory;
+    return matrix_linkage(matrix, linkage, search, tree, [&](bool square) {
+        // Threads once there are a few dozen row blocks to share.
+        ThreadTeam team(item_count >= 1024 ? configured_thread_count() : 1);
+        lower_triangle_of_condensed(item_count, condensed, matrix.rows(), square, team);
+    });
 }
 
 }  // namespace lacuna

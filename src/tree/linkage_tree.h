@@ -27,4 +27,10 @@ Status linkage_tree_from_distances(int item_count, const double* const* distance
                                    char method, Tree& tree,
                                    LinkageSearch search = LinkageSearch::chosen);
 
+// The same for a condensed vector in scipy's order (condensed_triangle.h),
+// only read: the tree of linkage_tree_from_distances for the same
+// distances, bit for bit.
+Status linkage_tree_from_condensed(int item_count, const double* condensed, char method,
+                                   Tree& tree, LinkageSearch search = LinkageSearch::chosen);
+
 }  // namespace lacuna

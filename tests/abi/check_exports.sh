@@ -23,6 +23,7 @@ CLibKclusterstart@@LACUNA_1.2
 CLibKmedoids@@LACUNA_1
 CLibKmedoidsfromdistances@@LACUNA_1.1
 CLibLinkagetree@@LACUNA_1.2
+CLibLinkagetreefromcondensed@@LACUNA_1.2
 CLibLinkagetreefromdistances@@LACUNA_1.2
 CLibNearestcentroids@@LACUNA_1.2
 CLibOptimalleaforder@@LACUNA_1.2

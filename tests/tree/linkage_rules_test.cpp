@@ -407,3 +407,92 @@ TEST(OptimalLeafOrder, RefusesRowsThatAreNoTree) {
 }
 
 }  // namespace
+
+// The condensed export against the ragged one for the same distances: the
+// same children and heights, bit for bit, for every method code, with
+// ties and NaN, at 1, 2 and 7 threads (the copy is split from 1024 items).
+namespace {
+
+struct TreeTables {
+    std::vector<std::array<int, 2>> rows;
+    std::vector<double> heights;
+    int result;
+};
+
+template <class Call>
+TreeTables tables_of(int n, Call call) {
+    TreeTables t{std::vector<std::array<int, 2>>(static_cast<std::size_t>(std::max(n - 1, 1)),
+                                                 {-99, -99}),
+                 std::vector<double>(static_cast<std::size_t>(std::max(n - 1, 1)), -1.0), 0};
+    std::vector<int*> children;
+    for (auto& row : t.rows) children.push_back(row.data());
+    t.result = call(children.data(), t.heights.data());
+    return t;
+}
+
+// scipy's order, written from the definition: (i, j), i < j, row by row.
+std::vector<double> condensed_of(const Matrix& d) {
+    std::vector<double> flat;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        for (std::size_t j = i + 1; j < d.size(); ++j) flat.push_back(d[i][j]);
+    flat.push_back(0.0);  // non-empty for n < 2
+    return flat;
+}
+
+void expect_same_tables(const TreeTables& a, const TreeTables& b) {
+    ASSERT_EQ(a.result, b.result);
+    for (std::size_t k = 0; k < a.rows.size(); ++k) {
+        EXPECT_EQ(a.rows[k], b.rows[k]) << "node " << k;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.heights[k]),
+                  std::bit_cast<std::uint64_t>(b.heights[k])) << "node " << k;
+    }
+}
+
+}  // namespace
+
+TEST(LinkageRules, CondensedVectorGivesTheTreeOfTheRaggedMatrix) {
+    std::mt19937 g(29);
+    struct MatrixCase { int n; bool ties; int nans; std::vector<int> threads; };
+    const MatrixCase cases[] = {
+        {2, false, 0, {1}}, {3, true, 0, {1}}, {45, false, 0, {1}}, {70, true, 0, {1}},
+        {30, false, 4, {1}}, {25, true, 1, {1}}, {1100, true, 0, {1, 2, 7}},
+        {1030, false, 9, {1, 7}},
+    };
+    for (const MatrixCase& c : cases) {
+        Matrix d = random_matrix(c.n, g, c.ties);
+        for (int k = 0; k < c.nans; ++k) {
+            const int i = 1 + static_cast<int>(g() % static_cast<unsigned>(c.n - 1));
+            const int j = static_cast<int>(g() % static_cast<unsigned>(i));
+            d[i][j] = d[j][i] = std::numeric_limits<double>::quiet_NaN();
+        }
+        Triangle t(d);
+        const std::vector<double> flat = condensed_of(d);
+        for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
+            for (int threads : c.threads) {
+                SCOPED_TRACE(testing::Message() << method << " n " << c.n << " threads "
+                                                << threads << " nans " << c.nans);
+                CLibSetthreads(threads);
+                const TreeTables from_rows = tables_of(c.n, [&](int** ch, double* h) {
+                    return CLibLinkagetreefromdistances(c.n, t.pointers.data(), method, ch, h);
+                });
+                const TreeTables from_flat = tables_of(c.n, [&](int** ch, double* h) {
+                    return CLibLinkagetreefromcondensed(c.n, flat.data(), method, ch, h);
+                });
+                CLibSetthreads(1);
+                EXPECT_EQ(from_flat.result, 1);
+                expect_same_tables(from_flat, from_rows);
+            }
+        }
+    }
+    // Refusals as for the ragged export, the tables untouched.
+    const std::vector<double> flat = condensed_of(random_matrix(4, g, false));
+    for (auto [n, method] : {std::pair{4, 'z'}, std::pair{4, 'x'}, std::pair{1, 'a'},
+                             std::pair{0, 'm'}}) {
+        const TreeTables refused = tables_of(4, [&](int** ch, double* h) {
+            return CLibLinkagetreefromcondensed(n, flat.data(), static_cast<char>(method), ch, h);
+        });
+        EXPECT_EQ(refused.result, 0) << n << " " << method;
+        EXPECT_EQ(refused.rows[0][0], -99);
+        EXPECT_EQ(refused.heights[0], -1.0);
+    }
+}

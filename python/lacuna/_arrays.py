@@ -230,6 +230,63 @@ class Distances:
         return self.pointers.ctypes.data
 
 
+class CondensedDistances:
+    """A host distance matrix as scipy's condensed vector, for the exports
+    that only read it (const): a float64 condensed vector is passed as it
+    is, a square symmetric matrix (the diagonal ignored) is condensed once.
+    """
+
+    def __init__(self, distances):
+        try:
+            given = np.asarray(distances, dtype=np.float64)
+        except (TypeError, ValueError):
+            raise ValueError("distances must be numbers") from None
+        if given.ndim == 1:
+            n = int(round((1 + np.sqrt(1 + 8 * given.size)) / 2))
+            if n * (n - 1) // 2 != given.size:
+                raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
+                                 f"{given.size} is not such a number")
+            flat = np.ascontiguousarray(given)
+        elif given.ndim == 2:
+            if given.shape[0] != given.shape[1]:
+                raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
+            n = given.shape[0]
+            if not all(np.array_equal(given[i, :i], given[:i, i], equal_nan=True)
+                       for i in range(1, n)):
+                raise ValueError("the distance matrix is not symmetric")
+            flat = square_to_condensed(given)
+        else:
+            raise ValueError("distances must be a square matrix or a condensed vector")
+        if n > _INT_MAX:
+            raise ValueError(f"{n} items are more than the library takes")
+        _checks.distances(flat, condensed_starts(n), condensed=True)
+        self.item_count = n
+        self.flat = flat
+
+    def address(self):
+        """Address of the first distance."""
+        return self.flat.ctypes.data
+
+
+def condensed_starts(n):
+    """Where row i of scipy's condensed order (the pairs (i, j > i))
+    starts: i n - i (i + 1) / 2."""
+    rows = np.arange(max(n - 1, 1), dtype=np.int64)
+    return rows * n - rows * (rows + 1) // 2
+
+
+def square_to_condensed(square):
+    """scipy's condensed order of a square matrix, row by row of its upper
+    triangle (no index arrays)."""
+    n = square.shape[0]
+    flat = np.empty(n * (n - 1) // 2)
+    start = 0
+    for i in range(n - 1):
+        flat[start:start + n - 1 - i] = square[i, i + 1:]
+        start += n - 1 - i
+    return flat
+
+
 def triangle_starts(n):
     """Where row i of a lower triangle stored row by row starts: i (i - 1) / 2."""
     starts = np.arange(n, dtype=np.int64)

@@ -119,11 +119,19 @@ def finite_number(value, what):
     return number
 
 
-def distances(flat, starts):
-    """The lower triangle, row by row (row i starting at starts[i]): every
+def distances(flat, starts, condensed=False):
+    """The lower triangle, row by row (row i starting at starts[i]; with
+    `condensed`, scipy's order, row i holding the pairs (i, j > i)): every
     distance finite and >= 0, but for rounding residue: the library's own
     correlation distances (1 - r) come out a few ulps below 0 for nearly
     collinear items, and are taken as they are."""
+    # Two reductions without temporaries settle the common case: with no
+    # NaN or infinity (min and max propagate NaN), the least entry decides.
+    if flat.size:
+        least, most = float(np.min(flat)), float(np.max(flat))
+        if np.isfinite(least) and np.isfinite(most) and \
+                least >= -1e-12 * max(1.0, most, -least):
+            return
     with np.errstate(invalid="ignore"):
         finite = flat[np.isfinite(flat)]
         scale = max(1.0, float(np.max(np.abs(finite)))) if finite.size else 1.0
@@ -133,6 +141,8 @@ def distances(flat, starts):
     k = int(bad[0])
     i = int(np.searchsorted(starts, k, side="right")) - 1
     j = k - int(starts[i])
+    if condensed:
+        i, j = i + 1 + j, i
     value = flat[k]
     what = "NaN (missing); every distance must be given" if np.isnan(value) else \
         f"{value}; distances must be finite and >= 0"

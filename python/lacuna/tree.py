@@ -341,16 +341,46 @@ def tree_from_distances(distances, *, method="average", names=None, n_threads=No
         :func:`tree` on the same data, bit for bit.
     """
     code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
-    matrix = _arrays.Distances(distances)
+    matrix = _arrays.CondensedDistances(distances)
     n = matrix.item_count
     if n < 2:
         raise ValueError(f"a tree needs at least 2 items; the distances hold {n}")
-    build = _library.export("CLibLinkagetreefromdistances"
-                            if code in _codes.LINKAGE_TREE_METHODS else "CLibTreefromdistances")
+    build = _library.export("CLibLinkagetreefromcondensed")
     with session(n_threads=n_threads):
-        return _from_library(
-            n, lambda children, raw: build(n, matrix.rows(), code.encode(), children, raw),
+        built = _from_library(
+            n, lambda children, raw: build(n, matrix.address(), code.encode(), children, raw),
             names, code, None)
+    if code in ("m", "a"):
+        # Complete and average linkage have always kept CLibTreefromdistances's
+        # child order, the one tree() gives; the condensed export puts the
+        # part with the smaller item first, the same joins.
+        built.children = _slot_order(built.children)
+    return built
+
+
+def _slot_order(children):
+    """Each node's children as the stored-matrix join loop held them: the
+    part in the higher slot first.  The loop's slots are replayed from the
+    joins: item i starts in slot i; a join leaves the joined cluster in the
+    lower of its parts' slots and moves the last slot's cluster into the
+    higher one."""
+    rows = children.tolist()
+    n = len(rows) + 1
+    slot_of = list(range(2 * n - 1))  # clusters: items 0 .. n-1, node k as n + k
+    in_slot = list(range(n))
+    for k, (left, right) in enumerate(rows):
+        a = left if left >= 0 else n - 1 - left
+        b = right if right >= 0 else n - 1 - right
+        higher, lower = max(slot_of[a], slot_of[b]), min(slot_of[a], slot_of[b])
+        if slot_of[a] < slot_of[b]:
+            rows[k] = [right, left]
+        in_slot[lower] = n + k
+        slot_of[n + k] = lower
+        last = n - 1 - k
+        if higher != last:
+            in_slot[higher] = in_slot[last]
+            slot_of[in_slot[last]] = higher
+    return np.asarray(rows, dtype=children.dtype).reshape(-1, 2)
 
 
 def optimal_leaf_ordering(tree, distances):

@@ -112,3 +112,27 @@ def test_optimal_leaf_ordering_checks_its_arguments():
         lacuna.optimal_leaf_ordering(tree, np.ones(6))
     with pytest.raises(ValueError, match="lacuna Tree"):
         lacuna.optimal_leaf_ordering(np.zeros((2, 4)), np.ones(3))
+
+
+@needs("CLibLinkagetreefromcondensed")
+@pytest.mark.parametrize("method", METHODS)
+def test_condensed_and_square_and_ragged_give_one_tree(method):
+    """From a condensed vector or a square matrix, with tied distances: the
+    trees of the ragged exports bit for bit (CLibTreefromdistances's child
+    order for single, complete and average, CLibLinkagetreefromdistances's
+    for the others)."""
+    from lacuna import _arrays, _library
+    rng = np.random.default_rng(5)
+    y = rng.integers(1, 5, size=180 * 179 // 2).astype(float)
+    code = _codes.code(method, _codes.TREE_METHODS, "linkage method")
+    ragged = _arrays.Distances(y)
+    old = _library.export("CLibLinkagetreefromdistances" if code in "cwqd"
+                          else "CLibTreefromdistances")
+    children, raw = np.zeros((179, 2), dtype=np.int32), np.zeros(179)
+    keep = []
+    assert old(180, ragged.rows(), code.encode(), _arrays.row_pointers(children, keep),
+               _arrays.address(raw)) == 1
+    for given in (y, squareform(y)):
+        tree = lacuna.tree_from_distances(given, method=method, n_threads=2)
+        assert np.array_equal(tree.children, children)
+        assert np.array_equal(tree.raw_heights.view(np.uint64), raw.view(np.uint64))

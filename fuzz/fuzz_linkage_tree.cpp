@@ -1,7 +1,8 @@
 // The 1.2 tree exports on decoded inputs: CLibLinkagetree on data (shapes,
 // values, masks, weights, any metric and method code) or
 // CLibLinkagetreefromdistances on a host matrix followed by
-// CLibOptimalleaforder of its tree, checked as in the stress driver.
+// CLibOptimalleaforder of its tree, and CLibLinkagetreefromcondensed on the
+// same distances, checked as in the stress driver.
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         require(check_linkage_tree_from_distances(item_count, distances, method),
                 "CLibLinkagetreefromdistances");
+        require(check_linkage_tree_from_condensed(item_count, distances, method),
+                "CLibLinkagetreefromcondensed");
         return 0;
     }
     const char metric = consume_code(bytes, "ebcauxsk");

@@ -966,6 +966,50 @@ private:
     int result = 0;
 };
 
+// host_matrix's distances in scipy's condensed order.
+class LinkageTreeFromCondensedCase : public Case {
+public:
+    explicit LinkageTreeFromCondensedCase(char method)
+        : Case("CLibLinkagetreefromcondensed", std::string("method ") + method, 0, 0),
+          method(method) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
+               after.same_part(before, "heights") && after.same_part(before, "distances");
+    }
+
+private:
+    static constexpr int items = 9;
+    void reset_outputs() override {
+        const HostTriangle rows = host_matrix(items);
+        distances = HostArray<double>(items * (items - 1) / 2);
+        std::size_t k = 0;
+        for (int i = 0; i < items; ++i) {
+            for (int j = i + 1; j < items; ++j) distances[k++] = rows[j][i];
+        }
+        children = HostMatrix<int>(items - 1, 2, int_sentinel);
+        heights = HostArray<double>(items - 1, sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibLinkagetreefromcondensed(items, distances.get(), method, children.get(),
+                                              heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("distances", distances);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    char method;
+    HostArray<double> distances;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
 // A caterpillar tree over 9 items: (((0 1) 2) 3) ...
 class OptimalLeafOrderCase : public Case {
 public:
@@ -1452,6 +1496,7 @@ std::vector<std::unique_ptr<Case>> all_cases() {
     for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
         add(new LinkageTreeCase(method, 'e', method == 'c' ? 1 : 0));
         add(new LinkageTreeFromDistancesCase(method));
+        add(new LinkageTreeFromCondensedCase(method));
     }
     add(new LinkageTreeCase('w', 's', 1));
     add(new LinkageTreeCase('d', 'c', 0));
@@ -1507,6 +1552,7 @@ int main(int argc, char** argv) {
                            "CLibPamfromdistances", "CLibKclusterstart",
                            "CLibNearestcentroids", "CLibCentroiddistances",
                            "CLibLinkagetree", "CLibLinkagetreefromdistances",
+                           "CLibLinkagetreefromcondensed",
                            "CLibOptimalleaforder", "CLibGetcondenseddistances",
                            "CLibSilhouette", "CLibSilhouettefromdistances"};
     std::map<std::string, Tally> tallies;

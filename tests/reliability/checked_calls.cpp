@@ -1281,6 +1281,35 @@ std::string check_linkage_tree_from_distances(int item_count, HostTriangle& dist
     return {};
 }
 
+std::string check_linkage_tree_from_condensed(int item_count, const HostTriangle& distances,
+                                              char method) {
+    const int n = item_count > 0 ? item_count : 0;
+    const int nodes = item_count > 1 ? item_count - 1 : 0;
+    HostArray<double> condensed(static_cast<std::size_t>(n) * (n > 0 ? n - 1 : 0) / 2);
+    std::size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) condensed[k++] = distances[j][i];
+    }
+    const HostArray<double> condensed_before = condensed;
+    MarkedTreeTables tables(nodes);
+    const int result = CLibLinkagetreefromcondensed(item_count, condensed.get(), method,
+                                                    tables.children.get(), tables.heights.get());
+    record(result, tables.children, tables.heights);
+    if (!same(condensed, condensed_before)) return "the host's vector was written";
+    const bool builds = item_count >= 2 && linkage_code(method);
+    std::string problem = tree_result_problem(result, builds, tables);
+    if (!problem.empty() || !builds) return problem;
+    MarkedTreeTables ragged(nodes);
+    if (CLibLinkagetreefromdistances(item_count, distances.get(), method, ragged.children.get(),
+                                     ragged.heights.get()) != 1) {
+        return "no tree from the ragged matrix";
+    }
+    if (!same(tables.children, ragged.children) || !same(tables.heights, ragged.heights)) {
+        return say("tree '%c' of the condensed vector differs from the ragged matrix's", method);
+    }
+    return {};
+}
+
 std::string check_linkage_tree(DataInput& in, HostArray<double>& weights, char metric,
                                char method, int transpose) {
     const int n = in.item_count(transpose);

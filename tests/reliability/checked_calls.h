@@ -134,6 +134,11 @@ std::string check_tree_from_distances(int item_count, HostTriangle& distances, c
 std::string check_linkage_tree_from_distances(int item_count, HostTriangle& distances,
                                               char method);
 
+// The same distances in scipy's condensed order: status, the vector only
+// read, and the tree of CLibLinkagetreefromdistances bit for bit.
+std::string check_linkage_tree_from_condensed(int item_count, const HostTriangle& distances,
+                                              char method);
+
 // Any data: status, weights only read, a well-formed tree; for the
 // linkages that run on the distance matrix, the tree of
 // CLibLinkagetreefromdistances on the matrix of the adjusted data.

@@ -321,13 +321,13 @@ const char* const export_names[] = {
     "CLibHierarchicalTree", "CLibGetdistancematrix", "CLibTreefromdistances",
     "CLibKmedoidsfromdistances", "CLibPam", "CLibPamfromdistances", "CLibKclusterstart",
     "CLibNearestcentroids", "CLibIterativePca", "CLibLinkagetreefromdistances",
-    "CLibLinkagetree", "CLibSilhouette"};
-constexpr int export_total = 22;
+    "CLibLinkagetree", "CLibSilhouette", "CLibLinkagetreefromcondensed"};
+constexpr int export_total = 23;
 
 // Exports whose inputs hold no mask, so no values behind missing entries.
 bool takes_mask(int which) {
     return which != 5 && which != 9 && which != 12 && which != 13 && which != 15 &&
-           which != 19;
+           which != 19 && which != 22;
 }
 
 char draw_pam_start(Rng& rng) {
@@ -558,6 +558,12 @@ std::string run_case(int which, Rng& rng) {
             HostArray<double> w = draw_weights(rng, in.feature_count(transpose));
             HostArray<int> ids = draw_ids(rng, n, k);
             return check_silhouette(in, w, draw_metric(rng), transpose, k, ids);
+        }
+        case 22: {
+            int n = rng.chance(0.1) ? rng.between(-1, 1) : rng.between(2, 30);
+            const char methods[] = {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D', 'x', 'A'};
+            HostTriangle distances = draw_triangle(rng, n);
+            return check_linkage_tree_from_condensed(n, distances, rng.pick(methods));
         }
         default: {
             DataInput in = draw_data(rng);

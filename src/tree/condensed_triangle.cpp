@@ -5,9 +5,10 @@
 namespace lacuna {
 namespace {
 
-// 64 x 64 doubles: the block's 64 written rows (32 KB) stay in cache while
-// its 64 condensed rows are read along.
-constexpr std::size_t kBlock = 64;
+// 32 x 32 doubles: the block's 32 written rows stay in the first level
+// cache while its 32 condensed rows are read along (16 to 64 were within
+// noise of each other at 10,000 items, 256 slower).
+constexpr std::size_t kBlock = 32;
 
 // Rows [first, end) of the lower triangle, block column by block column.
 void fill_rows(std::size_t n, const double* condensed, double* const* rows, bool square,

@@ -235,7 +235,7 @@ Status linkage_tree_from_condensed(int item_count, const double* condensed, char
     PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
     return matrix_linkage(matrix, linkage, search, tree, [&](bool square) {
-        // Threads once there are a few dozen row blocks to share.
+        // Threads once there are a few dozen row blocks of 32 to share.
         ThreadTeam team(item_count >= 1024 ? configured_thread_count() : 1);
         lower_triangle_of_condensed(item_count, condensed, matrix.rows(), square, team);
     });

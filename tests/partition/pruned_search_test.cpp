@@ -20,6 +20,7 @@
 #include "frame/thread_setting.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
+#include "partition/centroid_rule.h"
 #include "partition/kcluster.h"
 #include "support/row_pointer_matrix.h"
 
@@ -49,7 +50,7 @@ Outcome run(const Data& d, const RowPointerMatrix& m, int transpose, int passes,
     double error = -1.0;
     int found = -7;
     EXPECT_EQ(lacuna::kcluster(d.clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
-                               d.weights.data(), transpose, passes, method, metric,
+                               d.weights.data(), transpose, passes, lacuna::centroid_rule_of(method).value(), metric,
                                start.data(), &error, &found, path),
               lacuna::Status::ok);
     return {start, std::bit_cast<std::uint64_t>(error), found};

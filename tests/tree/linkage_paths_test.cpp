@@ -244,8 +244,11 @@ TEST(LinkagePaths, BuildTreeSameForAnyThreadSetting) {
         SCOPED_TRACE(testing::Message() << "method " << method);
         auto tree = [&](int threads) {
             lacuna::set_thread_count(threads);
-            Tree t = lacuna::build_tree(n, f, data.rows.cdata(), data.rows.cmask(),
-                                        data.weights.data(), 0, 'e', method);
+            Tree t;
+            EXPECT_EQ(lacuna::build_tree(n, f, data.rows.cdata(), data.rows.cmask(),
+                                         data.weights.data(), 0, 'e',
+                                         lacuna::linkage_method_of(method).value(), t),
+                      lacuna::Status::ok);
             lacuna::set_thread_count(1);
             return t;
         };

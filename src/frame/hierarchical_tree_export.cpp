@@ -24,10 +24,11 @@ extern "C" LACUNA_API int CLibHierarchicalTree(
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         const std::optional<LinkageMethod> linkage = linkage_method_of(method);
         if (!linkage) return results.unknown_code;
-        Tree tree;
-        const Status status = build_tree(rows, columns, data, mask, weights, transpose,
-                                         original_measure_code(metric), *linkage, tree);
-        if (status == Status::ok) write_tree_tables(tree, children, distances);
-        return result_for(status, results);
+        return write_built_tree(
+            [&](Tree& tree) {
+                return build_tree(rows, columns, data, mask, weights, transpose,
+                                  original_measure_code(metric), *linkage, tree);
+            },
+            children, distances, results);
     });
 }

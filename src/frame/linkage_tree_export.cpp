@@ -27,9 +27,8 @@ extern "C" LACUNA_API int CLibLinkagetree(int rows, int columns, double** data,
         if (!is_measure_code(metric) || !linkage) return results.unknown_code;
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         const ItemView items(rows, columns, data, mask, transpose);
-        Tree tree;
-        const Status status = linkage_tree(items, weights, metric, *linkage, tree);
-        if (status == Status::ok) write_tree_tables(tree, children, heights);
-        return result_for(status, results);
+        return write_built_tree(
+            [&](Tree& tree) { return linkage_tree(items, weights, metric, *linkage, tree); },
+            children, heights, results);
     });
 }

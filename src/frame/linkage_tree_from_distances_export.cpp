@@ -18,9 +18,10 @@ extern "C" LACUNA_API int CLibLinkagetreefromdistances(int item_count, double** 
     return guarded(results.out_of_memory, [&] {
         const std::optional<LinkageMethod> linkage = linkage_method_of(method);
         if (!linkage) return results.unknown_code;
-        Tree tree;
-        const Status status = linkage_tree_from_distances(item_count, distances, *linkage, tree);
-        if (status == Status::ok) write_tree_tables(tree, children, heights);
-        return result_for(status, results);
+        return write_built_tree(
+            [&](Tree& tree) {
+                return linkage_tree_from_distances(item_count, distances, *linkage, tree);
+            },
+            children, heights, results);
     });
 }

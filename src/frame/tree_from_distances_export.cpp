@@ -19,9 +19,8 @@ extern "C" LACUNA_API int CLibTreefromdistances(int item_count,
     return guarded(0, [&] {
         const std::optional<LinkageMethod> linkage = linkage_method_of(method);
         if (!linkage) return results.unknown_code;
-        Tree tree;
-        const Status status = tree_from_distances(item_count, distances, *linkage, tree);
-        if (status == Status::ok) write_tree_tables(tree, children, node_distances);
-        return result_for(status, results);
+        return write_built_tree(
+            [&](Tree& tree) { return tree_from_distances(item_count, distances, *linkage, tree); },
+            children, node_distances, results);
     });
 }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "lacuna.h"
-#include "numeric/measure_codes.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_codes.h"
 #include "numeric/random.h"
 #include "tree/build_tree.h"
+#include "tree/linkage_rule.h"
 #include "tree/similarity_distances.h"
 
 namespace reliability {
@@ -237,6 +237,19 @@ std::string check_item_weights(const HostArray<double>& before, const HostArray<
         }
     }
     return {};
+}
+
+// The tree of the ten's trees built directly from the data as the export
+// saw it; empty when none was built.
+lacuna::Tree direct_tree(const DataInput& in, const double* weights, int transpose,
+                         char metric, char method) {
+    lacuna::Tree tree;
+    const auto linkage = lacuna::linkage_method_of(method);
+    if (linkage) {
+        lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights,
+                           transpose, lacuna::original_measure_code(metric), *linkage, tree);
+    }
+    return tree;
 }
 
 }  // namespace
@@ -703,9 +716,7 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
 
     // The same tree, built directly, explains the ambiguous child numbers
     // of the tables.
-    lacuna::Tree tree = lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(),
-                                           weights.get(), transpose,
-                                           lacuna::original_measure_code(metric), method);
+    lacuna::Tree tree = direct_tree(in, weights.get(), transpose, metric, method);
     if (!tree || tree.size() != static_cast<std::size_t>(nodes)) {
         return "the tree could not be rebuilt with the same arguments";
     }
@@ -982,10 +993,7 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
     problem = tree_shape_problem(children, n);
     if (!problem.empty()) return problem;
     problem = tables_against_tree(children, distances,
-                                  lacuna::build_tree(in.rows, in.columns, in.data.get(),
-                                                     in.mask.get(), weights.get(), transpose,
-                                                     lacuna::original_measure_code(metric),
-                                                     method),
+                                  direct_tree(in, weights.get(), transpose, metric, method),
                                   static_cast<std::size_t>(nodes));
     if (!problem.empty()) return problem;
 
@@ -1057,8 +1065,7 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
     if (!same(matrix, written)) return "the tree from the matrix wrote into it";
     const std::string problem = tables_against_tree(
         children, distances,
-        lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                           transpose, lacuna::original_measure_code(metric), tree_method),
+        direct_tree(in, weights.get(), transpose, metric, tree_method),
         static_cast<std::size_t>(n - 1));
     return problem.empty() ? problem : say("tree '%c' from the matrix: ", tree_method) + problem;
 }

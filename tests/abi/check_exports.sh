@@ -23,6 +23,7 @@ CLibKclusterstart@@LACUNA_1.2
 CLibKmedoids@@LACUNA_1
 CLibKmedoidsfromdistances@@LACUNA_1.1
 CLibNearestcentroids@@LACUNA_1.2
+CLibNearestcentroidsums@@LACUNA_1.2
 CLibPam@@LACUNA_1.2
 CLibPamfromdistances@@LACUNA_1.2
 CLibPca@@LACUNA_1

@@ -67,10 +67,9 @@ def centre_statistics(block, labels, k, method, points):
 
 def first_assignment(block, centroids, k, metric, weights, saved, method, points):
     """Each item to its nearest centroid (the first on ties)."""
-    labels, distances = one.assign(block, centroids, metric, weights)
-    sizes = np.bincount(labels, minlength=k)
-    return labels, dict(total=in_order_sum(distances), sizes_change=sizes,
-                        centre=centre_statistics(block, labels, k, method, points),
+    labels, distances, sums, counts, sizes = one.step_sums(block, centroids, metric, weights)
+    centre = median_summaries(block, labels, k, points) if method == "m" else (sums, counts)
+    return labels, dict(total=in_order_sum(distances), sizes_change=sizes, centre=centre,
                         unlike_saved=0)
 
 
@@ -88,8 +87,9 @@ def _proposal(block, centroids, labels, metric, weights):
 
 
 def lloyd_step(block, centroids, labels, k, metric, weights, saved, method, points):
-    """Every item's move computed at once, with what the host needs to tell
-    whether the in-order sweep would have done the same.
+    """Every item's move computed at once (one library call: the moves and
+    the new clusters' sums), with what the host needs to tell whether the
+    in-order sweep would have done the same.
 
     An item is skipped by the sweep when its cluster is down to one item as
     it is visited; skipping matters when the item would move or when its
@@ -98,20 +98,51 @@ def lloyd_step(block, centroids, labels, k, metric, weights, saved, method, poin
     items before any such member of c; with entry size S[c] the sweep and
     this step agree on the chunk when S[c] + least_before[c] >= 2 for all c.
     """
-    own, nearest, best, move = _proposal(block, centroids, labels, metric, weights)
-    new = np.where(move, nearest, labels).astype(np.int32)
-    distance = np.where(move, best, own)
-    matters = move | (own != 0.0)
-    least_before = np.full(k, np.inf)
+    new, distance, sums, counts, sizes = one.step_sums(block, centroids, metric, weights,
+                                                       labels)
+    move = new != labels
+    matters = move | (distance != 0.0)
+    centre = median_summaries(block, new, k, points) if method == "m" else (sums, counts)
+    return new, dict(total=in_order_sum(distance),
+                     sizes_change=sizes - np.bincount(labels, minlength=k), centre=centre,
+                     unlike_saved=int(np.count_nonzero(new != saved)),
+                     least_before=least_before(labels, new, move, matters, k))
+
+
+def least_before(labels, new, move, matters, k):
+    """least_before[c] (inf where no member of c matters).  A cluster's
+    size changes only at the moved items, so the net change before item i
+    is that after the moved items before i: a table of k rows and one
+    column per moved item (plus the start), when it is small enough."""
+    moved = np.flatnonzero(move)
+    if k * (moved.size + 1) > 16 * labels.size + 4096:
+        return _least_before_by_cluster(labels, new, move, matters, k)
+    least = np.full(k, np.inf)
+    columns = np.arange(1, moved.size + 1)
+    change = np.zeros((k, moved.size + 1), dtype=np.int64)
+    change[new[moved], columns] = 1
+    change[labels[moved], columns] = -1
+    np.cumsum(change, axis=1, out=change)
+    moved_before = np.cumsum(move) - move
+    seen = np.zeros(change.shape, dtype=bool)
+    seen[labels[matters], moved_before[matters]] = True
+    lowest = np.where(seen, change, np.iinfo(np.int64).max).min(axis=1)
+    any_seen = seen.any(axis=1)
+    least[any_seen] = lowest[any_seen]
+    return least
+
+
+def _least_before_by_cluster(labels, new, move, matters, k):
+    """least_before cluster by cluster, item by item."""
+    least = np.full(k, np.inf)
     moved = np.nonzero(move)[0]
     for c in np.unique(labels[matters]):
         change = np.zeros(labels.size, dtype=np.int64)
-        change[moved[nearest[moved] == c]] = 1
+        change[moved[new[moved] == c]] = 1
         change[moved[labels[moved] == c]] = -1
         before = np.cumsum(change) - change
-        least_before[c] = before[(labels == c) & matters].min()
-    return new, _step_statistics(block, new, labels, distance, k, saved, method, points,
-                                 least_before=least_before)
+        least[c] = before[(labels == c) & matters].min()
+    return least
 
 
 def sweep_step(block, centroids, labels, k, metric, weights, saved, method, points, sizes):
@@ -181,5 +212,4 @@ def medoid_totals(block, medoid_sets, metric, weights):
 
 
 def cell_sums(block, cells, metric, weights):
-    labels = labels_of(block, cells, metric, weights)
-    return cluster_sums(block, labels, cells.shape[0])
+    return one.step_sums(block, cells, metric, weights)[2:4]

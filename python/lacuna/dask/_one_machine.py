@@ -39,6 +39,18 @@ def assign(block, centroids, metric, weights):
     return np.asarray(labels).astype(np.int32), np.asarray(distances)
 
 
+def step_sums(block, centroids, metric, weights, current=None):
+    """(labels as int32, distances, sums, counts, members) of one k-means
+    step over the block, in one library call (lacuna.assignment.partial_sums)."""
+    k, f = centroids.shape
+    if block.shape[0] == 0:
+        return (np.zeros(0, dtype=np.int32), np.zeros(0), np.zeros((k, f)), np.zeros((k, f)),
+                np.zeros(k, dtype=np.int64))
+    from lacuna.assignment import partial_sums
+    return partial_sums(block, centroids, metric=metric, weights=weights, current=current,
+                        n_threads=1)
+
+
 def kcluster_centroids(sample, k, metric, weights, seed):
     """The centroids of the one-machine k-means++ run on a sample."""
     function, extra = _one_thread("kcluster")

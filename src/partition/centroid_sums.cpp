@@ -1,8 +1,12 @@
 #include "partition/centroid_sums.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "frame/scratch.h"
+#include "numeric/distance_measure.h"
+#include "numeric/lane_set.h"
+#include "numeric/panel_sweep.h"
 #include "partition/centroid_assignment.h"
 #include "partition/centroid_item_sweep.h"
 #include "partition/nearest_centroid.h"
@@ -71,6 +75,31 @@ struct Accumulators {
     }
 };
 
+// row(i, d) for every item in ascending order, d its distances to the
+// centroids packed four to a vector (numeric/panel_sweep.h), a NaN taken
+// from the one-pair measure: the bits of DistanceMeasure::distances_to_many.
+// False, before any row, when the measure has no packed form or its memory
+// was short (speed only: the caller measures item by item).
+template <class Row>
+bool measure_packed(const ItemView& items, const ItemView& centroids, int k, char metric,
+                    const double* weights, Row&& row) {
+    const DistanceMeasure measure(metric, weights, items.feature_count(), 0);
+    if (!measure.ok() || !has_sweep(measure.kind())) return false;
+    PanelSweep panels(measure.kind(), weights, items.feature_count(), k);
+    Scratch<double> d = Scratch<double>::allocate(static_cast<std::size_t>(k));
+    if (!panels.ok() || !d) return false;
+    panels.pack(centroids, k);
+    const LaneSet lanes = active_lane_set();
+    for (int i = 0; i < items.item_count(); ++i) {
+        panels.distances(items, i, k, d.get(), lanes);
+        for (int j = 0; j < k; ++j) {
+            if (std::isnan(d.get()[j])) d.get()[j] = measure(items, i, centroids, j);
+        }
+        row(i, d.get());
+    }
+    return true;
+}
+
 }  // namespace
 
 Status nearest_centroid_sums(const ItemView& items, const ItemView& centroids,
@@ -99,6 +128,16 @@ Status nearest_centroid_sums(const ItemView& items, const ItemView& centroids,
     // their values are at hand.  Several: the parts measure side by side,
     // then one pass adds the items in order, so the sums are the same bits.
     const bool in_step = centroid_item_parts(static_cast<std::size_t>(n)) == 1;
+    if (in_step && n > 0 && measure_packed(items, centroids, cluster_count, metric, weights,
+                                           [&](int i, const double* d) {
+                                               const Nearest found = choose(i, d);
+                                               cluster_ids[i] = found.centroid;
+                                               distances[i] = found.distance;
+                                               totals.add(view, i, found.centroid);
+                                           })) {
+        totals.write(out, cluster_count, items.items_are_rows());
+        return Status::ok;
+    }
     const Status measured = over_items(
         items, centroids, cluster_count, metric, weights, [](int, double* own) { return own; },
         [&](int i, const double* d) {

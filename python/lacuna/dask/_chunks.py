@@ -1,7 +1,10 @@
 """The work done on one chunk of items.  Every function here runs on a
 worker, takes numpy arrays and returns small numpy results; sums over the
-items of a chunk run in item order (np.bincount, np.cumsum), so a chunk's
-result depends only on its own items."""
+items of a chunk run in item order (the library's step sums, np.bincount,
+np.cumsum, which give the same bits), so a chunk's result depends only on
+its own items.  A k-means step is one library call per chunk
+(one.step_sums); the in-order sweep, taken only when a cluster can run
+down to one item, still measures and sums in numpy."""
 import numpy as np
 
 from . import _one_machine as one
@@ -26,7 +29,8 @@ def in_order_sum(values):
 
 
 def cluster_sums(block, labels, k):
-    """Per-cluster sums of the present values and their counts, (k, F) each."""
+    """Per-cluster sums of the present values and their counts, (k, F) each
+    (what step_sums returns beside the labels, for labels found otherwise)."""
     present = ~np.isnan(block)
     values = np.where(present, block, 0.0)
     f = block.shape[1]

@@ -138,7 +138,8 @@ def distances_to(data, centroids, *, metric="e", mask=None, weights=None, axis=0
     return out[:n]
 
 
-def partial_sums(block, centroids, *, metric="e", weights=None, current=None, n_threads=1):
+def partial_sums(block, centroids, *, metric="e", weights=None, current=None, present=None,
+                 n_threads=1):
     """One k-means step over a block of items, for hosts that split the data
     into blocks (lacuna.dask): one library call gives each item's nearest
     centroid and, per cluster, what the next centroids need.
@@ -152,6 +153,10 @@ def partial_sums(block, centroids, *, metric="e", weights=None, current=None, n_
         The items' clusters before the step: an item keeps its cluster
         unless a centroid is strictly nearer (the rule of :func:`kcluster`'s
         steps).  None: the nearest centroid as :func:`assign` gives it.
+    present : int32 array (items, features), C-ordered, optional
+        1 where a value is present (NaN is then not looked at); by default
+        built from the NaNs.  A host that calls this often passes a buffer
+        it reuses, which saves allocating the mask on every call.
     n_threads : int, default 1 (a block is one task among many); the
         results are the same bits for any count.
 
@@ -167,13 +172,18 @@ def partial_sums(block, centroids, *, metric="e", weights=None, current=None, n_
     n, f = values.shape
     given = np.asarray(centroids, dtype=np.float64)
     k = given.shape[0]
-    present = ~np.isnan(values)
-    mask = present.view(np.int8).astype(np.int32)
+    if present is None:
+        mask = np.empty(values.shape, dtype=np.int32)
+        np.equal(values, values, out=mask, casting="unsafe")
+    else:
+        mask = present
+        if mask.shape != values.shape or mask.dtype != np.int32 or not mask.flags.c_contiguous:
+            raise ValueError(f"present must be a C-ordered int32 array of shape {values.shape}")
     centre_mask = (~np.isnan(given)).astype(np.int32)
     centre_values = np.where(centre_mask != 0, given, 0.0)
     w = np.ones(f) if weights is None else np.ascontiguousarray(weights, dtype=np.float64)
-    labels = np.zeros(max(n, 1), dtype=np.int32)
-    distances = np.zeros(max(n, 1))
+    labels = np.empty(max(n, 1), dtype=np.int32)
+    distances = np.empty(max(n, 1))
     sums = np.zeros((k, f))
     counts = np.zeros((k, f), dtype=np.int32)
     members = np.zeros(k, dtype=np.int32)

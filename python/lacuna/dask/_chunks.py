@@ -25,7 +25,9 @@ def distances_of(block, centroids, metric, weights):
 
 def in_order_sum(values):
     """The sum of `values` added one after another."""
-    return float(np.cumsum(values)[-1]) if len(values) else 0.0
+    if not len(values):
+        return 0.0
+    return float(np.cumsum(values, out=one.buffer("running", len(values), np.float64))[-1])
 
 
 def cluster_sums(block, labels, k):
@@ -104,12 +106,16 @@ def lloyd_step(block, centroids, labels, k, metric, weights, saved, method, poin
     """
     new, distance, sums, counts, sizes = one.step_sums(block, centroids, metric, weights,
                                                        labels)
-    move = new != labels
-    matters = move | (distance != 0.0)
+    n = labels.size
+    move = np.not_equal(new, labels, out=one.buffer("move", n, np.bool_))
+    matters = np.not_equal(distance, 0.0, out=one.buffer("matters", n, np.bool_))
+    np.logical_or(matters, move, out=matters)
+    unlike_saved = int(np.count_nonzero(np.not_equal(new, saved,
+                                                     out=one.buffer("unlike", n, np.bool_))))
     centre = median_summaries(block, new, k, points) if method == "m" else (sums, counts)
     return new, dict(total=in_order_sum(distance),
                      sizes_change=sizes - np.bincount(labels, minlength=k), centre=centre,
-                     unlike_saved=int(np.count_nonzero(new != saved)),
+                     unlike_saved=unlike_saved,
                      least_before=least_before(labels, new, move, matters, k))
 
 
@@ -127,9 +133,16 @@ def least_before(labels, new, move, matters, k):
     change[new[moved], columns] = 1
     change[labels[moved], columns] = -1
     np.cumsum(change, axis=1, out=change)
-    moved_before = np.cumsum(move) - move
-    seen = np.zeros(change.shape, dtype=bool)
-    seen[labels[matters], moved_before[matters]] = True
+    n = labels.size
+    moved_before = np.cumsum(move, out=one.buffer("moved_before", n, np.intp))
+    np.subtract(moved_before, move, out=moved_before, casting="unsafe")
+    # Row k of `seen` collects the items that do not matter.
+    rows = one.buffer("rows", n, np.intp)
+    np.copyto(rows, labels, casting="unsafe")
+    np.putmask(rows, np.logical_not(matters, out=one.buffer("idle", n, np.bool_)), k)
+    seen = np.zeros((k + 1, moved.size + 1), dtype=bool)
+    seen[rows, moved_before] = True
+    seen = seen[:k]
     lowest = np.where(seen, change, np.iinfo(np.int64).max).min(axis=1)
     any_seen = seen.any(axis=1)
     least[any_seen] = lowest[any_seen]

@@ -479,7 +479,8 @@ LACUNA_API int CLibCentroiddistances(int rows, int columns, double **data,
  * cluster_ids: item_count ints, out.  With current_ids null, bit for bit
  *   CLibNearestcentroids's; otherwise the rule of CLibKcluster's steps:
  *   item i keeps current_ids[i] unless a centroid is strictly nearer, and
- *   then takes the first of the nearest (a NaN distance never wins).
+ *   then takes the first of the nearest (ordered comparisons: a NaN
+ *   distance never wins, and an item whose own distance is NaN stays).
  * distances: item_count doubles, out: the distance to cluster_ids[i].
  * sums, present_counts: the shape of CLibGetclustercentroids's output for
  *   this transpose (cluster c's feature f at [c][f] when transpose is 0, at

@@ -25,6 +25,7 @@ CLibKmedoidsfromdistances@@LACUNA_1.1
 CLibLinkagetree@@LACUNA_1.2
 CLibLinkagetreefromdistances@@LACUNA_1.2
 CLibNearestcentroids@@LACUNA_1.2
+CLibNearestcentroidsums@@LACUNA_1.2
 CLibOptimalleaforder@@LACUNA_1.2
 CLibPam@@LACUNA_1.2
 CLibPamfromdistances@@LACUNA_1.2

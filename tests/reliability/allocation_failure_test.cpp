@@ -413,6 +413,75 @@ private:
     int result = 0;
 };
 
+// CLibNearestcentroidsums, with or without the items' current clusters.
+class CentroidSumsCase : public Case {
+public:
+    CentroidSumsCase(char metric, int transpose, bool with_current)
+        : Case("CLibNearestcentroidsums",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
+                   (with_current ? " current clusters" : ""),
+               9, 5),
+          metric(metric), transpose(transpose), with_current(with_current) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "ids") &&
+               after.same_part(before, "nearest") && after.same_part(before, "sums") &&
+               after.same_part(before, "counts") && after.same_part(before, "members");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+        current = HostArray<int>(item_count(transpose), 0);
+        for (int i = 0; i < item_count(transpose); ++i) current[i] = i % clusters;
+        ids = HostArray<int>(item_count(transpose), int_sentinel);
+        nearest = HostArray<double>(item_count(transpose), sentinel);
+        sums = HostMatrix<double>(out_rows, out_columns, sentinel);
+        counts = HostMatrix<int>(out_rows, out_columns, int_sentinel);
+        members = HostArray<int>(clusters, int_sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibNearestcentroidsums(rows, columns, data.get(), mask.get(), weights.get(),
+                                         transpose, metric, clusters, given.get(),
+                                         given_mask.get(), with_current ? current.get() : nullptr,
+                                         ids.get(), nearest.get(), sums.get(), counts.get(),
+                                         members.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("ids", ids);
+        s.add("nearest", nearest);
+        s.add("sums", sums);
+        s.add("counts", counts);
+        s.add("members", members);
+    }
+    char metric;
+    int transpose;
+    bool with_current;
+    HostArray<double> weights;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    HostArray<int> current;
+    HostArray<int> ids;
+    HostArray<double> nearest;
+    HostMatrix<double> sums;
+    HostMatrix<int> counts;
+    HostArray<int> members;
+    int result = 0;
+};
+
 class KmedoidsCase : public Case {
 public:
     KmedoidsCase(char metric, int passes, int transpose)
@@ -1319,6 +1388,8 @@ Cases all_cases() {
         add_table<CentroidAssignmentCase, bool, char, int>(
             cases, {{matrix, 'e', 0}, {matrix, 'e', 1}, {matrix, 's', 0}, {matrix, 'k', 1}});
     }
+    for (int transpose : {0, 1}) add(new CentroidSumsCase('e', transpose, transpose == 1));
+    add(new CentroidSumsCase('s', 0, true));
 
     for (int passes : {0, 1, 4}) {
         for (int transpose : {0, 1}) add(new KmedoidsCase('e', passes, transpose));
@@ -1428,7 +1499,8 @@ int main(int argc, char** argv) {
                            "CLibNearestcentroids", "CLibCentroiddistances",
                            "CLibLinkagetree", "CLibLinkagetreefromdistances",
                            "CLibOptimalleaforder", "CLibGetcondenseddistances",
-                           "CLibSilhouette", "CLibSilhouettefromdistances"};
+                           "CLibSilhouette", "CLibSilhouettefromdistances",
+                           "CLibNearestcentroidsums"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

@@ -63,11 +63,14 @@ def run_dask(workers, items, chunk, steps, memory_limit):
 
 
 def run_one_process(items, chunk):
+    """The one-machine call a worker's share is measured against: Lloyd's
+    iteration from the same centroids (no single-item moves, which a
+    chunked step does not make) on one thread, like one worker."""
     with dask.config.set(scheduler="threads"):
         data, centres = make_data(items, chunk)
         x = data.compute()
     began = time.perf_counter()
-    result = one.kcluster(x, K, init=start_centroids(centres))
+    result = one.kcluster(x, K, init=start_centroids(centres), single_moves=False, n_threads=1)
     return time.perf_counter() - began, result
 
 
@@ -83,18 +86,23 @@ def main():
     print(f"N = {args.items} x {FEATURES}, 5% holes, k = {K}, chunks of {args.chunk} rows; "
           f"stand-in one-machine functions: {one.__name__ != 'lacuna'}")
     base = None
+    steps = None
     for workers in args.workers:
         seconds, result, counts = run_dask(workers, args.items, args.chunk, args.steps,
                                            args.memory_limit)
         per_step = seconds / (result.steps + 1)
         base = base or per_step
+        steps = result.steps
         print(f"workers {workers}: {seconds:8.2f} s, {result.steps} steps + first assignment, "
               f"{per_step:7.3f} s/step, speed-up {base / per_step:5.2f}, "
               f"total {result.total:.10g}, converged {result.converged}", flush=True)
     if not args.no_one_process:
         seconds, result = run_one_process(args.items, args.chunk)
-        print(f"one process (lacuna.kcluster from the same centroids): {seconds:8.2f} s, "
-              f"error {result.error:.10g}", flush=True)
+        per_step = f", {seconds / (steps + 1):7.3f} s/step over the chunked run's steps" \
+            if steps is not None else ""
+        print(f"one process, one thread (lacuna.kcluster from the same centroids, "
+              f"single_moves=False): {seconds:8.2f} s{per_step}, error {result.error:.10g}",
+              flush=True)
 
 
 if __name__ == "__main__":

@@ -60,14 +60,16 @@ struct Data {
 void BM_Tree(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
+    const lacuna::LinkageMethod linkage = lacuna::linkage_method_of(method).value();
     const int threads = static_cast<int>(state.range(2));
     const Data data(n);
     lacuna::set_thread_count(threads);
     for (auto _ : state) {
-        lacuna::Tree tree = lacuna::build_tree(
-            n, kFeatures, data.matrix.cdata(), data.matrix.cmask(),
-            data.weights.data(), 0, 'e', method);
-        if (!tree) state.SkipWithError("no tree");
+        lacuna::Tree tree;
+        if (lacuna::build_tree(n, kFeatures, data.matrix.cdata(), data.matrix.cmask(),
+                               data.weights.data(), 0, 'e', linkage, tree) != lacuna::Status::ok) {
+            state.SkipWithError("no tree");
+        }
         benchmark::DoNotOptimize(tree.get());
     }
     lacuna::set_thread_count(1);
@@ -107,6 +109,7 @@ BENCHMARK(BM_SingleLinkagePaths)
 void BM_MatrixLinkagePaths(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
+    const lacuna::LinkageMethod linkage = lacuna::linkage_method_of(method).value();
     const auto search = state.range(2) == 0 ? lacuna::PairSearch::row_minima
                                             : lacuna::PairSearch::full_scan;
     const lacuna::PassThreads threads{static_cast<std::size_t>(state.range(3))};
@@ -155,6 +158,7 @@ const char* search_name(std::int64_t code) {
 void BM_LinkageFromMatrix(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
+    const lacuna::LinkageMethod linkage = lacuna::linkage_method_of(method).value();
     const auto search = search_of(state.range(2));
     const int threads = static_cast<int>(state.range(3));
     lacuna::set_thread_count(threads);
@@ -163,7 +167,7 @@ void BM_LinkageFromMatrix(benchmark::State& state) {
     const lacuna::DistanceMatrix distances = lacuna::build_distance_matrix(data.items(), measure);
     for (auto _ : state) {
         lacuna::Tree tree;
-        if (lacuna::linkage_tree_from_distances(n, distances.rows(), method, tree, search) !=
+        if (lacuna::linkage_tree_from_distances(n, distances.rows(), linkage, tree, search) !=
             lacuna::Status::ok) {
             state.SkipWithError("no tree");
         }
@@ -187,13 +191,14 @@ BENCHMARK(BM_LinkageFromMatrix)
 void BM_LinkageFromData(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const char method = static_cast<char>(state.range(1));
+    const lacuna::LinkageMethod linkage = lacuna::linkage_method_of(method).value();
     const auto search = search_of(state.range(2));
     const int threads = static_cast<int>(state.range(3));
     const Data data(n);
     lacuna::set_thread_count(threads);
     for (auto _ : state) {
         lacuna::Tree tree;
-        if (lacuna::linkage_tree(data.items(), data.weights.data(), 'e', method, tree, search) !=
+        if (lacuna::linkage_tree(data.items(), data.weights.data(), 'e', linkage, tree, search) !=
             lacuna::Status::ok) {
             state.SkipWithError("no tree");
         }

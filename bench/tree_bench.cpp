@@ -23,8 +23,11 @@ public:
         : matrix_(count, features, uniform_values(count, features, seed)),
           weights_(features, 1.0) {}
     lacuna::Tree tree(char metric, char method) const {
-        return lacuna::build_tree(matrix_.rows(), matrix_.columns(), matrix_.cdata(),
-                                  matrix_.cmask(), weights_.data(), 0, metric, method);
+        lacuna::Tree tree;
+        lacuna::build_tree(matrix_.rows(), matrix_.columns(), matrix_.cdata(), matrix_.cmask(),
+                           weights_.data(), 0, metric, lacuna::linkage_method_of(method).value(),
+                           tree);
+        return tree;
     }
     lacuna::DistanceMatrix distances(char metric) const {
         return lacuna::build_distance_matrix(matrix_.rows(), matrix_.columns(),

@@ -486,6 +486,41 @@ LACUNA_API int CLibCentroiddistances(int rows, int columns, double **data,
                                      int cluster_count, double **centroids,
                                      int **centroid_mask, double **distances);
 
+/* One step of Lloyd's iteration over a block of items, for hosts that
+ * split the items into blocks and form the centroids from every block's
+ * sums: each item's nearest centroid and its distance, and for every
+ * cluster the sums of its members' present values, their present counts
+ * and its member count, in one pass over the block.  Arguments and checks
+ * as for CLibNearestcentroids; data and mask are not adjusted.
+ * current_ids: null, or item_count cluster numbers in 0 .. cluster_count-1
+ *   (only read; may be cluster_ids itself).
+ * cluster_ids: item_count ints, out.  With current_ids null, bit for bit
+ *   CLibNearestcentroids's; otherwise the rule of CLibKcluster's steps:
+ *   item i keeps current_ids[i] unless a centroid is strictly nearer, and
+ *   then takes the first of the nearest (ordered comparisons: a NaN
+ *   distance never wins, and an item whose own distance is NaN stays).
+ * distances: item_count doubles, out: the distance to cluster_ids[i].
+ * sums, present_counts: the shape of CLibGetclustercentroids's output for
+ *   this transpose (cluster c's feature f at [c][f] when transpose is 0, at
+ *   [f][c] otherwise), out: the sum of the present values of c's members
+ *   in feature f, from +0 and in ascending item order, and how many values
+ *   it holds (0 and 0 where none).
+ * member_counts: cluster_count ints, out.
+ * Results are the same bits for any thread count (threads measure the
+ * items; the sums are always added in item order).
+ * Returns: 1 when written; 0 for an unknown metric, cluster_count < 1,
+ * feature_count < 1, a centroid with no value present or a current id out
+ * of range; -1 when memory ran out (nothing written in either case). */
+LACUNA_API int CLibNearestcentroidsums(int rows, int columns, double **data,
+                                       int **mask, double *weights,
+                                       int transpose, char metric,
+                                       int cluster_count, double **centroids,
+                                       int **centroid_mask,
+                                       const int *current_ids,
+                                       int *cluster_ids, double *distances,
+                                       double **sums, int **present_counts,
+                                       int *member_counts);
+
 /* -- 1.2: k-medoids by PAM -- */
 
 /* k-medoids by PAM (Kaufman & Rousseeuw 1990) on the distance matrix of

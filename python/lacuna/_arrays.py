@@ -146,7 +146,12 @@ def row_pointers(array, keep):
     rows = array.shape[0]
     stride = array.strides[0] if rows else 0
     base = array.ctypes.data
-    pointers = base + stride * np.arange(max(rows, 1), dtype=np.uint64)
+    if rows > 1 and stride != 0:
+        # One array, no temporaries: the pointers of large matrices are
+        # taken on every call of the chunked analyses.
+        pointers = np.arange(base, base + stride * rows, stride, dtype=np.uint64)
+    else:
+        pointers = np.full(max(rows, 1), base, dtype=np.uint64)
     keep.append((array, pointers))
     return pointers.ctypes.data
 

@@ -79,6 +79,8 @@ _SIGNATURES = {
                                     _ptr, _ptr, _ptr]),
     "CLibCentroiddistances": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,
                                      _ptr, _ptr, _ptr]),
+    "CLibNearestcentroidsums": (_int, [_int, _int, _ptr, _ptr, _ptr, _int, _char, _int,
+                                       _ptr, _ptr, _ptr, _ptr, _ptr, _ptr, _ptr, _ptr]),
     "CLibIterativePca": (_int, [_int, _int, _ptr, _ptr, _int, _char, _int, _double, _int,
                                 _ptr, _ptr, _ptr, _ptr, _ptr, _ptr, ctypes.POINTER(_int)]),
     "CLibLinkagetree": (_int, [_int, _int, _ptr, _ptr, _ptr, _char, _char, _int,

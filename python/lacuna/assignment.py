@@ -136,3 +136,67 @@ def distances_to(data, centroids, *, metric="e", mask=None, weights=None, axis=0
             given.count, given.value_rows(), given.mask_rows(), _arrays.row_pointers(out, keep))
     _outcome(status, "distances_to")
     return out[:n]
+
+
+def partial_sums(block, centroids, *, metric="e", weights=None, current=None, present=None,
+                 n_threads=1):
+    """One k-means step over a block of items, for hosts that split the data
+    into blocks (lacuna.dask): one library call gives each item's nearest
+    centroid and, per cluster, what the next centroids need.
+
+    A lean call for a caller that has checked its input: `block` is a 2-D
+    float64 array (items as rows, NaN missing, no infinities, not copied
+    when C-ordered), `centroids` (k, features) with NaN where a centroid has
+    no value (each needs a present one), `weights` None or one per feature.
+
+    current : array of int, optional
+        The items' clusters before the step: an item keeps its cluster
+        unless a centroid is strictly nearer (the rule of :func:`kcluster`'s
+        steps).  None: the nearest centroid as :func:`assign` gives it.
+    present : int32 array (items, features), C-ordered, optional
+        1 where a value is present (NaN is then not looked at); by default
+        built from the NaNs.  A host that calls this often passes a buffer
+        it reuses, which saves allocating the mask on every call.
+    n_threads : int, default 1 (a block is one task among many); the
+        results are the same bits for any count.
+
+    Returns
+    -------
+    labels : ndarray of int32
+    distances : ndarray, each item's distance to its label's centroid
+    sums : ndarray (k, features), the members' present values added in item order
+    counts : ndarray (k, features) of float64, how many values each sum holds
+    members : ndarray (k,) of int64, the items of each cluster
+    """
+    values = np.ascontiguousarray(block, dtype=np.float64)
+    n, f = values.shape
+    given = np.asarray(centroids, dtype=np.float64)
+    k = given.shape[0]
+    if present is None:
+        mask = np.empty(values.shape, dtype=np.int32)
+        np.equal(values, values, out=mask, casting="unsafe")
+    else:
+        mask = present
+        if mask.shape != values.shape or mask.dtype != np.int32 or not mask.flags.c_contiguous:
+            raise ValueError(f"present must be a C-ordered int32 array of shape {values.shape}")
+    centre_mask = (~np.isnan(given)).astype(np.int32)
+    centre_values = np.where(centre_mask != 0, given, 0.0)
+    w = np.ones(f) if weights is None else np.ascontiguousarray(weights, dtype=np.float64)
+    labels = np.empty(max(n, 1), dtype=np.int32)
+    distances = np.empty(max(n, 1))
+    sums = np.zeros((k, f))
+    counts = np.zeros((k, f), dtype=np.int32)
+    members = np.zeros(k, dtype=np.int32)
+    own = None if current is None else np.ascontiguousarray(current, dtype=np.int32)
+    keep = []
+    with session(None, n_threads):
+        status = _library.export("CLibNearestcentroidsums")(
+            n, f, _arrays.row_pointers(values, keep), _arrays.row_pointers(mask, keep),
+            _arrays.address(w), 0, _codes.code(metric, _codes.METRICS, "metric").encode(), k,
+            _arrays.row_pointers(centre_values, keep), _arrays.row_pointers(centre_mask, keep),
+            None if own is None else _arrays.address(own), _arrays.address(labels),
+            _arrays.address(distances), _arrays.row_pointers(sums, keep),
+            _arrays.row_pointers(counts, keep), _arrays.address(members))
+    _outcome(status, "partial_sums")
+    return (labels[:n], distances[:n], sums, counts.astype(np.float64),
+            members.astype(np.int64))

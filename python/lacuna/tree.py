@@ -291,9 +291,10 @@ def tree(data, *, method="average", mask=None, weights=None, metric="euclidean",
     call = Call(data, mask, axis, weights, metric, log2, center_rows, center_columns,
                 normalize_rows, normalize_columns, drop_empty, metrics=_codes.METRICS)
     call.require_items(2, "a tree")
-    linkage_tree = code in _codes.LINKAGE_TREE_METHODS
-    if not linkage_tree and call.metric in _codes.PEER_METRICS:
-        return _peer_tree(call, code, n_threads)
+    # The 1.2 export builds every linkage under every measure (single linkage
+    # without a distance matrix); the 1.1 export keeps the trees of the
+    # library's own measures under the four linkages it has.
+    linkage_tree = code in _codes.LINKAGE_TREE_METHODS or call.metric in _codes.PEER_METRICS
     build = _library.export("CLibLinkagetree" if linkage_tree else "CLibHierarchicalTree")
     with session(n_threads=n_threads):
         return _from_library(
@@ -303,16 +304,6 @@ def tree(data, *, method="average", mask=None, weights=None, metric="euclidean",
                 code.encode(), call.matrix.transpose, call.row_adjust,
                 call.column_adjust, children, raw),
             call.names(), code, call.metric)
-
-
-def _peer_tree(call, code, n_threads):
-    """Single, complete or average linkage on a peer measure, which the 1.1
-    tree export does not take: the tree of the library's condensed
-    distances (the same joins as from the data)."""
-    from .distances import condensed_distances  # distances imports nothing of this module
-    flat = condensed_distances(call, n_threads)
-    built = tree_from_distances(flat, method=code, names=call.names(), n_threads=n_threads)
-    return Tree(built.children, built.raw_heights, call.names(), code, call.metric)
 
 
 def tree_from_distances(distances, *, method="average", names=None, n_threads=None):

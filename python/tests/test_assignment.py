@@ -115,3 +115,34 @@ def test_single_moves_give_the_same_bits_for_columns_and_threads():
                   lacuna.kcluster(x, 5, passes=4, random_state=3, n_threads=7)):
         assert np.array_equal(other.labels, rows.labels)
         assert other.error == rows.error and other.found == rows.found
+@pytest.mark.parametrize("metric", ["e", "b", "c"])
+def test_partial_sums_are_the_assignment_and_item_order_sums(metric):
+    # One step over a block: the labels of assign (or, from current labels,
+    # of a move only to a strictly nearer centroid), and numpy's bincount
+    # sums, which add each cluster's values one item after another.
+    from lacuna.assignment import partial_sums
+    rng = np.random.default_rng(8)
+    x = rng.normal(size=(500, 6)) * 1e3
+    x[rng.random(x.shape) < 0.1] = np.nan
+    centroids = rng.normal(size=(4, 6)) * 1e3
+    centroids[3] = centroids[1]  # two equal centroids: ties
+    centroids[2, 4] = np.nan
+    w = np.array([1.0, 0.5, 2.0, 1.0, 0.25, 3.0])
+    table = lacuna.distances_to(x, centroids, metric=metric, weights=w)
+    current = np.arange(500) % 4
+    own = table[np.arange(500), current]
+    stay = own <= table.min(axis=1)
+    for given, want in [(None, lacuna.assign(x, centroids, metric=metric, weights=w)[0]),
+                        (current, np.where(stay, current, np.argmin(table, axis=1)))]:
+        labels, distances, sums, counts, members = partial_sums(
+            x, centroids, metric=metric, weights=w, current=given)
+        assert np.array_equal(labels, want)
+        assert np.array_equal(distances, table[np.arange(500), labels])
+        present = ~np.isnan(x)
+        bins = (labels[:, None] * 6 + np.arange(6)).ravel()
+        want_sums = np.bincount(bins, np.where(present, x, 0.0).ravel(), minlength=24)
+        assert sums.tobytes() == want_sums.reshape(4, 6).tobytes()
+        assert np.array_equal(counts, np.bincount(bins, present.ravel(), minlength=24)
+                              .reshape(4, 6))
+        assert np.array_equal(members, np.bincount(labels, minlength=4))
+    assert np.any(stay & (current == 3) & (table[:, 1] == table[:, 3]))

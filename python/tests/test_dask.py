@@ -268,3 +268,31 @@ def test_the_command_line_runs_kmeans_on_a_local_cluster(tmp_path):
     bad = subprocess.run([sys.executable, "-m", "lacuna", "kmeans", iris, "-k", "3",
                           "--dask", "local:zero"], capture_output=True, text=True)
     assert bad.returncode == 2 and "local:N needs a number" in bad.stderr
+
+
+@pytest.mark.parametrize("n, k, moving, idle", [(0, 3, 0.0, 0.0), (50, 1, 0.0, 0.5),
+                                                (200, 4, 0.02, 0.1), (200, 4, 0.6, 0.0),
+                                                (300, 7, 0.3, 0.9), (40, 40, 1.0, 0.2),
+                                                (300, 300, 0.9, 0.1)])
+def test_least_before_from_the_moved_items_is_the_item_by_item_count(n, k, moving, idle):
+    # The host's check of a chunk: for each cluster, the lowest net change of
+    # its size before any member that matters, counted item by item (the last
+    # case is too wide for the table and goes cluster by cluster).
+    from lacuna.dask._chunks import least_before
+    rng = np.random.default_rng(n + k)
+    labels = rng.integers(k, size=n).astype(np.int32)
+    move = rng.random(n) < moving if k > 1 else np.zeros(n, dtype=bool)
+    new = np.where(move, (labels + rng.integers(1, max(k, 2), size=n)) % k, labels)
+    new = new.astype(np.int32)
+    move = new != labels
+    matters = move | (rng.random(n) >= idle)
+    want = np.full(k, np.inf)
+    size_change = np.zeros(k, dtype=np.int64)
+    for i in range(n):
+        c = labels[i]
+        if matters[i]:
+            want[c] = min(want[c], size_change[c])
+        if move[i]:
+            size_change[c] -= 1
+            size_change[new[i]] += 1
+    assert np.array_equal(least_before(labels, new, move, matters, k), want)

@@ -20,7 +20,7 @@ extern "C" LACUNA_API double CLibClusterdistance(
         const Status status =
             cluster_distance(rows, columns, data, mask, weights, size1, size2,
                              items1, items2, original_measure_code(metric),
-                             method, transpose, &distance);
+                             group_distance_of(method), transpose, &distance);
         return status == Status::ok ? distance : result_for(status, results);
     });
 }

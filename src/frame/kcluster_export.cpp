@@ -4,6 +4,7 @@
 #include "frame/status.h"
 #include "lacuna.h"
 #include "numeric/measure_codes.h"
+#include "partition/centroid_rule.h"
 #include "partition/kcluster.h"
 
 extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
@@ -21,12 +22,13 @@ extern "C" LACUNA_API void CLibKcluster(int cluster_count, int rows,
     guarded_void(
         [&] {
             adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
+            // Every code but the median's is the mean.
+            const CentroidRule rule = centroid_rule_of(method).value_or(CentroidRule::mean);
             int reached = 0;
             const Status status =
                 kcluster(cluster_count, rows, columns, data, mask, weights,
-                         transpose, passes, method,
-                         original_measure_code(metric), cluster_ids, error,
-                         &reached);
+                         transpose, passes, rule, original_measure_code(metric),
+                         cluster_ids, error, &reached);
             *found = status == Status::ok ? reached : result_for(status, results);
         },
         [&] { *found = results.out_of_memory; });

@@ -1,8 +1,11 @@
 // CLibKclusterstart: k-means or k-medians from a chosen start.
+#include <optional>
+
 #include "frame/adjust.h"
 #include "frame/export_guard.h"
 #include "frame/status.h"
 #include "lacuna.h"
+#include "partition/centroid_rule.h"
 #include "partition/kcluster_checks.h"
 
 extern "C" LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int columns,
@@ -18,9 +21,15 @@ extern "C" LACUNA_API void CLibKclusterstart(int cluster_count, int rows, int co
     static constexpr StatusResults<int> results{0, 0, 0, -1};
     guarded_void(
         [&] {
+            // A refused code leaves everything as it was.
+            const std::optional<CentroidRule> rule = centroid_rule_of(method);
+            if (!rule) {
+                *found = results.unknown_code;
+                return;
+            }
             KclusterRequest request;
             Status status = read_kcluster_request(
-                cluster_count, ItemView(rows, columns, data, mask, transpose), passes, method,
+                cluster_count, ItemView(rows, columns, data, mask, transpose), passes, *rule,
                 metric, start, single_moves, centroids, centroid_mask, cluster_ids, &request);
             if (status == Status::ok) {
                 adjust_data(data, mask, rows, columns, row_adjust, column_adjust);

@@ -1,5 +1,7 @@
 // CLibLinkagetree: a tree of the (adjusted) data under any linkage method,
 // with its status.
+#include <optional>
+
 #include "lacuna.h"
 
 #include "frame/adjust.h"
@@ -18,15 +20,15 @@ extern "C" LACUNA_API int CLibLinkagetree(int rows, int columns, double** data,
                                           AdjustOptions* column_adjust, int** children,
                                           double* heights) {
     using namespace lacuna;
-    return guarded(-1, [&] {
+    static constexpr StatusResults<int> results{1, 0, 0, -1};
+    return guarded(results.out_of_memory, [&] {
         // A refused code leaves the data as it was.
-        LinkageMethod linkage;
-        if (!is_measure_code(metric) || !linkage_method_of(method, linkage)) return 0;
+        const std::optional<LinkageMethod> linkage = linkage_method_of(method);
+        if (!is_measure_code(metric) || !linkage) return results.unknown_code;
         adjust_data(data, mask, rows, columns, row_adjust, column_adjust);
         const ItemView items(rows, columns, data, mask, transpose);
-        Tree tree;
-        const Status status = linkage_tree(items, weights, metric, method, tree);
-        if (status == Status::ok) write_tree_tables(tree, children, heights);
-        return result_for(status, StatusResults<int>{1, 0, 0, -1});
+        return write_built_tree(
+            [&](Tree& tree) { return linkage_tree(items, weights, metric, *linkage, tree); },
+            children, heights, results);
     });
 }

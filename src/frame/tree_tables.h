@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "frame/status.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
@@ -18,6 +19,17 @@ inline void write_tree_tables(const Tree& tree, int* const* children,
         children[k][1] = tree[k].right;
         distances[k] = tree[k].distance;
     }
+}
+
+// The export's result for the status of build(tree), with the tree
+// written to the tables when it was built.
+template <class Build>
+int write_built_tree(Build&& build, int* const* children, double* distances,
+                     const StatusResults<int>& results) {
+    Tree tree;
+    const Status status = build(tree);
+    if (status == Status::ok) write_tree_tables(tree, children, distances);
+    return result_for(status, results);
 }
 
 }  // namespace lacuna

@@ -1,5 +1,8 @@
 // One minus Spearman's rank correlation and one minus Kendall's tau-b, over
-// the features both items have.  Neither uses the weights.
+// the features both items have.  Neither uses the weights.  The rows'
+// one-pair functions at the end unpack the views into the two measures of
+// the raw matrices, kept opaque to the optimiser (noipa) so that their
+// machine code is what it is without the views around them.
 #include <cmath>
 
 #include "numeric/distance.h"
@@ -10,15 +13,15 @@
 
 namespace lacuna {
 
-double spearman_distance(const ItemView& view1, int item1, const ItemView& view2, int item2,
-                         const PairContext& c) {
-    const RankScratch& scratch = *c.ranks;
+[[gnu::noipa]] double spearman_distance(int n, const double* const* data1,
+                         const double* const* data2, const int* const* mask1,
+                         const int* const* mask2, int item1, int item2,
+                         int transpose, const RankScratch& scratch) {
     double* const xs = scratch.x.get();
     double* const ys = scratch.y.get();
     int m = 0;
-    visit_shared_features(view1.feature_count(), view1.data(), view2.data(), view1.mask(),
-                          view2.mask(), item1, item2, view1.transpose(),
-                          [&](double x, double y, int) {
+    visit_shared_features(n, data1, data2, mask1, mask2, item1, item2,
+                          transpose, [&](double x, double y, int) {
                               xs[m] = x;
                               ys[m] = y;
                               ++m;
@@ -34,14 +37,14 @@ double spearman_distance(const ItemView& view1, int item1, const ItemView& view2
     return spearman_from_ranks(rx, ry, m);
 }
 
-double kendall_distance(const ItemView& view1, int item1, const ItemView& view2, int item2,
-                        const PairContext& context) {
-    const int n = view1.feature_count();
+[[gnu::noipa]] double kendall_distance(int n, const double* const* data1,
+                        const double* const* data2, const int* const* mask1,
+                        const int* const* mask2, int item1, int item2,
+                        int transpose, const RankScratch& scratch) {
     if (n < 1) return 0.0;
-    const RankScratch& scratch = *context.ranks;
     const KendallCounts c =
-        kendall_counts(n, view1.data(), view2.data(), view1.mask(), view2.mask(), item1, item2,
-                       view1.transpose(), scratch.pairs.get(), scratch.merge_buffer.get());
+        kendall_counts(n, data1, data2, mask1, mask2, item1, item2, transpose,
+                       scratch.pairs.get(), scratch.merge_buffer.get());
     if (!c.any_pair) return 0.0;
 
     const double nx =
@@ -52,6 +55,18 @@ double kendall_distance(const ItemView& view1, int item1, const ItemView& view2,
     if (ny == 0.0) return 1.0;
     const double score = static_cast<double>(c.concordant - c.discordant);
     return 1.0 - score / std::sqrt(ny * nx);
+}
+
+double spearman_distance(const ItemView& x, int i, const ItemView& y, int j,
+                         const PairContext& c) {
+    return spearman_distance(x.feature_count(), x.data(), y.data(), x.mask(), y.mask(), i, j,
+                             x.transpose(), *c.ranks);
+}
+
+double kendall_distance(const ItemView& x, int i, const ItemView& y, int j,
+                        const PairContext& c) {
+    return kendall_distance(x.feature_count(), x.data(), y.data(), x.mask(), y.mask(), i, j,
+                            x.transpose(), *c.ranks);
 }
 
 }  // namespace lacuna

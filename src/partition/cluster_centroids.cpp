@@ -30,7 +30,7 @@ void store_median(const ItemCells& cells, int j, int k, int count,
 Status cluster_centroids(int cluster_count, int rows, int columns,
                          const double* const* data, const int* const* mask,
                          const int* cluster_ids, double** centroids,
-                         int** centroid_mask, int transpose, char method) {
+                         int** centroid_mask, int transpose, CentroidRule rule) {
     const ItemView items(rows, columns, data, mask, transpose);
     // A number outside the clusters would write outside the centroids.
     for (int i = 0; i < items.item_count(); ++i) {
@@ -38,12 +38,11 @@ Status cluster_centroids(int cluster_count, int rows, int columns,
             return Status::bad_input;
         }
     }
-    if (method == 'a') {
+    if (rule == CentroidRule::mean) {
         cluster_means(cluster_count, rows, columns, data, mask, cluster_ids,
                       centroids, centroid_mask, transpose);
         return Status::ok;
     }
-    if (method != 'm') return Status::unknown_code;
     auto scratch = Scratch<double>::allocate_int(items.item_count());
     if (!scratch) return Status::out_of_memory;
     cluster_medians(cluster_count, rows, columns, data, mask, cluster_ids,

@@ -7,16 +7,17 @@
 #pragma once
 
 #include "frame/status.h"
+#include "partition/centroid_rule.h"
 
 namespace lacuna {
 
-// Mean ('a') or median ('m') centroids.  bad_input (nothing written) for a
-// cluster number outside 0 .. cluster_count - 1, unknown_code for another
-// method, out_of_memory when the median's scratch could not be had.
+// Mean or median centroids.  bad_input (nothing written) for a cluster
+// number outside 0 .. cluster_count - 1, out_of_memory when the median's
+// scratch could not be had.
 Status cluster_centroids(int cluster_count, int rows, int columns,
                          const double* const* data, const int* const* mask,
                          const int* cluster_ids, double** centroids,
-                         int** centroid_mask, int transpose, char method);
+                         int** centroid_mask, int transpose, CentroidRule rule);
 
 // The two methods by themselves, for numbers known to be in range.  With
 // `only`, just the clusters j with only[j] nonzero are computed (the

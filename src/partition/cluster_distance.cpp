@@ -75,26 +75,21 @@ bool valid_group(int size, const int* members, int item_count) {
     return true;
 }
 
-bool known_method(char method) {
-    return method == 'a' || method == 'm' || method == 's' || method == 'x' ||
-           method == 'v';
-}
-
-// The distance of the two groups by `method`, one of the five, with the
-// scratch the centroid methods need.
+// The distance of the two groups by `method`, with the scratch the
+// centroid methods need.
 double distance_of(const ItemView& items, const DistanceMeasure& distance,
-                   const Groups& groups, char method, double* scratch,
+                   const Groups& groups, GroupDistance method, double* scratch,
                    RowMatrix& pair) {
     const int size1 = groups.size[0];
     const int size2 = groups.size[1];
     const int* items1 = groups.items[0];
     const int* items2 = groups.items[1];
     switch (method) {
-        case 'a':
-        case 'm': {
+        case GroupDistance::mean_centroids:
+        case GroupDistance::median_centroids: {
             // The two centroids in the items' orientation.
             const ItemCells cells(pair.values(), pair.mask(), items.transpose());
-            if (method == 'a') {
+            if (method == GroupDistance::mean_centroids) {
                 mean_centroids(items, groups, cells);
             } else {
                 median_centroids(items, groups, cells, scratch);
@@ -105,7 +100,7 @@ double distance_of(const ItemView& items, const DistanceMeasure& distance,
                     : ItemView(items.feature_count(), 2, pair.values(), pair.mask(), 1);
             return distance(centroids, 0, centroids, 1);
         }
-        case 's': {
+        case GroupDistance::shortest: {
             double shortest = DBL_MAX;
             for (int a = 0; a < size1; ++a) {
                 for (int b = 0; b < size2; ++b) {
@@ -115,7 +110,7 @@ double distance_of(const ItemView& items, const DistanceMeasure& distance,
             }
             return shortest;
         }
-        case 'x': {
+        case GroupDistance::longest: {
             double longest = 0.0;
             for (int a = 0; a < size1; ++a) {
                 for (int b = 0; b < size2; ++b) {
@@ -125,16 +120,15 @@ double distance_of(const ItemView& items, const DistanceMeasure& distance,
             }
             return longest;
         }
-        default: {  // 'v'
-            double sum = 0.0;
-            for (int a = 0; a < size1; ++a) {
-                for (int b = 0; b < size2; ++b) {
-                    sum += distance(items, items1[a], items, items2[b]);
-                }
-            }
-            return sum / (static_cast<double>(size1) * size2);
+        case GroupDistance::average: break;
+    }
+    double sum = 0.0;
+    for (int a = 0; a < size1; ++a) {
+        for (int b = 0; b < size2; ++b) {
+            sum += distance(items, items1[a], items, items2[b]);
         }
     }
+    return sum / (static_cast<double>(size1) * size2);
 }
 
 }  // namespace
@@ -142,8 +136,9 @@ double distance_of(const ItemView& items, const DistanceMeasure& distance,
 Status cluster_distance(int rows, int columns, const double* const* data,
                         const int* const* mask, const double* weights,
                         int size1, int size2, const int* items1,
-                        const int* items2, char metric, char method,
-                        int transpose, double* distance) {
+                        const int* items2, char metric,
+                        std::optional<GroupDistance> method, int transpose,
+                        double* distance) {
     const ItemView items(rows, columns, data, mask, transpose);
     const int item_count = items.item_count();
     const int feature_count = items.feature_count();
@@ -151,7 +146,7 @@ Status cluster_distance(int rows, int columns, const double* const* data,
         !valid_group(size2, items2, item_count)) {
         return Status::bad_input;
     }
-    if (!known_method(method)) return Status::unknown_code;
+    if (!method) return Status::unknown_code;
 
     // All scratch first: the measure, and for the centroid methods the
     // 2 x F (F x 2 for items as columns) centroid pair and the median's
@@ -161,12 +156,14 @@ Status cluster_distance(int rows, int columns, const double* const* data,
     if (!measure.ok()) return Status::out_of_memory;
     RowMatrix pair;
     Scratch<double> scratch;
-    if (method == 'a' || method == 'm') {
+    const bool centroids = *method == GroupDistance::mean_centroids ||
+                           *method == GroupDistance::median_centroids;
+    if (centroids) {
         pair = items.items_are_rows() ? RowMatrix::rectangle(2, feature_count, true)
                                       : RowMatrix::rectangle(feature_count, 2, true);
         if (!pair) return Status::out_of_memory;
     }
-    if (method == 'm') {
+    if (*method == GroupDistance::median_centroids) {
         int longest = item_count;
         if (size1 > longest) longest = size1;
         if (size2 > longest) longest = size2;
@@ -174,7 +171,7 @@ Status cluster_distance(int rows, int columns, const double* const* data,
         if (!scratch) return Status::out_of_memory;
     }
     const Groups groups{{size1, size2}, {items1, items2}};
-    *distance = distance_of(items, measure, groups, method, scratch.get(), pair);
+    *distance = distance_of(items, measure, groups, *method, scratch.get(), pair);
     return Status::ok;
 }
 

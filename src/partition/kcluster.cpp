@@ -168,13 +168,12 @@ bool KclusterWorkspace::take_found(int item_count) {
 
 Status kcluster(int cluster_count, int rows, int columns,
                 const double* const* data, const int* const* mask,
-                const double* weights, int transpose, int passes, char method,
+                const double* weights, int transpose, int passes, CentroidRule rule,
                 char metric, int* cluster_ids, double* error, int* found,
                 ManyPath path) {
     return kcluster_with_start(cluster_count,
                                ItemView(rows, columns, data, mask, transpose), weights, passes,
-                               method == 'm' ? CentroidRule::median : CentroidRule::mean,
-                               metric, KclusterStart{}, cluster_ids, error, found, path);
+                               rule, metric, KclusterStart{}, cluster_ids, error, found, path);
 }
 
 Status kcluster_with_start(int cluster_count, const ItemView& items, const double* weights,

@@ -1,4 +1,4 @@
-// k-means (method other than 'm') and k-medians ('m') clustering with
+// k-means (mean centroids) and k-medians (median centroids) clustering with
 // `passes` random starts; passes 0 refines the assignment in cluster_ids.
 #pragma once
 
@@ -20,7 +20,7 @@ namespace lacuna {
 // way).
 Status kcluster(int cluster_count, int rows, int columns,
                 const double* const* data, const int* const* mask,
-                const double* weights, int transpose, int passes, char method,
+                const double* weights, int transpose, int passes, CentroidRule rule,
                 char metric, int* cluster_ids, double* error, int* found,
                 ManyPath path = ManyPath::sweep);
 

@@ -5,12 +5,12 @@
 
 namespace lacuna {
 
-Status read_kcluster_request(int cluster_count, const ItemView& items, int passes, char method,
-                             char metric, char start, int single_moves,
+Status read_kcluster_request(int cluster_count, const ItemView& items, int passes,
+                             CentroidRule rule, char metric, char start, int single_moves,
                              const double* const* centroids,
                              const int* const* centroid_mask, const int* cluster_ids,
                              KclusterRequest* request) {
-    if ((method != 'a' && method != 'm') || !is_measure_code(metric)) return Status::bad_input;
+    if (!is_measure_code(metric)) return Status::bad_input;
     if (cluster_count < 1 || items.item_count() < cluster_count) return Status::bad_input;
     KclusterStart chosen;
     chosen.measure_is_squared = is_squared_measure(metric);
@@ -44,7 +44,7 @@ Status read_kcluster_request(int cluster_count, const ItemView& items, int passe
     request->cluster_count = cluster_count;
     request->items = items;
     request->passes = passes;
-    request->rule = method == 'm' ? CentroidRule::median : CentroidRule::mean;
+    request->rule = rule;
     request->metric = metric;
     request->start = chosen;
     request->single_moves = single_moves != 0;

@@ -1,15 +1,18 @@
 // Hierarchical tree of the items of a data matrix under one linkage method.
 #pragma once
 
+#include "frame/status.h"
+#include "tree/linkage_rule.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
 
-// method: 's' single, 'm' maximum (complete), 'a' average, 'c' centroid.
-// Empty owner for fewer than two items, any other method code, or when
-// memory ran out.
-Tree build_tree(int rows, int columns, const double* const* data,
-                const int* const* mask, const double* weights, int transpose,
-                char metric, char method);
+// method: single, complete, average or centroid linkage (the centroids'
+// distances under the measure itself); unknown_code for the other methods
+// of the table, bad_input for fewer than two items, out_of_memory when
+// scratch ran out.  `tree` is set only with ok.
+Status build_tree(int rows, int columns, const double* const* data,
+                  const int* const* mask, const double* weights, int transpose,
+                  char metric, LinkageMethod method, Tree& tree);
 
 }  // namespace lacuna

@@ -10,26 +10,30 @@
 
 namespace lacuna {
 
-Status hierarchical_clustering(int rows, int columns,
-                               const double* const* data,
-                               const int* const* mask, double* weights,
-                               char metric, char method, int transpose,
-                               int calc_weights, double cutoff,
-                               double exponent, int* const* node_links,
+Status hierarchical_weights(int rows, int columns, const double* const* data,
+                            const int* const* mask, double* weights, char metric,
+                            int transpose, int calc_weights, double cutoff,
+                            double exponent) {
+    if (calc_weights == 0 || (transpose != 0 && transpose != 1) || !(cutoff > 0.0) ||
+        !(exponent > 0.0)) {
+        return Status::ok;
+    }
+    return replace_by_item_weights(rows, columns, data, mask, weights, transpose,
+                                   original_measure_code(metric), cutoff, exponent);
+}
+
+Status hierarchical_clustering(int rows, int columns, const double* const* data,
+                               const int* const* mask, const double* weights,
+                               char metric, std::optional<LinkageMethod> method,
+                               int transpose, int* const* node_links,
                                double* node_similarity) {
+    if (!method) return Status::unknown_code;
     // The measure as the ten exports read the code; the scaling of the
     // similarities below reads the code itself.
-    const char measure_code = original_measure_code(metric);
-    if (calc_weights != 0 && (transpose == 0 || transpose == 1) &&
-        cutoff > 0.0 && exponent > 0.0) {
-        const Status weighted = replace_by_item_weights(
-            rows, columns, data, mask, weights, transpose, measure_code, cutoff,
-            exponent);
-        if (weighted != Status::ok) return weighted;
-    }
-    Tree tree = build_tree(rows, columns, data, mask, weights, transpose,
-                           measure_code, method);
-    if (!tree) return Status::bad_input;
+    Tree tree;
+    const Status built = build_tree(rows, columns, data, mask, weights, transpose,
+                                    original_measure_code(metric), *method, tree);
+    if (built != Status::ok) return built;
     similarity_distances({tree.begin(), tree.end()}, metric);
     for (std::size_t i = 0; i < tree.size(); ++i) {
         const TreeNode& node = tree[i];

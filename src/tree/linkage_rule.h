@@ -7,12 +7,13 @@
 // all call it.
 //
 // How to add a rule: write a struct with joined(), `reducible` and
-// `on_squares` below, add its code to LinkageMethod and to
+// `on_squares` below, add it to LinkageMethod, linkage_method_of() and
 // with_linkage_rule(), and list it in the header of the exports.
 #pragma once
 
 #include <cmath>
 #include <concepts>
+#include <optional>
 
 namespace lacuna {
 
@@ -135,7 +136,8 @@ static_assert(LinkageRule<SingleUpdate> && LinkageRule<CompleteUpdate> &&
               LinkageRule<WardUpdate> && LinkageRule<CentroidUpdate> &&
               LinkageRule<MedianUpdate>);
 
-// The linkage methods of the 1.2 tree exports, by their one-letter codes.
+// The linkage methods of the 1.2 tree exports, by their one-letter codes
+// (the ten's trees take single, complete, average and centroid of them).
 enum class LinkageMethod {
     single,              // 's'
     complete,            // 'm'
@@ -149,20 +151,20 @@ enum class LinkageMethod {
     median_unsquared,    // 'D' (R's "median" on the distances given)
 };
 
-// False for a code outside the table.
-constexpr bool linkage_method_of(char code, LinkageMethod& method) {
+// The method of a code; none for a code outside the table.
+constexpr std::optional<LinkageMethod> linkage_method_of(char code) {
     switch (code) {
-        case 's': method = LinkageMethod::single; return true;
-        case 'm': method = LinkageMethod::complete; return true;
-        case 'a': method = LinkageMethod::average; return true;
-        case 'q': method = LinkageMethod::weighted; return true;
-        case 'c': method = LinkageMethod::centroid; return true;
-        case 'd': method = LinkageMethod::median; return true;
-        case 'w': method = LinkageMethod::ward; return true;
-        case 'W': method = LinkageMethod::ward_unsquared; return true;
-        case 'C': method = LinkageMethod::centroid_unsquared; return true;
-        case 'D': method = LinkageMethod::median_unsquared; return true;
-        default: return false;
+        case 's': return LinkageMethod::single;
+        case 'm': return LinkageMethod::complete;
+        case 'a': return LinkageMethod::average;
+        case 'q': return LinkageMethod::weighted;
+        case 'c': return LinkageMethod::centroid;
+        case 'd': return LinkageMethod::median;
+        case 'w': return LinkageMethod::ward;
+        case 'W': return LinkageMethod::ward_unsquared;
+        case 'C': return LinkageMethod::centroid_unsquared;
+        case 'D': return LinkageMethod::median_unsquared;
+        default: return std::nullopt;
     }
 }
 

@@ -160,11 +160,8 @@ Status profile_linkage(const ItemView& items, const double* weights, char metric
 }  // namespace
 
 Status linkage_tree(const ItemView& items, const double* weights, char metric,
-                    char method, Tree& tree, LinkageSearch search) {
-    LinkageMethod linkage;
-    if (!is_measure_code(metric) || !linkage_method_of(method, linkage)) {
-        return Status::unknown_code;
-    }
+                    LinkageMethod linkage, Tree& tree, LinkageSearch search) {
+    if (!is_measure_code(metric)) return Status::unknown_code;
     const int item_count = items.item_count();
     if (item_count < 2) return Status::bad_input;
     switch (linkage) {
@@ -198,15 +195,11 @@ Status linkage_tree(const ItemView& items, const double* weights, char metric,
 }
 
 Status linkage_tree_from_distances(int item_count, const double* const* distances,
-                                   char method, Tree& tree, LinkageSearch search) {
-    LinkageMethod linkage;
-    if (!linkage_method_of(method, linkage)) return Status::unknown_code;
+                                   LinkageMethod linkage, Tree& tree,
+                                   LinkageSearch search) {
     if (item_count < 2) return Status::bad_input;
     if (linkage == LinkageMethod::single) {
-        Tree built = tree_from_distances(item_count, distances, 's');
-        if (!built) return Status::out_of_memory;
-        tree = std::move(built);
-        return Status::ok;
+        return tree_from_distances(item_count, distances, LinkageMethod::single, tree);
     }
     PackedTriangle matrix = PackedTriangle::allocate(item_count);
     if (!matrix) return Status::out_of_memory;
@@ -218,10 +211,8 @@ Status linkage_tree_from_distances(int item_count, const double* const* distance
     });
 }
 
-Status linkage_tree_from_condensed(int item_count, const double* condensed, char method,
-                                   Tree& tree, LinkageSearch search) {
-    LinkageMethod linkage;
-    if (!linkage_method_of(method, linkage)) return Status::unknown_code;
+Status linkage_tree_from_condensed(int item_count, const double* condensed,
+                                   LinkageMethod linkage, Tree& tree, LinkageSearch search) {
     if (item_count < 2) return Status::bad_input;
     if (linkage == LinkageMethod::single) {
         // The rows CLibTreefromdistances's single linkage reads, gathered

@@ -4,6 +4,7 @@
 
 #include "frame/status.h"
 #include "numeric/item_view.h"
+#include "tree/linkage_rule.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {
@@ -15,22 +16,23 @@ namespace lacuna {
 // algorithm of generic_linkage.h.
 enum class LinkageSearch { chosen, chain, generic };
 
-// The tree of `items` under `metric` and `method` (codes of
-// is_measure_code and linkage_method_of).  unknown_code for a code outside
-// those tables, bad_input for fewer than two items, out_of_memory; `tree`
-// is set only with ok.
+// The tree of `items` under `metric` (a code of is_measure_code) and
+// `method`.  unknown_code for a metric code outside that table, bad_input
+// for fewer than two items, out_of_memory; `tree` is set only with ok.
 Status linkage_tree(const ItemView& items, const double* weights, char metric,
-                    char method, Tree& tree, LinkageSearch search = LinkageSearch::chosen);
+                    LinkageMethod method, Tree& tree,
+                    LinkageSearch search = LinkageSearch::chosen);
 
 // The same for a ragged lower triangle of item_count rows (only read).
 Status linkage_tree_from_distances(int item_count, const double* const* distances,
-                                   char method, Tree& tree,
+                                   LinkageMethod method, Tree& tree,
                                    LinkageSearch search = LinkageSearch::chosen);
 
 // The same for a condensed vector in scipy's order (condensed_triangle.h),
 // only read: the tree of linkage_tree_from_distances for the same
 // distances, bit for bit.
-Status linkage_tree_from_condensed(int item_count, const double* condensed, char method,
-                                   Tree& tree, LinkageSearch search = LinkageSearch::chosen);
+Status linkage_tree_from_condensed(int item_count, const double* condensed,
+                                   LinkageMethod method, Tree& tree,
+                                   LinkageSearch search = LinkageSearch::chosen);
 
 }  // namespace lacuna

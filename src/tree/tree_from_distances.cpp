@@ -1,6 +1,7 @@
 #include "tree/tree_from_distances.h"
 
 #include <cstring>
+#include <utility>
 
 #include "frame/parallel_for.h"
 #include "numeric/distance_matrix.h"
@@ -33,17 +34,27 @@ DistanceMatrix copy_of(int item_count, const double* const* distances) {
 
 }  // namespace
 
-Tree tree_from_distances(int item_count, const double* const* distances,
-                         char method) {
-    if (item_count < 2) return Tree();
-    if (method == 's') return single_linkage(item_count, MatrixRows(distances));
-    if (method != 'm' && method != 'a') return Tree();
-    DistanceMatrix copy = copy_of(item_count, distances);
-    if (!copy) return Tree();
-    const PassThreads threads{configured_thread_count()};
-    return method == 'm'
-               ? maximum_linkage(item_count, copy, PairSearch::row_minima, threads)
-               : average_linkage(item_count, copy, PairSearch::row_minima, threads);
+Status tree_from_distances(int item_count, const double* const* distances,
+                           LinkageMethod method, Tree& tree) {
+    if (method != LinkageMethod::single && method != LinkageMethod::complete &&
+        method != LinkageMethod::average) {
+        return Status::unknown_code;
+    }
+    if (item_count < 2) return Status::bad_input;
+    Tree built;
+    if (method == LinkageMethod::single) {
+        built = single_linkage(item_count, MatrixRows(distances));
+    } else {
+        DistanceMatrix copy = copy_of(item_count, distances);
+        if (!copy) return Status::out_of_memory;
+        const PassThreads threads{configured_thread_count()};
+        built = method == LinkageMethod::complete
+                    ? maximum_linkage(item_count, copy, PairSearch::row_minima, threads)
+                    : average_linkage(item_count, copy, PairSearch::row_minima, threads);
+    }
+    if (!built) return Status::out_of_memory;
+    tree = std::move(built);
+    return Status::ok;
 }
 
 }  // namespace lacuna

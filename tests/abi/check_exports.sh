@@ -26,6 +26,7 @@ CLibLinkagetree@@LACUNA_1.2
 CLibLinkagetreefromcondensed@@LACUNA_1.2
 CLibLinkagetreefromdistances@@LACUNA_1.2
 CLibNearestcentroids@@LACUNA_1.2
+CLibNearestcentroidsums@@LACUNA_1.2
 CLibOptimalleaforder@@LACUNA_1.2
 CLibPam@@LACUNA_1.2
 CLibPamfromdistances@@LACUNA_1.2

@@ -9,6 +9,7 @@
 #include "numeric/kendall_counts.h"
 #include "support/measure.h"
 #include "support/row_pointer_matrix.h"
+#include "support/tied_values.h"
 
 namespace {
 
@@ -42,39 +43,27 @@ double distance_from(const KendallCounts& c) {
 }
 
 // Two items of n features: values drawn from a few levels (many ties) with
-// signed zeros and infinities among them, about a fifth missing, and with
-// `nan_share` of the present values not a number.
-struct TwoItems {
-    std::vector<double> values;
-    std::vector<int> present;
-};
-
-TwoItems random_items(int n, double nan_share, std::mt19937& rng) {
-    const double levels[] = {-kInf, -2.5, -1.0, -0.0, 0.0, 0.5,
-                             1.0,   3.0,  7.25, kInf, 1e300, -1e-300};
-    std::uniform_int_distribution<int> level(0, 11);
-    std::uniform_real_distribution<double> spread(-100.0, 100.0);
-    std::bernoulli_distribution continuous(0.3);
-    std::bernoulli_distribution missing(0.2);
-    std::bernoulli_distribution not_a_number(nan_share);
-    TwoItems t;
-    for (int i = 0; i < 2 * n; ++i) {
-        double v = continuous(rng) ? spread(rng) : levels[level(rng)];
-        if (not_a_number(rng)) v = kNaN;
-        t.values.push_back(v);
-        t.present.push_back(missing(rng) ? 0 : 1);
-    }
-    return t;
+// signed zeros and infinities among them, a third from a continuous
+// spread, a fifth missing, and one in `nan_every` not a number (0: none).
+lacuna_test::TiedValues random_items(int n, unsigned nan_every, std::mt19937& rng) {
+    const lacuna_test::TiedValueMix mix{
+        .levels = {-kInf, -2.5, -1.0, -0.0, 0.0, 0.5, 1.0, 3.0, 7.25, kInf, 1e300, -1e-300},
+        .specials = {kNaN},
+        .special_every = nan_every,
+        .spread = 100.0,
+        .spread_every = 3,
+        .missing_every = 5};
+    return lacuna_test::tied_values(rng, 2 * static_cast<std::size_t>(n), mix);
 }
 
 TEST(KendallCounts, EveryWayGivesTheCountsOfTheDoubleLoop) {
     std::mt19937 rng(2024);
-    for (double nan_share : {0.0, 0.05}) {
+    for (unsigned nan_every : {0u, 20u}) {
         for (int n = 0; n <= 300; n += (n < 40 ? 1 : 37)) {
             for (int trial = 0; trial < 4; ++trial) {
-                SCOPED_TRACE(testing::Message() << "n " << n << " nan "
-                                                << nan_share << " trial " << trial);
-                const TwoItems t = random_items(n, nan_share, rng);
+                SCOPED_TRACE(testing::Message() << "n " << n << " nan every "
+                                                << nan_every << " trial " << trial);
+                const lacuna_test::TiedValues t = random_items(n, nan_every, rng);
                 const RowPointerMatrix rows(2, n, t.values, t.present);
                 const RowPointerMatrix columns = rows.transposed();
                 const KendallCounts plain = lacuna::kendall_counts_by_pairs(

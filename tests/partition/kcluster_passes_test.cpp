@@ -15,6 +15,7 @@
 #include "numeric/lane_set.h"
 #include "numeric/random.h"
 #include "support/row_pointer_matrix.h"
+#include "partition/centroid_rule.h"
 #include "partition/cluster_centroids.h"
 #include "partition/kcluster.h"
 
@@ -39,7 +40,7 @@ Outcome run(const RowPointerMatrix& m, const std::vector<double>& weights,
     double error = -1.0;
     int found = -7;
     const lacuna::Status status = lacuna::kcluster(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
-                     weights.data(), transpose, passes, method, metric, ids.data(),
+                     weights.data(), transpose, passes, lacuna::centroid_rule_of(method).value(), metric, ids.data(),
                      &error, &found,
                      one_at_a_time ? lacuna::ManyPath::pair_by_pair
                                    : lacuna::ManyPath::sweep);

@@ -7,6 +7,7 @@
 
 #include "frame/thread_setting.h"
 #include "numeric/random.h"
+#include "partition/centroid_rule.h"
 #include "partition/kcluster.h"
 #include "support/row_pointer_matrix.h"
 
@@ -30,7 +31,7 @@ Call run(const RowPointerMatrix& m, const std::vector<double>& weights, int clus
     int found = -1;
     const lacuna::Status status =
         lacuna::kcluster(clusters, m.rows(), m.columns(), m.cdata(), m.cmask(), weights.data(),
-                         0, passes, method, metric, ids.data(), &error, &found);
+                         0, passes, lacuna::centroid_rule_of(method).value(), metric, ids.data(), &error, &found);
     EXPECT_EQ(status, lacuna::Status::ok);
     Call call{ids, std::bit_cast<std::uint64_t>(error), found, 0, 0};
     lacuna::get_random_state(call.state_a, call.state_b);

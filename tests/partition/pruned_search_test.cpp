@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "frame/thread_setting.h"
-#include "numeric/lane_set.h"
 #include "numeric/random.h"
+#include "partition/centroid_rule.h"
 #include "partition/kcluster.h"
+#include "support/lane_sets.h"
 #include "support/row_pointer_matrix.h"
 
 namespace {
@@ -49,7 +50,7 @@ Outcome run(const Data& d, const RowPointerMatrix& m, int transpose, int passes,
     double error = -1.0;
     int found = -7;
     EXPECT_EQ(lacuna::kcluster(d.clusters, m.rows(), m.columns(), m.cdata(), m.cmask(),
-                               d.weights.data(), transpose, passes, method, metric,
+                               d.weights.data(), transpose, passes, lacuna::centroid_rule_of(method).value(), metric,
                                start.data(), &error, &found, path),
               lacuna::Status::ok);
     return {start, std::bit_cast<std::uint64_t>(error), found};
@@ -138,17 +139,13 @@ TEST(PrunedSearch, SamePartitionsTotalsAndCountsAsTheFullSearch) {
                                              lacuna::ManyPath::pair_by_pair, start);
                     // Every instruction set of the sweeps and of the own
                     // distances recomputed four at a time.
-                    for (auto set : {lacuna::LaneSet::plain, lacuna::LaneSet::sse2,
-                                     lacuna::LaneSet::avx2}) {
-                        if (!lacuna::lane_set_available(set)) continue;
-                        lacuna::force_lane_set(set);
+                    lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
                         const Outcome pruned = run(d, m, 0, passes, method, metric,
                                                    lacuna::ManyPath::sweep, start);
-                        EXPECT_EQ(pruned.ids, full.ids) << lacuna::lane_set_name(set);
+                        EXPECT_EQ(pruned.ids, full.ids);
                         EXPECT_EQ(pruned.error_bits, full.error_bits);
                         EXPECT_EQ(pruned.found, full.found);
-                    }
-                    lacuna::force_lane_set(lacuna::best_lane_set());
+                    });
                 }
             }
         }

@@ -20,10 +20,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lacuna.h"
@@ -411,6 +413,75 @@ private:
     int result = 0;
 };
 
+// CLibNearestcentroidsums, with or without the items' current clusters.
+class CentroidSumsCase : public Case {
+public:
+    CentroidSumsCase(char metric, int transpose, bool with_current)
+        : Case("CLibNearestcentroidsums",
+               std::string("metric ") + metric + " transpose " + std::to_string(transpose) +
+                   (with_current ? " current clusters" : ""),
+               9, 5),
+          metric(metric), transpose(transpose), with_current(with_current) {
+        adjusts = false;
+    }
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == -1 && after.same_part(before, "ids") &&
+               after.same_part(before, "nearest") && after.same_part(before, "sums") &&
+               after.same_part(before, "counts") && after.same_part(before, "members");
+    }
+
+private:
+    static constexpr int clusters = 3;
+    void reset_outputs() override {
+        weights = unit_weights(feature_count(transpose));
+        const int features = feature_count(transpose);
+        const int out_rows = transpose == 0 ? clusters : features;
+        const int out_columns = transpose == 0 ? features : clusters;
+        given = HostMatrix<double>(out_rows, out_columns, 0.0);
+        given_mask = HostMatrix<int>(out_rows, out_columns, 1);
+        for (int r = 0; r < out_rows; ++r) {
+            for (int c = 0; c < out_columns; ++c) given[r][c] = 1.0 + 2.0 * r + 0.5 * c;
+        }
+        current = HostArray<int>(item_count(transpose), 0);
+        for (int i = 0; i < item_count(transpose); ++i) current[i] = i % clusters;
+        ids = HostArray<int>(item_count(transpose), int_sentinel);
+        nearest = HostArray<double>(item_count(transpose), sentinel);
+        sums = HostMatrix<double>(out_rows, out_columns, sentinel);
+        counts = HostMatrix<int>(out_rows, out_columns, int_sentinel);
+        members = HostArray<int>(clusters, int_sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions*, const AdjustOptions*) override {
+        result = CLibNearestcentroidsums(rows, columns, data.get(), mask.get(), weights.get(),
+                                         transpose, metric, clusters, given.get(),
+                                         given_mask.get(), with_current ? current.get() : nullptr,
+                                         ids.get(), nearest.get(), sums.get(), counts.get(),
+                                         members.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("ids", ids);
+        s.add("nearest", nearest);
+        s.add("sums", sums);
+        s.add("counts", counts);
+        s.add("members", members);
+    }
+    char metric;
+    int transpose;
+    bool with_current;
+    HostArray<double> weights;
+    HostMatrix<double> given;
+    HostMatrix<int> given_mask;
+    HostArray<int> current;
+    HostArray<int> ids;
+    HostArray<double> nearest;
+    HostMatrix<double> sums;
+    HostMatrix<int> counts;
+    HostArray<int> members;
+    int result = 0;
+};
+
 class KmedoidsCase : public Case {
 public:
     KmedoidsCase(char metric, int passes, int transpose)
@@ -721,48 +792,6 @@ private:
     int result = 0;
 };
 
-class HierarchicalTreeCase : public Case {
-public:
-    HierarchicalTreeCase(char method, char metric, int transpose)
-        : Case("CLibHierarchicalTree",
-               std::string("method ") + method + " metric " + metric + " transpose " +
-                   std::to_string(transpose),
-               7, 5),
-          method(method), metric(metric), transpose(transpose) {}
-    bool documented_failure(const Snapshot& before, const Snapshot& after,
-                            const Snapshot&) const override {
-        return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
-               after.same_part(before, "distances");
-    }
-
-private:
-    void reset_outputs() override {
-        const int n = item_count(transpose);
-        weights = unit_weights(feature_count(transpose));
-        children = HostMatrix<int>(n - 1, 2, int_sentinel);
-        distances = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
-        result = int_sentinel;
-    }
-    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
-        result = CLibHierarchicalTree(rows, columns, data.get(), mask.get(), weights.get(),
-                                      metric, method, transpose, const_cast<AdjustOptions*>(r),
-                                      const_cast<AdjustOptions*>(c), children.get(),
-                                      distances.get());
-    }
-    void add_outputs(Snapshot& s) const override {
-        s.add_value("result", result);
-        s.add("weights", weights);
-        s.add("children", children);
-        s.add("distances", distances);
-    }
-    char method, metric;
-    int transpose;
-    HostArray<double> weights;
-    HostMatrix<int> children;
-    HostArray<double> distances;
-    int result = 0;
-};
-
 // Without memory for its sweep the export computes pair by pair, so a
 // refusal must give the unfailed matrix, or (Spearman's rank scratch,
 // taken before the first entry) 0 with nothing written.
@@ -846,18 +875,80 @@ HostTriangle host_matrix(int items) {
     return m;
 }
 
-class TreeFromDistancesCase : public Case {
+// The exports that hand out a tree as built: from data (CLibHierarchicalTree,
+// CLibLinkagetree) or from a host's matrix (CLibTreefromdistances,
+// CLibLinkagetreefromdistances), each with its result for memory that ran
+// out and the tables untouched.
+using TreeFromData = int (*)(int, int, double**, int**, double*, char, char, int,
+                             AdjustOptions*, AdjustOptions*, int**, double*);
+using TreeFromMatrix = int (*)(int, double**, char, int**, double*);
+
+template <class Call>
+struct TreeExport {
+    const char* name;
+    Call call;
+    int out_of_memory;
+};
+
+const TreeExport<TreeFromData> hierarchical_tree{"CLibHierarchicalTree", CLibHierarchicalTree, 0};
+const TreeExport<TreeFromData> linkage_tree{"CLibLinkagetree", CLibLinkagetree, -1};
+const TreeExport<TreeFromMatrix> tree_from_distances{"CLibTreefromdistances",
+                                                     CLibTreefromdistances, 0};
+const TreeExport<TreeFromMatrix> linkage_tree_from_distances{
+    "CLibLinkagetreefromdistances", CLibLinkagetreefromdistances, -1};
+
+class DataTreeCase : public Case {
 public:
-    explicit TreeFromDistancesCase(char method)
-        : Case("CLibTreefromdistances", std::string("method ") + method,
-               0, 0),
-          method(method) {
+    DataTreeCase(const TreeExport<TreeFromData>& tree, char method, char metric, int transpose)
+        : Case(tree.name,
+               std::string("method ") + method + " metric " + metric + " transpose " +
+                   std::to_string(transpose),
+               7, 5),
+          tree(tree), method(method), metric(metric), transpose(transpose) {}
+    bool documented_failure(const Snapshot& before, const Snapshot& after,
+                            const Snapshot&) const override {
+        return value_of<int>(after, "result") == tree.out_of_memory &&
+               after.same_part(before, "children") && after.same_part(before, "heights");
+    }
+
+private:
+    void reset_outputs() override {
+        const int n = item_count(transpose);
+        weights = unit_weights(feature_count(transpose));
+        children = HostMatrix<int>(n - 1, 2, int_sentinel);
+        heights = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
+        result = int_sentinel;
+    }
+    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
+        result = tree.call(rows, columns, data.get(), mask.get(), weights.get(), metric, method,
+                           transpose, const_cast<AdjustOptions*>(r),
+                           const_cast<AdjustOptions*>(c), children.get(), heights.get());
+    }
+    void add_outputs(Snapshot& s) const override {
+        s.add_value("result", result);
+        s.add("weights", weights);
+        s.add("children", children);
+        s.add("heights", heights);
+    }
+    TreeExport<TreeFromData> tree;
+    char method, metric;
+    int transpose;
+    HostArray<double> weights;
+    HostMatrix<int> children;
+    HostArray<double> heights;
+    int result = 0;
+};
+
+class MatrixTreeCase : public Case {
+public:
+    MatrixTreeCase(const TreeExport<TreeFromMatrix>& tree, char method)
+        : Case(tree.name, std::string("method ") + method, 0, 0), tree(tree), method(method) {
         adjusts = false;
     }
     bool documented_failure(const Snapshot& before, const Snapshot& after,
                             const Snapshot&) const override {
-        return value_of<int>(after, "result") == 0 && after.same_part(before, "children") &&
-               after.same_part(before, "node_distances") &&
+        return value_of<int>(after, "result") == tree.out_of_memory &&
+               after.same_part(before, "children") && after.same_part(before, "heights") &&
                after.same_part(before, "distances");
     }
 
@@ -870,88 +961,7 @@ private:
         result = int_sentinel;
     }
     void invoke(const AdjustOptions*, const AdjustOptions*) override {
-        result = CLibTreefromdistances(items, distances.get(), method, children.get(),
-                                       heights.get());
-    }
-    void add_outputs(Snapshot& s) const override {
-        s.add_value("result", result);
-        s.add("distances", distances);
-        s.add("children", children);
-        s.add("node_distances", heights);
-    }
-    char method;
-    HostTriangle distances;
-    HostMatrix<int> children;
-    HostArray<double> heights;
-    int result = 0;
-};
-
-// The 1.2 tree exports: -1 with the tables untouched.
-class LinkageTreeCase : public Case {
-public:
-    LinkageTreeCase(char method, char metric, int transpose)
-        : Case("CLibLinkagetree",
-               std::string("method ") + method + " metric " + metric + " transpose " +
-                   std::to_string(transpose),
-               7, 5),
-          method(method), metric(metric), transpose(transpose) {}
-    bool documented_failure(const Snapshot& before, const Snapshot& after,
-                            const Snapshot&) const override {
-        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
-               after.same_part(before, "heights");
-    }
-
-private:
-    void reset_outputs() override {
-        const int n = item_count(transpose);
-        weights = unit_weights(feature_count(transpose));
-        children = HostMatrix<int>(n - 1, 2, int_sentinel);
-        heights = HostArray<double>(static_cast<std::size_t>(n - 1), sentinel);
-        result = int_sentinel;
-    }
-    void invoke(const AdjustOptions* r, const AdjustOptions* c) override {
-        result = CLibLinkagetree(rows, columns, data.get(), mask.get(), weights.get(), metric,
-                                 method, transpose, const_cast<AdjustOptions*>(r),
-                                 const_cast<AdjustOptions*>(c), children.get(), heights.get());
-    }
-    void add_outputs(Snapshot& s) const override {
-        s.add_value("result", result);
-        s.add("weights", weights);
-        s.add("children", children);
-        s.add("heights", heights);
-    }
-    char method, metric;
-    int transpose;
-    HostArray<double> weights;
-    HostMatrix<int> children;
-    HostArray<double> heights;
-    int result = 0;
-};
-
-class LinkageTreeFromDistancesCase : public Case {
-public:
-    explicit LinkageTreeFromDistancesCase(char method)
-        : Case("CLibLinkagetreefromdistances", std::string("method ") + method, 0, 0),
-          method(method) {
-        adjusts = false;
-    }
-    bool documented_failure(const Snapshot& before, const Snapshot& after,
-                            const Snapshot&) const override {
-        return value_of<int>(after, "result") == -1 && after.same_part(before, "children") &&
-               after.same_part(before, "heights") && after.same_part(before, "distances");
-    }
-
-private:
-    static constexpr int items = 9;
-    void reset_outputs() override {
-        distances = host_matrix(items);
-        children = HostMatrix<int>(items - 1, 2, int_sentinel);
-        heights = HostArray<double>(items - 1, sentinel);
-        result = int_sentinel;
-    }
-    void invoke(const AdjustOptions*, const AdjustOptions*) override {
-        result = CLibLinkagetreefromdistances(items, distances.get(), method, children.get(),
-                                              heights.get());
+        result = tree.call(items, distances.get(), method, children.get(), heights.get());
     }
     void add_outputs(Snapshot& s) const override {
         s.add_value("result", result);
@@ -959,6 +969,7 @@ private:
         s.add("children", children);
         s.add("heights", heights);
     }
+    TreeExport<TreeFromMatrix> tree;
     char method;
     HostTriangle distances;
     HostMatrix<int> children;
@@ -966,10 +977,11 @@ private:
     int result = 0;
 };
 
-// host_matrix's distances in scipy's condensed order.
-class LinkageTreeFromCondensedCase : public Case {
+// CLibLinkagetreefromcondensed on host_matrix's distances in scipy's
+// condensed order (a vector, not a triangle).
+class CondensedTreeCase : public Case {
 public:
-    explicit LinkageTreeFromCondensedCase(char method)
+    explicit CondensedTreeCase(char method)
         : Case("CLibLinkagetreefromcondensed", std::string("method ") + method, 0, 0),
           method(method) {
         adjusts = false;
@@ -1373,39 +1385,41 @@ void sweep(Case& c, bool persistent, Tally& tally) {
     }
 }
 
-std::vector<std::unique_ptr<Case>> all_cases() {
-    std::vector<std::unique_ptr<Case>> cases;
+using Cases = std::vector<std::unique_ptr<Case>>;
+
+// One export's argument sets, a row each: the case's constructor arguments;
+// the rows of `adjusted` also ask for every adjustment step that allocates.
+template <class C, class... Args>
+void add_table(Cases& cases, std::initializer_list<std::tuple<Args...>> plain,
+               std::initializer_list<std::tuple<Args...>> adjusted = {}) {
+    const auto make = [](const std::tuple<Args...>& row) {
+        return std::apply([](const Args&... a) { return new C(a...); }, row);
+    };
+    for (const auto& row : plain) cases.emplace_back(make(row));
+    for (const auto& row : adjusted) cases.emplace_back(&make(row)->adjusted());
+}
+
+Cases all_cases() {
+    Cases cases;
     auto add = [&](Case* c) { cases.emplace_back(c); };
-    auto add_adjusted = [&](Case* c) { cases.emplace_back(&c->adjusted()); };
 
-    add(new DistancematrixCase('e', 0));
-    add(new DistancematrixCase('s', 1));
-    add(new DistancematrixCase('k', 0));
-    // Long comparisons take the measures' sorting paths (merge-count
-    // Kendall, radix ranks), which have scratch of their own.
-    add(new DistancematrixCase('k', 0, 3, 40));
-    add(new DistancematrixCase('s', 1, 420, 3));
-    add_adjusted(new DistancematrixCase('c', 0));
+    // Long comparisons ('k' over 40 features, 's' over 420) take the
+    // measures' sorting paths (merge-count Kendall, radix ranks), which
+    // have scratch of their own.
+    add_table<DistancematrixCase, char, int, int, int>(
+        cases, {{'e', 0, 6, 4}, {'s', 1, 6, 4}, {'k', 0, 6, 4}, {'k', 0, 3, 40}, {'s', 1, 420, 3}},
+        {{'c', 0, 6, 4}});
 
-    add(new WeightsCase('e', 0));
-    add(new WeightsCase('b', 1));
-    add(new WeightsCase('s', 0));
-    add_adjusted(new WeightsCase('e', 1));
+    add_table<WeightsCase, char, int>(cases, {{'e', 0}, {'b', 1}, {'s', 0}}, {{'e', 1}});
 
-    add(new CentroidsCase('a', 0));
-    add(new CentroidsCase('m', 0));
-    add(new CentroidsCase('m', 1));
-    add(new CentroidsCase('a', 1));
-    add_adjusted(new CentroidsCase('m', 0));
+    add_table<CentroidsCase, char, int>(cases, {{'a', 0}, {'m', 0}, {'m', 1}, {'a', 1}}, {{'m', 0}});
 
     for (char method : {'a', 'm'}) {
         for (int passes : {0, 1, 4}) {
             for (int transpose : {0, 1}) add(new KclusterCase(method, 'e', passes, transpose));
         }
     }
-    add(new KclusterCase('a', 's', 3, 0));
-    add(new KclusterCase('m', 'c', -1, 1));
-    add_adjusted(new KclusterCase('a', 'b', 3, 0));
+    add_table<KclusterCase, char, char, int, int>(cases, {{'a', 's', 3, 0}, {'m', 'c', -1, 1}}, {{'a', 'b', 3, 0}});
 
     for (char start : {'a', 'p', 'c'}) {
         for (int transpose : {0, 1}) {
@@ -1413,30 +1427,27 @@ std::vector<std::unique_ptr<Case>> all_cases() {
             add(new KclusterstartCase('m', 'e', start, 1, transpose));
         }
     }
-    add(new KclusterstartCase('a', 's', 'p', 3, 0));
-    add(new KclusterstartCase('a', 'e', 'a', 0, 1));
-    add_adjusted(new KclusterstartCase('a', 'b', 'p', 3, 0));
+    add_table<KclusterstartCase, char, char, char, int, int>(cases, {{'a', 's', 'p', 3, 0}, {'a', 'e', 'a', 0, 1}},
+                                 {{'a', 'b', 'p', 3, 0}});
     for (bool matrix : {false, true}) {
-        for (int transpose : {0, 1}) add(new CentroidAssignmentCase(matrix, 'e', transpose));
-        add(new CentroidAssignmentCase(matrix, 's', 0));
-        add(new CentroidAssignmentCase(matrix, 'k', 1));
+        add_table<CentroidAssignmentCase, bool, char, int>(
+            cases, {{matrix, 'e', 0}, {matrix, 'e', 1}, {matrix, 's', 0}, {matrix, 'k', 1}});
     }
+    for (int transpose : {0, 1}) add(new CentroidSumsCase('e', transpose, transpose == 1));
+    add(new CentroidSumsCase('s', 0, true));
 
     for (int passes : {0, 1, 4}) {
         for (int transpose : {0, 1}) add(new KmedoidsCase('e', passes, transpose));
     }
-    add(new KmedoidsCase('s', 2, 0));
-    add_adjusted(new KmedoidsCase('u', 3, 1));
+    add_table<KmedoidsCase, char, int, int>(cases, {{'s', 2, 0}}, {{'u', 3, 1}});
 
     add(new MedoidsCase());
 
     for (char method : {'a', 'm', 's', 'x', 'v'}) {
         for (int transpose : {0, 1}) add(new ClusterdistanceCase(method, 'e', transpose));
     }
-    add(new ClusterdistanceCase('m', 's', 0));
-    add(new ClusterdistanceCase('v', 's', 1));
-    add_adjusted(new ClusterdistanceCase('a', 'b', 0));
-    add_adjusted(new ClusterdistanceCase('m', 'e', 1));
+    add_table<ClusterdistanceCase, char, char, int>(cases, {{'m', 's', 0}, {'v', 's', 1}},
+                                   {{'a', 'b', 0}, {'m', 'e', 1}});
 
     for (char method : {'s', 'm', 'a', 'c'}) {
         for (int transpose : {0, 1}) {
@@ -1444,63 +1455,44 @@ std::vector<std::unique_ptr<Case>> all_cases() {
             add(new HierarchicalCase(method, 'b', transpose, true));
         }
     }
-    add(new HierarchicalCase('s', 's', 0, true));
-    add(new HierarchicalCase('c', 'c', 1, false));
-    add_adjusted(new HierarchicalCase('a', 'e', 0, true));
-    add_adjusted(new HierarchicalCase('c', 'b', 1, false));
+    add_table<HierarchicalCase, char, char, int, bool>(cases, {{'s', 's', 0, true}, {'c', 'c', 1, false}},
+                                {{'a', 'e', 0, true}, {'c', 'b', 1, false}});
 
-    add(new SomCase('e', 0));
-    add(new SomCase('e', 1));
-    add(new SomCase('s', 0));
-    add_adjusted(new SomCase('b', 1));
+    add_table<SomCase, char, int>(cases, {{'e', 0}, {'e', 1}, {'s', 0}}, {{'b', 1}});
 
-    add(new PcaCase(6, 4));
-    add(new PcaCase(3, 5));
-    add(new PcaCase(4, 4));
-    add(new PcaCase(1, 5));
-    add(new PcaCase(5, 1));
+    add_table<PcaCase, int, int>(cases, {{6, 4}, {3, 5}, {4, 4}, {1, 5}, {5, 1}});
 
-    add(new IterativePcaCase(9, 4, 2, 'r', true));
-    add(new IterativePcaCase(4, 9, 1, 'e', true));
-    add(new IterativePcaCase(6, 6, 3, 'r', false));
+    add_table<IterativePcaCase, int, int, int, char, bool>(cases,
+                                {{9, 4, 2, 'r', true}, {4, 9, 1, 'e', true}, {6, 6, 3, 'r', false}});
 
     for (char method : {'s', 'm', 'a', 'c', 'x'}) {
-        for (int transpose : {0, 1}) add(new HierarchicalTreeCase(method, 'e', transpose));
+        for (int transpose : {0, 1}) add(new DataTreeCase(hierarchical_tree, method, 'e', transpose));
     }
-    add(new HierarchicalTreeCase('s', 's', 0));
-    add_adjusted(new HierarchicalTreeCase('c', 'b', 1));
+    add_table<DataTreeCase, TreeExport<TreeFromData>, char, char, int>(cases, {{hierarchical_tree, 's', 's', 0}},
+                            {{hierarchical_tree, 'c', 'b', 1}});
 
-    add(new GetdistancematrixCase('e', 0));
-    add(new GetdistancematrixCase('b', 1));
-    add(new GetdistancematrixCase('s', 1));
-    add(new GetdistancematrixCase('k', 0, 3, 40));
-    add(new GetdistancematrixCase('s', 1, 420, 3));
-    add_adjusted(new GetdistancematrixCase('c', 0));
-    add(new GetcondenseddistancesCase('E', 0));
-    add(new GetcondenseddistancesCase('q', 1));
-    add(new GetcondenseddistancesCase('s', 1, 40, 3));
-    add(new GetcondenseddistancesCase('k', 0, 3, 40));
-    add_adjusted(new GetcondenseddistancesCase('B', 0, 35, 4));
+    add_table<GetdistancematrixCase, char, int, int, int>(
+        cases, {{'e', 0, 6, 4}, {'b', 1, 6, 4}, {'s', 1, 6, 4}, {'k', 0, 3, 40}, {'s', 1, 420, 3}},
+        {{'c', 0, 6, 4}});
+    add_table<GetcondenseddistancesCase, char, int, int, int>(
+        cases, {{'E', 0, 6, 4}, {'q', 1, 6, 4}, {'s', 1, 40, 3}, {'k', 0, 3, 40}},
+        {{'B', 0, 35, 4}});
 
-    for (char method : {'s', 'm', 'a', 'c'}) add(new TreeFromDistancesCase(method));
+    for (char method : {'s', 'm', 'a', 'c'}) add(new MatrixTreeCase(tree_from_distances, method));
     for (int passes : {0, 1, 4}) add(new KmedoidsFromDistancesCase(passes));
 
     for (char start : {'b', 'r'}) {
         for (int transpose : {0, 1}) add(new PamCase('e', start, 3, transpose));
-        add(new PamFromDistancesCase(start, 3));
-        add(new PamFromDistancesCase(start, 2, 300, 3));
+        add_table<PamFromDistancesCase, char, int, int, int>(cases, {{start, 3, 9, 1}, {start, 2, 300, 3}});
     }
-    add(new PamCase('s', 'b', 0, 0));
-    add(new PamCase('b', 'r', 2, 1));
-    add_adjusted(new PamCase('c', 'b', 0, 1));
+    add_table<PamCase, char, char, int, int>(cases, {{'s', 'b', 0, 0}, {'b', 'r', 2, 1}}, {{'c', 'b', 0, 1}});
     for (char method : {'s', 'm', 'a', 'q', 'c', 'd', 'w', 'W', 'C', 'D'}) {
-        add(new LinkageTreeCase(method, 'e', method == 'c' ? 1 : 0));
-        add(new LinkageTreeFromDistancesCase(method));
-        add(new LinkageTreeFromCondensedCase(method));
+        add(new DataTreeCase(linkage_tree, method, 'e', method == 'c' ? 1 : 0));
+        add(new MatrixTreeCase(linkage_tree_from_distances, method));
+        add(new CondensedTreeCase(method));
     }
-    add(new LinkageTreeCase('w', 's', 1));
-    add(new LinkageTreeCase('d', 'c', 0));
-    add_adjusted(new LinkageTreeCase('c', 'b', 1));
+    add_table<DataTreeCase, TreeExport<TreeFromData>, char, char, int>(cases, {{linkage_tree, 'w', 's', 1}, {linkage_tree, 'd', 'c', 0}},
+                            {{linkage_tree, 'c', 'b', 1}});
     add(new OptimalLeafOrderCase());
     for (char metric : {'e', 'b', 'c', 's', 'k', 'E'}) {
         for (int transpose : {0, 1}) add(new SilhouetteCase(metric, transpose));
@@ -1554,7 +1546,8 @@ int main(int argc, char** argv) {
                            "CLibLinkagetree", "CLibLinkagetreefromdistances",
                            "CLibLinkagetreefromcondensed",
                            "CLibOptimalleaforder", "CLibGetcondenseddistances",
-                           "CLibSilhouette", "CLibSilhouettefromdistances"};
+                           "CLibSilhouette", "CLibSilhouettefromdistances",
+                           "CLibNearestcentroidsums"};
     std::map<std::string, Tally> tallies;
     for (auto& c : all_cases()) {
         Tally& tally = tallies[c->export_name];

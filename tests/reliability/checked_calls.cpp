@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "lacuna.h"
-#include "numeric/measure_codes.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_codes.h"
 #include "numeric/random.h"
 #include "tree/build_tree.h"
+#include "tree/linkage_rule.h"
 #include "tree/similarity_distances.h"
 
 namespace reliability {
@@ -237,6 +237,19 @@ std::string check_item_weights(const HostArray<double>& before, const HostArray<
         }
     }
     return {};
+}
+
+// The tree of the ten's trees built directly from the data as the export
+// saw it; empty when none was built.
+lacuna::Tree direct_tree(const DataInput& in, const double* weights, int transpose,
+                         char metric, char method) {
+    lacuna::Tree tree;
+    const auto linkage = lacuna::linkage_method_of(method);
+    if (linkage) {
+        lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights,
+                           transpose, lacuna::original_measure_code(metric), *linkage, tree);
+    }
+    return tree;
 }
 
 }  // namespace
@@ -468,6 +481,80 @@ std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<doub
                            transpose, metric, error);
 }
 
+// CLibNearestcentroidsums's outputs on valid arguments: without current
+// clusters CLibNearestcentroids's bits; with them, each item kept unless a
+// table entry is strictly below its own (then the first of the least); the
+// sums in item order, their counts and the member counts.
+std::string check_one_step(const DataInput& in, int transpose, int k,
+                           const HostMatrix<double>& table, const HostArray<int>* current,
+                           int result, const HostArray<int>& ids, const HostArray<double>& nearest,
+                           const HostMatrix<double>& sums, const HostMatrix<int>& counts,
+                           const HostArray<int>& members) {
+    const int n = in.item_count(transpose);
+    const int features = in.feature_count(transpose);
+    if (result != 1) return say("the step export returned %d, expected 1", result);
+    for (int i = 0; i < n; ++i) {
+        if (current == nullptr) continue;
+        const int own = (*current)[i];
+        int want = own;
+        double least = table[i][own];
+        for (int j = 0; j < k; ++j) {
+            if (least > table[i][j]) least = table[i][j];
+        }
+        if (least < table[i][own]) {
+            want = 0;
+            while (!same_bits(table[i][want], least)) ++want;
+        }
+        if (ids[i] != want) return say("step: item %d went to %d, expected %d", i, ids[i], want);
+        if (!same_bits(nearest[i], table[i][want])) return say("step: item %d distance", i);
+    }
+    for (int c = 0; c < k; ++c) {
+        int member_count = 0;
+        for (int i = 0; i < n; ++i) member_count += ids[i] == c;
+        if (members[c] != member_count) return say("cluster %d: %d members", c, members[c]);
+        for (int f = 0; f < features; ++f) {
+            double sum = 0.0;
+            int count = 0;
+            for (int i = 0; i < n; ++i) {
+                const bool present =
+                    (transpose == 0 ? in.mask[i][f] : in.mask[f][i]) != 0;
+                if (ids[i] != c || !present) continue;
+                sum += value(in, transpose, i, f);
+                ++count;
+            }
+            const double got = transpose == 0 ? sums[c][f] : sums[f][c];
+            const int got_count = transpose == 0 ? counts[c][f] : counts[f][c];
+            if (!same_bits(got, sum) && !(std::isnan(got) && std::isnan(sum))) {
+                return say("cluster %d feature %d: sum %.17g, in item order %.17g", c, f, got,
+                           sum);
+            }
+            if (got_count != count) return say("cluster %d feature %d: count %d", c, f, got_count);
+        }
+    }
+    return {};
+}
+
+std::string check_step_outputs(const DataInput& in, int transpose, int k,
+                               const HostArray<int>& labels, const HostArray<double>& nearest,
+                               const HostMatrix<double>& table, const HostArray<int>& current,
+                               int result0, const HostArray<int>& ids0,
+                               const HostArray<double>& nearest0, const HostMatrix<double>& sums0,
+                               const HostMatrix<int>& counts0, const HostArray<int>& members0,
+                               int result1, const HostArray<int>& ids1,
+                               const HostArray<double>& nearest1, const HostMatrix<double>& sums1,
+                               const HostMatrix<int>& counts1, const HostArray<int>& members1) {
+    if (!same(ids0, labels) || !same(nearest0, nearest)) {
+        return "the step export's nearest centroids differ from CLibNearestcentroids's";
+    }
+    if (std::string bad = check_one_step(in, transpose, k, table, nullptr, result0, ids0,
+                                         nearest0, sums0, counts0, members0);
+        !bad.empty()) {
+        return bad;
+    }
+    return check_one_step(in, transpose, k, table, &current, result1, ids1, nearest1, sums1,
+                          counts1, members1);
+}
+
 std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
                                       char metric, int cluster_count,
                                       HostMatrix<double>& centroids,
@@ -487,7 +574,37 @@ std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights,
     const int all = CLibCentroiddistances(in.rows, in.columns, in.data.get(), in.mask.get(),
                                           weights.get(), transpose, metric, cluster_count,
                                           centroids.get(), centroid_mask.get(), table.get());
-    record(one, all, labels, nearest, table);
+    // The step export, without and with current clusters (i % k).
+    const int features = in.feature_count(transpose);
+    const int out_rows = transpose == 0 ? k : (features > 0 ? features : 0);
+    const int out_columns = transpose == 0 ? (features > 0 ? features : 0) : k;
+    struct StepOut {
+        HostArray<int> ids;
+        HostArray<double> nearest;
+        HostMatrix<double> sums;
+        HostMatrix<int> counts;
+        HostArray<int> members;
+        int result = -999;
+    };
+    HostArray<int> current(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+    for (int i = 0; i < n; ++i) current[i] = k > 0 ? i % k : 0;
+    StepOut steps[2];
+    for (int with_current = 0; with_current < 2; ++with_current) {
+        StepOut& o = steps[with_current];
+        o.ids = HostArray<int>(static_cast<std::size_t>(n > 0 ? n : 0), -5);
+        o.nearest = HostArray<double>(static_cast<std::size_t>(n > 0 ? n : 0), -123.5);
+        o.sums = HostMatrix<double>(out_rows, out_columns, -123.5);
+        o.counts = HostMatrix<int>(out_rows, out_columns, -5);
+        o.members = HostArray<int>(static_cast<std::size_t>(k), -5);
+        o.result = CLibNearestcentroidsums(
+            in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(), transpose, metric,
+            cluster_count, centroids.get(), centroid_mask.get(),
+            with_current ? current.get() : nullptr, o.ids.get(), o.nearest.get(), o.sums.get(),
+            o.counts.get(), o.members.get());
+    }
+    record(one, all, labels, nearest, table, steps[0].result, steps[0].ids, steps[0].nearest,
+           steps[0].sums, steps[0].counts, steps[0].members, steps[1].result, steps[1].ids,
+           steps[1].nearest, steps[1].sums, steps[1].counts, steps[1].members);
     const bool valid = lacuna::is_measure_code(metric) && cluster_count >= 1 &&
                        in.feature_count(transpose) >= 1 &&
                        centroids_present(centroid_mask, cluster_count,
@@ -497,6 +614,12 @@ std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights,
         if (!same(labels, labels_before) || !same(nearest, nearest_before) ||
             !same(table, table_before)) {
             return "refused but wrote";
+        }
+        for (const StepOut& o : steps) {
+            if (o.result != 0) return say("the step export returned %d, expected 0", o.result);
+            if (!same(o.ids, labels_before) || !same(o.nearest, nearest_before)) {
+                return "the step export refused but wrote";
+            }
         }
         return {};
     }
@@ -518,7 +641,10 @@ std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights,
             }
         }
     }
-    return {};
+    return check_step_outputs(in, transpose, k, labels, nearest, table, current, steps[0].result,
+                              steps[0].ids, steps[0].nearest, steps[0].sums, steps[0].counts,
+                              steps[0].members, steps[1].result, steps[1].ids, steps[1].nearest,
+                              steps[1].sums, steps[1].counts, steps[1].members);
 }
 
 std::string check_kmedoids(DataInput& in, int cluster_count, HostArray<double>& weights,
@@ -703,9 +829,7 @@ std::string check_hierarchical(DataInput& in, HostArray<double>& weights, char m
 
     // The same tree, built directly, explains the ambiguous child numbers
     // of the tables.
-    lacuna::Tree tree = lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(),
-                                           weights.get(), transpose,
-                                           lacuna::original_measure_code(metric), method);
+    lacuna::Tree tree = direct_tree(in, weights.get(), transpose, metric, method);
     if (!tree || tree.size() != static_cast<std::size_t>(nodes)) {
         return "the tree could not be rebuilt with the same arguments";
     }
@@ -982,10 +1106,7 @@ std::string check_hierarchical_tree(DataInput& in, HostArray<double>& weights, c
     problem = tree_shape_problem(children, n);
     if (!problem.empty()) return problem;
     problem = tables_against_tree(children, distances,
-                                  lacuna::build_tree(in.rows, in.columns, in.data.get(),
-                                                     in.mask.get(), weights.get(), transpose,
-                                                     lacuna::original_measure_code(metric),
-                                                     method),
+                                  direct_tree(in, weights.get(), transpose, metric, method),
                                   static_cast<std::size_t>(nodes));
     if (!problem.empty()) return problem;
 
@@ -1057,8 +1178,7 @@ std::string check_getdistancematrix(DataInput& in, HostArray<double>& weights, c
     if (!same(matrix, written)) return "the tree from the matrix wrote into it";
     const std::string problem = tables_against_tree(
         children, distances,
-        lacuna::build_tree(in.rows, in.columns, in.data.get(), in.mask.get(), weights.get(),
-                           transpose, lacuna::original_measure_code(metric), tree_method),
+        direct_tree(in, weights.get(), transpose, metric, tree_method),
         static_cast<std::size_t>(n - 1));
     return problem.empty() ? problem : say("tree '%c' from the matrix: ", tree_method) + problem;
 }

@@ -62,8 +62,10 @@ std::string check_kclusterstart(DataInput& in, int cluster_count, HostArray<doub
                                 char start, int single_moves, HostMatrix<double>& centroids,
                                 HostMatrix<int>& centroid_mask, HostArray<int>& ids);
 
-// CLibNearestcentroids and CLibCentroiddistances on the same arguments:
-// the same refusals, and each nearest centroid the least entry of its row.
+// CLibNearestcentroids, CLibCentroiddistances and CLibNearestcentroidsums
+// (without and with current clusters) on the same arguments: the same
+// refusals, each nearest centroid the least entry of its row, the step's
+// rule and its sums in item order.
 std::string check_centroid_assignment(DataInput& in, HostArray<double>& weights, int transpose,
                                       char metric, int cluster_count,
                                       HostMatrix<double>& centroids,

@@ -19,8 +19,9 @@
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
-#include "numeric/lane_set.h"
+#include "support/lane_sets.h"
 #include "support/row_pointer_matrix.h"
+#include "support/tied_values.h"
 #include "tree/build_tree.h"
 #include "tree/linkage.h"
 
@@ -35,8 +36,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const char kSweptMetrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 'E', 'q', 'B'};
-const lacuna::LaneSet kLaneSets[] = {lacuna::LaneSet::plain, lacuna::LaneSet::sse2,
-                                     lacuna::LaneSet::avx2};
 
 void expect_same_trees(const Tree& fast, const Tree& plain) {
     ASSERT_TRUE(fast.ok());
@@ -55,15 +54,13 @@ void expect_same_trees(const Tree& fast, const Tree& plain) {
 // then a special value, about one in six missing (junk stored behind).
 struct AwkwardData {
     AwkwardData(std::mt19937& rng, int n, int f) : weights(f) {
-        const double special[] = {0.0, -0.0, kInf, -kInf, kNaN, 1e300};
-        std::vector<double> values(static_cast<std::size_t>(n) * f);
-        std::vector<int> present(values.size());
-        for (std::size_t x = 0; x < values.size(); ++x) {
-            values[x] = rng() % 12 == 0 ? special[rng() % 6]
-                                        : static_cast<double>(rng() % 4);
-            present[x] = rng() % 6 != 0;
-        }
-        rows = RowPointerMatrix(n, f, values, present);
+        const lacuna_test::TiedValueMix mix{.levels = {0, 1, 2, 3},
+                                            .specials = {0.0, -0.0, kInf, -kInf, kNaN, 1e300},
+                                            .special_every = 12,
+                                            .missing_every = 6};
+        const lacuna_test::TiedValues drawn =
+            lacuna_test::tied_values(rng, static_cast<std::size_t>(n) * f, mix);
+        rows = RowPointerMatrix(n, f, drawn.values, drawn.present);
         columns = rows.transposed();
         for (double& w : weights) w = rng() % 5 == 0 ? 0.0 : 0.5 * (1 + rng() % 3);
     }
@@ -92,16 +89,11 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
                                              ManyPath::pair_by_pair);
                 const lacuna::ItemView items = data.items(transpose);
                 const Tree plain = lacuna::single_linkage(items, paired);
-                for (lacuna::LaneSet set : kLaneSets) {
-                    if (!lacuna::lane_set_available(set)) continue;
-                    SCOPED_TRACE(testing::Message()
-                                 << "trial " << trial << " metric " << metric << " transpose "
-                                 << transpose << " lanes " << lacuna::lane_set_name(set));
-                    lacuna::force_lane_set(set);
-                    const Tree fast = lacuna::single_linkage(items, swept);
-                    lacuna::force_lane_set(lacuna::best_lane_set());
-                    expect_same_trees(fast, plain);
-                }
+                SCOPED_TRACE(testing::Message() << "trial " << trial << " metric " << metric
+                                                << " transpose " << transpose);
+                lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                    expect_same_trees(lacuna::single_linkage(items, swept), plain);
+                });
             }
         }
     }
@@ -124,16 +116,12 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                 const Tree plain_tree =
                     lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan);
                 // The profiles packed into panels, repacked after each join.
-                for (lacuna::LaneSet set : kLaneSets) {
-                    if (!lacuna::lane_set_available(set)) continue;
-                    SCOPED_TRACE(lacuna::lane_set_name(set));
-                    lacuna::force_lane_set(set);
+                lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
                     lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
-                    const Tree fast_tree = lacuna::centroid_linkage(
-                        items, swept, fast, lacuna::PairSearch::row_minima);
-                    lacuna::force_lane_set(lacuna::best_lane_set());
-                    expect_same_trees(fast_tree, plain_tree);
-                }
+                    expect_same_trees(lacuna::centroid_linkage(items, swept, fast,
+                                                               lacuna::PairSearch::row_minima),
+                                      plain_tree);
+                });
             }
         }
     }
@@ -244,8 +232,11 @@ TEST(LinkagePaths, BuildTreeSameForAnyThreadSetting) {
         SCOPED_TRACE(testing::Message() << "method " << method);
         auto tree = [&](int threads) {
             lacuna::set_thread_count(threads);
-            Tree t = lacuna::build_tree(n, f, data.rows.cdata(), data.rows.cmask(),
-                                        data.weights.data(), 0, 'e', method);
+            Tree t;
+            EXPECT_EQ(lacuna::build_tree(n, f, data.rows.cdata(), data.rows.cmask(),
+                                         data.weights.data(), 0, 'e',
+                                         lacuna::linkage_method_of(method).value(), t),
+                      lacuna::Status::ok);
             lacuna::set_thread_count(1);
             return t;
         };

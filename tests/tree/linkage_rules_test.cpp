@@ -30,6 +30,9 @@ using lacuna::Status;
 using lacuna::TreeNode;
 using Matrix = std::vector<std::vector<double>>;
 
+// The method of a code of the table.
+LinkageMethod method_of(char code) { return lacuna::linkage_method_of(code).value(); }
+
 // A symmetric matrix and its ragged lower triangle (row i holds i doubles).
 struct Triangle {
     explicit Triangle(const Matrix& full) : rows(full.size()) {
@@ -88,7 +91,8 @@ std::vector<TreeNode> from_matrix(const Matrix& d, char method, LinkageSearch se
     Triangle t(d);
     lacuna::Tree tree;
     EXPECT_EQ(lacuna::linkage_tree_from_distances(static_cast<int>(d.size()),
-                                                  t.pointers.data(), method, tree, search),
+                                                  t.pointers.data(), method_of(method),
+                                                  tree, search),
               Status::ok);
     return nodes_of(tree);
 }
@@ -216,7 +220,7 @@ void check_profiles_against_definition(const Data& x, char method) {
     lacuna_test::RowPointerMatrix m(x.n, x.f, x.values, x.present);
     const lacuna::ItemView items(x.n, x.f, m.cdata(), m.cmask(), 0);
     lacuna::Tree tree;
-    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'e', method, tree), Status::ok);
+    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'e', method_of(method), tree), Status::ok);
     // Recompute each node's height from its children's members.
     std::vector<std::vector<int>> members(x.n - 1);
     std::vector<std::vector<double>> mid(x.n - 1);
@@ -296,8 +300,8 @@ TEST(LinkageRules, WardFromDataSameBitsByChainAndGenericAlgorithm) {
     lacuna_test::RowPointerMatrix m(x.n, x.f, x.values, x.present);
     const lacuna::ItemView items(x.n, x.f, m.cdata(), m.cmask(), 0);
     lacuna::Tree chain, generic;
-    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'E', 'w', chain, LinkageSearch::chain), Status::ok);
-    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'E', 'w', generic, LinkageSearch::generic), Status::ok);
+    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'E', LinkageMethod::ward, chain, LinkageSearch::chain), Status::ok);
+    ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'E', LinkageMethod::ward, generic, LinkageSearch::generic), Status::ok);
     expect_same_bits(nodes_of(chain), nodes_of(generic));
 }
 
@@ -313,7 +317,7 @@ TEST(LinkageRules, SameBitsForAnyThreadCount) {
             CLibSetthreads(threads);
             const lacuna::ItemView items(x.n, x.f, m.cdata(), m.cmask(), 0);
             lacuna::Tree tree;
-            ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'e', method, tree), Status::ok);
+            ASSERT_EQ(lacuna::linkage_tree(items, x.weights.data(), 'e', method_of(method), tree), Status::ok);
             trees.push_back(nodes_of(tree));
         }
         CLibSetthreads(1);
@@ -327,10 +331,10 @@ TEST(LinkageRules, RefusesUnknownCodesAndTooFewItems) {
     const lacuna::ItemView items(3, 2, m.cdata(), m.cmask(), 0);
     const double w[2] = {1, 1};
     lacuna::Tree tree;
-    EXPECT_EQ(lacuna::linkage_tree(items, w, 'z', 'a', tree), Status::unknown_code);
-    EXPECT_EQ(lacuna::linkage_tree(items, w, 'e', 'x', tree), Status::unknown_code);
+    EXPECT_EQ(lacuna::linkage_tree(items, w, 'z', LinkageMethod::average, tree), Status::unknown_code);
+    EXPECT_FALSE(lacuna::linkage_method_of('x'));
     const lacuna::ItemView one(1, 2, m.cdata(), m.cmask(), 0);
-    EXPECT_EQ(lacuna::linkage_tree(one, w, 'e', 'w', tree), Status::bad_input);
+    EXPECT_EQ(lacuna::linkage_tree(one, w, 'e', LinkageMethod::ward, tree), Status::bad_input);
     EXPECT_FALSE(tree);
     // The export: 0, tables untouched.
     int rows[2][2] = {{-9, -9}, {-9, -9}};

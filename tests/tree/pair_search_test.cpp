@@ -15,6 +15,7 @@
 #include "numeric/distance_matrix.h"
 #include "tree/linkage.h"
 #include "tree/tree_test_support.h"
+#include "support/tied_values.h"
 
 namespace {
 
@@ -46,14 +47,15 @@ struct MatrixTwins {
 };
 
 MatrixTwins random_matrices(std::mt19937& rng, int n, bool specials) {
-    const double plain[] = {0.0, 1.0, 2.0, 2.0, 3.0, 4.5, 7.0, 7.0};
-    const double odd[] = {-0.0, 0.0, kNaN, kInf, -kInf, 1.0, 2.0, 3.0};
+    const lacuna_test::TiedValueMix mix{.levels = {0.0, 1.0, 2.0, 2.0, 3.0, 4.5, 7.0, 7.0},
+                                        .specials = {-0.0, 0.0, kNaN, kInf, -kInf, 1.0, 2.0, 3.0},
+                                        .special_every = specials ? 4u : 0u};
+    const auto n_entries = static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2;
+    const std::vector<double> drawn = lacuna_test::tied_values(rng, n_entries, mix).values;
     MatrixTwins twins{DistanceMatrix::allocate(n), DistanceMatrix::allocate(n)};
+    std::size_t next = 0;
     for (int i = 1; i < n; ++i)
-        for (int j = 0; j < i; ++j) {
-            const double v = specials && rng() % 4 == 0 ? odd[rng() % 8] : plain[rng() % 8];
-            twins.cached[i][j] = twins.scanned[i][j] = v;
-        }
+        for (int j = 0; j < i; ++j, ++next) twins.cached[i][j] = twins.scanned[i][j] = drawn[next];
     return twins;
 }
 

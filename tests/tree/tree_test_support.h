@@ -9,6 +9,7 @@
 #include "lacuna.h"
 #include "support/row_pointer_matrix.h"
 #include "tree/build_tree.h"
+#include "tree/linkage_rule.h"
 
 namespace lacuna_test {
 
@@ -19,15 +20,19 @@ inline int item_count_of(const RowPointerMatrix& m, int transpose) {
     return transpose ? m.columns() : m.rows();
 }
 
-// The tree as a vector; empty when none could be built.
+// The tree as a vector; empty when none could be built (an unknown code
+// among the causes).
 inline std::vector<lacuna::TreeNode> tree_nodes(const RowPointerMatrix& m,
                                                 const std::vector<double>& weights,
                                                 char metric, char method,
                                                 int transpose = 0) {
-    lacuna::Tree tree = lacuna::build_tree(m.rows(), m.columns(), m.cdata(),
-                                           m.cmask(), weights.data(),
-                                           transpose, metric, method);
-    if (!tree) return {};
+    const auto linkage = lacuna::linkage_method_of(method);
+    lacuna::Tree tree;
+    if (!linkage || lacuna::build_tree(m.rows(), m.columns(), m.cdata(), m.cmask(),
+                                       weights.data(), transpose, metric, *linkage,
+                                       tree) != lacuna::Status::ok) {
+        return {};
+    }
     return std::vector<lacuna::TreeNode>(tree.begin(), tree.end());
 }
 

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "tree/build_tree.h"
+#include "tree/linkage_rule.h"
+#include "tree/tree_from_distances.h"
+
 #include "tree/tree_test_support.h"
 
 namespace {
@@ -132,6 +136,45 @@ TEST(WorkedTrees, NoTreeForUnknownMethodOrSingleItem) {
         const auto run = run_export(one, {1, 1}, args);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(tables_untouched(run));
+    }
+}
+
+// The builders say why there is no tree: a method outside their four (or
+// three) is an unknown code, a single item bad input.
+TEST(WorkedTrees, BuildersSayWhyThereIsNoTree) {
+    using lacuna::LinkageMethod;
+    using lacuna::Status;
+    RowPointerMatrix four(4, 1, {0, 1, 3, 7});
+    const std::vector<double> weights{1.0};
+    const double row1[] = {1}, row2[] = {3, 2}, row3[] = {7, 6, 4};
+    const double* triangle[] = {nullptr, row1, row2, row3};
+    struct Case {
+        LinkageMethod method;
+        int items;
+        Status from_data;
+        Status from_distances;
+    };
+    const Case cases[] = {
+        {LinkageMethod::single, 4, Status::ok, Status::ok},
+        {LinkageMethod::complete, 4, Status::ok, Status::ok},
+        {LinkageMethod::average, 1, Status::bad_input, Status::bad_input},
+        {LinkageMethod::centroid, 4, Status::ok, Status::unknown_code},
+        {LinkageMethod::centroid, 1, Status::bad_input, Status::unknown_code},
+        {LinkageMethod::ward, 4, Status::unknown_code, Status::unknown_code},
+        {LinkageMethod::weighted, 1, Status::unknown_code, Status::unknown_code},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(c.method) << ", "
+                                        << c.items << " items");
+        lacuna::Tree tree;
+        EXPECT_EQ(lacuna::build_tree(c.items, 1, four.cdata(), four.cmask(), weights.data(), 0,
+                                     'b', c.method, tree),
+                  c.from_data);
+        EXPECT_EQ(static_cast<bool>(tree), c.from_data == Status::ok);
+        lacuna::Tree from_matrix;
+        EXPECT_EQ(lacuna::tree_from_distances(c.items, triangle, c.method, from_matrix),
+                  c.from_distances);
+        EXPECT_EQ(static_cast<bool>(from_matrix), c.from_distances == Status::ok);
     }
 }
 

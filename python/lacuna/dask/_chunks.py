@@ -1,7 +1,10 @@
 """The work done on one chunk of items.  Every function here runs on a
 worker, takes numpy arrays and returns small numpy results; sums over the
-items of a chunk run in item order (np.bincount, np.cumsum), so a chunk's
-result depends only on its own items."""
+items of a chunk run in item order (the library's step sums, np.bincount,
+np.cumsum, which give the same bits), so a chunk's result depends only on
+its own items.  A k-means step is one library call per chunk
+(one.step_sums); the in-order sweep, taken only when a cluster can run
+down to one item, still measures and sums in numpy."""
 import numpy as np
 
 from . import _one_machine as one
@@ -22,11 +25,14 @@ def distances_of(block, centroids, metric, weights):
 
 def in_order_sum(values):
     """The sum of `values` added one after another."""
-    return float(np.cumsum(values)[-1]) if len(values) else 0.0
+    if not len(values):
+        return 0.0
+    return float(np.cumsum(values, out=one.buffer("running", len(values), np.float64))[-1])
 
 
 def cluster_sums(block, labels, k):
-    """Per-cluster sums of the present values and their counts, (k, F) each."""
+    """Per-cluster sums of the present values and their counts, (k, F) each
+    (what step_sums returns beside the labels, for labels found otherwise)."""
     present = ~np.isnan(block)
     values = np.where(present, block, 0.0)
     f = block.shape[1]
@@ -67,10 +73,9 @@ def centre_statistics(block, labels, k, method, points):
 
 def first_assignment(block, centroids, k, metric, weights, saved, method, points):
     """Each item to its nearest centroid (the first on ties)."""
-    labels, distances = one.assign(block, centroids, metric, weights)
-    sizes = np.bincount(labels, minlength=k)
-    return labels, dict(total=in_order_sum(distances), sizes_change=sizes,
-                        centre=centre_statistics(block, labels, k, method, points),
+    labels, distances, sums, counts, sizes = one.step_sums(block, centroids, metric, weights)
+    centre = median_summaries(block, labels, k, points) if method == "m" else (sums, counts)
+    return labels, dict(total=in_order_sum(distances), sizes_change=sizes, centre=centre,
                         unlike_saved=0)
 
 
@@ -88,8 +93,9 @@ def _proposal(block, centroids, labels, metric, weights):
 
 
 def lloyd_step(block, centroids, labels, k, metric, weights, saved, method, points):
-    """Every item's move computed at once, with what the host needs to tell
-    whether the in-order sweep would have done the same.
+    """Every item's move computed at once (one library call: the moves and
+    the new clusters' sums), with what the host needs to tell whether the
+    in-order sweep would have done the same.
 
     An item is skipped by the sweep when its cluster is down to one item as
     it is visited; skipping matters when the item would move or when its
@@ -98,20 +104,62 @@ def lloyd_step(block, centroids, labels, k, metric, weights, saved, method, poin
     items before any such member of c; with entry size S[c] the sweep and
     this step agree on the chunk when S[c] + least_before[c] >= 2 for all c.
     """
-    own, nearest, best, move = _proposal(block, centroids, labels, metric, weights)
-    new = np.where(move, nearest, labels).astype(np.int32)
-    distance = np.where(move, best, own)
-    matters = move | (own != 0.0)
-    least_before = np.full(k, np.inf)
+    new, distance, sums, counts, sizes = one.step_sums(block, centroids, metric, weights,
+                                                       labels)
+    n = labels.size
+    move = np.not_equal(new, labels, out=one.buffer("move", n, np.bool_))
+    matters = np.not_equal(distance, 0.0, out=one.buffer("matters", n, np.bool_))
+    np.logical_or(matters, move, out=matters)
+    unlike_saved = int(np.count_nonzero(np.not_equal(new, saved,
+                                                     out=one.buffer("unlike", n, np.bool_))))
+    centre = median_summaries(block, new, k, points) if method == "m" else (sums, counts)
+    return new, dict(total=in_order_sum(distance),
+                     sizes_change=sizes - np.bincount(labels, minlength=k), centre=centre,
+                     unlike_saved=unlike_saved,
+                     least_before=least_before(labels, new, move, matters, k))
+
+
+def least_before(labels, new, move, matters, k):
+    """least_before[c] (inf where no member of c matters).  A cluster's
+    size changes only at the moved items, so the net change before item i
+    is that after the moved items before i: a table of k rows and one
+    column per moved item (plus the start), when it is small enough."""
+    moved = np.flatnonzero(move)
+    if k * (moved.size + 1) > 16 * labels.size + 4096:
+        return _least_before_by_cluster(labels, new, move, matters, k)
+    least = np.full(k, np.inf)
+    columns = np.arange(1, moved.size + 1)
+    change = np.zeros((k, moved.size + 1), dtype=np.int64)
+    change[new[moved], columns] = 1
+    change[labels[moved], columns] = -1
+    np.cumsum(change, axis=1, out=change)
+    n = labels.size
+    moved_before = np.cumsum(move, out=one.buffer("moved_before", n, np.intp))
+    np.subtract(moved_before, move, out=moved_before, casting="unsafe")
+    # Row k of `seen` collects the items that do not matter.
+    rows = one.buffer("rows", n, np.intp)
+    np.copyto(rows, labels, casting="unsafe")
+    np.putmask(rows, np.logical_not(matters, out=one.buffer("idle", n, np.bool_)), k)
+    seen = np.zeros((k + 1, moved.size + 1), dtype=bool)
+    seen[rows, moved_before] = True
+    seen = seen[:k]
+    lowest = np.where(seen, change, np.iinfo(np.int64).max).min(axis=1)
+    any_seen = seen.any(axis=1)
+    least[any_seen] = lowest[any_seen]
+    return least
+
+
+def _least_before_by_cluster(labels, new, move, matters, k):
+    """least_before cluster by cluster, item by item."""
+    least = np.full(k, np.inf)
     moved = np.nonzero(move)[0]
     for c in np.unique(labels[matters]):
         change = np.zeros(labels.size, dtype=np.int64)
-        change[moved[nearest[moved] == c]] = 1
+        change[moved[new[moved] == c]] = 1
         change[moved[labels[moved] == c]] = -1
         before = np.cumsum(change) - change
-        least_before[c] = before[(labels == c) & matters].min()
-    return new, _step_statistics(block, new, labels, distance, k, saved, method, points,
-                                 least_before=least_before)
+        least[c] = before[(labels == c) & matters].min()
+    return least
 
 
 def sweep_step(block, centroids, labels, k, metric, weights, saved, method, points, sizes):
@@ -181,5 +229,4 @@ def medoid_totals(block, medoid_sets, metric, weights):
 
 
 def cell_sums(block, cells, metric, weights):
-    labels = labels_of(block, cells, metric, weights)
-    return cluster_sums(block, labels, cells.shape[0])
+    return one.step_sums(block, cells, metric, weights)[2:4]

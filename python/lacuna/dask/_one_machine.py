@@ -6,6 +6,7 @@ same bits for any thread count).  An empty chunk gets its empty answer
 without a call.
 """
 import inspect
+import threading
 
 import numpy as np
 
@@ -37,6 +38,40 @@ def assign(block, centroids, metric, weights):
     function, extra = _one_thread("assign")
     labels, distances = function(block, centroids, metric=metric, weights=weights, **extra)
     return np.asarray(labels).astype(np.int32), np.asarray(distances)
+
+
+_scratch = threading.local()
+
+
+def buffer(name, shape, dtype):
+    """A scratch array kept by the worker thread from task to task, for the
+    chunk-sized temporaries of a step: dask's workers hand freed memory back
+    to the system at once (MALLOC_TRIM_THRESHOLD_), so fresh temporaries on
+    every task cost page faults worth a third of the library's step.  Its
+    contents are left from the last use; it is valid until the thread asks
+    for `name` again."""
+    shape = tuple(int(s) for s in np.atleast_1d(shape))
+    size = int(np.prod(shape))
+    held = getattr(_scratch, name, None)
+    if held is None or held.size < size or held.dtype != dtype:
+        held = np.empty(max(size, 1), dtype=dtype)
+        setattr(_scratch, name, held)
+    return held[:size].reshape(shape)
+
+
+def step_sums(block, centroids, metric, weights, current=None):
+    """(labels as int32, distances, sums, counts, members) of one k-means
+    step over the block, in one library call (lacuna.assignment.partial_sums)."""
+    k, f = centroids.shape
+    if block.shape[0] == 0:
+        return (np.zeros(0, dtype=np.int32), np.zeros(0), np.zeros((k, f)), np.zeros((k, f)),
+                np.zeros(k, dtype=np.int64))
+    from lacuna.assignment import partial_sums
+    block = np.ascontiguousarray(block, dtype=np.float64)
+    present = buffer("presence", block.shape, np.int32)
+    np.equal(block, block, out=present, casting="unsafe")
+    return partial_sums(block, centroids, metric=metric, weights=weights, current=current,
+                        present=present, n_threads=1)
 
 
 def kcluster_centroids(sample, k, metric, weights, seed):

@@ -313,7 +313,10 @@ def tree_from_distances(distances, *, method="average", names=None, n_threads=No
     ----------
     distances : array_like
         A square symmetric N x N matrix or a condensed vector in scipy's
-        order. It is only read.
+        order. It is only read: a float64 condensed vector goes to the
+        library as it is, which works on one copy of it (N (N - 1) / 2
+        doubles; none for single linkage); a square matrix is condensed
+        first.
     method : str, default 'average'
         As for :func:`tree`: 'single', 'complete', 'average', 'weighted',
         'centroid', 'median' or 'ward', by scipy's Lance-Williams updates

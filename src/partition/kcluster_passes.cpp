@@ -155,20 +155,36 @@ Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int 
     return nearest_centroid(d, w.trial_ids[i], p.cluster_count);
 }
 
+// The distances the bounds search asks for: the packed centroids' sweep
+// (through `probe` on a thread of the team, null on the calling thread)
+// and the one-pair measure.
+class StepDistances final : public CentroidDistances {
+public:
+    StepDistances(const KclusterProblem& p, const KclusterWorkspace& w, PanelProbe* probe,
+                  LaneSet lanes)
+        : p_(p), w_(w), probe_(probe), lanes_(lanes) {}
+    void all(int i, double* d, bool complete) override {
+        sweep_to_centroids(p_, w_, i, probe_, d, lanes_, complete);
+    }
+    bool complete_group(const int* items, int count, double** rows) override {
+        return sweep_complete_to_centroids(p_, w_, items, count, probe_, rows, lanes_);
+    }
+    double pair(int i, int j) override { return w_.measure(p_.items, i, w_.centroid_items, j); }
+
+private:
+    const KclusterProblem& p_;
+    const KclusterWorkspace& w_;
+    PanelProbe* probe_;
+    LaneSet lanes_;
+};
+
 // The same for items [first, end) through the bounds, read back from them.
 void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
                       int end, PanelProbe* probe, double* d, LaneSet lanes,
                       int* movers = nullptr, int* mover_count = nullptr) {
-    w.bounds.find_nearest(
-        p.items, w.centroid_items, first, end, w.trial_ids, d,
-        [&](int i, double* all, bool complete) {
-            sweep_to_centroids(p, w, i, probe, all, lanes, complete);
-        },
-        [&](const int* items, int count, double** rows) {
-            return sweep_complete_to_centroids(p, w, items, count, probe, rows, lanes);
-        },
-        [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); },
-        w.found_nearest, w.found_best, movers, mover_count);
+    StepDistances source(p, w, probe, lanes);
+    w.bounds.find_nearest(p.items, w.centroid_items, first, end, w.trial_ids, d, source,
+                          w.found_nearest, w.found_best, movers, mover_count);
 }
 
 // For items [first, end): their nearest centroids, item i's at
@@ -421,9 +437,9 @@ bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
     if (proof != nullptr && proof->last_proved) {
         *before = w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, true);
     }
+    StepDistances source(p, w, nullptr, active_lane_set());
     w.bounds.refresh_stale(p.items, w.centroid_items, 0, p.items.item_count(), w.trial_ids,
-                           w.found_nearest, w.found_best,
-                           [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
+                           w.found_nearest, w.found_best, source);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "numeric/lane_set.h"
 #include "partition/centroid_bounds.h"
 #include "partition/nearest_centroid.h"
+#include "partition/partition_kernels.h"
 
 namespace lacuna {
 
@@ -57,7 +58,7 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
     };
     int group[kSweptTogether];
     int gathered = 0;
-    const LaneSet lanes = active_lane_set();
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
     const auto sweep_group = [&] {
         double* rows[kSweptTogether];
         if (source.complete_group(static_cast<const int*>(group), gathered, rows)) {
@@ -71,7 +72,7 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
             static_assert(kSweptTogether == 4);
             const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
             Nearest found[4];
-            nearest_of_four(rows, own, cluster_count_, found, lanes);
+            kernels.nearest_of_four(rows, own, cluster_count_, found);
             for (int q = 0; q < kSweptTogether; ++q) {
                 const auto item = static_cast<std::size_t>(group[q]);
                 if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);

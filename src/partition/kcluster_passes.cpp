@@ -14,8 +14,8 @@
 #include "partition/kcluster_starts.h"
 #include "partition/single_moves.h"
 #include "partition/nearest_centroid.h"
+#include "partition/partition_kernels.h"
 #include "partition/member_means.h"
-#include "partition/staying_items.h"
 #include "partition/total_certificate.h"
 
 namespace lacuna {
@@ -286,6 +286,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         leaving[ids[i]] += 1;
     };
     int moving = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
     if (listed) {
         moving = *moves;
         for (int u = 0; u < moving; ++u) add_move(movers[u]);
@@ -293,7 +294,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         TotalEstimate unused;
         const int item_count = p.items.item_count();
         for (int i = 0; i < item_count; ++i) {
-            i = pass_staying(ids, nearest, nullptr, i, item_count, unused);
+            i = kernels.pass_staying(ids, nearest, nullptr, i, item_count, unused);
             if (i == item_count) break;
             if (movers != nullptr) movers[moving] = i;
             add_move(i);
@@ -400,9 +401,10 @@ void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
         return;
     }
     const int item_count = p.items.item_count();
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
     TotalEstimate unused;
     for (int i = 0; i < item_count; ++i) {
-        i = pass_staying(w.trial_ids, w.found_nearest, nullptr, i, item_count, unused);
+        i = kernels.pass_staying(w.trial_ids, w.found_nearest, nullptr, i, item_count, unused);
         if (i == item_count) break;
         apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
     }
@@ -460,10 +462,11 @@ StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace
     int smallest = item_count;
     for (int j = 0; j < p.cluster_count; ++j) smallest = sizes[j] < smallest ? sizes[j] : smallest;
     int moves = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
     TotalEstimate sums;
     for (int i = 0; i < item_count;) {
         if (smallest - moves >= 2) {
-            i = pass_staying(ids, nearest, terms, i, item_count, sums);
+            i = kernels.pass_staying(ids, nearest, terms, i, item_count, sums);
             if (i == item_count) break;
         } else if (sizes[ids[i]] == 1) {
             // It stays, as the next step's search takes for granted.

@@ -42,6 +42,7 @@
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
 #include "partition/nearest_centroid.h"
+#include "partition/partition_kernels.h"
 
 namespace lacuna {
 
@@ -231,45 +232,42 @@ private:
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
                          const int* four_items, const int* ids, double* out) const;
-    // The same for eight items in two sets of four AVX2 lanes.
-    void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
-                              const int* eight_items, const int* ids, double* out) const;
+    // The same for eight items through the wide kernels.
+    void complete_pairs8(const ItemView& items, const ItemView& centroids,
+                         const int* eight_items, const int* ids, double* out,
+                         const BoundsKernels& wide) const;
     // renew_listed's renewal of the first `settled` of eight items, whose
     // centroids ids[i] are complete: their own distances into distance[0 ..
-    // 8), as complete_pairs8_avx2 forms them, then keep_own and the own
-    // bound, formed four lanes at a time as the scalar code forms them.
-    // False, with only the distances written, when one is not finite.
-    bool renew_eight_avx2(const ItemView& items, const ItemView& centroids,
-                          const int* eight_items, int settled, const int* ids,
-                          double* distance) const;
+    // 8), as complete_pairs8 forms them, then keep_own and the own bound,
+    // formed by the wide kernels as the scalar code forms them.  False,
+    // with only the distances written, when one is not finite.
+    bool renew_eight(const ItemView& items, const ItemView& centroids, const int* eight_items,
+                     int settled, const int* ids, double* distance,
+                     const BoundsKernels& wide) const;
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
     // their number returned.
-    int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
-                         double* best, int* open) const;
+    // wide: the kernels to do it with (null: the scalar loop).
+    int settle_by_others(int start, int stop, const int* ids, const BoundsKernels* wide,
+                         int* nearest, double* best, int* open) const;
     static constexpr int kOpenSpare = 8;
-    // The complete items of [start, stop) whose centroid moved, listed (room
-    // for kOpenSpare more) eight at a time from moved_bits_; their number.
-    int list_renewed_avx2(int start, int stop, const int* ids, int* listed) const;
+    // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
-    // The same four centroids at a time (the same minimum, the same bits).
-    void keep_others_avx2(int i, int own, const float* bound) const;
-    // The centroids whose bounds are not above limit + travelled (raised),
-    // bit j for centroid j, and in *least_far the least norm of the other
-    // centroids (own's left out) whose bounds are above it, as keep_others
-    // forms it; four centroids at a time, for up to kMaskedClusters.
-    std::uint64_t near_centroids_avx2(const float* bound, double limit, int own,
-                                      double* least_far) const;
+    // Up to this many clusters the wide kernels mark the near centroids as
+    // bits.
     static constexpr int kMaskedClusters = 64;
     // search with the candidates known (bits, own's not among them) and
     // the least norm of the other centroids.
     Nearest search_candidates(const ItemView& items, const ItemView& centroids, int i, int own,
                               float* bound, double* d, CentroidDistances& source,
                               std::uint64_t candidates, double least);
-    bool avx2_ = false;  // the AVX2 lanes are active (taken at each update)
+    // The wide kernels of the active instruction set (null: none), taken at
+    // each update; wide_now() those of the set active now.
+    const BoundsKernels* wide_ = nullptr;
+    static const BoundsKernels* wide_now();
     float stored_bound(double distance, int centroid) const;
     // Centroid j's part in the bound on the other centroids: its bound less
     // how far it has travelled since, rounded down.
@@ -436,8 +434,9 @@ inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
 }
 
 inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
-    if (avx2_) {
-        keep_others_avx2(i, own, bound);
+    if (wide_ != nullptr) {
+        keep_least_other(static_cast<std::size_t>(i),
+                         wide_->least_other_norm(bound, travelled_.get(), cluster_count_, own));
         return;
     }
     double nearest = std::numeric_limits<double>::infinity();

@@ -174,15 +174,15 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
     };
     // Under AVX2 eight at a time, two independent chains of sums; the rows
     // of the items a few places ahead are fetched meanwhile.
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
-    const int group = avx2 ? 8 : 4;
+    const BoundsKernels* const wide = wide_now();
+    const int group = wide != nullptr ? 8 : 4;
     constexpr int kAhead = 8;
     const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
     // The first `settled` of a full group of items.
     const auto settle_group = [&](const int* group_items, int settled) {
         double found[8];
-        if (avx2) {
-            if (renew_eight_avx2(items, centroids, group_items, settled, ids, found)) return;
+        if (wide != nullptr) {
+            if (renew_eight(items, centroids, group_items, settled, ids, found, *wide)) return;
         } else {
             complete_pairs4(items, centroids, group_items, ids, found);
         }
@@ -234,12 +234,12 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     // renewed together.
     constexpr int kChunk = 256;
     int listed[kChunk + kOpenSpare];
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
+    const BoundsKernels* const wide = cluster_count_ <= kMovedBits ? wide_now() : nullptr;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
-        if (avx2 && cluster_count_ <= kMovedBits) {
-            count = list_renewed_avx2(start, stop, ids, listed);
+        if (wide != nullptr) {
+            count = wide->list_moved_members(start, stop, complete, moved_bits_, ids, listed);
         } else {
             for (int i = start; i < stop; ++i) {
                 listed[count] = i;
@@ -275,7 +275,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     // well ahead: 64 items measured about a tenth slower than 512.
     constexpr int kChunk = 512;
     int open_store[2][kChunk + kOpenSpare];
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
+    const BoundsKernels* const wide = wide_now();
     const bool rows = items.items_are_rows();
     const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
     const bool short_row = row_bytes <= 192;
@@ -288,8 +288,8 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             for (int i = start; i < stop; ++i) open[open_count++] = i;
             return open_count;
         }
-        open_count = lazy_ ? settle_by_others(start, stop, ids, avx2, nullptr, nullptr, open)
-                           : settle_by_others(start, stop, ids, avx2, nearest, best, open);
+        open_count = lazy_ ? settle_by_others(start, stop, ids, wide, nullptr, nullptr, open)
+                           : settle_by_others(start, stop, ids, wide, nearest, best, open);
         for (int u = 0; u < open_count; ++u) {
             const unsigned char* const record =
                 records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
@@ -357,9 +357,10 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
                 // The bounds one by one (the own bound is never above the
                 // limit).
                 const double limit = limits[item];
-                if (avx2_ && k <= kMaskedClusters) {
+                if (wide_ != nullptr && k <= kMaskedClusters) {
                     double least = 0.0;
-                    const std::uint64_t near = near_centroids_avx2(bound, limit, own, &least);
+                    const std::uint64_t near = wide_->near_centroids(bound, travelled, cluster_count_,
+                                                       limit, own, &least);
                     const std::uint64_t own_bit = std::uint64_t{1} << own;
                     if (near == own_bit) {
                         keep_least_other(item, least);

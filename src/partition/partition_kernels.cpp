@@ -2,9 +2,9 @@
 
 namespace lacuna {
 
-// Defined in partition_kernels_avx2.cpp: null where this build has no
-// AVX2 kernels.
-const PartitionKernels* partition_kernels_avx2();
+// Defined in partition_kernels_avx2.cpp, constant-initialized: null where
+// this build has no AVX2 kernels.
+extern const PartitionKernels* const kPartitionKernelsAvx2;
 
 namespace {
 
@@ -46,7 +46,7 @@ void sum_members_plain(const ItemView& items, const unsigned char* complete,
 }
 
 constexpr PartitionKernels kPlain{pass_staying_plain, nearest_of_four_plain,
-                                  sum_members_plain, kRegisters, nullptr, 0};
+                                  sum_members_plain, kRegisters, nullptr, 0, nullptr};
 
 }  // namespace
 
@@ -61,8 +61,7 @@ int pass_staying_plain(const int* ids, const int* nearest, const double* terms, 
 }
 
 const PartitionKernels& partition_kernels(LaneSet set) {
-    static const PartitionKernels* const avx2 = partition_kernels_avx2();
-    if (set == LaneSet::avx2 && avx2 != nullptr) return *avx2;
+    if (set == LaneSet::avx2 && kPartitionKernelsAvx2 != nullptr) return *kPartitionKernelsAvx2;
     return kPlain;
 }
 

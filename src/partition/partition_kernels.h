@@ -6,6 +6,8 @@
 // kernel files (partition_kernels_avx2.cpp).
 #pragma once
 
+#include <cstdint>
+
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
 #include "partition/nearest_centroid.h"
@@ -22,6 +24,51 @@ struct PieceSums {
     double* sum;
     int* count;
     int whole;
+};
+
+// The kernels of the centroid bounds (centroid_bounds.h), each giving the
+// bits of the bounds' scalar loops.
+struct BoundsKernels {
+    // Eight complete pairs' weighted sums of squared (or absolute)
+    // differences x[u] - c[u] over features [0, count), each in feature
+    // order, into sums[u].
+    void (*pair_sums8)(const double* const x[8], const double* const c[8],
+                       const double* weights, int count, bool squared, double* sums);
+    // One such sum.
+    double (*pair_sum)(const double* x, const double* c, const double* weights, int count,
+                       bool squared);
+    // stored_bound for centroids [0, count) four at a time; how many were
+    // stored (a multiple of four).
+    int (*stored_bounds)(const double* d, int count, const unsigned char* complete,
+                         const double* travelled, double relative, double absolute,
+                         bool squared, float* bound);
+    // For eight finite distances of items to their complete centroids:
+    // float_above(limit_for(d)) into limit and stored_bound(d) into bound.
+    void (*renewed_limits_and_bounds)(const double* d, const double* travelled,
+                                      double relative, double absolute, double tiny,
+                                      bool squared, float* limit, float* bound);
+    // widened_limit for the limits of member[0 .. count), eight at a time;
+    // how many were widened (a multiple of eight).
+    int (*widen_limits)(float* limits, const int* member, int count, double step,
+                        double relative);
+    // settle_by_others of items [start, stop): every item's stay written
+    // (nearest not null), the open ones listed; their number.
+    int (*settle_by_others)(int start, int stop, const unsigned char* complete,
+                            const float* others, const float* limits, double all_travel,
+                            float travel_above, const int* ids, const double* own_distance,
+                            int* nearest, double* best, int* open);
+    // The complete items of [start, stop) whose centroid's bit is set in
+    // moved_bits, listed; their number.
+    int (*list_moved_members)(int start, int stop, const unsigned char* complete,
+                              std::uint32_t moved_bits, const int* ids, int* listed);
+    // The least norm bound of the centroids but own.
+    double (*least_other_norm)(const float* bound, const double* travelled, int cluster_count,
+                               int own);
+    // The centroids not proved farther than the limit, as bits, and the
+    // least norm bound of the others (own's left out) in *least_far.
+    std::uint64_t (*near_centroids)(const float* bound, const double* travelled,
+                                    int cluster_count, double limit, int own,
+                                    double* least_far);
 };
 
 struct PartitionKernels {
@@ -49,6 +96,9 @@ struct PartitionKernels {
                             const int* const member[2], const int member_count[2], int first,
                             int width, PieceSums out[2]);
     int paired_group;
+
+    // The bounds' kernels (null: the bounds use their scalar loops).
+    const BoundsKernels* bounds;
 };
 
 // The kernels of the widest set these kernels have no wider than `set`.

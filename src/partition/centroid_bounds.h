@@ -252,6 +252,14 @@ private:
     int settle_by_others(int start, int stop, const int* ids, const BoundsKernels* wide,
                          int* nearest, double* best, int* open) const;
     static constexpr int kOpenSpare = 8;
+    // find_nearest's chunks: each holds enough open items to fill the
+    // renewal's groups of eight and to fetch well ahead (64 items measured
+    // about a tenth slower than 512).
+    static constexpr int kSearchChunk = 512;
+    int list_open(const ItemView& items, int start, int end, const int* ids,
+                  const BoundsKernels* wide, int* nearest, double* best, int* open) const;
+    Nearest search_open(const ItemView& items, const ItemView& centroids, int i, int own,
+                        double* d, CentroidDistances& source);
     // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;

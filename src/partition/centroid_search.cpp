@@ -250,14 +250,100 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     }
 }
 
+// The open items of [start, min(start + kSearchChunk, end)) listed in
+// `open` (those the bound on all other centroids settles written, unless
+// own distances are stale), and their records and rows fetched for the
+// search that follows; their number.
+int CentroidBounds::list_open(const ItemView& items, int start, int end, const int* ids,
+                              const BoundsKernels* wide, int* nearest, double* best,
+                              int* open) const {
+    const int stop = end - start < kSearchChunk ? end : start + kSearchChunk;
+    int open_count = 0;
+    if (fresh_steps_ > 0) {
+        for (int i = start; i < stop; ++i) open[open_count++] = i;
+        return open_count;
+    }
+    open_count = lazy_ ? settle_by_others(start, stop, ids, wide, nullptr, nullptr, open)
+                       : settle_by_others(start, stop, ids, wide, nearest, best, open);
+    const bool rows = items.items_are_rows();
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    const bool short_row = row_bytes <= 192;
+    const std::size_t row_second = row_bytes > 64 ? 64 : row_bytes - 1;
+    const std::size_t row_third = row_bytes > 128 ? 128 : row_bytes - 1;
+    for (int u = 0; u < open_count; ++u) {
+        const unsigned char* const record =
+            records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
+        // A record of one line or less lies within one.
+        if (record_bytes_ <= 64) {
+            __builtin_prefetch(record);
+        } else {
+            for (std::size_t line = 0; line < record_bytes_; line += 64) {
+                __builtin_prefetch(record + line);
+            }
+        }
+        if (!rows) continue;
+        const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
+        if (short_row) {
+            // Up to four lines: every 64 bytes and the last byte.
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + row_second);
+            __builtin_prefetch(row + row_third);
+            __builtin_prefetch(row + row_bytes - 1);
+            continue;
+        }
+        for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
+        __builtin_prefetch(row + row_bytes - 1);
+    }
+    return open_count;
+}
+
+// The search of one open item of a step that does not sweep in full.
+// With stale own distances an item the bound on all other centroids
+// settles once its own distance is renewed stays: {own, NaN}, not written.
+Nearest CentroidBounds::search_open(const ItemView& items, const ItemView& centroids, int i,
+                                    int own, double* d, CentroidDistances& source) {
+    const auto item = static_cast<std::size_t>(i);
+    if (item_complete_[item] == 0) {
+        source.all(i, d, false);
+        return nearest_centroid(d, own, cluster_count_);
+    }
+    const float* const limits = own_limit_.get();
+    if (lazy_ && others_[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
+        return {own, std::numeric_limits<double>::quiet_NaN()};
+    }
+    // The bounds one by one (the own bound is never above the limit).
+    const auto k = static_cast<std::size_t>(cluster_count_);
+    const double* const travelled = travelled_.get();
+    float* const bound = bound_row(item);
+    const double limit = limits[item];
+    if (wide_ != nullptr && k <= kMaskedClusters) {
+        double least = 0.0;
+        const std::uint64_t near =
+            wide_->near_centroids(bound, travelled, cluster_count_, limit, own, &least);
+        const std::uint64_t own_bit = std::uint64_t{1} << own;
+        if (near == own_bit) {
+            keep_least_other(item, least);
+            return {own, *distance_slot(item)};
+        }
+        return search_candidates(items, centroids, i, own, bound, d, source, near & ~own_bit,
+                                 least);
+    }
+    int within = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
+    }
+    if (within == 1 && bound[own] <= above(limit + travelled[own])) {
+        keep_others(i, own, bound);
+        return {own, *distance_slot(item)};
+    }
+    return search(items, centroids, i, own, bound, d, source);
+}
+
 void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
                                   int first, int end, const int* ids, double* d,
                                   CentroidDistances& source, int* nearest, double* best,
                                   int* movers, int* mover_count) {
-    const auto k = static_cast<std::size_t>(cluster_count_);
     const unsigned char* const complete = item_complete_;
-    const float* const limits = own_limit_.get();
-    const double* const travelled = travelled_.get();
     const bool blind = fresh_steps_ == 2;
     const bool fresh = fresh_steps_ > 0;
     if (!fresh) {
@@ -270,66 +356,27 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
     // In chunks: the items of a chunk that the one bound on all other
     // centroids settles are found, and the bounds and rows of the others
     // fetched, while the open items of the chunk before are searched (each
-    // item's search touches nothing of any other item).  A chunk holds
-    // enough open items to fill the renewal's groups of eight and to fetch
-    // well ahead: 64 items measured about a tenth slower than 512.
-    constexpr int kChunk = 512;
-    int open_store[2][kChunk + kOpenSpare];
+    // item's search touches nothing of any other item).
+    int open_store[2][kSearchChunk + kOpenSpare];
     const BoundsKernels* const wide = wide_now();
     const bool rows = items.items_are_rows();
-    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
-    const bool short_row = row_bytes <= 192;
-    const std::size_t row_second = row_bytes > 64 ? 64 : row_bytes - 1;
-    const std::size_t row_third = row_bytes > 128 ? 128 : row_bytes - 1;
-    const auto list_open = [&](int start, int* open) {
-        const int stop = end - start < kChunk ? end : start + kChunk;
-        int open_count = 0;
-        if (fresh) {
-            for (int i = start; i < stop; ++i) open[open_count++] = i;
-            return open_count;
-        }
-        open_count = lazy_ ? settle_by_others(start, stop, ids, wide, nullptr, nullptr, open)
-                           : settle_by_others(start, stop, ids, wide, nearest, best, open);
-        for (int u = 0; u < open_count; ++u) {
-            const unsigned char* const record =
-                records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
-            // A record of one line or less lies within one.
-            if (record_bytes_ <= 64) {
-                __builtin_prefetch(record);
-            } else {
-                for (std::size_t line = 0; line < record_bytes_; line += 64) {
-                    __builtin_prefetch(record + line);
-                }
-            }
-            if (!rows) continue;
-            const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
-            if (short_row) {
-                // Up to four lines: every 64 bytes and the last byte.
-                __builtin_prefetch(row);
-                __builtin_prefetch(row + row_second);
-                __builtin_prefetch(row + row_third);
-                __builtin_prefetch(row + row_bytes - 1);
-                continue;
-            }
-            for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
-            __builtin_prefetch(row + row_bytes - 1);
-        }
-        return open_count;
-    };
-    int next_count = first < end ? list_open(first, open_store[0]) : 0;
+    int next_count =
+        first < end ? list_open(items, first, end, ids, wide, nearest, best, open_store[0]) : 0;
     int moving = 0;
-    for (int start = first, chunk = 0; start < end; start += kChunk, chunk ^= 1) {
+    for (int start = first, chunk = 0; start < end; start += kSearchChunk, chunk ^= 1) {
         const int* const open = open_store[chunk];
         const int open_count = next_count;
-        next_count = end - start > kChunk ? list_open(start + kChunk, open_store[chunk ^ 1]) : 0;
+        next_count = end - start > kSearchChunk
+                         ? list_open(items, start + kSearchChunk, end, ids, wide, nearest, best,
+                                     open_store[chunk ^ 1])
+                         : 0;
         if (fresh) {
-            sweep_open_in_full(open, open_count, ids, blind, d, source,
-                               nearest, best);
+            sweep_open_in_full(open, open_count, ids, blind, d, source, nearest, best);
             continue;
         }
         if (lazy_) {
             // The stale among the open items renewed together first.
-            int stale_items[kChunk];
+            int stale_items[kSearchChunk];
             int stale_count = 0;
             for (int u = 0; u < open_count; ++u) {
                 const int i = open[u];
@@ -340,57 +387,17 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         }
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
-            const auto item = static_cast<std::size_t>(i);
             const int own = ids[i];
-            float* const bound = bound_row(item);
-            Nearest n;
-            if (complete[item] == 0) {
-                source.all(i, d, false);
-                n = nearest_centroid(d, own, cluster_count_);
-            } else {
-                // With its own distance renewed, the bound on all other
-                // centroids may settle it now.
-                if (lazy_ &&
-                    others_[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
-                    continue;
-                }
-                // The bounds one by one (the own bound is never above the
-                // limit).
-                const double limit = limits[item];
-                if (wide_ != nullptr && k <= kMaskedClusters) {
-                    double least = 0.0;
-                    const std::uint64_t near = wide_->near_centroids(bound, travelled, cluster_count_,
-                                                       limit, own, &least);
-                    const std::uint64_t own_bit = std::uint64_t{1} << own;
-                    if (near == own_bit) {
-                        keep_least_other(item, least);
-                        n = {own, *distance_slot(item)};
-                    } else {
-                        n = search_candidates(items, centroids, i, own, bound, d, source, near & ~own_bit, least);
-                    }
-                } else {
-                    int within = 0;
-                    for (std::size_t j = 0; j < k; ++j) {
-                        within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
-                    }
-                    if (within == 1 && bound[own] <= above(limit + travelled[own])) {
-                        keep_others(i, own, bound);
-                        n = {own, *distance_slot(item)};
-                    } else {
-                        n = search(items, centroids, i, own, bound, d, source);
-                    }
-                }
-            }
+            const Nearest n = search_open(items, centroids, i, own, d, source);
             // With stale own distances an item that stays is not written
             // (nearest[i] is ids[i] already).
             if (lazy_ && n.centroid == own) continue;
-            nearest[item] = n.centroid;
-            best[item] = n.distance;
+            nearest[i] = n.centroid;
+            best[i] = n.distance;
             if (movers != nullptr && n.centroid != own) movers[moving++] = i;
         }
     }
     if (mover_count != nullptr) *mover_count = moving;
 }
-
 
 }  // namespace lacuna

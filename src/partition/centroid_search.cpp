@@ -137,6 +137,7 @@ float CentroidBounds::measured_bound(const ItemView& items, const ItemView& cent
     return stored_bound(dj, j);
 }
 
+[[gnu::always_inline]] inline
 Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView& centroids,
                                           int i, int own, float* bound, double* d,
                                           CentroidDistances& source,
@@ -254,6 +255,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
 // `open` (those the bound on all other centroids settles written, unless
 // own distances are stale), and their records and rows fetched for the
 // search that follows; their number.
+[[gnu::always_inline]] inline
 int CentroidBounds::list_open(const ItemView& items, int start, int end, const int* ids,
                               const BoundsKernels* wide, int* nearest, double* best,
                               int* open) const {
@@ -297,9 +299,12 @@ int CentroidBounds::list_open(const ItemView& items, int start, int end, const i
     return open_count;
 }
 
-// The search of one open item of a step that does not sweep in full.
+// The search of one open item of a step that does not sweep in full
+// (inlined, as the pieces of the search are: a call per open item measured
+// about 3% of a pass).
 // With stale own distances an item the bound on all other centroids
 // settles once its own distance is renewed stays: {own, NaN}, not written.
+[[gnu::always_inline]] inline
 Nearest CentroidBounds::search_open(const ItemView& items, const ItemView& centroids, int i,
                                     int own, double* d, CentroidDistances& source) {
     const auto item = static_cast<std::size_t>(i);

@@ -9,13 +9,8 @@
 
 #include "partition/step_total.h"
 
-#if defined(__x86_64__) && defined(__SSE2__)
-#include <immintrin.h>
-
-#include "numeric/transpose4_avx2.h"
-#endif
-
-#include "partition/packed_positions.h"
+#include "numeric/lane_set.h"
+#include "partition/partition_kernels.h"
 
 namespace lacuna {
 
@@ -26,341 +21,35 @@ namespace {
 constexpr double kSmallestWeight = 1e-250;
 constexpr double kLargestWeight = 1e250;
 
-#if defined(__x86_64__) && defined(__SSE2__)
-// One pair's term of a feature, formed as the scalar loop forms it.
-__attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d w, __m256d t,
-                                                                      __m256d sign,
-                                                                      bool squared) {
-    return squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
-                   : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
-}
-
-// float_above lane by lane: the float just above each value (NaN stays
-// NaN).
-__attribute__((target("avx2"), always_inline)) inline __m128 float_above_lanes(__m256d v) {
-    __m256d r = _mm256_mul_pd(v, _mm256_set1_pd(1.0 + 0x1p-22));
-    r = _mm256_blendv_pd(r, _mm256_set1_pd(static_cast<double>(1e-29f)),
-                         _mm256_cmp_pd(v, _mm256_set1_pd(1e-30), _CMP_LT_OQ));
-    r = _mm256_blendv_pd(r, _mm256_set1_pd(std::numeric_limits<double>::infinity()),
-                         _mm256_cmp_pd(v, _mm256_set1_pd(1e30), _CMP_NLE_UQ));
-    r = _mm256_blendv_pd(r, _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()),
-                         _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
-    return _mm256_cvtpd_ps(r);
-}
-
-// stored_bound lane by lane for distances to complete centroids that have
-// travelled so far, before the caller's own conditions (a finite distance,
-// a complete centroid), which it applies by a mask: 0 where the norm or
-// the bound is too small to keep.
-__attribute__((target("avx2"), always_inline)) inline __m256d stored_bound_lanes(
-    __m256d distance, __m256d travelled, double relative, double absolute, bool squared) {
-    const __m256d keep = _mm256_set1_pd(1.0 - relative);
-    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
-    const __m256d float_max = _mm256_set1_pd(static_cast<double>(FLT_MAX));
-    const __m256d v = _mm256_mul_pd(
-        _mm256_sub_pd(_mm256_mul_pd(distance, keep), _mm256_set1_pd(absolute)), keep);
-    const __m256d norm = squared ? _mm256_mul_pd(_mm256_sqrt_pd(v), down) : v;
-    const __m256d t = _mm256_mul_pd(_mm256_add_pd(norm, travelled), down);
-    const __m256d known = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_GT_OQ),
-                                        _mm256_cmp_pd(t, _mm256_set1_pd(1e-30), _CMP_GE_OQ));
-    const __m256d capped =
-        _mm256_blendv_pd(_mm256_mul_pd(t, _mm256_set1_pd(1.0 - 0x1p-22)), float_max,
-                         _mm256_cmp_pd(t, float_max, _CMP_GE_OQ));
-    return _mm256_and_pd(capped, known);
-}
-
-// Lanes j .. j + 3 that hold centroid own, as a mask.
-__attribute__((target("avx2"), always_inline)) inline __m256d own_lanes(int j, int own) {
-    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-        _mm256_add_epi64(_mm256_set1_epi64x(j), _mm256_setr_epi64x(0, 1, 2, 3)),
-        _mm256_set1_epi64x(own)));
-}
-
-// The least of four lanes (a minimum is the same whatever the order).
-__attribute__((target("avx2"), always_inline)) inline double least_of_lanes(__m256d v) {
-    const __m128d pair = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-// Eight pairs' sums as two sets of four side by side, one lane each (two
-// independent chains): four features of every row loaded at once and
-// turned so that a vector holds one feature of four pairs; each lane still
-// adds its terms one at a time in feature order, formed as the scalar loop
-// forms them (no FMA).
-__attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
-                                                     const double* const c[8],
-                                                     const double* weights, int count,
-                                                     bool squared, double* sums) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-    int f = 0;
-    // The small loops are unrolled on request: at -O2 they would keep
-    // by_feature in memory, 2.4 times slower.
-    for (; f + 4 <= count; f += 4) {
-        __m256d by_feature[2][4];
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-#pragma GCC unroll 4
-            for (int u = 0; u < 4; ++u) {
-                by_feature[h][u] = _mm256_sub_pd(_mm256_loadu_pd(x[4 * h + u] + f),
-                                                 _mm256_loadu_pd(c[4 * h + u] + f));
-            }
-            transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
-        }
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            const __m256d w = _mm256_set1_pd(weights[f + q]);
-            s[0] = _mm256_add_pd(s[0], pair_term(w, by_feature[0][q], sign, squared));
-            s[1] = _mm256_add_pd(s[1], pair_term(w, by_feature[1][q], sign, squared));
-        }
-    }
-    for (; f < count; ++f) {
-        const __m256d w = _mm256_set1_pd(weights[f]);
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            const double* const* const xh = x + 4 * h;
-            const double* const* const ch = c + 4 * h;
-            const __m256d t = _mm256_set_pd(xh[3][f] - ch[3][f], xh[2][f] - ch[2][f],
-                                            xh[1][f] - ch[1][f], xh[0][f] - ch[0][f]);
-            s[h] = _mm256_add_pd(s[h], pair_term(w, t, sign, squared));
-        }
-    }
-    _mm256_storeu_pd(sums, s[0]);
-    _mm256_storeu_pd(sums + 4, s[1]);
-    _mm256_zeroupper();
-}
-
-// One complete pair's sum of terms in feature order: the differences and
-// terms four features at a time, each then added to the one running sum
-// in turn, so the bits are the scalar loop's.
-__attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const double* c,
-                                                   const double* weights, int count,
-                                                   bool squared) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    double sum = 0.0;
-    int f = 0;
-    for (; f + 4 <= count; f += 4) {
-        const __m256d t = _mm256_sub_pd(_mm256_loadu_pd(x + f), _mm256_loadu_pd(c + f));
-        const __m256d term = pair_term(_mm256_loadu_pd(weights + f), t, sign, squared);
-        const __m128d low = _mm256_castpd256_pd128(term);
-        const __m128d high = _mm256_extractf128_pd(term, 1);
-        sum += _mm_cvtsd_f64(low);
-        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
-        sum += _mm_cvtsd_f64(high);
-        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
-    }
-    _mm256_zeroupper();
-    for (; f < count; ++f) {
-        const double t = x[f] - c[f];
-        sum += squared ? (weights[f] * t) * t : std::fabs(t) * weights[f];
-    }
-    return sum;
-}
-
-// stored_bound for centroids [0, count) four at a time, the same
-// operations lane by lane, the conditions as masks; returns how many were
-// stored (a multiple of four).
-__attribute__((target("avx2"))) int stored_bounds_avx2(const double* d, int count,
-                                                     const unsigned char* complete,
-                                                     const double* travelled,
-                                                     double relative, double absolute,
-                                                     bool squared, float* bound) {
-    const __m256d largest = _mm256_set1_pd(DBL_MAX);
-    int j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m256d distance = _mm256_loadu_pd(d + j);
-        std::int32_t flags = 0;
-        std::memcpy(&flags, complete + j, sizeof flags);
-        const __m256d gap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
-            _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(flags)), _mm256_setzero_si256()));
-        const __m256d known =
-            _mm256_andnot_pd(gap, _mm256_cmp_pd(distance, largest, _CMP_LE_OQ));
-        const __m256d value = stored_bound_lanes(distance, _mm256_loadu_pd(travelled + j),
-                                                 relative, absolute, squared);
-        _mm_storeu_ps(bound + j, _mm256_cvtpd_ps(_mm256_and_pd(value, known)));
-    }
-    return j;
-}
-
-// For eight finite distances d of items to their complete centroids, which
-// have travelled so far: float_above(limit_for(d)) into limit and
-// stored_bound(d) into bound, the scalar operations lane by lane.
-__attribute__((target("avx2"))) void renewed_limits_and_bounds_avx2(
-    const double* d, const double* travelled, double relative, double absolute, double tiny,
-    bool squared, float* limit, float* bound) {
-    const __m256d grow = _mm256_set1_pd(1.0 + relative);
-    const __m256d twice_absolute = _mm256_set1_pd(2.0 * absolute);
-    const __m256d smallest_added = _mm256_set1_pd(tiny);
-    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
-#pragma GCC unroll 2
-    for (int h = 0; h < 2; ++h) {
-        const __m256d distance = _mm256_loadu_pd(d + 4 * h);
-        // limit_for, then float_above.
-        const __m256d reach = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(distance, grow), twice_absolute), grow),
-            smallest_added);
-        const __m256d high = squared ? _mm256_mul_pd(_mm256_sqrt_pd(reach), up) : reach;
-        _mm_storeu_ps(limit + 4 * h, float_above_lanes(high));
-        _mm_storeu_ps(bound + 4 * h,
-                      _mm256_cvtpd_ps(stored_bound_lanes(distance,
-                                                         _mm256_loadu_pd(travelled + 4 * h),
-                                                         relative, absolute, squared)));
-    }
-    _mm256_zeroupper();
-}
-
-// widened_limit for the limits of member[0 .. count), eight at a time (the
-// limits fetched and stored one by one, widened in lanes by the same
-// operations); returns how many were widened, a multiple of eight.
-__attribute__((target("avx2"))) int widen_limits_avx2(float* limits, const int* member,
-                                                    int count, double step, double relative) {
-    const __m256d moved = _mm256_set1_pd(step);
-    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
-    const __m256d spread = _mm256_set1_pd((1.0 + relative) * (1.0 + 0x1p-50));
-    int u = 0;
-    for (; u + 8 <= count; u += 8) {
-        const int* const at = member + u;
-        alignas(32) float widened[8];
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            const int* const four = at + 4 * h;
-            const __m256d l = _mm256_cvtps_pd(
-                _mm_setr_ps(limits[four[0]], limits[four[1]], limits[four[2]], limits[four[3]]));
-            // float_above(((limit + step) up) spread)
-            _mm_store_ps(widened + 4 * h,
-                         float_above_lanes(_mm256_mul_pd(
-                             _mm256_mul_pd(_mm256_add_pd(l, moved), up), spread)));
-        }
-#pragma GCC unroll 8
-        for (int q = 0; q < 8; ++q) limits[at[q]] = widened[q];
-    }
-    _mm256_zeroupper();
-    return u;
-}
-
-// settle_by_others eight items at a time, every item's stay written, the
-// open ones listed without a branch.  The comparison is made in float
-// lanes against a threshold no lower than the double one: with the travel
-// rounded up (travel_above), limit + travel and the raise by 2^-21 lose at
-// most 2^-24 each, which leaves the threshold above (limit + travel)(1 +
-// 2^-22).  An item it leaves open that the double comparison would settle
-// is searched, which finds where it stays.
-__attribute__((target("avx2"))) int settle_by_others_avx2(
-    int start, int stop, const unsigned char* complete, const float* others,
-    const float* limits, double all_travel, float travel_above, const int* ids,
-    const double* own_distance, int* nearest, double* best, int* open) {
-    const __m256 travel = _mm256_set1_ps(travel_above);
-    const __m256 widen = _mm256_set1_ps(1.0f + 0x1p-21f);
-    int open_count = 0;
-    int i = start;
-    const bool record = nearest != nullptr;
-    for (; i + 8 <= stop; i += 8) {
-        if (record) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(nearest + i),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i)));
-            _mm256_storeu_pd(best + i, _mm256_loadu_pd(own_distance + i));
-            _mm256_storeu_pd(best + i + 4, _mm256_loadu_pd(own_distance + i + 4));
-        }
-        const __m256 above_limit = _mm256_cmp_ps(
-            _mm256_loadu_ps(others + i),
-            _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(limits + i), travel), widen),
-            _CMP_GT_OQ);
-        unsigned incomplete = 0;
-        if (complete != nullptr) {
-            const __m256i whole = _mm256_cmpeq_epi32(
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i))),
-                _mm256_setzero_si256());
-            incomplete = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(whole)));
-        }
-        const auto settled = static_cast<unsigned>(_mm256_movemask_ps(above_limit));
-        const unsigned left = (~settled | incomplete) & 0xffu;
-        open_count += store_flagged_positions(open + open_count, left, i);
-    }
-    _mm256_zeroupper();
-    for (; i < stop; ++i) {
-        const auto item = static_cast<std::size_t>(i);
-        if (record) {
-            nearest[item] = ids[i];
-            best[item] = own_distance[item];
-        }
-        open[open_count] = i;
-        const double limit = (static_cast<double>(limits[item]) + all_travel) * (1.0 + 0x1p-50);
-        open_count += (complete == nullptr || complete[item] != 0) && others[item] > limit ? 0 : 1;
-    }
-    return open_count;
-}
-
-__attribute__((target("avx2"))) int list_moved_members_avx2(int start, int stop,
-                                                            const unsigned char* complete,
-                                                            std::uint32_t moved_bits, const int* ids,
-                                                            int* listed) {
-    const __m256i moved = _mm256_set1_epi32(static_cast<int>(moved_bits));
-    const __m256i one = _mm256_set1_epi32(1);
-    int count = 0;
-    int i = start;
-    for (; i + 8 <= stop; i += 8) {
-        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids + i));
-        const __m256i own_moved = _mm256_and_si256(_mm256_srlv_epi32(moved, own), one);
-        const __m256i whole = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(complete + i)));
-        const __m256i skip = _mm256_or_si256(_mm256_cmpeq_epi32(own_moved, _mm256_setzero_si256()),
-                                             _mm256_cmpeq_epi32(whole, _mm256_setzero_si256()));
-        const unsigned take =
-            ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(skip))) & 0xffu;
-        count += store_flagged_positions(listed + count, take, i);
-    }
-    _mm256_zeroupper();
-    for (; i < stop; ++i) {
-        listed[count] = i;
-        count += (complete[i] != 0) & ((moved_bits >> ids[i]) & 1u);
-    }
-    return count;
-}
-#endif
 
 }  // namespace
 
-int CentroidBounds::list_renewed_avx2(int start, int stop, const int* ids,
-                                      int* listed) const {
-#if defined(__x86_64__) && defined(__SSE2__)
-    return list_moved_members_avx2(start, stop, item_complete_, moved_bits_, ids, listed);
-#else
-    int count = 0;
-    for (int i = start; i < stop; ++i) {
-        listed[count] = i;
-        count += (item_complete_[i] != 0) & ((moved_bits_ >> ids[i]) & 1u);
-    }
-    return count;
-#endif
+const BoundsKernels* CentroidBounds::wide_now() {
+    return partition_kernels(active_lane_set()).bounds;
 }
 
 void CentroidBounds::store_bounds(const double* d, float* bound) const {
     int j = 0;
-#if defined(__x86_64__) && defined(__SSE2__)
-    if (active_lane_set() == LaneSet::avx2) {
-        j = stored_bounds_avx2(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
-                               relative_, absolute_, squared_, bound);
+    if (const BoundsKernels* const wide = wide_now()) {
+        j = wide->stored_bounds(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
+                                relative_, absolute_, squared_, bound);
     }
-#endif
     for (; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
 }
 
-int CentroidBounds::settle_by_others(int start, int stop, const int* ids, bool avx2,
+int CentroidBounds::settle_by_others(int start, int stop, const int* ids,
+                                     const BoundsKernels* wide,
                                      int* nearest, double* best, int* open) const {
     const unsigned char* const complete = item_complete_;
     const float* const others = others_.get();
     const float* const limits = own_limit_.get();
     const double* const own = own_distance_.get();
-#if defined(__x86_64__) && defined(__SSE2__)
-    if (avx2) {
+    if (wide != nullptr) {
         // With stale own distances every item is complete.
-        return settle_by_others_avx2(start, stop, lazy_ ? nullptr : complete, others, limits,
-                                     all_travel_, float_above(all_travel_), ids, own, nearest,
-                                     best, open);
+        return wide->settle_by_others(start, stop, lazy_ ? nullptr : complete, others, limits,
+                                      all_travel_, float_above(all_travel_), ids, own, nearest,
+                                      best, open);
     }
-#else
-    static_cast<void>(avx2);  // only x86 has the AVX2 lanes
-#endif
     int open_count = 0;
     for (int i = start; i < stop; ++i) {
         const auto item = static_cast<std::size_t>(i);
@@ -497,16 +186,14 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* co
     if (!lazy_ || sweeps_in_full()) return;
     // With stale own distances every item is complete.
     float* const limits = own_limit_.get();
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
+    const BoundsKernels* const wide = wide_now();
     for (int l = 0; l < listed; ++l) {
         const auto j = static_cast<std::size_t>(clusters[l]);
         if (moved_[j] == 0) continue;
         const double step = step_move_[j];
         const int* const member = members[l];
         int u = 0;
-#if defined(__x86_64__) && defined(__SSE2__)
-        if (avx2) u = widen_limits_avx2(limits, member, sizes[l], step, relative_);
-#endif
+        if (wide != nullptr) u = wide->widen_limits(limits, member, sizes[l], step, relative_);
         for (; u < sizes[l]; ++u) {
             const int i = member[u];
             limits[i] = widened_limit(limits[i], step);
@@ -515,84 +202,18 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* co
     limits_widened_ = true;
 }
 
-#if defined(__x86_64__) && defined(__SSE2__)
-__attribute__((target("avx2"))) void CentroidBounds::keep_others_avx2(int i, int own,
-                                                                      const float* bound) const {
-    const double* const travelled = travelled_.get();
-    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
-    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    // Each lane keeps the least norm of its centroids, as the scalar loop
-    // keeps the least of all.
-    __m256d nearest = infinity;
-    int j = 0;
-    for (; j + 4 <= cluster_count_; j += 4) {
-        const __m256d norm = _mm256_mul_pd(
-            _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(bound + j)), _mm256_loadu_pd(travelled + j)),
-            down);
-        nearest = _mm256_min_pd(_mm256_blendv_pd(norm, infinity, own_lanes(j, own)), nearest);
-    }
-    double least = least_of_lanes(nearest);
-    _mm256_zeroupper();
-    for (; j < cluster_count_; ++j) {
-        const double norm = other_norm(bound, j);
-        least = j != own && norm < least ? norm : least;
-    }
-    keep_least_other(static_cast<std::size_t>(i), least);
-}
-
-__attribute__((target("avx2"))) std::uint64_t CentroidBounds::near_centroids_avx2(
-    const float* bound, double limit, int own, double* least_far) const {
-    const double* const travelled = travelled_.get();
-    const __m256d up = _mm256_set1_pd(1.0 + 0x1p-50);
-    const __m256d down = _mm256_set1_pd(1.0 - 0x1p-50);
-    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
-    const __m256d base = _mm256_set1_pd(limit);
-    __m256d nearest = infinity;
-    std::uint64_t near = 0;
-    int j = 0;
-    for (; j + 4 <= cluster_count_; j += 4) {
-        const __m256d moved = _mm256_loadu_pd(travelled + j);
-        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(bound + j));
-        const __m256d reach = _mm256_mul_pd(_mm256_add_pd(base, moved), up);
-        // Not above: a NaN limit makes every centroid near, as in search.
-        const __m256d is_near = _mm256_cmp_pd(b, reach, _CMP_NGT_UQ);
-        near |= static_cast<std::uint64_t>(_mm256_movemask_pd(is_near)) << j;
-        const __m256d norm = _mm256_mul_pd(_mm256_sub_pd(b, moved), down);
-        nearest = _mm256_min_pd(
-            _mm256_blendv_pd(norm, infinity, _mm256_or_pd(own_lanes(j, own), is_near)), nearest);
-    }
-    double least = least_of_lanes(nearest);
-    _mm256_zeroupper();
-    for (; j < cluster_count_; ++j) {
-        if (!(bound[j] > above(limit + travelled[j]))) {
-            near |= std::uint64_t{1} << j;
-            continue;
-        }
-        const double norm = other_norm(bound, j);
-        least = j != own && norm < least ? norm : least;
-    }
-    *least_far = least;
-    return near;
-}
-#else
-void CentroidBounds::keep_others_avx2(int, int, const float*) const {}
-std::uint64_t CentroidBounds::near_centroids_avx2(const float*, double, int, double*) const {
-    return 0;
-}
-#endif
-
 void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
     const unsigned char* const moved = moved_.get();
     const unsigned char* const complete = item_complete_;
     float* const limits = own_limit_.get();
-    const bool avx2 = active_lane_set() == LaneSet::avx2 && cluster_count_ <= kMovedBits;
+    const BoundsKernels* const wide = cluster_count_ <= kMovedBits ? wide_now() : nullptr;
     constexpr int kChunk = 256;
     int listed[kChunk + kOpenSpare];
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
         int count = 0;
-        if (avx2) {
-            count = list_renewed_avx2(start, stop, ids, listed);
+        if (wide != nullptr) {
+            count = wide->list_moved_members(start, stop, complete, moved_bits_, ids, listed);
         } else {
             for (int i = start; i < stop; ++i) {
                 listed[count] = i;
@@ -647,7 +268,8 @@ double CentroidBounds::total_over_items(const ItemView& items, const ItemView& c
     const int item_count = items.item_count();
     double total = 0.0;
     int i = 0;
-    if (items.items_are_rows() && active_lane_set() == LaneSet::avx2) {
+    const BoundsKernels* const wide = wide_now();
+    if (items.items_are_rows() && wide != nullptr) {
         // The centroids as they were: the moved ones' rows kept before the
         // update.
         Scratch<const double*> rows =
@@ -664,7 +286,7 @@ double CentroidBounds::total_over_items(const ItemView& items, const ItemView& c
             double found[8];
             for (; i + 8 <= item_count; i += 8) {
                 for (int u = 0; u < 8; ++u) eight[u] = i + u;
-                complete_pairs8_avx2(items, view, eight, ids, found);
+                complete_pairs8(items, view, eight, ids, found, *wide);
                 for (int u = 0; u < 8; ++u) total = add_to_total(total, found[u]);
             }
         }
@@ -682,10 +304,10 @@ double CentroidBounds::complete_pair(const ItemView& items, int i,
     if (items.items_are_rows()) {
         const double* const x = items.row(i);
         const double* const c = centroids.row(j);
-#if defined(__x86_64__) && defined(__SSE2__)
         // The weights add up to total_weight_ in the same order.
-        if (avx2_) return pair_sum_avx2(x, c, weights_, feature_count_, squared_) / total_weight_;
-#endif
+        if (wide_ != nullptr) {
+            return wide_->pair_sum(x, c, weights_, feature_count_, squared_) / total_weight_;
+        }
         return mean_over_features([&](int f) { return x[f]; }, [&](int f) { return c[f]; });
     }
     return mean_over_features([&](int f) { return items.value(i, f); },
@@ -705,7 +327,7 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
-    avx2_ = active_lane_set() == LaneSet::avx2;
+    wide_ = wide_now();
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;
     double largest_step = 0.0;
@@ -748,10 +370,9 @@ void CentroidBounds::after_centroids(const ItemView& centroids,
     if (largest_step > 0.0) all_travel_ = above(all_travel_ + largest_step);
 }
 
-void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
-                                          const int* eight_items, const int* ids,
-                                          double* out) const {
-#if defined(__x86_64__) && defined(__SSE2__)
+void CentroidBounds::complete_pairs8(const ItemView& items, const ItemView& centroids,
+                                     const int* eight_items, const int* ids, double* out,
+                                     const BoundsKernels& wide) const {
     const double* x[8];
     const double* c[8];
     for (int u = 0; u < 8; ++u) {
@@ -759,19 +380,14 @@ void CentroidBounds::complete_pairs8_avx2(const ItemView& items, const ItemView&
         c[u] = centroids.row(ids[eight_items[u]]);
     }
     double sums[8];
-    pair_sums8_avx2(x, c, weights_, feature_count_, squared_, sums);
+    wide.pair_sums8(x, c, weights_, feature_count_, squared_, sums);
     for (int u = 0; u < 8; ++u) out[u] = sums[u] / total_weight_;
-#else
-    complete_pairs4(items, centroids, eight_items, ids, out);
-    complete_pairs4(items, centroids, eight_items + 4, ids, out + 4);
-#endif
 }
 
-#if defined(__x86_64__) && defined(__SSE2__)
-__attribute__((target("avx2"))) bool CentroidBounds::renew_eight_avx2(
-    const ItemView& items, const ItemView& centroids, const int* eight_items, int settled,
-    const int* ids, double* distance) const {
-    complete_pairs8_avx2(items, centroids, eight_items, ids, distance);
+bool CentroidBounds::renew_eight(const ItemView& items, const ItemView& centroids,
+                                 const int* eight_items, int settled, const int* ids,
+                                 double* distance, const BoundsKernels& wide) const {
+    complete_pairs8(items, centroids, eight_items, ids, distance, wide);
     for (int u = 0; u < settled; ++u) {
         if (!(distance[u] <= DBL_MAX)) return false;
     }
@@ -781,7 +397,7 @@ __attribute__((target("avx2"))) bool CentroidBounds::renew_eight_avx2(
     }
     float limit[8];
     float bound[8];
-    renewed_limits_and_bounds_avx2(distance, travelled, relative_, absolute_, kTiny, squared_,
+    wide.renewed_limits_and_bounds(distance, travelled, relative_, absolute_, kTiny, squared_,
                                    limit, bound);
     for (int u = 0; u < settled; ++u) {
         const int i = eight_items[u];
@@ -798,12 +414,6 @@ __attribute__((target("avx2"))) bool CentroidBounds::renew_eight_avx2(
     }
     return true;
 }
-#else
-bool CentroidBounds::renew_eight_avx2(const ItemView&, const ItemView&, const int*, int,
-                                      const int*, double*) const {
-    return false;
-}
-#endif
 
 void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& centroids,
                                      const int* four_items, const int* ids,

@@ -1,4 +1,8 @@
-// Exact pruning of the nearest-centroid search of k-means and k-medians.
+// Exact pruning of the nearest-centroid search of k-means and k-medians by
+// the triangle inequality, in the manner of Elkan (2003, "Using the
+// triangle inequality to accelerate k-means": a lower bound per item and
+// centroid) and Hamerly (2010, "Making k-means even faster": one lower
+// bound per item on all the centroids but its own).
 //
 // Under the Euclidean measure the root of the distance, and under the
 // city-block measure the distance itself, is a norm of the difference when
@@ -10,11 +14,12 @@
 // compare are compared in the same order, so the item ends where the full
 // search would put it, with the same distance, bit for bit.
 //
-// Every bound is widened by the worst rounding of the computed distances
-// (relative, and absolute for results near underflow), and every rounding
-// of the bounds themselves goes the safe way, so a near tie is always
-// decided by computing both distances.  Items with a missing feature, and
-// centroids with one, are always compared in full.
+// Invariants: every stored bound is at most the real norm (widened by the
+// worst rounding of the computed distances, relative, and absolute for
+// results near underflow, and every rounding of the bounds themselves
+// goes the safe way), so a near tie is always decided by computing both
+// distances.  Items with a missing feature, and centroids with one, are
+// always compared in full.
 //
 // Each centroid carries the total of its moves since the pass began
 // (rounded up); a bound is stored with the total of its centroid at the
@@ -37,6 +42,7 @@
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"
 #include "partition/nearest_centroid.h"
+#include "partition/partition_kernels.h"
 
 namespace lacuna {
 
@@ -56,6 +62,26 @@ inline CentroidBoundsMargins centroid_bounds_margins(int feature_count, double w
     return {(8.0 * features + 32.0) * 0x1p-53,
             (16.0 * (features + 2.0) / weight_total + 4.0) * 0x1p-1074};
 }
+
+// The distances the search asks for, the measure's own values: through
+// the caller's sweep of the packed centroids and its one-pair measure.
+// Called once per open item or pair, so one indirect call is small beside
+// the distance it gives.
+class CentroidDistances {
+public:
+    // Item i's distances to every centroid into d (complete: the item is
+    // known to have every feature).
+    virtual void all(int i, double* d, bool complete) = 0;
+    // For up to CentroidBounds::kSweptTogether complete items, rows[u]
+    // pointed at item u's distances to every centroid; false to have them
+    // swept one by one.
+    virtual bool complete_group(const int* items, int count, double** rows) = 0;
+    // Item i's distance to centroid j.
+    virtual double pair(int i, int j) = 0;
+
+protected:
+    ~CentroidDistances() = default;
+};
 
 class CentroidBounds {
 public:
@@ -95,13 +121,8 @@ public:
 
     // For items [first, end), in clusters ids[i]: where their visits move
     // them, into nearest[i] and best[i].  d holds room for a distance per
-    // centroid; sweep_all(i, d, complete) fills it with item i's distances
-    // to every centroid (complete: the item is known to have every
-    // feature); sweep_complete(items, count, rows), for up to
-    // kSweptTogether complete items, points rows[u] at item u's distances
-    // to every centroid, or returns false to have them swept one by one;
-    // measure(i, j) gives item i's distance to centroid j; all the
-    // measure's own values.  Safe on threads for ranges apart.
+    // centroid; `source` gives the distances the bounds leave open.  Safe on
+    // threads for ranges apart.
     // With stale own distances, outside the steps that sweep in full, an
     // item that stays is not written: every step leaves nearest[i] ==
     // ids[i] (the caller keeps that for the items it passes over), and
@@ -110,11 +131,9 @@ public:
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
     static constexpr int kSweptTogether = 4;
-    template <class SweepAll, class SweepComplete, class Measure>
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
-                      int end, const int* ids, double* d, SweepAll&& sweep_all,
-                      SweepComplete&& sweep_complete, Measure&& measure, int* nearest,
-                      double* best, int* movers = nullptr, int* mover_count = nullptr);
+                      int end, const int* ids, double* d, CentroidDistances& source,
+                      int* nearest, double* best, int* movers = nullptr, int* mover_count = nullptr);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
@@ -149,9 +168,9 @@ public:
     double own_distance(int i) const { return *distance_slot(static_cast<std::size_t>(i)); }
     // For every item of [first, end) that stays (nearest[i] == ids[i]): its
     // own distance in best[i], renewed first where it is stale.
-    template <class Measure>
     void refresh_stale(const ItemView& items, const ItemView& centroids, int first, int end,
-                       const int* ids, const int* nearest, double* best, Measure&& measure);
+                       const int* ids, const int* nearest, double* best,
+                       CentroidDistances& source);
     // A lower bound on how much the sum of the real distances of cluster j's
     // n members fell with this step's update of its centroid (0 when it did
     // not move); -infinity when nothing is known.
@@ -183,16 +202,13 @@ private:
         return sums.mean();
     }
 
-    template <class SweepAll, class Measure>
     Nearest search(const ItemView& items, const ItemView& centroids, int i, int own,
-                   float* bound, double* d, SweepAll& sweep_all, Measure& measure);
+                   float* bound, double* d, CentroidDistances& source);
     // Item i's distance to candidate centroid j: the nearest so far updated
     // (a strictly closer one wins), the bound to store returned.
-    template <class Measure>
     float measured_bound(const ItemView& items, const ItemView& centroids, int i, int j,
-                         Measure& measure, Nearest& n) const;
-    template <class SweepAll>
-    Nearest sweep_in_full(int i, int own, float* bound, double* d, SweepAll& sweep_all);
+                         CentroidDistances& source, Nearest& n) const;
+    Nearest sweep_in_full(int i, int own, float* bound, double* d, CentroidDistances& source);
     // The bounds and own distance of complete item i from its distances d
     // to every centroid.
     void keep_swept(int i, int own, float* bound, const double* d) const;
@@ -202,63 +218,64 @@ private:
     void store_bounds(const double* d, float* bound) const;
     // The open items of a step that sweeps every item in full (blind: no
     // bound kept), complete ones kSweptTogether at a time.
-    template <class SweepAll, class SweepComplete>
     void sweep_open_in_full(const int* open, int open_count, const int* ids, bool blind,
-                            double* d, SweepAll& sweep_all, SweepComplete& sweep_complete,
+                            double* d, CentroidDistances& source,
                             int* nearest, double* best);
 
     // Item i's own distance (for the items of [first, end) whose centroid
     // moved).
-    template <class Measure>
     void renew_own(const ItemView& items, const ItemView& centroids, int first, int end,
-                   const int* ids, Measure& measure);
-    template <class Measure>
+                   const int* ids, CentroidDistances& source);
     double pair(const ItemView& items, const ItemView& centroids, int i, int j,
-                Measure& measure) const;
+                CentroidDistances& source) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
                          const int* four_items, const int* ids, double* out) const;
-    // The same for eight items in two sets of four AVX2 lanes.
-    void complete_pairs8_avx2(const ItemView& items, const ItemView& centroids,
-                              const int* eight_items, const int* ids, double* out) const;
+    // The same for eight items through the wide kernels.
+    void complete_pairs8(const ItemView& items, const ItemView& centroids,
+                         const int* eight_items, const int* ids, double* out,
+                         const BoundsKernels& wide) const;
     // renew_listed's renewal of the first `settled` of eight items, whose
     // centroids ids[i] are complete: their own distances into distance[0 ..
-    // 8), as complete_pairs8_avx2 forms them, then keep_own and the own
-    // bound, formed four lanes at a time as the scalar code forms them.
-    // False, with only the distances written, when one is not finite.
-    bool renew_eight_avx2(const ItemView& items, const ItemView& centroids,
-                          const int* eight_items, int settled, const int* ids,
-                          double* distance) const;
+    // 8), as complete_pairs8 forms them, then keep_own and the own bound,
+    // formed by the wide kernels as the scalar code forms them.  False,
+    // with only the distances written, when one is not finite.
+    bool renew_eight(const ItemView& items, const ItemView& centroids, const int* eight_items,
+                     int settled, const int* ids, double* distance,
+                     const BoundsKernels& wide) const;
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
     // their number returned.
-    int settle_by_others(int start, int stop, const int* ids, bool avx2, int* nearest,
-                         double* best, int* open) const;
+    // wide: the kernels to do it with (null: the scalar loop).
+    int settle_by_others(int start, int stop, const int* ids, const BoundsKernels* wide,
+                         int* nearest, double* best, int* open) const;
     static constexpr int kOpenSpare = 8;
-    // The complete items of [start, stop) whose centroid moved, listed (room
-    // for kOpenSpare more) eight at a time from moved_bits_; their number.
-    int list_renewed_avx2(int start, int stop, const int* ids, int* listed) const;
+    // find_nearest's chunks: each holds enough open items to fill the
+    // renewal's groups of eight and to fetch well ahead (64 items measured
+    // about a tenth slower than 512).
+    static constexpr int kSearchChunk = 512;
+    int list_open(const ItemView& items, int start, int end, const int* ids,
+                  const BoundsKernels* wide, int* nearest, double* best, int* open) const;
+    Nearest search_open(const ItemView& items, const ItemView& centroids, int i, int own,
+                        double* d, CentroidDistances& source);
+    // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;
     void keep_others(int i, int own, const float* bound) const;
-    // The same four centroids at a time (the same minimum, the same bits).
-    void keep_others_avx2(int i, int own, const float* bound) const;
-    // The centroids whose bounds are not above limit + travelled (raised),
-    // bit j for centroid j, and in *least_far the least norm of the other
-    // centroids (own's left out) whose bounds are above it, as keep_others
-    // forms it; four centroids at a time, for up to kMaskedClusters.
-    std::uint64_t near_centroids_avx2(const float* bound, double limit, int own,
-                                      double* least_far) const;
+    // Up to this many clusters the wide kernels mark the near centroids as
+    // bits.
     static constexpr int kMaskedClusters = 64;
     // search with the candidates known (bits, own's not among them) and
     // the least norm of the other centroids.
-    template <class SweepAll, class Measure>
     Nearest search_candidates(const ItemView& items, const ItemView& centroids, int i, int own,
-                              float* bound, double* d, SweepAll& sweep_all, Measure& measure,
+                              float* bound, double* d, CentroidDistances& source,
                               std::uint64_t candidates, double least);
-    bool avx2_ = false;  // the AVX2 lanes are active (taken at each update)
+    // The wide kernels of the active instruction set (null: none), taken at
+    // each update; wide_now() those of the set active now.
+    const BoundsKernels* wide_ = nullptr;
+    static const BoundsKernels* wide_now();
     float stored_bound(double distance, int centroid) const;
     // Centroid j's part in the bound on the other centroids: its bound less
     // how far it has travelled since, rounded down.
@@ -358,9 +375,8 @@ private:
     // Renews the own distances of the complete items listed, four (AVX2:
     // eight) at a time where items and centroids are rows; fetching their
     // rows ahead unless they were (`fetched`).
-    template <class Measure>
     void renew_listed(const ItemView& items, const ItemView& centroids, const int* listed,
-                      int count, const int* ids, Measure& measure, bool fetched = false);
+                      int count, const int* ids, CentroidDistances& source, bool fetched = false);
 };
 
 // The norm behind a computed distance to a complete centroid, at most, plus
@@ -413,31 +429,6 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
     if (lazy_) *version_slot(item) = version_[static_cast<std::size_t>(own)];
 }
 
-template <class Measure>
-void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centroids,
-                                   int first, int end, const int* ids, const int* nearest,
-                                   double* best, Measure&& measure) {
-    if (!lazy_) return;
-    constexpr int kChunk = 256;
-    int listed[kChunk];
-    for (int start = first; start < end; start += kChunk) {
-        const int stop = end - start < kChunk ? end : start + kChunk;
-        int count = 0;
-        for (int i = start; i < stop; ++i) {
-            if (stale(i, ids[i])) {
-                listed[count++] = i;
-            } else if (nearest[i] == ids[i]) {
-                best[i] = own_distance(i);
-            }
-        }
-        renew_listed(items, centroids, listed, count, ids, measure);
-        for (int u = 0; u < count; ++u) {
-            const int i = listed[u];
-            if (nearest[i] == ids[i]) best[i] = own_distance(i);
-        }
-    }
-}
-
 inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) const {
     store_bounds(d, bound);
     keep_own(i, own, d[own]);
@@ -450,74 +441,10 @@ inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
     return nearest_centroid(d, own, cluster_count_);
 }
 
-template <class SweepAll>
-Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
-                                      SweepAll& sweep_all) {
-    sweep_all(i, d, true);
-    return settle_swept(i, own, bound, d);
-}
-
-template <class SweepAll, class SweepComplete>
-void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const int* ids,
-                                        bool blind, double* d, SweepAll& sweep_all,
-                                        SweepComplete& sweep_complete, int* nearest,
-                                        double* best) {
-    const unsigned char* const complete = item_complete_;
-    const auto settle = [&](int i, const double* distances) {
-        const auto item = static_cast<std::size_t>(i);
-        const Nearest n = complete[item] == 0 || blind
-                              ? nearest_centroid(distances, ids[i], cluster_count_)
-                              : settle_swept(i, ids[i], bound_row(item), distances);
-        nearest[item] = n.centroid;
-        best[item] = n.distance;
-    };
-    int group[kSweptTogether];
-    int gathered = 0;
-    const LaneSet lanes = active_lane_set();
-    const auto sweep_group = [&] {
-        double* rows[kSweptTogether];
-        if (sweep_complete(static_cast<const int*>(group), gathered, rows)) {
-            if (gathered < kSweptTogether) {
-                for (int q = 0; q < gathered; ++q) settle(group[q], rows[q]);
-                gathered = 0;
-                return;
-            }
-            // A full group's searches side by side; every item of it is
-            // complete.
-            static_assert(kSweptTogether == 4);
-            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
-            Nearest found[4];
-            nearest_of_four(rows, own, cluster_count_, found, lanes);
-            for (int q = 0; q < kSweptTogether; ++q) {
-                const auto item = static_cast<std::size_t>(group[q]);
-                if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);
-                nearest[item] = found[q].centroid;
-                best[item] = found[q].distance;
-            }
-        } else {
-            for (int q = 0; q < gathered; ++q) {
-                sweep_all(group[q], d, true);
-                settle(group[q], d);
-            }
-        }
-        gathered = 0;
-    };
-    for (int u = 0; u < open_count; ++u) {
-        const int i = open[u];
-        if (complete[static_cast<std::size_t>(i)] == 0) {
-            sweep_all(i, d, false);
-            settle(i, d);
-            continue;
-        }
-        group[gathered++] = i;
-        if (gathered == kSweptTogether) sweep_group();
-    }
-    if (gathered > 0) sweep_group();
-}
-
 inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
-    if (avx2_) {
-        keep_others_avx2(i, own, bound);
+    if (wide_ != nullptr) {
+        keep_least_other(static_cast<std::size_t>(i),
+                         wide_->least_other_norm(bound, travelled_.get(), cluster_count_, own));
         return;
     }
     double nearest = std::numeric_limits<double>::infinity();
@@ -528,305 +455,5 @@ inline void CentroidBounds::keep_others(int i, int own, const float* bound) cons
     keep_least_other(static_cast<std::size_t>(i), nearest);
 }
 
-// The search of one complete item whose own distance is up to date.
-template <class SweepAll, class Measure>
-Nearest CentroidBounds::search(const ItemView& items, const ItemView& centroids, int i,
-                               int own, float* bound, double* d, SweepAll& sweep_all,
-                               Measure& measure) {
-    const auto item = static_cast<std::size_t>(i);
-    const double own_distance = *distance_slot(item);
-    // A centroid is a candidate unless its bound proves it no closer; a NaN
-    // limit makes every centroid one.
-    const double limit = own_limit_[item];
-    const double* const travelled = travelled_.get();
-    int candidates = 0;
-    for (int j = 0; j < cluster_count_; ++j) {
-        candidates += (j != own && !(bound[j] > above(limit + travelled[j]))) ? 1 : 0;
-    }
-    if (candidates > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
-    Nearest n{own, own_distance};
-    // The bound on all other centroids is kept as keep_others keeps it,
-    // from the values in hand: a wide load of the row just after these
-    // narrow stores would wait for them.
-    double least = std::numeric_limits<double>::infinity();
-    for (int j = 0; j < cluster_count_; ++j) {
-        if (j == own) continue;
-        if (!(bound[j] > above(limit + travelled[j]))) {
-            bound[j] = measured_bound(items, centroids, i, j, measure, n);
-        }
-        least = less_other(least, bound, j);
-    }
-    keep_least_other(item, least);
-    return n;
-}
-
-template <class Measure>
-float CentroidBounds::measured_bound(const ItemView& items, const ItemView& centroids, int i,
-                                     int j, Measure& measure, Nearest& n) const {
-    const double dj = pair(items, centroids, i, j, measure);
-    if (n.distance > dj) n = {j, dj};
-    return stored_bound(dj, j);
-}
-
-template <class SweepAll, class Measure>
-Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView& centroids,
-                                          int i, int own, float* bound, double* d,
-                                          SweepAll& sweep_all, Measure& measure,
-                                          std::uint64_t candidates, double least) {
-    if (std::popcount(candidates) > sweep_above_) return sweep_in_full(i, own, bound, d, sweep_all);
-    const auto item = static_cast<std::size_t>(i);
-    Nearest n{own, *distance_slot(item)};
-    // In ascending order, as search compares them.
-    for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
-        const int j = std::countr_zero(rest);
-        bound[j] = measured_bound(items, centroids, i, j, measure, n);
-        least = less_other(least, bound, j);
-    }
-    keep_least_other(item, least);
-    return n;
-}
-
-template <class Measure>
-double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, int i,
-                            int j, Measure& measure) const {
-    // A NaN, and any distance to an incomplete centroid, is the measure's own.
-    if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return measure(i, j);
-    const double v = complete_pair(items, i, centroids, j);
-    return v == v ? v : measure(i, j);
-}
-
-template <class Measure>
-void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroids,
-                                  const int* listed, int count, const int* ids,
-                                  Measure& measure, bool fetched) {
-    const auto settle = [&](int i, double distance) {
-        const int own = ids[i];
-        const double v = distance == distance ? distance : measure(i, own);
-        keep_own(i, own, v);
-        bound_row(static_cast<std::size_t>(i))[own] =
-            stored_bound(v, own);
-    };
-    // Under AVX2 eight at a time, two independent chains of sums; the rows
-    // of the items a few places ahead are fetched meanwhile.
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
-    const int group = avx2 ? 8 : 4;
-    constexpr int kAhead = 8;
-    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
-    // The first `settled` of a full group of items.
-    const auto settle_group = [&](const int* group_items, int settled) {
-        double found[8];
-        if (avx2) {
-            if (renew_eight_avx2(items, centroids, group_items, settled, ids, found)) return;
-        } else {
-            complete_pairs4(items, centroids, group_items, ids, found);
-        }
-        for (int q = 0; q < settled; ++q) settle(group_items[q], found[q]);
-    };
-    int u = 0;
-    if (items.items_are_rows()) {
-        int group_items[8];
-        int gathered = 0;
-        for (; u < count; ++u) {
-            if (!fetched && u + kAhead < count) {
-                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
-                for (std::size_t line = 0; line < row_bytes; line += 64) {
-                    __builtin_prefetch(ahead + line);
-                }
-                __builtin_prefetch(ahead + row_bytes - 1);
-            }
-            const int i = listed[u];
-            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
-                settle(i, pair(items, centroids, i, ids[i], measure));
-                continue;
-            }
-            group_items[gathered++] = i;
-            if (gathered < group) continue;
-            settle_group(group_items, group);
-            gathered = 0;
-        }
-        if (gathered > 1) {
-            // The rest as one group, the last item repeated (the same bits).
-            for (int q = gathered; q < group; ++q) group_items[q] = group_items[gathered - 1];
-            settle_group(group_items, gathered);
-        } else if (gathered == 1) {
-            settle(group_items[0], complete_pair(items, group_items[0], centroids, ids[group_items[0]]));
-        }
-        return;
-    }
-    for (; u < count; ++u) {
-        const int i = listed[u];
-        settle(i, pair(items, centroids, i, ids[i], measure));
-    }
-}
-
-template <class Measure>
-void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
-                               int first, int end, const int* ids, Measure& measure) {
-    const unsigned char* const complete = item_complete_;
-    const unsigned char* const moved = moved_.get();
-    // The items to renew are listed a chunk at a time without a branch (a
-    // quarter of the items, say, in no order a predictor learns), then
-    // renewed together.
-    constexpr int kChunk = 256;
-    int listed[kChunk + kOpenSpare];
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
-    for (int start = first; start < end; start += kChunk) {
-        const int stop = end - start < kChunk ? end : start + kChunk;
-        int count = 0;
-        if (avx2 && cluster_count_ <= kMovedBits) {
-            count = list_renewed_avx2(start, stop, ids, listed);
-        } else {
-            for (int i = start; i < stop; ++i) {
-                listed[count] = i;
-                count += (complete[i] != 0) & (moved[ids[i]] != 0);
-            }
-        }
-        renew_listed(items, centroids, listed, count, ids, measure);
-    }
-}
-
-template <class SweepAll, class SweepComplete, class Measure>
-void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroids,
-                                  int first, int end, const int* ids, double* d,
-                                  SweepAll&& sweep_all, SweepComplete&& sweep_complete,
-                                  Measure&& measure, int* nearest, double* best,
-                                  int* movers, int* mover_count) {
-    const auto k = static_cast<std::size_t>(cluster_count_);
-    const unsigned char* const complete = item_complete_;
-    const float* const limits = own_limit_.get();
-    const double* const travelled = travelled_.get();
-    const bool blind = fresh_steps_ == 2;
-    const bool fresh = fresh_steps_ > 0;
-    if (!fresh) {
-        if (lazy_) {
-            if (!limits_widened_) widen_own_limits(first, end, ids);
-        } else {
-            renew_own(items, centroids, first, end, ids, measure);
-        }
-    }
-    // In chunks: the items of a chunk that the one bound on all other
-    // centroids settles are found, and the bounds and rows of the others
-    // fetched, while the open items of the chunk before are searched (each
-    // item's search touches nothing of any other item).  A chunk holds
-    // enough open items to fill the renewal's groups of eight and to fetch
-    // well ahead: 64 items measured about a tenth slower than 512.
-    constexpr int kChunk = 512;
-    int open_store[2][kChunk + kOpenSpare];
-    const bool avx2 = active_lane_set() == LaneSet::avx2;
-    const bool rows = items.items_are_rows();
-    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
-    const bool short_row = row_bytes <= 192;
-    const std::size_t row_second = row_bytes > 64 ? 64 : row_bytes - 1;
-    const std::size_t row_third = row_bytes > 128 ? 128 : row_bytes - 1;
-    const auto list_open = [&](int start, int* open) {
-        const int stop = end - start < kChunk ? end : start + kChunk;
-        int open_count = 0;
-        if (fresh) {
-            for (int i = start; i < stop; ++i) open[open_count++] = i;
-            return open_count;
-        }
-        open_count = lazy_ ? settle_by_others(start, stop, ids, avx2, nullptr, nullptr, open)
-                           : settle_by_others(start, stop, ids, avx2, nearest, best, open);
-        for (int u = 0; u < open_count; ++u) {
-            const unsigned char* const record =
-                records_ + static_cast<std::size_t>(open[u]) * record_bytes_;
-            // A record of one line or less lies within one.
-            if (record_bytes_ <= 64) {
-                __builtin_prefetch(record);
-            } else {
-                for (std::size_t line = 0; line < record_bytes_; line += 64) {
-                    __builtin_prefetch(record + line);
-                }
-            }
-            if (!rows) continue;
-            const char* const row = reinterpret_cast<const char*>(items.row(open[u]));
-            if (short_row) {
-                // Up to four lines: every 64 bytes and the last byte.
-                __builtin_prefetch(row);
-                __builtin_prefetch(row + row_second);
-                __builtin_prefetch(row + row_third);
-                __builtin_prefetch(row + row_bytes - 1);
-                continue;
-            }
-            for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(row + line);
-            __builtin_prefetch(row + row_bytes - 1);
-        }
-        return open_count;
-    };
-    int next_count = first < end ? list_open(first, open_store[0]) : 0;
-    int moving = 0;
-    for (int start = first, chunk = 0; start < end; start += kChunk, chunk ^= 1) {
-        const int* const open = open_store[chunk];
-        const int open_count = next_count;
-        next_count = end - start > kChunk ? list_open(start + kChunk, open_store[chunk ^ 1]) : 0;
-        if (fresh) {
-            sweep_open_in_full(open, open_count, ids, blind, d, sweep_all, sweep_complete,
-                               nearest, best);
-            continue;
-        }
-        if (lazy_) {
-            // The stale among the open items renewed together first.
-            int stale_items[kChunk];
-            int stale_count = 0;
-            for (int u = 0; u < open_count; ++u) {
-                const int i = open[u];
-                stale_items[stale_count] = i;
-                stale_count += complete[i] != 0 && stale(i, ids[i]) ? 1 : 0;
-            }
-            renew_listed(items, centroids, stale_items, stale_count, ids, measure, rows);
-        }
-        for (int u = 0; u < open_count; ++u) {
-            const int i = open[u];
-            const auto item = static_cast<std::size_t>(i);
-            const int own = ids[i];
-            float* const bound = bound_row(item);
-            Nearest n;
-            if (complete[item] == 0) {
-                sweep_all(i, d, false);
-                n = nearest_centroid(d, own, cluster_count_);
-            } else {
-                // With its own distance renewed, the bound on all other
-                // centroids may settle it now.
-                if (lazy_ &&
-                    others_[item] > above(static_cast<double>(limits[item]) + all_travel_)) {
-                    continue;
-                }
-                // The bounds one by one (the own bound is never above the
-                // limit).
-                const double limit = limits[item];
-                if (avx2_ && k <= kMaskedClusters) {
-                    double least = 0.0;
-                    const std::uint64_t near = near_centroids_avx2(bound, limit, own, &least);
-                    const std::uint64_t own_bit = std::uint64_t{1} << own;
-                    if (near == own_bit) {
-                        keep_least_other(item, least);
-                        n = {own, *distance_slot(item)};
-                    } else {
-                        n = search_candidates(items, centroids, i, own, bound, d, sweep_all,
-                                              measure, near & ~own_bit, least);
-                    }
-                } else {
-                    int within = 0;
-                    for (std::size_t j = 0; j < k; ++j) {
-                        within += bound[j] <= above(limit + travelled[j]) ? 1 : 0;
-                    }
-                    if (within == 1 && bound[own] <= above(limit + travelled[own])) {
-                        keep_others(i, own, bound);
-                        n = {own, *distance_slot(item)};
-                    } else {
-                        n = search(items, centroids, i, own, bound, d, sweep_all, measure);
-                    }
-                }
-            }
-            // With stale own distances an item that stays is not written
-            // (nearest[i] is ids[i] already).
-            if (lazy_ && n.centroid == own) continue;
-            nearest[item] = n.centroid;
-            best[item] = n.distance;
-            if (movers != nullptr && n.centroid != own) movers[moving++] = i;
-        }
-    }
-    if (mover_count != nullptr) *mover_count = moving;
-}
-
 }  // namespace lacuna
+

@@ -14,8 +14,8 @@
 #include "partition/kcluster_starts.h"
 #include "partition/single_moves.h"
 #include "partition/nearest_centroid.h"
+#include "partition/partition_kernels.h"
 #include "partition/member_means.h"
-#include "partition/staying_items.h"
 #include "partition/total_certificate.h"
 
 namespace lacuna {
@@ -155,20 +155,36 @@ Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int 
     return nearest_centroid(d, w.trial_ids[i], p.cluster_count);
 }
 
+// The distances the bounds search asks for: the packed centroids' sweep
+// (through `probe` on a thread of the team, null on the calling thread)
+// and the one-pair measure.
+class StepDistances final : public CentroidDistances {
+public:
+    StepDistances(const KclusterProblem& p, const KclusterWorkspace& w, PanelProbe* probe,
+                  LaneSet lanes)
+        : p_(p), w_(w), probe_(probe), lanes_(lanes) {}
+    void all(int i, double* d, bool complete) override {
+        sweep_to_centroids(p_, w_, i, probe_, d, lanes_, complete);
+    }
+    bool complete_group(const int* items, int count, double** rows) override {
+        return sweep_complete_to_centroids(p_, w_, items, count, probe_, rows, lanes_);
+    }
+    double pair(int i, int j) override { return w_.measure(p_.items, i, w_.centroid_items, j); }
+
+private:
+    const KclusterProblem& p_;
+    const KclusterWorkspace& w_;
+    PanelProbe* probe_;
+    LaneSet lanes_;
+};
+
 // The same for items [first, end) through the bounds, read back from them.
 void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
                       int end, PanelProbe* probe, double* d, LaneSet lanes,
                       int* movers = nullptr, int* mover_count = nullptr) {
-    w.bounds.find_nearest(
-        p.items, w.centroid_items, first, end, w.trial_ids, d,
-        [&](int i, double* all, bool complete) {
-            sweep_to_centroids(p, w, i, probe, all, lanes, complete);
-        },
-        [&](const int* items, int count, double** rows) {
-            return sweep_complete_to_centroids(p, w, items, count, probe, rows, lanes);
-        },
-        [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); },
-        w.found_nearest, w.found_best, movers, mover_count);
+    StepDistances source(p, w, probe, lanes);
+    w.bounds.find_nearest(p.items, w.centroid_items, first, end, w.trial_ids, d, source,
+                          w.found_nearest, w.found_best, movers, mover_count);
 }
 
 // For items [first, end): their nearest centroids, item i's at
@@ -270,6 +286,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         leaving[ids[i]] += 1;
     };
     int moving = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
     if (listed) {
         moving = *moves;
         for (int u = 0; u < moving; ++u) add_move(movers[u]);
@@ -277,7 +294,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         TotalEstimate unused;
         const int item_count = p.items.item_count();
         for (int i = 0; i < item_count; ++i) {
-            i = pass_staying(ids, nearest, nullptr, i, item_count, unused);
+            i = kernels.pass_staying(ids, nearest, nullptr, i, item_count, unused);
             if (i == item_count) break;
             if (movers != nullptr) movers[moving] = i;
             add_move(i);
@@ -294,14 +311,41 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
 
 }  // namespace
 
-StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorkspace& w,
-                                  FallProof* proof, bool* moved) {
-    const int item_count = p.items.item_count();
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
-    const LaneSet lanes = active_lane_set();
-    // A centroid whose members are the same comes out the same: the sweep
-    // path updates only the others.
+namespace {
+
+// How a step finds where its items go.  The plain strategy visits the
+// items one after another, each searched in full as it is visited; the
+// threaded one (packed centroids and a team) and the bounded one
+// (CentroidBounds active) find every item's nearest centroid first, into
+// found_nearest and found_best, and then apply the moves in item order.
+// Both may hold at once: the bounded search then runs on the team.
+struct StepStrategy {
+    bool bounded;
+    bool threaded;
+    // On one thread, outside the steps that sweep in full, the bounded
+    // search lists the items that move in member_list.
+    bool movers_listed;
+    // The members of moved centroids keep stale own distances: the step's
+    // total is proved to fall, or the stale distances are renewed first.
+    bool stale;
+
+    bool finds_first() const { return bounded || threaded; }
+};
+
+StepStrategy strategy_of(const KclusterWorkspace& w) {
+    StepStrategy s{};
+    s.bounded = w.bounds.active();
+    s.threaded = w.centroid_panels.ok() && w.team != nullptr;
+    s.movers_listed = s.bounded && !s.threaded && w.member_list != nullptr &&
+                      !w.bounds.sweeps_in_full();
+    s.stale = s.bounded && w.bounds.stale_own() && !w.bounds.sweeps_in_full();
+    return s;
+}
+
+// The step's centroids, packed for the sweep; the bounds told how they
+// moved.  A centroid whose members are the same comes out the same: the
+// sweep path updates only the others.
+void update_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
     const bool only_changed = w.measure.path() == ManyPath::sweep;
     w.bounds.before_centroids(w.centroid_items, w.recompute);
     w.listed_clusters = -1;
@@ -309,125 +353,149 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     w.bounds.after_centroids(w.centroid_items, w.recompute);
     for (int j = 0; j < p.cluster_count; ++j) w.recompute[j] = 0;
     if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
-    // The centroids stay put while the items move, so the nearest centroids
-    // of a whole block of items can be found first (on threads, or through
-    // the bounds), and an item alone in its cluster then stays and adds
-    // nothing.
-    const bool threaded = w.centroid_panels.ok() && w.team != nullptr;
-    const bool bounded = w.bounds.active();
+}
+
+// The threaded and bounded strategies: every item's nearest centroid
+// found before any item moves (the centroids stay put meanwhile).
+// Returns how many movers were listed in member_list (with movers_listed).
+int find_every_nearest(const KclusterProblem& p, const KclusterWorkspace& w,
+                       const StepStrategy& s, LaneSet lanes) {
+    const int item_count = p.items.item_count();
     // The step before's distances stay where they are.
-    if ((bounded || threaded) && w.previous_best != nullptr) {
-        std::swap(w.found_best, w.previous_best);
+    if (w.previous_best != nullptr) std::swap(w.found_best, w.previous_best);
+    if (!s.bounded) {
+        block_on_threads(p, w, 0, item_count, lanes);
+        return 0;
+    }
+    if (s.threaded) {
+        kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+                                                  double* d) {
+            find_with_bounds(p, w, begin, stop, probe, d, lanes);
+        });
+        return 0;
     }
     // On one thread the members of the recomputed centroids, as listed for
     // their update, have their limits widened from those lists; the
     // search then lists the items that move, over the member lists (free
     // from then until the next step's centroids).
-    if (bounded && !threaded && w.listed_clusters >= 0) {
+    if (w.listed_clusters >= 0) {
         w.bounds.widen_listed(w.cluster_list, w.listed_clusters, w.listed_members,
                               w.listed_sizes);
     }
     int listed_moves = 0;
-    const bool movers_listed = bounded && !threaded && w.member_list != nullptr &&
-                               !w.bounds.sweeps_in_full();
-    if (bounded) {
-        if (threaded) {
-            kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
-                                                double* d) {
-                find_with_bounds(p, w, begin, stop, probe, d, lanes);
-            });
-        } else {
-            find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes,
-                             movers_listed ? w.member_list : nullptr, &listed_moves);
+    find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes,
+                     s.movers_listed ? w.member_list : nullptr, &listed_moves);
+    return listed_moves;
+}
+
+// Moves every item whose nearest centroid is not its own (found for all
+// of them, no cluster down to one member); movers[0 .. moves) lists them
+// where not null.
+void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
+                       const int* movers, int moves) {
+    if (movers != nullptr) {
+        for (int u = 0; u < moves; ++u) {
+            const int i = movers[u];
+            apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
         }
+        return;
     }
-    if (threaded && !bounded) block_on_threads(p, w, 0, item_count, lanes);
-    bool any_moved = false;
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    double before = none;
-    const bool stale = bounded && w.bounds.stale_own() && !w.bounds.sweeps_in_full();
-    if (stale) {
-        // Proved to fall while no cluster can be down to one item (no item
-        // is then passed over); otherwise every distance is renewed and
-        // the total formed, the step before's too where it was proved.
-        const TotalCertificate certificate = certificate_of(p, w);
-        int moves = movers_listed ? listed_moves : 0;
-        bool alone_possible = true;
-        // The member lists are free until the next step's centroids.
-        int* const movers = w.member_list;
-        const double fall =
-            fall_in_step(p, w, certificate, movers, movers_listed, &moves, &alone_possible);
-        if (proof != nullptr && !alone_possible && certificate.proves_fall(fall, proof->upper)) {
-            if (movers != nullptr) {
-                for (int u = 0; u < moves; ++u) {
-                    const int i = movers[u];
-                    apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
-                }
-            } else {
-                TotalEstimate unused;
-                for (int i = 0; i < item_count; ++i) {
-                    i = pass_staying(ids, w.found_nearest, nullptr, i, item_count, unused);
-                    if (i == item_count) break;
-                    apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
-                }
-            }
-            w.bounds.end_step();
-            *moved = moves > 0;
-            const double left = proof->upper - fall;
-            proof->upper = (left > 0.0 ? left : 0.0) * (1.0 + 0x1p-50);
-            proof->last_proved = true;
-            return {StepTotal::exactly(none), true, none};
-        }
-        if (proof != nullptr && proof->last_proved) {
-            before = w.bounds.total_over_items(p.items, w.centroid_items, ids, true);
-        }
-        w.bounds.refresh_stale(p.items, w.centroid_items, 0, item_count, ids,
-                               w.found_nearest, w.found_best,
-                               [&](int i, int j) { return w.measure(p.items, i, w.centroid_items, j); });
+    const int item_count = p.items.item_count();
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
+    TotalEstimate unused;
+    for (int i = 0; i < item_count; ++i) {
+        i = kernels.pass_staying(w.trial_ids, w.found_nearest, nullptr, i, item_count, unused);
+        if (i == item_count) break;
+        apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
     }
-    if ((bounded || threaded) && w.previous_best != nullptr) {
-        // Each item's term stays in found_best (+0.0 for an item that adds
-        // nothing), for the total to be formed in item order when asked.
-        // A visit moves a member out of at most one cluster: while every
-        // cluster began the step with more than one member more than the
-        // moves so far, none can be down to one, and the items that stay
-        // are passed over in runs.
-        double* const terms = w.found_best;
-        const int* const nearest = w.found_nearest;
-        int smallest = item_count;
-        for (int j = 0; j < p.cluster_count; ++j) smallest = sizes[j] < smallest ? sizes[j] : smallest;
-        int moves = 0;
-        TotalEstimate sums;
-        for (int i = 0; i < item_count;) {
-            if (smallest - moves >= 2) {
-                i = pass_staying(ids, nearest, terms, i, item_count, sums);
-                if (i == item_count) break;
-            } else if (sizes[ids[i]] == 1) {
-                // It stays, as the next step's search takes for granted.
-                w.found_nearest[i] = ids[i];
-                terms[i] = 0.0;
-                ++i;
-                continue;
-            }
-            if (nearest[i] != ids[i]) {
-                moves += 1;
-                apply_visit(w, i, Nearest{nearest[i], terms[i]});
-            }
-            sums.add(terms[i]);
-            ++i;
-        }
-        any_moved = moves > 0;
+}
+
+// With stale own distances: the step taken without its total where the
+// fall is proved (true, *moved set); otherwise (false) the stale
+// distances renewed for the total to be formed, and in *before the step
+// before's total when that step was proved.
+bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
+                      const StepStrategy& s, int listed_moves, FallProof* proof, bool* moved,
+                      double* before) {
+    // Proved to fall while no cluster can be down to one item (no item is
+    // then passed over); otherwise every distance is renewed and the total
+    // formed, the step before's too where it was proved.
+    const TotalCertificate certificate = certificate_of(p, w);
+    int moves = s.movers_listed ? listed_moves : 0;
+    bool alone_possible = true;
+    // The member lists are free until the next step's centroids.
+    int* const movers = w.member_list;
+    const double fall =
+        fall_in_step(p, w, certificate, movers, s.movers_listed, &moves, &alone_possible);
+    if (proof != nullptr && !alone_possible && certificate.proves_fall(fall, proof->upper)) {
+        apply_found_moves(p, w, movers, moves);
         w.bounds.end_step();
-        *moved = any_moved;
-        const StepTotal total = StepTotal::estimated(terms, item_count, sums);
-        if (proof != nullptr && w.bounds.stale_own()) {
-            proof->upper = certificate_of(p, w).upper_sum(total.exact());
-            proof->last_proved = false;
-        }
-        return {total, false, before};
+        *moved = moves > 0;
+        const double left = proof->upper - fall;
+        proof->upper = (left > 0.0 ? left : 0.0) * (1.0 + 0x1p-50);
+        proof->last_proved = true;
+        return true;
     }
-    // The other paths add the total as the items are visited.
-    const bool found = bounded || threaded;
+    if (proof != nullptr && proof->last_proved) {
+        *before = w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, true);
+    }
+    StepDistances source(p, w, nullptr, active_lane_set());
+    w.bounds.refresh_stale(p.items, w.centroid_items, 0, p.items.item_count(), w.trial_ids,
+                           w.found_nearest, w.found_best, source);
+    return false;
+}
+
+// The found nearest centroids applied in item order, each item's term
+// kept in found_best (+0.0 for an item that adds nothing) for the total
+// to be formed in item order when asked.
+StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace& w,
+                               bool* moved) {
+    const int item_count = p.items.item_count();
+    int* const ids = w.trial_ids;
+    const int* const sizes = w.cluster_sizes;
+    double* const terms = w.found_best;
+    const int* const nearest = w.found_nearest;
+    // A visit moves a member out of at most one cluster: while every
+    // cluster began the step with more than one member more than the moves
+    // so far, none can be down to one, and the items that stay are passed
+    // over in runs.
+    int smallest = item_count;
+    for (int j = 0; j < p.cluster_count; ++j) smallest = sizes[j] < smallest ? sizes[j] : smallest;
+    int moves = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
+    TotalEstimate sums;
+    for (int i = 0; i < item_count;) {
+        if (smallest - moves >= 2) {
+            i = kernels.pass_staying(ids, nearest, terms, i, item_count, sums);
+            if (i == item_count) break;
+        } else if (sizes[ids[i]] == 1) {
+            // It stays, as the next step's search takes for granted.
+            w.found_nearest[i] = ids[i];
+            terms[i] = 0.0;
+            ++i;
+            continue;
+        }
+        if (nearest[i] != ids[i]) {
+            moves += 1;
+            apply_visit(w, i, Nearest{nearest[i], terms[i]});
+        }
+        sums.add(terms[i]);
+        ++i;
+    }
+    w.bounds.end_step();
+    *moved = moves > 0;
+    return StepTotal::estimated(terms, item_count, sums);
+}
+
+// The items visited in order, the total added as they go: each searched
+// as it is visited (plain), or its found nearest centroid applied (found,
+// where the found terms have no room of their own).
+double visit_in_order(const KclusterProblem& p, const KclusterWorkspace& w, bool found,
+                      LaneSet lanes, bool* moved) {
+    const int item_count = p.items.item_count();
+    const int* const ids = w.trial_ids;
+    const int* const sizes = w.cluster_sizes;
+    bool any_moved = false;
     double total = 0.0;
     for (int i = 0; i < item_count; ++i) {
         if (sizes[ids[i]] == 1) {
@@ -441,7 +509,35 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     }
     w.bounds.end_step();
     *moved = any_moved;
-    return {StepTotal::exactly(total), false, none};
+    return total;
+}
+
+}  // namespace
+
+StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorkspace& w,
+                                  FallProof* proof, bool* moved) {
+    const LaneSet lanes = active_lane_set();
+    update_centroids(p, w);
+    const StepStrategy s = strategy_of(w);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (!s.finds_first()) {
+        return {StepTotal::exactly(visit_in_order(p, w, false, lanes, moved)), false, none};
+    }
+    const int listed_moves = find_every_nearest(p, w, s, lanes);
+    double before = none;
+    if (s.stale && take_proved_step(p, w, s, listed_moves, proof, moved, &before)) {
+        return {StepTotal::exactly(none), true, none};
+    }
+    if (w.previous_best == nullptr) {
+        // Found, with no room for the terms: the total is added in the visits.
+        return {StepTotal::exactly(visit_in_order(p, w, true, lanes, moved)), false, none};
+    }
+    const StepTotal total = apply_found_in_order(p, w, moved);
+    if (proof != nullptr && w.bounds.stale_own()) {
+        proof->upper = certificate_of(p, w).upper_sum(total.exact());
+        proof->last_proved = false;
+    }
+    return {total, false, before};
 }
 
 double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {

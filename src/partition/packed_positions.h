@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace lacuna {
 
 struct PackedPositions {
@@ -29,18 +25,5 @@ constexpr PackedPositions packed_positions() {
 }
 
 inline constexpr PackedPositions kPackedPositions = packed_positions();
-
-#if defined(__x86_64__) && defined(__SSE2__)
-// first + p into out for each of the eight flags p set, packed from out[0]
-// (eight ints are written: out has room for seven more); how many.
-__attribute__((target("avx2"))) inline int store_flagged_positions(int* out, unsigned flags,
-                                                                   int first) {
-    const __m256i positions = _mm256_cvtepu8_epi32(
-        _mm_cvtsi64_si128(static_cast<long long>(kPackedPositions.of[flags & 0xffu])));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_add_epi32(positions, _mm256_set1_epi32(first)));
-    return __builtin_popcount(flags & 0xffu);
-}
-#endif
 
 }  // namespace lacuna

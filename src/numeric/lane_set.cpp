@@ -14,7 +14,11 @@ bool lane_set_available(LaneSet set) {
     return set != LaneSet::avx512 && instruction_set_available(set);
 }
 
-LaneSet best_lane_set() { return widest_available(LaneSet::avx2); }
+// Asked for on every step of the hot loops: probed once.
+LaneSet best_lane_set() {
+    static const LaneSet best = widest_available(LaneSet::avx2);
+    return best;
+}
 
 LaneSet active_lane_set() {
     const int forced = forced_set.load(std::memory_order_relaxed);

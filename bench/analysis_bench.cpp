@@ -6,7 +6,7 @@
 
 #include "bench_data.h"
 #include "lacuna.h"
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "numeric/random.h"
 
 namespace {

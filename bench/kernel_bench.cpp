@@ -13,7 +13,7 @@
 
 #include "blob_data.h"
 #include "fixed_state_calls.h"
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "numeric/random.h"

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_rows.h"
 
 namespace lacuna {

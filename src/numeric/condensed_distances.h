@@ -2,7 +2,7 @@
 // i < j at i * (2N - i - 1) / 2 + (j - i - 1), N (N - 1) / 2 entries.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 

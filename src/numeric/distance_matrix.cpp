@@ -2,8 +2,8 @@
 // the row pointers and one per row, all or nothing.
 #include "numeric/distance_matrix.h"
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_rows.h"
 #include "numeric/panel_sweep.h"
 

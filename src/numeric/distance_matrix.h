@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/row_matrix.h"

@@ -16,7 +16,7 @@
 // builds one measure per thread.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance.h"
 #include "numeric/item_view.h"
 #include "numeric/measure_table.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/feature_pairs.h"
 
 namespace lacuna {

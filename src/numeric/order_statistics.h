@@ -2,7 +2,7 @@
 // averaged ties.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/radix_sort_by_index.h"
 
 namespace lacuna {

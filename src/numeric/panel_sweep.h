@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"

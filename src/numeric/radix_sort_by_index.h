@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

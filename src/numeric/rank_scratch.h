@@ -7,7 +7,7 @@
 // twin with the same bits; without them the plain path runs.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/kendall_counts.h"
 #include "numeric/radix_sort_by_index.h"
 

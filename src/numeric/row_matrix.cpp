@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 namespace {

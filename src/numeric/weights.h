@@ -1,8 +1,8 @@
 // Item weights that shrink with the number of close neighbours.
 #pragma once
 
-#include "frame/scratch.h"
-#include "frame/status.h"
+#include "runtime/scratch.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

@@ -4,7 +4,7 @@
 // same bits for any thread count: each is formed on its own.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/item_view.h"
 
 namespace lacuna {

@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_finish.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"

@@ -8,9 +8,9 @@
 #include <new>
 #include <optional>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
-#include "frame/status.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
+#include "runtime/status.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 

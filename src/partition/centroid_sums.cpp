@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/lane_set.h"
 #include "numeric/panel_sweep.h"

@@ -5,7 +5,7 @@
 // from blocks measured apart.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/item_view.h"
 
 namespace lacuna {

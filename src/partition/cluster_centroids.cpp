@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/item_view.h"
 #include "numeric/order_statistics.h"
 #include "partition/cluster_members.h"

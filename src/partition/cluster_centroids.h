@@ -6,7 +6,7 @@
 // value 0 with mask 0 there.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "partition/centroid_rule.h"
 
 namespace lacuna {

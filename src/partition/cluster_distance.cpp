@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/order_statistics.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "frame/status.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

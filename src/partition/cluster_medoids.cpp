@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "partition/cluster_members.h"
 
 namespace lacuna {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 
 namespace lacuna {
 

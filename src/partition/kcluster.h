@@ -2,7 +2,7 @@
 // `passes` random starts; passes 0 refines the assignment in cluster_ids.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "partition/kcluster_passes.h"

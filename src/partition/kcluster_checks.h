@@ -4,7 +4,7 @@
 // centroids), the sizes, a given start.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/item_view.h"
 #include "partition/kcluster.h"
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/panel_sweep.h"

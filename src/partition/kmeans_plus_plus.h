@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

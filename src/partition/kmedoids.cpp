@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/random.h"
 #include "partition/cluster_medoids.h"
 #include "partition/cycle_watch.h"

@@ -2,7 +2,7 @@
 // passes 0 refines the cluster numbers given in cluster_ids.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/random.h"
 #include "numeric/shuffle_index.h"
 #include "partition/medoid_set.h"

@@ -3,7 +3,7 @@
 // lowers the total distance of the items to their nearest medoid.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

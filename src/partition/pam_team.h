@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
-#include "frame/status.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

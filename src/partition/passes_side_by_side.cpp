@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <new>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "partition/kcluster_starts.h"
 #include "partition/single_moves.h"
 

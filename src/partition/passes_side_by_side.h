@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "frame/progress_counters.h"
+#include "runtime/progress_counters.h"
 #include "partition/kcluster_passes.h"
 
 namespace lacuna {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/row_matrix.h"
 #include "pca/principal_component_analysis.h"
 

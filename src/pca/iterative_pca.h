@@ -3,7 +3,7 @@
 // refilled from its leading components, until the filled values settle.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 
 namespace lacuna {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/order_statistics.h"
 #include "pca/singular_value_decomposition.h"
 

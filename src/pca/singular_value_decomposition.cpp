@@ -19,8 +19,8 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "pca/decomposition_view.h"
 #include "pca/plain_steps.h"
 #include "pca/streamed_steps.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 namespace {

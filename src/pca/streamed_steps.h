@@ -23,9 +23,9 @@
 
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/progress_counters.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/progress_counters.h"
+#include "runtime/scratch.h"
 #include "pca/decomposition_view.h"
 #include "pca/part_limits.h"
 #include "pca/plain_steps.h"

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/panel_sweep.h"

@@ -1,6 +1,6 @@
 #include "som/som.h"
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

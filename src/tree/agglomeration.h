@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "tree/closest_pair.h"
 #include "tree/tree_node.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"

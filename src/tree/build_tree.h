@@ -1,7 +1,7 @@
 // Hierarchical tree of the items of a data matrix under one linkage method.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "tree/linkage_rule.h"
 #include "tree/tree_node.h"
 

@@ -30,8 +30,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

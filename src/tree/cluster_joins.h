@@ -5,7 +5,7 @@
 // met and its value, whatever order the algorithm found them in.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "tree/linkage.h"
 
 namespace lacuna {

@@ -14,8 +14,8 @@
 // lie below an earlier one.
 #pragma once
 
-#include "frame/scratch.h"
-#include "frame/status.h"
+#include "runtime/scratch.h"
+#include "runtime/status.h"
 #include "tree/cluster_distances.h"
 #include "tree/cluster_joins.h"
 #include "tree/indexed_heap.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "tree/linkage_rule.h"
 
 namespace lacuna {

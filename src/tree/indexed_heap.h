@@ -2,7 +2,7 @@
 // carries a value; ids are ordered by value, then by id.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

@@ -5,7 +5,7 @@
 // higher slot is x, the kept part in the lower slot y.
 #pragma once
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage_rule.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/measure_codes.h"

@@ -2,7 +2,7 @@
 // from a data matrix or from a host's distance matrix.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/item_view.h"
 #include "tree/linkage_rule.h"
 #include "tree/tree_node.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage_rule.h"
 

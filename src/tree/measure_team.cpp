@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 
 namespace lacuna {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 

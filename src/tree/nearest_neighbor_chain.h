@@ -15,8 +15,8 @@
 
 #include <cstddef>
 
-#include "frame/scratch.h"
-#include "frame/status.h"
+#include "runtime/scratch.h"
+#include "runtime/status.h"
 #include "tree/cluster_distances.h"
 #include "tree/cluster_joins.h"
 #include "tree/slot_names.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 namespace {

@@ -12,7 +12,7 @@
 // the tree's own order are taken and the root keeps its children's order.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "tree/tree_node.h"
 
 namespace lacuna {

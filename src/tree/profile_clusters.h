@@ -14,8 +14,8 @@
 // Lance-Williams updates give on squared distances, after the square root.
 #pragma once
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"

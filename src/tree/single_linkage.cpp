@@ -13,8 +13,8 @@
 #include <optional>
 #include <utility>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/lane_set.h"
 #include "numeric/panel_sweep.h"
 #include "tree/linkage.h"

@@ -4,7 +4,7 @@
 // freed one, so the active clusters always fill the first slots.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

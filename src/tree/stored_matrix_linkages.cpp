@@ -1,6 +1,6 @@
 // Complete and average linkage on the stored matrix: the join loop of
 // agglomeration.h with the Lance-Williams pass of each rule.
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 #include "tree/agglomeration.h"
 #include "tree/lance_williams_pass.h"
 #include "tree/linkage.h"

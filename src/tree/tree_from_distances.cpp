@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frame/parallel_for.h"
+#include "runtime/parallel_for.h"
 #include "numeric/distance_matrix.h"
 #include "tree/linkage.h"
 

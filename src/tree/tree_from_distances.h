@@ -1,7 +1,7 @@
 // Hierarchical tree of a distance matrix that someone else computed.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "tree/linkage_rule.h"
 #include "tree/tree_node.h"
 

@@ -3,7 +3,7 @@
 // nodes, each referring only to items and to nodes at smaller indices.
 #pragma once
 
-#include "frame/scratch.h"
+#include "runtime/scratch.h"
 
 namespace lacuna {
 

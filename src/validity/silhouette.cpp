@@ -9,8 +9,8 @@
 #include <new>
 #include <thread>
 
-#include "frame/parallel_for.h"
-#include "frame/scratch.h"
+#include "runtime/parallel_for.h"
+#include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/lane_set.h"
 #include "numeric/measure_codes.h"

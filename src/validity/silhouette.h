@@ -16,7 +16,7 @@
 // work is cut in tiles of two blocks of items, each distance computed once.
 #pragma once
 
-#include "frame/status.h"
+#include "runtime/status.h"
 #include "numeric/item_view.h"
 
 namespace lacuna {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/lane_set.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/rank_sets.h"

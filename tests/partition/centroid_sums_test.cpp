@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "lacuna.h"
 #include "partition/partition_fixtures.h"
 

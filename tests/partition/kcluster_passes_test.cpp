@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/lane_set.h"

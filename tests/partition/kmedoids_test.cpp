@@ -12,7 +12,7 @@
 
 #include "lacuna.h"
 #include "numeric/random.h"
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "partition/cluster_medoids.h"
 #include "partition/kmedoids.h"
 #include "partition/partition_fixtures.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 #include "partition/medoid_set.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "numeric/random.h"
 #include "partition/centroid_rule.h"
 #include "partition/kcluster.h"

@@ -30,7 +30,7 @@
 
 #include "lacuna.h"
 #include "random_state.h"
-#include "frame/adjust.h"
+#include "interface/adjust.h"
 #include "heap_fault.h"
 #include "support/host_buffers.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/thread_setting.h"
+#include "runtime/thread_setting.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
 #include "support/host_buffers.h"

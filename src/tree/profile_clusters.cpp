@@ -15,8 +15,20 @@ int add_counts(int a, int b) {
 
 // Measures whose value has the same bits for (a, b) and (b, a): the sums of
 // per-feature terms that are themselves symmetric.
+// Sums of squared or absolute differences, and the peers' scalings of them,
+// are the same bits either way round; the panels' one-sided queries serve
+// them.
 bool bit_symmetric(MeasureKind kind) {
-    return kind == MeasureKind::euclidean || kind == MeasureKind::cityblock;
+    switch (kind) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+        case MeasureKind::scaled_euclidean:
+        case MeasureKind::scaled_sqeuclidean:
+        case MeasureKind::scaled_cityblock:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace

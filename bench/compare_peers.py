@@ -547,7 +547,10 @@ def run_table(lac, rows, threads, repeat):
                         skipped.append(f"{peer_name} (needs {package})")
                         continue
                     try:
-                        seconds = min(run_r(x, needs, make, threads) for _ in range(repeat))
+                        # A peer that takes more than 10 s a call is timed once.
+                        seconds = run_r(x, needs, make, threads)
+                        for _ in range(repeat - 1 if seconds < 10.0 else 0):
+                            seconds = min(seconds, run_r(x, needs, make, threads))
                     except RuntimeError as failure:
                         skipped.append(f"{peer_name} (failed: {failure})")
                         continue

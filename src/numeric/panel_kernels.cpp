@@ -17,6 +17,23 @@
 namespace lacuna {
 namespace {
 
+// The mask of each set of four lane bits: lane l all ones where bit l is set.
+struct LaneMasks {
+    alignas(32) std::uint64_t of[16][kPanelLanes];
+};
+
+constexpr LaneMasks lane_masks() {
+    LaneMasks m{};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int l = 0; l < kPanelLanes; ++l) {
+            m.of[bits][l] = (bits >> l & 1) != 0 ? ~std::uint64_t{0} : 0;
+        }
+    }
+    return m;
+}
+
+constexpr LaneMasks kLaneMasks = lane_masks();
+
 namespace plain_lanes {
 
 struct Ops {
@@ -34,6 +51,7 @@ struct Ops {
         for (int l = 0; l < kPanelLanes; ++l) v.lane[l] = std::bit_cast<double>(p[l]);
         return v;
     }
+    static V lane_mask(unsigned bits) { return mask(kLaneMasks.of[bits & 15]); }
     static V add(V a, V b) {
         for (int l = 0; l < kPanelLanes; ++l) a.lane[l] += b.lane[l];
         return a;
@@ -123,6 +141,7 @@ struct Ops {
         const auto* d = reinterpret_cast<const double*>(p);
         return load(d);
     }
+    static V lane_mask(unsigned bits) { return mask(kLaneMasks.of[bits & 15]); }
     static V add(V a, V b) { return V{_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
     static V sub(V a, V b) { return V{_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
     static V mul(V a, V b) { return V{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
@@ -173,6 +192,9 @@ struct Ops {
     LACUNA_AVX2 static V load(const double* p) { return _mm256_loadu_pd(p); }
     LACUNA_AVX2 static V mask(const std::uint64_t* p) {
         return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
+    }
+    LACUNA_AVX2 static V lane_mask(unsigned bits) {
+        return _mm256_load_pd(reinterpret_cast<const double*>(kLaneMasks.of[bits & 15]));
     }
     LACUNA_AVX2 static V add(V a, V b) { return _mm256_add_pd(a, b); }
     LACUNA_AVX2 static V sub(V a, V b) { return _mm256_sub_pd(a, b); }

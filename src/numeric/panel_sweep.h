@@ -181,6 +181,7 @@ private:
 
     Scratch<double> values_;            // panels of values (or ranks)
     Scratch<std::uint64_t> presence_;   // panels of presence words
+    Scratch<unsigned char> lane_bits_;  // the same as bits (PanelArgs::lane_bits)
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
     Scratch<double> own_a_, own_b_;     // per complete item, see own_sums

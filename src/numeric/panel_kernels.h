@@ -76,6 +76,8 @@ struct PanelKernels {
     // Element by element, for any count:
     // out[j] = sums[j] / divisor (out may be sums itself);
     void (*divide)(const double* sums, double divisor, int count, double* out);
+    // out[j] = 0 where weights[j] == 0, else sums[j] / weights[j];
+    void (*divide_shared)(const double* sums, const double* weights, int count, double* out);
     // v[j] = (target[j] - v[j]) * rate + v[j].
     void (*pull)(double* v, const double* target, double rate, int count);
     // A map's training step on one panel of four cells of n features, for

@@ -574,6 +574,10 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
             divided += kPanelLanes;
         }
         kernels.divide(sums[0], weight_total_, divided, out);
+    } else if (close_ == DifferenceClose::mean && !probe_complete) {
+        // Every pair took the masked kernels: each closes by its shared weight.
+        kernels.divide_shared(sums[0], sums[1], count, out);
+        divided = count;
     }
     finish(probe, divided, count, out);
 }

@@ -36,6 +36,12 @@ struct PanelArgs {
     const unsigned char* lane_bits;
     int first;              // panels [first, end)
     int end;
+    // The correlation kernels: (w * x) * x per feature, and whether every
+    // weight and every w * x of the probe's present features is finite.
+    // Then a product with a lane's missing +0.0 is a zero, which adds
+    // nothing to a sum that started at +0.0, and needs no mask.
+    const double* wxx = nullptr;
+    bool finite_products = false;
 };
 
 // Several complete probes against the first `panels` panels, every item of

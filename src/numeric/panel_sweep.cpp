@@ -81,7 +81,8 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     wx_ = Scratch<double>::allocate(n);
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
-    ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
+    wxx_ = Scratch<double>::allocate(n);
+    ok_ = sums_ && any_ && x_ && wx_ && wxx_ && present_ && order_;
     if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
@@ -493,10 +494,21 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                 }
             }
             break;
-        default:
+        default: {
             // Missing features hold 0 and are never read by the kernels.
-            for (int k = 0; k < n; ++k) wx[k] = weights_[k] * xv[k];
+            double* const wxx = probe.wxx_.get();
+            for (int k = 0; k < n; ++k) {
+                wx[k] = weights_[k] * xv[k];
+                wxx[k] = wx[k] * xv[k];
+            }
+            bool finite = true;
+            for (int q = 0; q < count; ++q) {
+                const int k = present[q];
+                finite = finite && std::isfinite(weights_[k]) && std::isfinite(wx[k]);
+            }
+            probe.finite_products_ = finite;
             break;
+        }
     }
     if (probe.complete_) {
         own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : xv, probe.a_, probe.b_);
@@ -528,7 +540,7 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                              s0 + 4 * slots, s0 + 5 * slots};
     PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
                    probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
-                   0, 0};
+                   0, 0, probe.wxx_.get(), probe.finite_products_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
     // Runs of panels that take the complete kernels, and runs that do not.
     for (int p = 0; p < panels;) {

@@ -53,6 +53,8 @@ private:
     Scratch<double> sums_;              // six sums per packed slot
     Scratch<std::uint64_t> any_;
     Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
+    Scratch<double> wxx_;               // (w*x)*x (the correlations)
+    bool finite_products_ = false;      // PanelArgs::finite_products
     Scratch<int> present_;
     Scratch<int> order_;                // rank scratch (Spearman)
     RadixScratch radix_;

@@ -17,6 +17,23 @@
 namespace lacuna {
 namespace {
 
+// The mask of each set of four lane bits: lane l all ones where bit l is set.
+struct LaneMasks {
+    alignas(32) std::uint64_t of[16][kPanelLanes];
+};
+
+constexpr LaneMasks lane_masks() {
+    LaneMasks m{};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int l = 0; l < kPanelLanes; ++l) {
+            m.of[bits][l] = (bits >> l & 1) != 0 ? ~std::uint64_t{0} : 0;
+        }
+    }
+    return m;
+}
+
+constexpr LaneMasks kLaneMasks = lane_masks();
+
 namespace plain_lanes {
 
 struct Ops {
@@ -34,6 +51,7 @@ struct Ops {
         for (int l = 0; l < kPanelLanes; ++l) v.lane[l] = std::bit_cast<double>(p[l]);
         return v;
     }
+    static V lane_mask(unsigned bits) { return mask(kLaneMasks.of[bits & 15]); }
     static V add(V a, V b) {
         for (int l = 0; l < kPanelLanes; ++l) a.lane[l] += b.lane[l];
         return a;
@@ -74,6 +92,13 @@ struct Ops {
         }
         return a;
     }
+    // All bits set where a == b (false for NaN).
+    static V equal(V a, V b) {
+        for (int l = 0; l < kPanelLanes; ++l) {
+            a.lane[l] = std::bit_cast<double>(a.lane[l] == b.lane[l] ? ~std::uint64_t{0} : 0);
+        }
+        return a;
+    }
     // All bits set where a > 0 (false for NaN).
     static V positive(V a) {
         for (int l = 0; l < kPanelLanes; ++l) {
@@ -101,7 +126,8 @@ struct Ops {
 constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull, train_panel};
+                                uncentered_masked, divide, divide_shared, pull,
+                                train_panel};
 }  // namespace plain_lanes
 
 #ifdef LACUNA_PANELS_X86
@@ -123,6 +149,7 @@ struct Ops {
         const auto* d = reinterpret_cast<const double*>(p);
         return load(d);
     }
+    static V lane_mask(unsigned bits) { return mask(kLaneMasks.of[bits & 15]); }
     static V add(V a, V b) { return V{_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
     static V sub(V a, V b) { return V{_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
     static V mul(V a, V b) { return V{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
@@ -136,6 +163,7 @@ struct Ops {
         return V{_mm_or_pd(_mm_and_pd(m.lo, a.lo), _mm_andnot_pd(m.lo, b.lo)),
                  _mm_or_pd(_mm_and_pd(m.hi, a.hi), _mm_andnot_pd(m.hi, b.hi))};
     }
+    static V equal(V a, V b) { return V{_mm_cmpeq_pd(a.lo, b.lo), _mm_cmpeq_pd(a.hi, b.hi)}; }
     static V positive(V a) {
         const __m128d z = _mm_setzero_pd();
         return V{_mm_cmpgt_pd(a.lo, z), _mm_cmpgt_pd(a.hi, z)};
@@ -156,7 +184,8 @@ struct Ops {
 constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull, train_panel};
+                                uncentered_masked, divide, divide_shared, pull,
+                                train_panel};
 }  // namespace sse2_lanes
 
 namespace avx2_lanes {
@@ -174,6 +203,9 @@ struct Ops {
     LACUNA_AVX2 static V mask(const std::uint64_t* p) {
         return _mm256_loadu_pd(reinterpret_cast<const double*>(p));
     }
+    LACUNA_AVX2 static V lane_mask(unsigned bits) {
+        return _mm256_load_pd(reinterpret_cast<const double*>(kLaneMasks.of[bits & 15]));
+    }
     LACUNA_AVX2 static V add(V a, V b) { return _mm256_add_pd(a, b); }
     LACUNA_AVX2 static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     LACUNA_AVX2 static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
@@ -181,6 +213,7 @@ struct Ops {
     LACUNA_AVX2 static V abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     LACUNA_AVX2 static V keep(V a, V m) { return _mm256_and_pd(a, m); }
     LACUNA_AVX2 static V select(V m, V a, V b) { return _mm256_blendv_pd(b, a, m); }
+    LACUNA_AVX2 static V equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     LACUNA_AVX2 static V positive(V a) {
         return _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ);
     }
@@ -200,7 +233,8 @@ struct Ops {
 constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
-                                uncentered_masked, divide, pull, train_panel};
+                                uncentered_masked, divide, divide_shared, pull,
+                                train_panel};
 }  // namespace avx2_lanes
 
 #endif  // LACUNA_PANELS_X86

@@ -2,7 +2,8 @@
 //
 // A panel holds four items feature-major: feature k of lane l at
 // [4 * k + l], with a presence word beside every value (all bits set when
-// present, all clear when missing; a missing value is stored as +0.0).
+// present, all clear when missing; a missing value is stored as +0.0),
+// and the same presence again as four bits per feature.
 // Every lane's sum takes its terms in ascending feature order, exactly as
 // the one-pair measure does.  A lane whose item lacks feature k adds +0.0
 // in place of nothing: a sum that starts at +0.0 never becomes -0.0 under
@@ -29,8 +30,18 @@ struct PanelArgs {
     int present_count;
     const double* values;   // panel p at values + 4 * feature_count * p
     const std::uint64_t* presence;  // same layout as values
+    // The same presence, one byte per panel and feature (bit l: lane l
+    // present), panel p's feature k at lane_bits[feature_count * p + k]:
+    // a 32nd of the words' traffic for the difference measures' masks.
+    const unsigned char* lane_bits;
     int first;              // panels [first, end)
     int end;
+    // The correlation kernels: (w * x) * x per feature, and whether every
+    // weight and every w * x of the probe's present features is finite.
+    // Then a product with a lane's missing +0.0 is a zero, which adds
+    // nothing to a sum that started at +0.0, and needs no mask.
+    const double* wxx = nullptr;
+    bool finite_products = false;
 };
 
 // Several complete probes against the first `panels` panels, every item of
@@ -71,6 +82,8 @@ struct PanelKernels {
     // Element by element, for any count:
     // out[j] = sums[j] / divisor (out may be sums itself);
     void (*divide)(const double* sums, double divisor, int count, double* out);
+    // out[j] = 0 where weights[j] == 0, else sums[j] / weights[j];
+    void (*divide_shared)(const double* sums, const double* weights, int count, double* out);
     // v[j] = (target[j] - v[j]) * rate + v[j].
     void (*pull)(double* v, const double* target, double rate, int count);
     // A map's training step on one panel of four cells of n features, for

@@ -81,7 +81,8 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     wx_ = Scratch<double>::allocate(n);
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
-    ok_ = sums_ && any_ && x_ && wx_ && present_ && order_;
+    wxx_ = Scratch<double>::allocate(n);
+    ok_ = sums_ && any_ && x_ && wx_ && wxx_ && present_ && order_;
     if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
@@ -122,11 +123,12 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     if (!checked_bytes(slots, n, cells)) return;
     values_ = Scratch<double>::zeroed(cells);
     presence_ = Scratch<std::uint64_t>::zeroed(cells);
+    lane_bits_ = Scratch<unsigned char>::zeroed(cells / kPanelLanes);
     complete_ = Scratch<unsigned char>::allocate(slots);
     panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
     own_a_ = Scratch<double>::allocate(slots);
     own_b_ = Scratch<double>::allocate(slots);
-    if (!values_ || !presence_ || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+    if (!values_ || !presence_ || (cells > 0 && !lane_bits_) || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
         return;
     }
     own_probe_ = PanelProbe(*this);
@@ -216,6 +218,15 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         }
     }
     complete_[j] = complete ? 1 : 0;
+    {
+        unsigned char* const bits =
+            lane_bits_.get() + static_cast<std::size_t>(j / kPanelLanes) * static_cast<std::size_t>(n);
+        const auto lane = static_cast<unsigned>(1u << (j % kPanelLanes));
+        for (int k = 0; k < n; ++k) {
+            const bool present = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+            bits[k] = static_cast<unsigned char>(present ? (bits[k] | lane) : (bits[k] & ~lane));
+        }
+    }
     double* stored = v;
     if (panel_sums_ == PanelSums::spearman_ranks) {
         // A complete item's ranks are its ranks in every complete pair.
@@ -483,10 +494,21 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                 }
             }
             break;
-        default:
+        default: {
             // Missing features hold 0 and are never read by the kernels.
-            for (int k = 0; k < n; ++k) wx[k] = weights_[k] * xv[k];
+            double* const wxx = probe.wxx_.get();
+            for (int k = 0; k < n; ++k) {
+                wx[k] = weights_[k] * xv[k];
+                wxx[k] = wx[k] * xv[k];
+            }
+            bool finite = true;
+            for (int q = 0; q < count; ++q) {
+                const int k = present[q];
+                finite = finite && std::isfinite(weights_[k]) && std::isfinite(wx[k]);
+            }
+            probe.finite_products_ = finite;
             break;
+        }
     }
     if (probe.complete_) {
         own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : xv, probe.a_, probe.b_);
@@ -517,7 +539,8 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
                              s0 + 4 * slots, s0 + 5 * slots};
     PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
-                   probe.present_count_, values_.get(), presence_.get(), 0, 0};
+                   probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
+                   0, 0, probe.wxx_.get(), probe.finite_products_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
     // Runs of panels that take the complete kernels, and runs that do not.
     for (int p = 0; p < panels;) {
@@ -563,6 +586,10 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
             divided += kPanelLanes;
         }
         kernels.divide(sums[0], weight_total_, divided, out);
+    } else if (close_ == DifferenceClose::mean && !probe_complete) {
+        // Every pair took the masked kernels: each closes by its shared weight.
+        kernels.divide_shared(sums[0], sums[1], count, out);
+        divided = count;
     }
     finish(probe, divided, count, out);
 }

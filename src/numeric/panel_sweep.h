@@ -53,6 +53,8 @@ private:
     Scratch<double> sums_;              // six sums per packed slot
     Scratch<std::uint64_t> any_;
     Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
+    Scratch<double> wxx_;               // (w*x)*x (the correlations)
+    bool finite_products_ = false;      // PanelArgs::finite_products
     Scratch<int> present_;
     Scratch<int> order_;                // rank scratch (Spearman)
     RadixScratch radix_;
@@ -181,6 +183,7 @@ private:
 
     Scratch<double> values_;            // panels of values (or ranks)
     Scratch<std::uint64_t> presence_;   // panels of presence words
+    Scratch<unsigned char> lane_bits_;  // the same as bits (PanelArgs::lane_bits)
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
     Scratch<double> own_a_, own_b_;     // per complete item, see own_sums

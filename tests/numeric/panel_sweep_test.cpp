@@ -328,6 +328,55 @@ TEST(PanelSweep, DistanceMatrixOfEveryLaneSetIsThePairByPairMatrix) {
     }
 }
 
+// Every value missing at random with the given share, so that nearly every
+// item has gaps (presence written as 1 or -4, as above).
+std::vector<int> presence_at_share(int items, int n, double missing, std::mt19937& rng) {
+    std::vector<int> p(static_cast<std::size_t>(items) * n);
+    std::bernoulli_distribution gap(missing);
+    for (int& f : p) f = gap(rng) ? 0 : (rng() % 3 == 0 ? -4 : 1);
+    return p;
+}
+
+// Holes at the densities of real data (5% and 20% of values), in matrices
+// wide and long enough for the masked kernels' blocks of panels and their
+// remainders, unit and odd weights, every lane set against the
+// pair-by-pair matrix.
+TEST(PanelSweep, DistanceMatrixWithHolesAtFiveAndTwentyPercentIsThePairByPairMatrix) {
+    std::mt19937 rng(2026);
+    const int items = 45;
+    for (const double missing : {0.05, 0.2}) {
+        for (const int n : {6, 71}) {
+            const RowPointerMatrix m(items, n,
+                                     awkward_values(static_cast<std::size_t>(items) * n, rng,
+                                                    n == 6, 0.01),
+                                     presence_at_share(items, n, missing, rng));
+            for (const bool unit : {true, false}) {
+                const std::vector<double> weights =
+                    unit ? std::vector<double>(n, 1.0) : odd_weights(n, rng);
+                for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E', 'q', 'B'}) {
+                    const lacuna::ItemView view(items, n, m.cdata(), m.cmask(), 0);
+                    const lacuna::DistanceMeasure plain(metric, weights.data(), n, 0,
+                                                        lacuna::ManyPath::pair_by_pair);
+                    const lacuna::DistanceMatrix want = lacuna::build_distance_matrix(view, plain);
+                    ASSERT_TRUE(want);
+                    for (LaneSet set : available_sets()) {
+                        const ForcedLanes forced(set);
+                        const lacuna::DistanceMeasure measure(metric, weights.data(), n,
+                                                              items - 1);
+                        ASSERT_TRUE(measure.ok());
+                        const lacuna::DistanceMatrix got =
+                            lacuna::build_distance_matrix(view, measure);
+                        ASSERT_TRUE(got);
+                        EXPECT_EQ(first_differing_entry(got, want, items), "")
+                            << metric << " " << lacuna::lane_set_name(set) << " missing "
+                            << missing << " n " << n << " unit weights " << unit;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rows split over threads: the same bits at 1, 2 and 7 threads, every
 // measure, gaps and awkward values included.
 TEST(PanelSweep, DistanceMatrixHasTheSameBitsAtAnyThreadCount) {

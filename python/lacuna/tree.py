@@ -417,5 +417,9 @@ def optimal_leaf_ordering(tree, distances):
         raise ValueError("the tree's children do not form a tree of its items")
     if status != 1:
         raise MemoryError("the library ran out of memory for the leaf order")
+    # An order and its mirror cost the same; scipy's optimal_leaf_ordering
+    # returns the one that reads the library's from the right, so every
+    # join's children are swapped (its published fixtures, row for row).
+    children = np.ascontiguousarray(children[:, ::-1])
     return Tree(children, tree.raw_heights, tree.names, tree.method, tree.metric,
                 keep_child_order=True)

@@ -136,3 +136,44 @@ def test_condensed_and_square_and_ragged_give_one_tree(method):
         tree = lacuna.tree_from_distances(given, method=method, n_threads=2)
         assert np.array_equal(tree.children, children)
         assert np.array_equal(tree.raw_heights.view(np.uint64), raw.view(np.uint64))
+
+
+def _scipy_fixtures():
+    try:
+        from scipy.cluster.tests import hierarchy_test_data
+    except ImportError:  # a scipy installed without its tests
+        pytest.skip("scipy's hierarchy test data is not installed")
+    return hierarchy_test_data
+
+
+@pytest.mark.parametrize("method", ["single", "complete", "average", "weighted"])
+def test_scipys_published_ytdist_linkages_row_for_row(method):
+    data = _scipy_fixtures()
+    z = lacuna.tree_from_distances(data.ytdist, method=method).linkage
+    want = getattr(data, "linkage_ytdist_" + method)
+    assert np.array_equal(z[:, [0, 1, 3]], want[:, [0, 1, 3]])
+    assert z[:, 2] == pytest.approx(want[:, 2], rel=1e-9)  # the fixture's digits
+
+
+@pytest.mark.parametrize("method", ["centroid", "median", "ward"])
+def test_scipys_published_x_linkages_row_for_row(method):
+    data = _scipy_fixtures()
+    tree = lacuna.tree(data.X, method=method, metric="euclidean")
+    z = tree.linkage
+    want = getattr(data, "linkage_X_" + method)
+    assert np.array_equal(z[:, [0, 1, 3]], want[:, [0, 1, 3]])
+    assert tree.raw_heights == pytest.approx(want[:, 2], rel=1e-7)  # the fixture's digits
+
+
+@pytest.mark.parametrize("z_name, make", [
+    ("linkage_ytdist_single_olo", lambda d: (lacuna.tree_from_distances(d.ytdist, method="single"),
+                                             d.ytdist)),
+    ("linkage_X_ward_olo", lambda d: (lacuna.tree(d.X, method="ward", metric="euclidean"),
+                                      pdist(d.X))),
+])
+def test_scipys_published_optimal_leaf_orderings(z_name, make):
+    data = _scipy_fixtures()
+    tree, distances = make(data)
+    ordered = lacuna.optimal_leaf_ordering(tree, distances)
+    want = getattr(data, z_name)
+    assert np.array_equal(ordered.linkage[:, [0, 1, 3]], want[:, [0, 1, 3]])

@@ -861,7 +861,7 @@ def main():
     except (OSError, StopIteration):
         pass
     print(f"# lacuna against its peers, {time.strftime('%Y-%m-%d')}, {cpu}, {CORES} cores")
-    print("Ratio = lacuna's time / the best peer's (below 1: lacuna is faster); "
+    print("Ratio = lacuna's time / the peer's, one row per peer (below 1: lacuna is faster); "
           f"best of {options.repeat} run(s) each; lacuna through "
           + ("its Python package." if options.through == "package" else "ctypes."))
     print(f"The Python peers' BLAS: {python_blas()}; OpenMP: {python_openmp()}.")

@@ -202,7 +202,7 @@ Status kcluster_with_start(int cluster_count, const ItemView& items, const doubl
             return Status::ok;
         }
     }
-    const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids, threads);
+    KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids, threads);
     if (!workspace.ok()) return Status::out_of_memory;
     // With several passes the best partition so far lives in cluster_ids.
     if (passes > 1) {

@@ -23,7 +23,7 @@ namespace lacuna {
 namespace {
 
 // The centroids of the clusters marked in `only` (all of them for null).
-void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+void compute_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                        const unsigned char* only) {
     const ItemView& items = p.items;
     if (p.rule == CentroidRule::median) {
@@ -62,7 +62,7 @@ bool same_partition(const int* best, const int* current, int item_count,
 
 }  // namespace
 
-double kcluster_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
+double kcluster_pass(const KclusterProblem& p, KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
@@ -102,7 +102,7 @@ namespace {
 // Item i's distances to every centroid, into d: from the packed centroids
 // where they are packed (through `probe` on a thread of the team, null on
 // the calling thread), a NaN taken from the one-pair measure.
-void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+void sweep_to_centroids(const KclusterProblem& p, KclusterWorkspace& w, int i,
                         PanelProbe* probe, double* d, LaneSet lanes,
                         bool known_complete = false, int count = -1) {
     if (count < 0) count = p.cluster_count;
@@ -126,7 +126,7 @@ void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, in
 // measure.  False where the packed centroids cannot take them together.
 static_assert(CentroidBounds::kSweptTogether <= kBatchItems);
 
-bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int count, PanelProbe* probe,
                                  double** rows, LaneSet lanes, int centroids = -1) {
     if (centroids < 0) centroids = p.cluster_count;
@@ -149,7 +149,7 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspa
 // Where item i's visit moves it, found from the centroids alone: an item's
 // own cluster does not change before the item is visited.  d: room for a
 // distance per centroid.
-Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+Nearest visit_nearest(const KclusterProblem& p, KclusterWorkspace& w, int i,
                       PanelProbe* probe, double* d, LaneSet lanes) {
     sweep_to_centroids(p, w, i, probe, d, lanes);
     return nearest_centroid(d, w.trial_ids[i], p.cluster_count);
@@ -160,7 +160,7 @@ Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int 
 // and the one-pair measure.
 class StepDistances final : public CentroidDistances {
 public:
-    StepDistances(const KclusterProblem& p, const KclusterWorkspace& w, PanelProbe* probe,
+    StepDistances(const KclusterProblem& p, KclusterWorkspace& w, PanelProbe* probe,
                   LaneSet lanes)
         : p_(p), w_(w), probe_(probe), lanes_(lanes) {}
     void all(int i, double* d, bool complete) override {
@@ -173,13 +173,13 @@ public:
 
 private:
     const KclusterProblem& p_;
-    const KclusterWorkspace& w_;
+    KclusterWorkspace& w_;
     PanelProbe* probe_;
     LaneSet lanes_;
 };
 
 // The same for items [first, end) through the bounds, read back from them.
-void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
+void find_with_bounds(const KclusterProblem& p, KclusterWorkspace& w, int first,
                       int end, PanelProbe* probe, double* d, LaneSet lanes,
                       int* movers = nullptr, int* mover_count = nullptr) {
     StepDistances source(p, w, probe, lanes);
@@ -189,7 +189,7 @@ void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int 
 
 // For items [first, end): their nearest centroids, item i's at
 // w.found_nearest[i] and w.found_best[i], split over the team.
-void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
+void block_on_threads(const KclusterProblem& p, KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
     kcluster_on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
@@ -201,7 +201,7 @@ void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
 }
 
 // Moves item i to where its visit found it belongs; true if it moved.
-bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
+bool apply_visit(KclusterWorkspace& w, int i, Nearest n) {
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
     const int own = ids[i];
@@ -221,30 +221,30 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
 
 }  // namespace
 
-void kcluster_item_distances(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+void kcluster_item_distances(const KclusterProblem& p, KclusterWorkspace& w, int i,
                              int count, PanelProbe* probe, double* d) {
     sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
 }
 
-bool kcluster_complete_distances(const KclusterProblem& p, const KclusterWorkspace& w,
+bool kcluster_complete_distances(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int item_count, int count,
                                  PanelProbe* probe, double** rows) {
     return sweep_complete_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
                                        count);
 }
 
-void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
+void kcluster_start_pass(KclusterWorkspace& w, int cluster_count) {
     for (int j = 0; j < cluster_count; ++j) w.recompute[j] = 1;
     w.bounds.start_pass();
     w.kept_members.forget();
 }
 
-StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace& w,
+StepTotal kcluster_step_total(const KclusterProblem& p, KclusterWorkspace& w,
                               bool* moved) {
     return kcluster_step_outcome(p, w, nullptr, moved).total;
 }
 
-double kcluster_exact_total(const KclusterProblem& p, const KclusterWorkspace& w) {
+double kcluster_exact_total(const KclusterProblem& p, KclusterWorkspace& w) {
     return w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, false);
 }
 
@@ -262,7 +262,7 @@ TotalCertificate certificate_of(const KclusterProblem& p, const KclusterWorkspac
 // (it keeps at least its members that stay).
 // movers: room for every item's number (null: not listed); with `listed`,
 // they are already there, *moves of them.
-double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
+double fall_in_step(const KclusterProblem& p, KclusterWorkspace& w,
                     const TotalCertificate& certificate, int* movers, bool listed, int* moves,
                     bool* alone_possible) {
     const int* const ids = w.trial_ids;
@@ -345,7 +345,7 @@ StepStrategy strategy_of(const KclusterWorkspace& w) {
 // The step's centroids, packed for the sweep; the bounds told how they
 // moved.  A centroid whose members are the same comes out the same: the
 // sweep path updates only the others.
-void update_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
+void update_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
     const bool only_changed = w.measure.path() == ManyPath::sweep;
     w.bounds.before_centroids(w.centroid_items, w.recompute);
     w.listed_clusters = -1;
@@ -358,7 +358,7 @@ void update_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
 // The threaded and bounded strategies: every item's nearest centroid
 // found before any item moves (the centroids stay put meanwhile).
 // Returns how many movers were listed in member_list (with movers_listed).
-int find_every_nearest(const KclusterProblem& p, const KclusterWorkspace& w,
+int find_every_nearest(const KclusterProblem& p, KclusterWorkspace& w,
                        const StepStrategy& s, LaneSet lanes) {
     const int item_count = p.items.item_count();
     // The step before's distances stay where they are.
@@ -391,7 +391,7 @@ int find_every_nearest(const KclusterProblem& p, const KclusterWorkspace& w,
 // Moves every item whose nearest centroid is not its own (found for all
 // of them, no cluster down to one member); movers[0 .. moves) lists them
 // where not null.
-void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
+void apply_found_moves(const KclusterProblem& p, KclusterWorkspace& w,
                        const int* movers, int moves) {
     if (movers != nullptr) {
         for (int u = 0; u < moves; ++u) {
@@ -414,7 +414,7 @@ void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
 // fall is proved (true, *moved set); otherwise (false) the stale
 // distances renewed for the total to be formed, and in *before the step
 // before's total when that step was proved.
-bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
+bool take_proved_step(const KclusterProblem& p, KclusterWorkspace& w,
                       const StepStrategy& s, int listed_moves, FallProof* proof, bool* moved,
                       double* before) {
     // Proved to fall while no cluster can be down to one item (no item is
@@ -448,7 +448,7 @@ bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
 // The found nearest centroids applied in item order, each item's term
 // kept in found_best (+0.0 for an item that adds nothing) for the total
 // to be formed in item order when asked.
-StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace& w,
+StepTotal apply_found_in_order(const KclusterProblem& p, KclusterWorkspace& w,
                                bool* moved) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
@@ -490,7 +490,7 @@ StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace
 // The items visited in order, the total added as they go: each searched
 // as it is visited (plain), or its found nearest centroid applied (found,
 // where the found terms have no room of their own).
-double visit_in_order(const KclusterProblem& p, const KclusterWorkspace& w, bool found,
+double visit_in_order(const KclusterProblem& p, KclusterWorkspace& w, bool found,
                       LaneSet lanes, bool* moved) {
     const int item_count = p.items.item_count();
     const int* const ids = w.trial_ids;
@@ -514,7 +514,7 @@ double visit_in_order(const KclusterProblem& p, const KclusterWorkspace& w, bool
 
 }  // namespace
 
-StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorkspace& w,
+StepOutcome kcluster_step_outcome(const KclusterProblem& p, KclusterWorkspace& w,
                                   FallProof* proof, bool* moved) {
     const LaneSet lanes = active_lane_set();
     update_centroids(p, w);
@@ -540,12 +540,12 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     return {total, false, before};
 }
 
-double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+double kcluster_step(const KclusterProblem& p, KclusterWorkspace& w) {
     bool moved = false;
     return kcluster_step_total(p, w, &moved).exact();
 }
 
-int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
+int kcluster_passes(const KclusterProblem& p, KclusterWorkspace& w,
                     int* cluster_ids, double* error) {
     const int item_count = p.items.item_count();
     *error = DBL_MAX;
@@ -584,7 +584,7 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
     return found;
 }
 
-bool kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
+bool kcluster_offer_pass(const KclusterProblem& p, KclusterWorkspace& w, int pass,
                          double total, int* cluster_ids, double* error, int* found) {
     const int item_count = p.items.item_count();
     if (pass == 0) {

@@ -59,7 +59,7 @@ public:
     // The centroids packed for the sweep, repacked at every step; not ok()
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
-    mutable PanelSweep centroid_panels;
+    PanelSweep centroid_panels;
     // recompute[j]: cluster j's membership changed since its centroid was
     // last computed (all of them at the start of a pass); the sweep path
     // updates just those centroids, the one-pair path all of them.
@@ -69,16 +69,16 @@ public:
     unsigned char* complete_items = nullptr;
     // Pruning of the search on the sweep path (inactive where it cannot
     // apply or its memory was short).
-    mutable CentroidBounds bounds;
+    CentroidBounds bounds;
     // For every item the nearest centroid and its distance, found for all
     // items before they are reassigned one after another (with the bounds
     // or with threads; null otherwise).
     int* found_nearest = nullptr;
-    mutable double* found_best = nullptr;
+    double* found_best = nullptr;
     // The step before's found_best, kept while its total may be asked for:
     // the two trade places at every step (null without its memory: the
     // total is then added up as the items are visited).
-    mutable double* previous_best = nullptr;
+    double* previous_best = nullptr;
     // With threads: the team (null for one thread); slots of scratch, a
     // probe and room for K distances each, one per thread of the team, that
     // a piece of work takes while it runs (busy) and hands back.
@@ -101,24 +101,24 @@ public:
     // (cluster_list[0 .. listed)), -1 when they are not; the members of
     // cluster_list[l] at listed_members[l], listed_sizes[l] of them (in
     // kept_members).
-    mutable int listed_clusters = -1;
+    int listed_clusters = -1;
     const int** listed_members = nullptr;
     int* listed_sizes = nullptr;
     // Every cluster's members, kept from step to step by the moves (not
     // ok() without its memory: cluster_means then updates the centroids).
-    mutable KeptMembers kept_members;
+    KeptMembers kept_members;
     // The starts other than the random assignment (see kcluster_start.h):
     // the k-means++ seeding and its uniforms, each item's distance to the
     // centroid it starts in.
-    mutable KmeansPlusPlus seeding;
+    KmeansPlusPlus seeding;
     double* start_uniforms = nullptr;
     double* start_distances = nullptr;
     // With single moves: room to renumber the clusters (k ints); the best
     // pass's partition before its moves and this pass's (null where that
     // memory was short: every pass then makes its moves).
     int* renumbered = nullptr;
-    mutable int* best_start = nullptr;
-    mutable int* pass_start = nullptr;
+    int* best_start = nullptr;
+    int* pass_start = nullptr;
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -163,21 +163,21 @@ private:
 // workspace.centroid_items, into d, the bits of the one-pair measure;
 // through the packed centroids where they are packed (count of them),
 // with `probe` the scratch of a thread of the team (null: the caller's).
-void kcluster_item_distances(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+void kcluster_item_distances(const KclusterProblem& problem, KclusterWorkspace& workspace,
                              int i, int count, PanelProbe* probe, double* d);
 
 // The same for up to kBatchItems items known to have every feature, side
 // by side: item u's distances at rows[u] (in the probe's scratch).  False,
 // nothing written, where the packed centroids cannot take them together.
 bool kcluster_complete_distances(const KclusterProblem& problem,
-                                 const KclusterWorkspace& workspace, const int* items,
+                                 KclusterWorkspace& workspace, const int* items,
                                  int item_count, int count, PanelProbe* probe, double** rows);
 
 // Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
 // workspace's team, each piece in a slot of scratch of its own (probe, and
 // room for k distances at d).
 template <class Find>
-void kcluster_on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
+void kcluster_on_threads(KclusterWorkspace& w, int first, int end, Find&& find) {
     const auto count = static_cast<std::size_t>(end - first);
     const std::size_t parts = w.team->size();
     w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
@@ -199,7 +199,7 @@ void kcluster_on_threads(const KclusterWorkspace& w, int first, int end, Find&& 
 // Readies the workspace for a pass from a new assignment in
 // workspace.trial_ids: every centroid to be computed, nothing known of the
 // items.  A new workspace is ready for its first pass.
-void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
+void kcluster_start_pass(KclusterWorkspace& workspace, int cluster_count);
 
 // One step of a pass on the assignment in workspace.trial_ids, whose
 // cluster sizes are in workspace.cluster_sizes: the centroids, then every
@@ -208,11 +208,11 @@ void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
 // closer centroid turns up).  Returns the step's total distance, valid
 // until the step after next; *moved: whether any item moved.
 StepTotal kcluster_step_total(const KclusterProblem& problem,
-                              const KclusterWorkspace& workspace, bool* moved);
+                              KclusterWorkspace& workspace, bool* moved);
 
 // The same, the total's value.
 double kcluster_step(const KclusterProblem& problem,
-                     const KclusterWorkspace& workspace);
+                     KclusterWorkspace& workspace);
 
 // Where the members of moved centroids keep stale distances
 // (CentroidBounds::allow_stale_own), a step's total is proved to fall
@@ -234,30 +234,30 @@ struct StepOutcome {
     double before;
 };
 StepOutcome kcluster_step_outcome(const KclusterProblem& problem,
-                                  const KclusterWorkspace& workspace, FallProof* proof,
+                                  KclusterWorkspace& workspace, FallProof* proof,
                                   bool* moved);
 
 // The in-order total of every item's distance to its centroid now (no
 // cluster down to one item).
 double kcluster_exact_total(const KclusterProblem& problem,
-                            const KclusterWorkspace& workspace);
+                            KclusterWorkspace& workspace);
 
 // Iterates one pass from the assignment in workspace.trial_ids until the
 // total stops falling or the assignment comes back to a saved one;
 // returns the total of the last step.
-double kcluster_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+double kcluster_pass(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
 // Takes the outcome of pass `pass` (its assignment in workspace.trial_ids,
 // its total) into the best partition so far: cluster_ids, its total in
 // *error and the number of passes that reached it in *found.  The passes
 // must be offered in their order, from 0.  True when it became the best.
-bool kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+bool kcluster_offer_pass(const KclusterProblem& problem, KclusterWorkspace& workspace,
                          int pass, double total, int* cluster_ids, double* error, int* found);
 
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).
 int kcluster_passes(const KclusterProblem& problem,
-                    const KclusterWorkspace& workspace, int* cluster_ids,
+                    KclusterWorkspace& workspace, int* cluster_ids,
                     double* error);
 
 }  // namespace lacuna

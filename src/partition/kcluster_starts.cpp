@@ -8,7 +8,7 @@ namespace lacuna {
 namespace {
 
 // Item `item` into centroid slot `slot`, values and mask (0 where missing).
-void copy_item_to_slot(const KclusterProblem& p, const KclusterWorkspace& w, int item,
+void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
                        int slot) {
     const ItemView& items = p.items;
     const int features = items.feature_count();
@@ -25,7 +25,7 @@ void copy_item_to_slot(const KclusterProblem& p, const KclusterWorkspace& w, int
 // slots 0 .. count-1: complete items four at a time where the packed
 // centroids take them so (the same bits), the others one by one.
 template <class Out>
-void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int count, int begin,
+void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,
                     int stop, PanelProbe* probe, double* d, Out& out) {
     constexpr int kGroup = CentroidBounds::kSweptTogether;
     int group[kGroup];
@@ -58,7 +58,7 @@ void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int co
 // out(i, d) for every item with d its distances to centroid slots
 // 0 .. count-1 (packed first), on the workspace's team where it has one.
 template <class Out>
-void over_items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int count,
+void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count,
                          Out&& out) {
     if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, count);
     const int item_count = p.items.item_count();
@@ -76,7 +76,7 @@ void over_items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, i
 // values are squared distances already, else the distance squared.
 class SlotWeights final : public SeedingWeights {
 public:
-    SlotWeights(const KclusterProblem& p, const KclusterWorkspace& w) : p_(p), w_(w) {}
+    SlotWeights(const KclusterProblem& p, KclusterWorkspace& w) : p_(p), w_(w) {}
     void to_items(const int* candidates, int count, double* rows) override {
         for (int c = 0; c < count; ++c) copy_item_to_slot(p_, w_, candidates[c], c);
         const auto n = static_cast<std::size_t>(p_.items.item_count());
@@ -91,12 +91,12 @@ public:
 
 private:
     const KclusterProblem& p_;
-    const KclusterWorkspace& w_;
+    KclusterWorkspace& w_;
 };
 
 // Gives every empty cluster, in ascending order, the item farthest from
 // its start (by `far`) among the clusters of two or more items.
-void fill_empty_clusters(const KclusterProblem& p, const KclusterWorkspace& w, double* far) {
+void fill_empty_clusters(const KclusterProblem& p, KclusterWorkspace& w, double* far) {
     const int item_count = p.items.item_count();
     int* const ids = w.trial_ids;
     int* const sizes = w.cluster_sizes;
@@ -117,7 +117,7 @@ void fill_empty_clusters(const KclusterProblem& p, const KclusterWorkspace& w, d
     }
 }
 
-void start_from_seeds(const KclusterProblem& p, const KclusterWorkspace& w) {
+void start_from_seeds(const KclusterProblem& p, KclusterWorkspace& w) {
     SlotWeights weights(p, w);
     w.seeding.seed(w.start_uniforms, weights);
     const int item_count = p.items.item_count();
@@ -125,7 +125,7 @@ void start_from_seeds(const KclusterProblem& p, const KclusterWorkspace& w) {
     fill_empty_clusters(p, w, w.seeding.weights_all());
 }
 
-void start_from_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
+void start_from_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
     const int k = p.cluster_count;
     const bool by_rows = p.items.items_are_rows();
     const int features = p.items.feature_count();
@@ -171,7 +171,7 @@ bool kcluster_take_start(const KclusterProblem& p, KclusterWorkspace& w) {
     return false;
 }
 
-void kcluster_draw_start(const KclusterProblem& p, const KclusterWorkspace& w) {
+void kcluster_draw_start(const KclusterProblem& p, KclusterWorkspace& w) {
     switch (p.start.kind) {
         case StartKind::random_assignment:
             random_assignment(p.cluster_count, p.items.item_count(), w.trial_ids);
@@ -186,7 +186,7 @@ void kcluster_draw_start(const KclusterProblem& p, const KclusterWorkspace& w) {
     }
 }
 
-void kcluster_finish_start(const KclusterProblem& p, const KclusterWorkspace& w) {
+void kcluster_finish_start(const KclusterProblem& p, KclusterWorkspace& w) {
     switch (p.start.kind) {
         case StartKind::random_assignment:
             return;

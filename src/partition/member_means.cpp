@@ -21,7 +21,7 @@ void make_means(PieceSums& sums, int width) {
 // The mean centroid of cluster j at features [first, stop) from its members
 // listed in ascending order, a group of features (as many as fit in
 // registers) per sweep over the members.
-void mean_of_features(const KclusterWorkspace& w, const ItemView& items, int j,
+void mean_of_features(KclusterWorkspace& w, const ItemView& items, int j,
                       const int* member, int member_count, int first, int stop,
                       const PartitionKernels& kernels) {
     double* const centroid = w.centroids[j];
@@ -38,7 +38,7 @@ void mean_of_features(const KclusterWorkspace& w, const ItemView& items, int j,
 
 // The mean centroids of clusters j[0] and j[1] at every feature, their
 // sums side by side (kernels with sum_two_members only).
-void mean_of_two(const KclusterWorkspace& w, const ItemView& items, const int j[2],
+void mean_of_two(KclusterWorkspace& w, const ItemView& items, const int j[2],
                  const int* const member[2], const int member_count[2],
                  const PartitionKernels& kernels) {
     const int features = items.feature_count();
@@ -56,7 +56,7 @@ void mean_of_two(const KclusterWorkspace& w, const ItemView& items, const int j[
 
 }  // namespace
 
-bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
+bool cluster_means_from_members(const KclusterProblem& p, KclusterWorkspace& w,
                                 const unsigned char* only) {
     const ItemView& items = p.items;
     w.listed_clusters = -1;

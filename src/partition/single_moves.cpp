@@ -18,7 +18,7 @@ constexpr int kMostSweeps = 1000;
 
 // Centroid j's mean moved by taking item i in (sign +1) or out (-1),
 // from `count` members before.
-void update_mean(const KclusterProblem& p, const KclusterWorkspace& w, int j, int i,
+void update_mean(const KclusterProblem& p, KclusterWorkspace& w, int j, int i,
                  int count, int sign) {
     const bool by_rows = p.items.items_are_rows();
     const int features = p.items.feature_count();
@@ -32,7 +32,7 @@ void update_mean(const KclusterProblem& p, const KclusterWorkspace& w, int j, in
 
 // Where item i (with distances d) would move; its own cluster when no
 // move lowers the total enough.
-int best_move(const KclusterWorkspace& w, int own, const double* d, int cluster_count) {
+int best_move(KclusterWorkspace& w, int own, const double* d, int cluster_count) {
     const int* const sizes = w.cluster_sizes;
     const double na = static_cast<double>(sizes[own]);
     const double leave = d[own] * (na / (na - 1.0));
@@ -61,7 +61,7 @@ bool single_moves_apply(const KclusterProblem& p, bool measure_is_squared) {
     return true;
 }
 
-void single_moves_numbering(const KclusterProblem& p, const KclusterWorkspace& w) {
+void single_moves_numbering(const KclusterProblem& p, KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     const int k = p.cluster_count;
     int* const ids = w.trial_ids;
@@ -82,7 +82,7 @@ void single_moves_numbering(const KclusterProblem& p, const KclusterWorkspace& w
     for (int i = 0; i < item_count; ++i) w.cluster_sizes[ids[i]] += 1;
 }
 
-double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& w,
+double kcluster_single_moves(const KclusterProblem& p, KclusterWorkspace& w,
                              double total) {
     const ItemView& items = p.items;
     const int item_count = items.item_count();

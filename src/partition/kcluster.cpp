@@ -5,8 +5,6 @@
 #include "partition/single_moves.h"
 #include "partition/passes_side_by_side.h"
 
-#include <cstdint>
-#include <new>
 
 namespace lacuna {
 
@@ -97,7 +95,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     // Stale own distances save renewing them on one thread; with a team the
     // renewals are split over it, and the proof of each step's fall, which
     // walks every item on one thread, would cost more than it saves.
-    if (team == nullptr && bounds.active() && p.rule == CentroidRule::mean &&
+    if (!team.active() && bounds.active() && p.rule == CentroidRule::mean &&
         previous_best != nullptr) {
         leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
         if (leaving_store_ && bounds.allow_stale_own(p.items)) leaving = leaving_store_.get();
@@ -111,31 +109,12 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
     const std::size_t threads =
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
     if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
-    // Each thread's distances on cache lines of their own: threads writing
-    // to one line would take it from each other at every item.
-    constexpr std::size_t kLine = 8;  // doubles
-    distance_stride = (static_cast<std::size_t>(p.cluster_count) + kLine - 1) / kLine * kLine;
-    member_store_ = Scratch<double>::allocate(threads * distance_stride + kLine);
-    team.reset(new (std::nothrow) ThreadTeam(threads));
-    probes.reset(new (std::nothrow) PanelProbe[threads]);
-    probe_busy.reset(new (std::nothrow) std::atomic<bool>[threads]());
-    bool ready = member_store_ && take_found(p.items.item_count()) && team && probes &&
-                 probe_busy && team->size() > 1;
-    for (std::size_t t = 0; ready && t < threads; ++t) {
-        probes[t] = PanelProbe(centroid_panels);
-        ready = probes[t].ok();
-    }
-    if (!ready) {
-        team.reset();
-        probes.reset();
-        probe_busy.reset();
+    if (!team.reserve(threads, p.cluster_count)) return;
+    if (!take_found(p.items.item_count())) {
+        team.release();
         return;
     }
-    probe_count = threads;
-    member_distances = member_store_.get();
-    const std::size_t misalignment =
-        reinterpret_cast<std::uintptr_t>(member_distances) % (kLine * sizeof(double));
-    if (misalignment != 0) member_distances += kLine - misalignment / sizeof(double);
+    team.ready_probes(centroid_panels);
 }
 
 // Optional: without them the centroids are updated by cluster_means.

@@ -191,7 +191,7 @@ void find_with_bounds(const KclusterProblem& p, KclusterWorkspace& w, int first,
 // w.found_nearest[i] and w.found_best[i], split over the team.
 void block_on_threads(const KclusterProblem& p, KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
-    kcluster_on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
+    w.team.run_items(first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
             const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
             w.found_nearest[i] = n.centroid;
@@ -335,7 +335,7 @@ struct StepStrategy {
 StepStrategy strategy_of(const KclusterWorkspace& w) {
     StepStrategy s{};
     s.bounded = w.bounds.active();
-    s.threaded = w.centroid_panels.ok() && w.team != nullptr;
+    s.threaded = w.centroid_panels.ok() && w.team.active();
     s.movers_listed = s.bounded && !s.threaded && w.member_list != nullptr &&
                       !w.bounds.sweeps_in_full();
     s.stale = s.bounded && w.bounds.stale_own() && !w.bounds.sweeps_in_full();
@@ -368,7 +368,7 @@ int find_every_nearest(const KclusterProblem& p, KclusterWorkspace& w,
         return 0;
     }
     if (s.threaded) {
-        kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+        w.team.run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
             find_with_bounds(p, w, begin, stop, probe, d, lanes);
         });

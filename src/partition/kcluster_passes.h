@@ -3,12 +3,9 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <limits>
-#include <memory>
 
-#include "runtime/parallel_for.h"
 #include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
@@ -16,6 +13,7 @@
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
 #include "partition/kcluster_start.h"
+#include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
 #include "partition/kmeans_plus_plus.h"
 #include "partition/step_total.h"
@@ -79,15 +77,9 @@ public:
     // the two trade places at every step (null without its memory: the
     // total is then added up as the items are visited).
     double* previous_best = nullptr;
-    // With threads: the team (null for one thread); slots of scratch, a
-    // probe and room for K distances each, one per thread of the team, that
-    // a piece of work takes while it runs (busy) and hands back.
-    std::unique_ptr<ThreadTeam> team;
-    std::unique_ptr<PanelProbe[]> probes;
-    std::unique_ptr<std::atomic<bool>[]> probe_busy;
-    std::size_t probe_count = 0;
-    double* member_distances = nullptr;
-    std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
+    // The threaded strategy's team and its slots of scratch (inactive for
+    // one thread).
+    KclusterTeam team;
     // On the sweep path for mean centroids of items as rows (null where that
     // memory was short): room for the clusters whose centroids are updated
     // (K ints), and in member_list for every item (the items a step moves,
@@ -139,7 +131,6 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
-    Scratch<double> member_store_;
     Scratch<int> nearest_store_;
     Scratch<double> best_store_;
     Scratch<double> previous_best_store_;
@@ -172,29 +163,6 @@ void kcluster_item_distances(const KclusterProblem& problem, KclusterWorkspace& 
 bool kcluster_complete_distances(const KclusterProblem& problem,
                                  KclusterWorkspace& workspace, const int* items,
                                  int item_count, int count, PanelProbe* probe, double** rows);
-
-// Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
-// workspace's team, each piece in a slot of scratch of its own (probe, and
-// room for k distances at d).
-template <class Find>
-void kcluster_on_threads(KclusterWorkspace& w, int first, int end, Find&& find) {
-    const auto count = static_cast<std::size_t>(end - first);
-    const std::size_t parts = w.team->size();
-    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
-        // A free slot of scratch: no more pieces run at once than the team
-        // has threads, and there is a slot for each.
-        std::size_t slot = 0;
-        bool expected = false;
-        while (!w.probe_busy[slot].compare_exchange_weak(
-            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
-            expected = false;
-            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
-        }
-        find(first + static_cast<int>(begin), first + static_cast<int>(stop),
-             &w.probes[slot], w.member_distances + slot * w.distance_stride);
-        w.probe_busy[slot].store(false, std::memory_order_release);
-    });
-}
 
 // Readies the workspace for a pass from a new assignment in
 // workspace.trial_ids: every centroid to be computed, nothing known of the

@@ -62,8 +62,8 @@ void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int cou
                          Out&& out) {
     if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, count);
     const int item_count = p.items.item_count();
-    if (w.team != nullptr) {
-        kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+    if (w.team.active()) {
+        w.team.run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
             items_to_slots(p, w, count, begin, stop, probe, d, out);
         });

@@ -83,7 +83,7 @@ bool cluster_means_from_members(const KclusterProblem& p, KclusterWorkspace& w,
     if (listed == 0) return true;
     const PartitionKernels& kernels = partition_kernels(active_lane_set());
     const int features = items.feature_count();
-    if (w.team == nullptr) {
+    if (!w.team.active()) {
         int l = 0;
         // Two clusters at a time where the set can: one stream of member
         // rows leaves the memory idle between fetches.
@@ -98,11 +98,11 @@ bool cluster_means_from_members(const KclusterProblem& p, KclusterWorkspace& w,
         }
         return true;
     }
-    const bool split = static_cast<std::size_t>(listed) < w.team->size();
+    const bool split = static_cast<std::size_t>(listed) < w.team.size();
     const int group = split ? 8 : (features > 0 ? features : 1);
     const int groups = (features + group - 1) / group;
     const auto pieces = static_cast<std::size_t>(listed) * static_cast<std::size_t>(groups);
-    w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
+    w.team.run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
         for (std::size_t piece = begin; piece < end; ++piece) {
             const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
             const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * group;

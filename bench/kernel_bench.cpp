@@ -135,8 +135,8 @@ struct KmeansStep {
                   1, lacuna::CentroidRule::mean},
           workspace(problem, 'e', items.weights(), lacuna::ManyPath::sweep, ids.data(),
                     lacuna::configured_thread_count()) {
-        for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
-        for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+        for (int j = 0; j < k; ++j) workspace.cluster_sizes()[j] = 0;
+        for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes()[ids[i]] += 1;
     }
     static std::vector<int> round_robin(int n, int k) {
         std::vector<int> ids(n);

@@ -23,17 +23,17 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
                                      int* cluster_ids, std::size_t threads)
-    : trial_ids(cluster_ids),
-      measure(metric, weights, p.items.feature_count(), p.cluster_count, path),
-      centroid_items(0, 0, nullptr, nullptr, p.items.transpose()) {
+    : trial_ids_(cluster_ids),
+      measure_(metric, weights, p.items.feature_count(), p.cluster_count, path),
+      centroid_items_(0, 0, nullptr, nullptr, p.items.transpose()) {
     const int item_count = p.items.item_count();
     const int feature_count = p.items.feature_count();
-    if (!measure.ok()) return;
+    if (!measure_.ok()) return;
     if (p.passes > 1) {
         trial_store_ = Scratch<int>::allocate_int(item_count);
         map_store_ = Scratch<int>::allocate_int(p.cluster_count);
         if (!trial_store_ || !map_store_) return;
-        trial_ids = trial_store_.get();
+        trial_ids_ = trial_store_.get();
     }
     // The centroids have the data's orientation.
     const int centroid_rows = p.items.items_are_rows() ? p.cluster_count : feature_count;
@@ -51,28 +51,28 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         !recompute_store_) {
         return;
     }
-    centroid_items = ItemView(centroid_rows, centroid_columns,
+    centroid_items_ = ItemView(centroid_rows, centroid_columns,
                               centroid_store_.values(), centroid_store_.mask(),
                               p.items.transpose());
-    centroids = centroid_store_.values();
-    centroid_mask = centroid_store_.mask();
-    cluster_sizes = sizes_store_.get();
-    cluster_map = map_store_.get();
-    saved_ids = saved_store_.get();
-    median_scratch = median_store_.get();
-    distances = distance_store_.get();
-    recompute = recompute_store_.get();
+    centroids_ = centroid_store_.values();
+    centroid_mask_ = centroid_store_.mask();
+    cluster_sizes_ = sizes_store_.get();
+    cluster_map_ = map_store_.get();
+    saved_ids_ = saved_store_.get();
+    median_scratch_ = median_store_.get();
+    distances_ = distance_store_.get();
+    recompute_ = recompute_store_.get();
     if (path == ManyPath::sweep) {
-        centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
+        centroid_panels_ = PanelSweep(measure_.kind(), weights, feature_count,
                                      p.cluster_count);
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
-            complete_items = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) complete_items[i] = p.items.complete(i) ? 1 : 0;
+            complete_items_ = complete_store_.get();
+            for (int i = 0; i < item_count; ++i) complete_items_[i] = p.items.complete(i) ? 1 : 0;
         }
-        bounds = CentroidBounds(p.items, complete_items, p.cluster_count, measure.kind(),
+        bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
-        if (bounds.active() && !take_found(item_count)) bounds = CentroidBounds();
+        if (bounds_.active() && !take_found(item_count)) bounds_ = CentroidBounds();
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
     }
     kcluster_start_pass(*this, p.cluster_count);
@@ -80,13 +80,13 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     if (p.single_moves) {
         renumber_store_ = Scratch<int>::allocate_int(p.cluster_count);
         if (!renumber_store_) return;
-        renumbered = renumber_store_.get();
+        renumbered_ = renumber_store_.get();
         if (p.passes > 1) {
             best_start_store_ = Scratch<int>::allocate_int(item_count);
             pass_start_store_ = Scratch<int>::allocate_int(item_count);
             if (best_start_store_ && pass_start_store_) {
-                best_start = best_start_store_.get();
-                pass_start = pass_start_store_.get();
+                best_start_ = best_start_store_.get();
+                pass_start_ = pass_start_store_.get();
             }
         }
     }
@@ -95,10 +95,10 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     // Stale own distances save renewing them on one thread; with a team the
     // renewals are split over it, and the proof of each step's fall, which
     // walks every item on one thread, would cost more than it saves.
-    if (!team.active() && bounds.active() && p.rule == CentroidRule::mean &&
-        previous_best != nullptr) {
+    if (!team_.active() && bounds_.active() && p.rule == CentroidRule::mean &&
+        previous_best_ != nullptr) {
         leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (leaving_store_ && bounds.allow_stale_own(p.items)) leaving = leaving_store_.get();
+        if (leaving_store_ && bounds_.allow_stale_own(p.items)) leaving_ = leaving_store_.get();
     }
 }
 
@@ -108,13 +108,13 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
     // so they stay on one thread.
     const std::size_t threads =
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
-    if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
-    if (!team.reserve(threads, p.cluster_count)) return;
+    if (threads <= 1 || !centroid_panels_.ok() || !has_sweep(measure_.kind())) return;
+    if (!team_.reserve(threads, p.cluster_count)) return;
     if (!take_found(p.items.item_count())) {
-        team.release();
+        team_.release();
         return;
     }
-    team.ready_probes(centroid_panels);
+    team_.ready_probes(centroid_panels_);
 }
 
 // Optional: without them the centroids are updated by cluster_means.
@@ -124,24 +124,24 @@ void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
     listed_members_store_ = Scratch<const int*>::allocate_int(p.cluster_count);
     listed_sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
     if (list_store_ && member_store_list_ && listed_members_store_ && listed_sizes_store_) {
-        cluster_list = list_store_.get();
-        member_list = member_store_list_.get();
-        listed_members = listed_members_store_.get();
-        listed_sizes = listed_sizes_store_.get();
-        kept_members = KeptMembers(p.cluster_count, p.items.item_count());
+        cluster_list_ = list_store_.get();
+        member_list_ = member_store_list_.get();
+        listed_members_ = listed_members_store_.get();
+        listed_sizes_ = listed_sizes_store_.get();
+        kept_members_ = KeptMembers(p.cluster_count, p.items.item_count());
     }
 }
 
 // Room for every item's nearest centroid and distance, taken once.
 bool KclusterWorkspace::take_found(int item_count) {
-    if (found_nearest != nullptr) return true;
+    if (found_nearest_ != nullptr) return true;
     nearest_store_ = Scratch<int>::allocate_int(item_count);
     best_store_ = Scratch<double>::allocate_int(item_count);
     if (!nearest_store_ || !best_store_) return false;
-    found_nearest = nearest_store_.get();
-    found_best = best_store_.get();
+    found_nearest_ = nearest_store_.get();
+    found_best_ = best_store_.get();
     previous_best_store_ = Scratch<double>::allocate_int(item_count);
-    previous_best = previous_best_store_.get();
+    previous_best_ = previous_best_store_.get();
     return true;
 }
 

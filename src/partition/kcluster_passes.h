@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
@@ -44,82 +45,126 @@ public:
 
     bool ok() const { return ok_; }
 
-    int* trial_ids = nullptr;
-    DistanceMeasure measure;
-    ItemView centroid_items;  // the centroids, for the measure
-    double** centroids = nullptr;
-    int** centroid_mask = nullptr;
-    int* cluster_sizes = nullptr;
-    int* cluster_map = nullptr;
-    int* saved_ids = nullptr;
-    double* median_scratch = nullptr;
-    double* distances = nullptr;  // an item's distances to every centroid
+    // The state below (see its comments), for the steps and starts to read
+    // and write; only the constructor and kcluster_take_start take it.
+    int* trial_ids() { return trial_ids_; }
+    double** centroids() { return centroids_; }
+    int** centroid_mask() { return centroid_mask_; }
+    int* cluster_sizes() { return cluster_sizes_; }
+    int* cluster_map() { return cluster_map_; }
+    int* saved_ids() { return saved_ids_; }
+    double* median_scratch() { return median_scratch_; }
+    double* distances() { return distances_; }
+    unsigned char* recompute() { return recompute_; }
+    unsigned char* complete_items() { return complete_items_; }
+    int* found_nearest() { return found_nearest_; }
+    double* found_best() { return found_best_; }
+    double* previous_best() { return previous_best_; }
+    int* leaving() { return leaving_; }
+    int* cluster_list() { return cluster_list_; }
+    int* member_list() { return member_list_; }
+    const int** listed_members() { return listed_members_; }
+    int* listed_sizes() { return listed_sizes_; }
+    double* start_uniforms() { return start_uniforms_; }
+    double* start_distances() { return start_distances_; }
+    int* renumbered() { return renumbered_; }
+    int* best_start() { return best_start_; }
+    int* pass_start() { return pass_start_; }
+    const int* member_list() const { return member_list_; }
+    const DistanceMeasure& measure() const { return measure_; }
+    const ItemView& centroid_items() const { return centroid_items_; }
+    PanelSweep& centroid_panels() { return centroid_panels_; }
+    const PanelSweep& centroid_panels() const { return centroid_panels_; }
+    CentroidBounds& bounds() { return bounds_; }
+    const CentroidBounds& bounds() const { return bounds_; }
+    KclusterTeam& team() { return team_; }
+    const KclusterTeam& team() const { return team_; }
+    KeptMembers& kept_members() { return kept_members_; }
+    const KeptMembers& kept_members() const { return kept_members_; }
+    KmeansPlusPlus& seeding() { return seeding_; }
+    const KmeansPlusPlus& seeding() const { return seeding_; }
+    int listed_clusters() const { return listed_clusters_; }
+    void set_listed_clusters(int listed) { listed_clusters_ = listed; }
+    // The found distances and the step before's trade places.
+    void trade_found_best() { std::swap(found_best_, previous_best_); }
+    // The best pass's partition before its moves and this pass's trade places.
+    void trade_starts() { std::swap(best_start_, pass_start_); }
+
+    // Fewer items per thread are not worth one.
+    static constexpr int kItemsPerThread = 256;
+
+private:
+    int* trial_ids_ = nullptr;
+    DistanceMeasure measure_;
+    ItemView centroid_items_;  // the centroids, for the measure
+    double** centroids_ = nullptr;
+    int** centroid_mask_ = nullptr;
+    int* cluster_sizes_ = nullptr;
+    int* cluster_map_ = nullptr;
+    int* saved_ids_ = nullptr;
+    double* median_scratch_ = nullptr;
+    double* distances_ = nullptr;  // an item's distances to every centroid
     // The centroids packed for the sweep, repacked at every step; not ok()
     // for Kendall, the pair-by-pair path or without its memory (the
     // measure's own sweep then serves).
-    PanelSweep centroid_panels;
+    PanelSweep centroid_panels_;
     // recompute[j]: cluster j's membership changed since its centroid was
     // last computed (all of them at the start of a pass); the sweep path
     // updates just those centroids, the one-pair path all of them.
-    unsigned char* recompute = nullptr;
+    unsigned char* recompute_ = nullptr;
     // complete_items[i] nonzero: item i has every feature (null when that
     // memory was short).
-    unsigned char* complete_items = nullptr;
+    unsigned char* complete_items_ = nullptr;
     // Pruning of the search on the sweep path (inactive where it cannot
     // apply or its memory was short).
-    CentroidBounds bounds;
+    CentroidBounds bounds_;
     // For every item the nearest centroid and its distance, found for all
     // items before they are reassigned one after another (with the bounds
     // or with threads; null otherwise).
-    int* found_nearest = nullptr;
-    double* found_best = nullptr;
+    int* found_nearest_ = nullptr;
+    double* found_best_ = nullptr;
     // The step before's found_best, kept while its total may be asked for:
     // the two trade places at every step (null without its memory: the
     // total is then added up as the items are visited).
-    double* previous_best = nullptr;
+    double* previous_best_ = nullptr;
     // The threaded strategy's team and its slots of scratch (inactive for
     // one thread).
-    KclusterTeam team;
+    KclusterTeam team_;
     // On the sweep path for mean centroids of items as rows (null where that
     // memory was short): room for the clusters whose centroids are updated
     // (K ints), and in member_list for every item (the items a step moves,
     // listed by the search).
     // With stale own distances (bounds.stale_own()): per cluster, how many
     // members a step moves out.
-    int* leaving = nullptr;
-    int* cluster_list = nullptr;
-    int* member_list = nullptr;
+    int* leaving_ = nullptr;
+    int* cluster_list_ = nullptr;
+    int* member_list_ = nullptr;
     // After a step's centroids: how many clusters' members are listed
     // (cluster_list[0 .. listed)), -1 when they are not; the members of
     // cluster_list[l] at listed_members[l], listed_sizes[l] of them (in
     // kept_members).
-    int listed_clusters = -1;
-    const int** listed_members = nullptr;
-    int* listed_sizes = nullptr;
+    int listed_clusters_ = -1;
+    const int** listed_members_ = nullptr;
+    int* listed_sizes_ = nullptr;
     // Every cluster's members, kept from step to step by the moves (not
     // ok() without its memory: cluster_means then updates the centroids).
-    KeptMembers kept_members;
+    KeptMembers kept_members_;
     // The starts other than the random assignment (see kcluster_start.h):
     // the k-means++ seeding and its uniforms, each item's distance to the
     // centroid it starts in.
-    KmeansPlusPlus seeding;
-    double* start_uniforms = nullptr;
-    double* start_distances = nullptr;
+    KmeansPlusPlus seeding_;
+    double* start_uniforms_ = nullptr;
+    double* start_distances_ = nullptr;
     // With single moves: room to renumber the clusters (k ints); the best
     // pass's partition before its moves and this pass's (null where that
     // memory was short: every pass then makes its moves).
-    int* renumbered = nullptr;
-    int* best_start = nullptr;
-    int* pass_start = nullptr;
+    int* renumbered_ = nullptr;
+    int* best_start_ = nullptr;
+    int* pass_start_ = nullptr;
 
-    // Fewer items per thread are not worth one.
-    static constexpr int kItemsPerThread = 256;
+    // Takes the scratch of the chosen start.
+    friend bool kcluster_take_start(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
-    // For kcluster_take_start.
-    Scratch<double>& uniforms_store() { return uniforms_store_; }
-    Scratch<double>& start_distance_store() { return start_distance_store_; }
-
-private:
     void take_threads(const KclusterProblem& problem, std::size_t threads);
     void take_member_lists(const KclusterProblem& problem);
     bool take_found(int item_count);

@@ -14,8 +14,8 @@ void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
     const int features = items.feature_count();
     for (int k = 0; k < features; ++k) {
         const bool present = items.present(item, k);
-        double& value = items.items_are_rows() ? w.centroids[slot][k] : w.centroids[k][slot];
-        int& flag = items.items_are_rows() ? w.centroid_mask[slot][k] : w.centroid_mask[k][slot];
+        double& value = items.items_are_rows() ? w.centroids()[slot][k] : w.centroids()[k][slot];
+        int& flag = items.items_are_rows() ? w.centroid_mask()[slot][k] : w.centroid_mask()[k][slot];
         value = present ? items.value(item, k) : 0.0;
         flag = present ? 1 : 0;
     }
@@ -44,7 +44,7 @@ void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, i
         grouped = 0;
     };
     for (int i = begin; i < stop; ++i) {
-        if (w.complete_items != nullptr && w.complete_items[i] != 0) {
+        if (w.complete_items() != nullptr && w.complete_items()[i] != 0) {
             group[grouped++] = i;
             if (grouped == kGroup) flush();
             continue;
@@ -60,16 +60,16 @@ void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, i
 template <class Out>
 void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count,
                          Out&& out) {
-    if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, count);
+    if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), count);
     const int item_count = p.items.item_count();
-    if (w.team.active()) {
-        w.team.run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
+    if (w.team().active()) {
+        w.team().run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
             items_to_slots(p, w, count, begin, stop, probe, d, out);
         });
         return;
     }
-    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances, out);
+    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances(), out);
 }
 
 // The seeding weight of an item to a seed: the measure itself where its
@@ -98,8 +98,8 @@ private:
 // its start (by `far`) among the clusters of two or more items.
 void fill_empty_clusters(const KclusterProblem& p, KclusterWorkspace& w, double* far) {
     const int item_count = p.items.item_count();
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
+    int* const ids = w.trial_ids();
+    int* const sizes = w.cluster_sizes();
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
     for (int j = 0; j < p.cluster_count; ++j) {
@@ -119,10 +119,10 @@ void fill_empty_clusters(const KclusterProblem& p, KclusterWorkspace& w, double*
 
 void start_from_seeds(const KclusterProblem& p, KclusterWorkspace& w) {
     SlotWeights weights(p, w);
-    w.seeding.seed(w.start_uniforms, weights);
+    w.seeding().seed(w.start_uniforms(), weights);
     const int item_count = p.items.item_count();
-    for (int i = 0; i < item_count; ++i) w.trial_ids[i] = w.seeding.nearest(i);
-    fill_empty_clusters(p, w, w.seeding.weights_all());
+    for (int i = 0; i < item_count; ++i) w.trial_ids()[i] = w.seeding().nearest(i);
+    fill_empty_clusters(p, w, w.seeding().weights_all());
 }
 
 void start_from_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
@@ -134,16 +134,16 @@ void start_from_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
             const int row = by_rows ? j : f;
             const int column = by_rows ? f : j;
             const bool present = p.start.centroid_mask[row][column] != 0;
-            w.centroids[row][column] = present ? p.start.centroids[row][column] : 0.0;
-            w.centroid_mask[row][column] = present ? 1 : 0;
+            w.centroids()[row][column] = present ? p.start.centroids[row][column] : 0.0;
+            w.centroid_mask()[row][column] = present ? 1 : 0;
         }
     }
     over_items_to_slots(p, w, k, [&](int i, const double* d) {
         const int nearest = least_distance(d, k);
-        w.trial_ids[i] = nearest;
-        w.start_distances[i] = d[nearest];
+        w.trial_ids()[i] = nearest;
+        w.start_distances()[i] = d[nearest];
     });
-    fill_empty_clusters(p, w, w.start_distances);
+    fill_empty_clusters(p, w, w.start_distances());
 }
 
 }  // namespace
@@ -154,18 +154,18 @@ bool kcluster_take_start(const KclusterProblem& p, KclusterWorkspace& w) {
         case StartKind::random_assignment:
             return true;
         case StartKind::kmeans_plus_plus: {
-            w.seeding = KmeansPlusPlus(item_count, p.cluster_count);
-            if (!w.seeding.ok()) return false;
+            w.seeding_ = KmeansPlusPlus(item_count, p.cluster_count);
+            if (!w.seeding().ok()) return false;
             const auto draws = static_cast<std::size_t>(seeding_draws(p.cluster_count));
-            if (!(w.uniforms_store() = Scratch<double>::allocate(draws))) return false;
-            w.start_uniforms = w.uniforms_store().get();
+            if (!(w.uniforms_store_ = Scratch<double>::allocate(draws))) return false;
+            w.start_uniforms_ = w.uniforms_store_.get();
             return true;
         }
         case StartKind::given_centroids:
-            if (!(w.start_distance_store() = Scratch<double>::allocate_int(item_count))) {
+            if (!(w.start_distance_store_ = Scratch<double>::allocate_int(item_count))) {
                 return false;
             }
-            w.start_distances = w.start_distance_store().get();
+            w.start_distances_ = w.start_distance_store_.get();
             return true;
     }
     return false;
@@ -174,11 +174,11 @@ bool kcluster_take_start(const KclusterProblem& p, KclusterWorkspace& w) {
 void kcluster_draw_start(const KclusterProblem& p, KclusterWorkspace& w) {
     switch (p.start.kind) {
         case StartKind::random_assignment:
-            random_assignment(p.cluster_count, p.items.item_count(), w.trial_ids);
+            random_assignment(p.cluster_count, p.items.item_count(), w.trial_ids());
             return;
         case StartKind::kmeans_plus_plus: {
             const int draws = seeding_draws(p.cluster_count);
-            for (int u = 0; u < draws; ++u) w.start_uniforms[u] = uniform_random();
+            for (int u = 0; u < draws; ++u) w.start_uniforms()[u] = uniform_random();
             return;
         }
         case StartKind::given_centroids:

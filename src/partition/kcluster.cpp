@@ -72,7 +72,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         }
         bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
-        if (bounds_.active() && !take_found(item_count)) bounds_ = CentroidBounds();
+        if (bounds_.active() && !found_.take(item_count)) bounds_ = CentroidBounds();
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
     }
     kcluster_start_pass(*this, p.cluster_count);
@@ -96,7 +96,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     // renewals are split over it, and the proof of each step's fall, which
     // walks every item on one thread, would cost more than it saves.
     if (!team_.active() && bounds_.active() && p.rule == CentroidRule::mean &&
-        previous_best_ != nullptr) {
+        found_.previous_best() != nullptr) {
         leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
         if (leaving_store_ && bounds_.allow_stale_own(p.items)) leaving_ = leaving_store_.get();
     }
@@ -110,7 +110,7 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
     if (threads <= 1 || !centroid_panels_.ok() || !has_sweep(measure_.kind())) return;
     if (!team_.reserve(threads, p.cluster_count)) return;
-    if (!take_found(p.items.item_count())) {
+    if (!found_.take(p.items.item_count())) {
         team_.release();
         return;
     }
@@ -130,19 +130,6 @@ void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
         listed_sizes_ = listed_sizes_store_.get();
         kept_members_ = KeptMembers(p.cluster_count, p.items.item_count());
     }
-}
-
-// Room for every item's nearest centroid and distance, taken once.
-bool KclusterWorkspace::take_found(int item_count) {
-    if (found_nearest_ != nullptr) return true;
-    nearest_store_ = Scratch<int>::allocate_int(item_count);
-    best_store_ = Scratch<double>::allocate_int(item_count);
-    if (!nearest_store_ || !best_store_) return false;
-    found_nearest_ = nearest_store_.get();
-    found_best_ = best_store_.get();
-    previous_best_store_ = Scratch<double>::allocate_int(item_count);
-    previous_best_ = previous_best_store_.get();
-    return true;
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

@@ -13,6 +13,7 @@
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
+#include "partition/found_nearest.h"
 #include "partition/kcluster_start.h"
 #include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
@@ -57,9 +58,9 @@ public:
     double* distances() { return distances_; }
     unsigned char* recompute() { return recompute_; }
     unsigned char* complete_items() { return complete_items_; }
-    int* found_nearest() { return found_nearest_; }
-    double* found_best() { return found_best_; }
-    double* previous_best() { return previous_best_; }
+    int* found_nearest() { return found_.nearest(); }
+    double* found_best() { return found_.best(); }
+    double* previous_best() { return found_.previous_best(); }
     int* leaving() { return leaving_; }
     int* cluster_list() { return cluster_list_; }
     int* member_list() { return member_list_; }
@@ -86,7 +87,7 @@ public:
     int listed_clusters() const { return listed_clusters_; }
     void set_listed_clusters(int listed) { listed_clusters_ = listed; }
     // The found distances and the step before's trade places.
-    void trade_found_best() { std::swap(found_best_, previous_best_); }
+    void trade_found_best() { found_.trade_best(); }
     // The best pass's partition before its moves and this pass's trade places.
     void trade_starts() { std::swap(best_start_, pass_start_); }
 
@@ -118,15 +119,9 @@ private:
     // Pruning of the search on the sweep path (inactive where it cannot
     // apply or its memory was short).
     CentroidBounds bounds_;
-    // For every item the nearest centroid and its distance, found for all
-    // items before they are reassigned one after another (with the bounds
-    // or with threads; null otherwise).
-    int* found_nearest_ = nullptr;
-    double* found_best_ = nullptr;
-    // The step before's found_best, kept while its total may be asked for:
-    // the two trade places at every step (null without its memory: the
-    // total is then added up as the items are visited).
-    double* previous_best_ = nullptr;
+    // The bounded and threaded strategies' nearest centroids, found for
+    // every item before any moves (not taken otherwise).
+    FoundNearest found_;
     // The threaded strategy's team and its slots of scratch (inactive for
     // one thread).
     KclusterTeam team_;
@@ -167,7 +162,6 @@ private:
 
     void take_threads(const KclusterProblem& problem, std::size_t threads);
     void take_member_lists(const KclusterProblem& problem);
-    bool take_found(int item_count);
 
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;
@@ -176,9 +170,6 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
-    Scratch<int> nearest_store_;
-    Scratch<double> best_store_;
-    Scratch<double> previous_best_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
     Scratch<int> list_store_;

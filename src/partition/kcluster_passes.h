@@ -18,6 +18,7 @@
 #include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
 #include "partition/kmeans_plus_plus.h"
+#include "partition/start_scratch.h"
 #include "partition/step_total.h"
 
 namespace lacuna {
@@ -47,7 +48,7 @@ public:
     bool ok() const { return ok_; }
 
     // The state below (see its comments), for the steps and starts to read
-    // and write; only the constructor and kcluster_take_start take it.
+    // and write; the constructor takes it.
     int* trial_ids() { return trial_ids_; }
     double** centroids() { return centroids_; }
     int** centroid_mask() { return centroid_mask_; }
@@ -66,8 +67,8 @@ public:
     int* member_list() { return member_list_; }
     const int** listed_members() { return listed_members_; }
     int* listed_sizes() { return listed_sizes_; }
-    double* start_uniforms() { return start_uniforms_; }
-    double* start_distances() { return start_distances_; }
+    double* start_uniforms() { return start_.uniforms(); }
+    double* start_distances() { return start_.distances(); }
     int* renumbered() { return renumbered_; }
     int* best_start() { return best_start_; }
     int* pass_start() { return pass_start_; }
@@ -82,8 +83,8 @@ public:
     const KclusterTeam& team() const { return team_; }
     KeptMembers& kept_members() { return kept_members_; }
     const KeptMembers& kept_members() const { return kept_members_; }
-    KmeansPlusPlus& seeding() { return seeding_; }
-    const KmeansPlusPlus& seeding() const { return seeding_; }
+    KmeansPlusPlus& seeding() { return start_.seeding(); }
+    StartScratch& start_scratch() { return start_; }
     int listed_clusters() const { return listed_clusters_; }
     void set_listed_clusters(int listed) { listed_clusters_ = listed; }
     // The found distances and the step before's trade places.
@@ -144,21 +145,14 @@ private:
     // Every cluster's members, kept from step to step by the moves (not
     // ok() without its memory: cluster_means then updates the centroids).
     KeptMembers kept_members_;
-    // The starts other than the random assignment (see kcluster_start.h):
-    // the k-means++ seeding and its uniforms, each item's distance to the
-    // centroid it starts in.
-    KmeansPlusPlus seeding_;
-    double* start_uniforms_ = nullptr;
-    double* start_distances_ = nullptr;
+    // The scratch of the chosen start (taken by kcluster_take_start).
+    StartScratch start_;
     // With single moves: room to renumber the clusters (k ints); the best
     // pass's partition before its moves and this pass's (null where that
     // memory was short: every pass then makes its moves).
     int* renumbered_ = nullptr;
     int* best_start_ = nullptr;
     int* pass_start_ = nullptr;
-
-    // Takes the scratch of the chosen start.
-    friend bool kcluster_take_start(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
     void take_threads(const KclusterProblem& problem, std::size_t threads);
     void take_member_lists(const KclusterProblem& problem);
@@ -177,8 +171,6 @@ private:
     Scratch<int> leaving_store_;
     Scratch<const int*> listed_members_store_;
     Scratch<int> listed_sizes_store_;
-    Scratch<double> uniforms_store_;
-    Scratch<double> start_distance_store_;
     Scratch<int> renumber_store_;
     Scratch<int> best_start_store_;
     Scratch<int> pass_start_store_;

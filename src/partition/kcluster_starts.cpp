@@ -149,26 +149,7 @@ void start_from_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
 }  // namespace
 
 bool kcluster_take_start(const KclusterProblem& p, KclusterWorkspace& w) {
-    const int item_count = p.items.item_count();
-    switch (p.start.kind) {
-        case StartKind::random_assignment:
-            return true;
-        case StartKind::kmeans_plus_plus: {
-            w.seeding_ = KmeansPlusPlus(item_count, p.cluster_count);
-            if (!w.seeding().ok()) return false;
-            const auto draws = static_cast<std::size_t>(seeding_draws(p.cluster_count));
-            if (!(w.uniforms_store_ = Scratch<double>::allocate(draws))) return false;
-            w.start_uniforms_ = w.uniforms_store_.get();
-            return true;
-        }
-        case StartKind::given_centroids:
-            if (!(w.start_distance_store_ = Scratch<double>::allocate_int(item_count))) {
-                return false;
-            }
-            w.start_distances_ = w.start_distance_store_.get();
-            return true;
-    }
-    return false;
+    return w.start_scratch().take(p.start.kind, p.items.item_count(), p.cluster_count);
 }
 
 void kcluster_draw_start(const KclusterProblem& p, KclusterWorkspace& w) {

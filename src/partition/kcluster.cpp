@@ -77,19 +77,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
     kcluster_start_pass(*this, p.cluster_count);
     if (!kcluster_take_start(p, *this)) return;
-    if (p.single_moves) {
-        renumber_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (!renumber_store_) return;
-        renumbered_ = renumber_store_.get();
-        if (p.passes > 1) {
-            best_start_store_ = Scratch<int>::allocate_int(item_count);
-            pass_start_store_ = Scratch<int>::allocate_int(item_count);
-            if (best_start_store_ && pass_start_store_) {
-                best_start_ = best_start_store_.get();
-                pass_start_ = pass_start_store_.get();
-            }
-        }
-    }
+    if (p.single_moves && !moves_.take(item_count, p.cluster_count, p.passes)) return;
     ok_ = true;
     take_threads(p, threads);
     // Stale own distances save renewing them on one thread; with a team the

@@ -18,6 +18,7 @@
 #include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
 #include "partition/kmeans_plus_plus.h"
+#include "partition/single_move_scratch.h"
 #include "partition/start_scratch.h"
 #include "partition/step_total.h"
 
@@ -69,9 +70,9 @@ public:
     int* listed_sizes() { return listed_sizes_; }
     double* start_uniforms() { return start_.uniforms(); }
     double* start_distances() { return start_.distances(); }
-    int* renumbered() { return renumbered_; }
-    int* best_start() { return best_start_; }
-    int* pass_start() { return pass_start_; }
+    int* renumbered() { return moves_.renumbered(); }
+    int* best_start() { return moves_.best_start(); }
+    int* pass_start() { return moves_.pass_start(); }
     const int* member_list() const { return member_list_; }
     const DistanceMeasure& measure() const { return measure_; }
     const ItemView& centroid_items() const { return centroid_items_; }
@@ -90,7 +91,7 @@ public:
     // The found distances and the step before's trade places.
     void trade_found_best() { found_.trade_best(); }
     // The best pass's partition before its moves and this pass's trade places.
-    void trade_starts() { std::swap(best_start_, pass_start_); }
+    void trade_starts() { moves_.trade_starts(); }
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
@@ -147,12 +148,8 @@ private:
     KeptMembers kept_members_;
     // The scratch of the chosen start (taken by kcluster_take_start).
     StartScratch start_;
-    // With single moves: room to renumber the clusters (k ints); the best
-    // pass's partition before its moves and this pass's (null where that
-    // memory was short: every pass then makes its moves).
-    int* renumbered_ = nullptr;
-    int* best_start_ = nullptr;
-    int* pass_start_ = nullptr;
+    // With single moves, their scratch (not taken otherwise).
+    SingleMoveScratch moves_;
 
     void take_threads(const KclusterProblem& problem, std::size_t threads);
     void take_member_lists(const KclusterProblem& problem);
@@ -171,9 +168,6 @@ private:
     Scratch<int> leaving_store_;
     Scratch<const int*> listed_members_store_;
     Scratch<int> listed_sizes_store_;
-    Scratch<int> renumber_store_;
-    Scratch<int> best_start_store_;
-    Scratch<int> pass_start_store_;
 
     bool ok_ = false;
 };

@@ -73,7 +73,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
         if (bounds_.active() && !found_.take(item_count)) bounds_ = CentroidBounds();
-        if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
+        if (p.rule == CentroidRule::mean && p.items.items_are_rows()) lists_.take(p.cluster_count, item_count);
     }
     kcluster_start_pass(*this, p.cluster_count);
     if (!kcluster_take_start(p, *this)) return;
@@ -103,21 +103,6 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
         return;
     }
     team_.ready_probes(centroid_panels_);
-}
-
-// Optional: without them the centroids are updated by cluster_means.
-void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
-    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    member_store_list_ = Scratch<int>::allocate_int(p.items.item_count());
-    listed_members_store_ = Scratch<const int*>::allocate_int(p.cluster_count);
-    listed_sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    if (list_store_ && member_store_list_ && listed_members_store_ && listed_sizes_store_) {
-        cluster_list_ = list_store_.get();
-        member_list_ = member_store_list_.get();
-        listed_members_ = listed_members_store_.get();
-        listed_sizes_ = listed_sizes_store_.get();
-        kept_members_ = KeptMembers(p.cluster_count, p.items.item_count());
-    }
 }
 
 Status kcluster(int cluster_count, int rows, int columns,

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <limits>
-#include <utility>
 
 #include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
@@ -17,6 +16,7 @@
 #include "partition/kcluster_start.h"
 #include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
+#include "partition/member_lists.h"
 #include "partition/kmeans_plus_plus.h"
 #include "partition/single_move_scratch.h"
 #include "partition/start_scratch.h"
@@ -64,16 +64,16 @@ public:
     double* found_best() { return found_.best(); }
     double* previous_best() { return found_.previous_best(); }
     int* leaving() { return leaving_; }
-    int* cluster_list() { return cluster_list_; }
-    int* member_list() { return member_list_; }
-    const int** listed_members() { return listed_members_; }
-    int* listed_sizes() { return listed_sizes_; }
+    int* cluster_list() { return lists_.cluster_list(); }
+    int* member_list() { return lists_.member_list(); }
+    const int** listed_members() { return lists_.listed_members(); }
+    int* listed_sizes() { return lists_.listed_sizes(); }
     double* start_uniforms() { return start_.uniforms(); }
     double* start_distances() { return start_.distances(); }
     int* renumbered() { return moves_.renumbered(); }
     int* best_start() { return moves_.best_start(); }
     int* pass_start() { return moves_.pass_start(); }
-    const int* member_list() const { return member_list_; }
+    const int* member_list() const { return lists_.member_list(); }
     const DistanceMeasure& measure() const { return measure_; }
     const ItemView& centroid_items() const { return centroid_items_; }
     PanelSweep& centroid_panels() { return centroid_panels_; }
@@ -82,12 +82,12 @@ public:
     const CentroidBounds& bounds() const { return bounds_; }
     KclusterTeam& team() { return team_; }
     const KclusterTeam& team() const { return team_; }
-    KeptMembers& kept_members() { return kept_members_; }
-    const KeptMembers& kept_members() const { return kept_members_; }
+    KeptMembers& kept_members() { return lists_.kept_members(); }
+    const KeptMembers& kept_members() const { return lists_.kept_members(); }
     KmeansPlusPlus& seeding() { return start_.seeding(); }
     StartScratch& start_scratch() { return start_; }
-    int listed_clusters() const { return listed_clusters_; }
-    void set_listed_clusters(int listed) { listed_clusters_ = listed; }
+    int listed_clusters() const { return lists_.listed_clusters(); }
+    void set_listed_clusters(int listed) { lists_.set_listed_clusters(listed); }
     // The found distances and the step before's trade places.
     void trade_found_best() { found_.trade_best(); }
     // The best pass's partition before its moves and this pass's trade places.
@@ -127,32 +127,17 @@ private:
     // The threaded strategy's team and its slots of scratch (inactive for
     // one thread).
     KclusterTeam team_;
-    // On the sweep path for mean centroids of items as rows (null where that
-    // memory was short): room for the clusters whose centroids are updated
-    // (K ints), and in member_list for every item (the items a step moves,
-    // listed by the search).
     // With stale own distances (bounds.stale_own()): per cluster, how many
     // members a step moves out.
     int* leaving_ = nullptr;
-    int* cluster_list_ = nullptr;
-    int* member_list_ = nullptr;
-    // After a step's centroids: how many clusters' members are listed
-    // (cluster_list[0 .. listed)), -1 when they are not; the members of
-    // cluster_list[l] at listed_members[l], listed_sizes[l] of them (in
-    // kept_members).
-    int listed_clusters_ = -1;
-    const int** listed_members_ = nullptr;
-    int* listed_sizes_ = nullptr;
-    // Every cluster's members, kept from step to step by the moves (not
-    // ok() without its memory: cluster_means then updates the centroids).
-    KeptMembers kept_members_;
+    // The members' lists (member_lists.h).
+    MemberLists lists_;
     // The scratch of the chosen start (taken by kcluster_take_start).
     StartScratch start_;
     // With single moves, their scratch (not taken otherwise).
     SingleMoveScratch moves_;
 
     void take_threads(const KclusterProblem& problem, std::size_t threads);
-    void take_member_lists(const KclusterProblem& problem);
 
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;
@@ -163,11 +148,7 @@ private:
     Scratch<double> distance_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
-    Scratch<int> list_store_;
-    Scratch<int> member_store_list_;
     Scratch<int> leaving_store_;
-    Scratch<const int*> listed_members_store_;
-    Scratch<int> listed_sizes_store_;
 
     bool ok_ = false;
 };

@@ -135,8 +135,8 @@ struct KmeansStep {
                   1, lacuna::CentroidRule::mean},
           workspace(problem, 'e', items.weights(), lacuna::ManyPath::sweep, ids.data(),
                     lacuna::configured_thread_count()) {
-        for (int j = 0; j < k; ++j) workspace.cluster_sizes[j] = 0;
-        for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes[ids[i]] += 1;
+        for (int j = 0; j < k; ++j) workspace.cluster_sizes()[j] = 0;
+        for (int i = 0; i < items.rows(); ++i) workspace.cluster_sizes()[ids[i]] += 1;
     }
     static std::vector<int> round_robin(int n, int k) {
         std::vector<int> ids(n);
@@ -147,7 +147,7 @@ struct KmeansStep {
     Blobs items;
     std::vector<int> ids;
     const lacuna::KclusterProblem problem;
-    const lacuna::KclusterWorkspace workspace;
+    lacuna::KclusterWorkspace workspace;
 };
 
 // One full k-means reassignment step (centroids, then every item compared
@@ -157,7 +157,7 @@ struct KmeansStep {
 void BM_KernelKmeansStep(benchmark::State& state) {
     const LaneChoice lanes(state);
     const int k = static_cast<int>(state.range(1));
-    const KmeansStep step(k);
+    KmeansStep step(k);
     for (auto _ : state) {
         lacuna::kcluster_start_pass(step.workspace, k);
         benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
@@ -173,7 +173,7 @@ BENCHMARK(BM_KernelKmeansStep)
 // change are not recomputed.
 void BM_KernelKmeansSettledStep(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));
-    const KmeansStep step(k);
+    KmeansStep step(k);
     for (int warm = 0; warm < 4; ++warm) lacuna::kcluster_step(step.problem, step.workspace);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));
@@ -189,7 +189,7 @@ void BM_KernelKmeansStepThreads(benchmark::State& state) {
     // Built after the thread count is set: the workspace sizes its scratch
     // by it.
     const int k = static_cast<int>(state.range(1));
-    const KmeansStep step(k);
+    KmeansStep step(k);
     for (auto _ : state) {
         lacuna::kcluster_start_pass(step.workspace, k);
         benchmark::DoNotOptimize(lacuna::kcluster_step(step.problem, step.workspace));

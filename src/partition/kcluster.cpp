@@ -5,8 +5,6 @@
 #include "partition/single_moves.h"
 #include "partition/passes_side_by_side.h"
 
-#include <cstdint>
-#include <new>
 
 namespace lacuna {
 
@@ -25,17 +23,17 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
                                      int* cluster_ids, std::size_t threads)
-    : trial_ids(cluster_ids),
-      measure(metric, weights, p.items.feature_count(), p.cluster_count, path),
-      centroid_items(0, 0, nullptr, nullptr, p.items.transpose()) {
+    : trial_ids_(cluster_ids),
+      measure_(metric, weights, p.items.feature_count(), p.cluster_count, path),
+      centroid_items_(0, 0, nullptr, nullptr, p.items.transpose()) {
     const int item_count = p.items.item_count();
     const int feature_count = p.items.feature_count();
-    if (!measure.ok()) return;
+    if (!measure_.ok()) return;
     if (p.passes > 1) {
         trial_store_ = Scratch<int>::allocate_int(item_count);
         map_store_ = Scratch<int>::allocate_int(p.cluster_count);
         if (!trial_store_ || !map_store_) return;
-        trial_ids = trial_store_.get();
+        trial_ids_ = trial_store_.get();
     }
     // The centroids have the data's orientation.
     const int centroid_rows = p.items.items_are_rows() ? p.cluster_count : feature_count;
@@ -53,54 +51,42 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         !recompute_store_) {
         return;
     }
-    centroid_items = ItemView(centroid_rows, centroid_columns,
+    centroid_items_ = ItemView(centroid_rows, centroid_columns,
                               centroid_store_.values(), centroid_store_.mask(),
                               p.items.transpose());
-    centroids = centroid_store_.values();
-    centroid_mask = centroid_store_.mask();
-    cluster_sizes = sizes_store_.get();
-    cluster_map = map_store_.get();
-    saved_ids = saved_store_.get();
-    median_scratch = median_store_.get();
-    distances = distance_store_.get();
-    recompute = recompute_store_.get();
+    centroids_ = centroid_store_.values();
+    centroid_mask_ = centroid_store_.mask();
+    cluster_sizes_ = sizes_store_.get();
+    cluster_map_ = map_store_.get();
+    saved_ids_ = saved_store_.get();
+    median_scratch_ = median_store_.get();
+    distances_ = distance_store_.get();
+    recompute_ = recompute_store_.get();
     if (path == ManyPath::sweep) {
-        centroid_panels = PanelSweep(measure.kind(), weights, feature_count,
+        centroid_panels_ = PanelSweep(measure_.kind(), weights, feature_count,
                                      p.cluster_count);
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
-            complete_items = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) complete_items[i] = p.items.complete(i) ? 1 : 0;
+            complete_items_ = complete_store_.get();
+            for (int i = 0; i < item_count; ++i) complete_items_[i] = p.items.complete(i) ? 1 : 0;
         }
-        bounds = CentroidBounds(p.items, complete_items, p.cluster_count, measure.kind(),
+        bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
-        if (bounds.active() && !take_found(item_count)) bounds = CentroidBounds();
-        if (p.rule == CentroidRule::mean && p.items.items_are_rows()) take_member_lists(p);
+        if (bounds_.active() && !found_.take(item_count)) bounds_ = CentroidBounds();
+        if (p.rule == CentroidRule::mean && p.items.items_are_rows()) lists_.take(p.cluster_count, item_count);
     }
     kcluster_start_pass(*this, p.cluster_count);
     if (!kcluster_take_start(p, *this)) return;
-    if (p.single_moves) {
-        renumber_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (!renumber_store_) return;
-        renumbered = renumber_store_.get();
-        if (p.passes > 1) {
-            best_start_store_ = Scratch<int>::allocate_int(item_count);
-            pass_start_store_ = Scratch<int>::allocate_int(item_count);
-            if (best_start_store_ && pass_start_store_) {
-                best_start = best_start_store_.get();
-                pass_start = pass_start_store_.get();
-            }
-        }
-    }
+    if (p.single_moves && !moves_.take(item_count, p.cluster_count, p.passes)) return;
     ok_ = true;
     take_threads(p, threads);
     // Stale own distances save renewing them on one thread; with a team the
     // renewals are split over it, and the proof of each step's fall, which
     // walks every item on one thread, would cost more than it saves.
-    if (team == nullptr && bounds.active() && p.rule == CentroidRule::mean &&
-        previous_best != nullptr) {
+    if (!team_.active() && bounds_.active() && p.rule == CentroidRule::mean &&
+        found_.previous_best() != nullptr) {
         leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (leaving_store_ && bounds.allow_stale_own(p.items)) leaving = leaving_store_.get();
+        if (leaving_store_ && bounds_.allow_stale_own(p.items)) leaving_ = leaving_store_.get();
     }
 }
 
@@ -110,60 +96,13 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
     // so they stay on one thread.
     const std::size_t threads =
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
-    if (threads <= 1 || !centroid_panels.ok() || !has_sweep(measure.kind())) return;
-    // Each thread's distances on cache lines of their own: threads writing
-    // to one line would take it from each other at every item.
-    constexpr std::size_t kLine = 8;  // doubles
-    distance_stride = (static_cast<std::size_t>(p.cluster_count) + kLine - 1) / kLine * kLine;
-    member_store_ = Scratch<double>::allocate(threads * distance_stride + kLine);
-    team.reset(new (std::nothrow) ThreadTeam(threads));
-    probes.reset(new (std::nothrow) PanelProbe[threads]);
-    probe_busy.reset(new (std::nothrow) std::atomic<bool>[threads]());
-    bool ready = member_store_ && take_found(p.items.item_count()) && team && probes &&
-                 probe_busy && team->size() > 1;
-    for (std::size_t t = 0; ready && t < threads; ++t) {
-        probes[t] = PanelProbe(centroid_panels);
-        ready = probes[t].ok();
-    }
-    if (!ready) {
-        team.reset();
-        probes.reset();
-        probe_busy.reset();
+    if (threads <= 1 || !centroid_panels_.ok() || !has_sweep(measure_.kind())) return;
+    if (!team_.reserve(threads, p.cluster_count)) return;
+    if (!found_.take(p.items.item_count())) {
+        team_.release();
         return;
     }
-    probe_count = threads;
-    member_distances = member_store_.get();
-    const std::size_t misalignment =
-        reinterpret_cast<std::uintptr_t>(member_distances) % (kLine * sizeof(double));
-    if (misalignment != 0) member_distances += kLine - misalignment / sizeof(double);
-}
-
-// Optional: without them the centroids are updated by cluster_means.
-void KclusterWorkspace::take_member_lists(const KclusterProblem& p) {
-    list_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    member_store_list_ = Scratch<int>::allocate_int(p.items.item_count());
-    listed_members_store_ = Scratch<const int*>::allocate_int(p.cluster_count);
-    listed_sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
-    if (list_store_ && member_store_list_ && listed_members_store_ && listed_sizes_store_) {
-        cluster_list = list_store_.get();
-        member_list = member_store_list_.get();
-        listed_members = listed_members_store_.get();
-        listed_sizes = listed_sizes_store_.get();
-        kept_members = KeptMembers(p.cluster_count, p.items.item_count());
-    }
-}
-
-// Room for every item's nearest centroid and distance, taken once.
-bool KclusterWorkspace::take_found(int item_count) {
-    if (found_nearest != nullptr) return true;
-    nearest_store_ = Scratch<int>::allocate_int(item_count);
-    best_store_ = Scratch<double>::allocate_int(item_count);
-    if (!nearest_store_ || !best_store_) return false;
-    found_nearest = nearest_store_.get();
-    found_best = best_store_.get();
-    previous_best_store_ = Scratch<double>::allocate_int(item_count);
-    previous_best = previous_best_store_.get();
-    return true;
+    team_.ready_probes(centroid_panels_);
 }
 
 Status kcluster(int cluster_count, int rows, int columns,
@@ -202,7 +141,7 @@ Status kcluster_with_start(int cluster_count, const ItemView& items, const doubl
             return Status::ok;
         }
     }
-    const KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids, threads);
+    KclusterWorkspace workspace(problem, metric, weights, path, cluster_ids, threads);
     if (!workspace.ok()) return Status::out_of_memory;
     // With several passes the best partition so far lives in cluster_ids.
     if (passes > 1) {

@@ -23,17 +23,17 @@ namespace lacuna {
 namespace {
 
 // The centroids of the clusters marked in `only` (all of them for null).
-void compute_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+void compute_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                        const unsigned char* only) {
     const ItemView& items = p.items;
     if (p.rule == CentroidRule::median) {
         cluster_medians(p.cluster_count, items.rows(), items.columns(),
-                        items.data(), items.mask(), w.trial_ids, w.centroids,
-                        w.centroid_mask, items.transpose(), w.median_scratch, only);
+                        items.data(), items.mask(), w.trial_ids(), w.centroids(),
+                        w.centroid_mask(), items.transpose(), w.median_scratch(), only);
     } else if (!cluster_means_from_members(p, w, only)) {
         cluster_means(p.cluster_count, items.rows(), items.columns(),
-                      items.data(), items.mask(), w.trial_ids, w.centroids,
-                      w.centroid_mask, items.transpose(), only, w.complete_items);
+                      items.data(), items.mask(), w.trial_ids(), w.centroids(),
+                      w.centroid_mask(), items.transpose(), only, w.complete_items());
     }
 }
 
@@ -62,15 +62,15 @@ bool same_partition(const int* best, const int* current, int item_count,
 
 }  // namespace
 
-double kcluster_pass(const KclusterProblem& p, const KclusterWorkspace& w) {
+double kcluster_pass(const KclusterProblem& p, KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
+    int* const ids = w.trial_ids();
+    int* const sizes = w.cluster_sizes();
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
     kcluster_start_pass(w, p.cluster_count);
 
-    CycleWatch watch(w.saved_ids, ids, item_count);
+    CycleWatch watch(w.saved_ids(), ids, item_count);
     StepTotal previous = StepTotal::exactly(DBL_MAX);
     FallProof proof;
     bool moved = true;
@@ -102,21 +102,21 @@ namespace {
 // Item i's distances to every centroid, into d: from the packed centroids
 // where they are packed (through `probe` on a thread of the team, null on
 // the calling thread), a NaN taken from the one-pair measure.
-void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+void sweep_to_centroids(const KclusterProblem& p, KclusterWorkspace& w, int i,
                         PanelProbe* probe, double* d, LaneSet lanes,
                         bool known_complete = false, int count = -1) {
     if (count < 0) count = p.cluster_count;
-    if (!w.centroid_panels.ok()) {
-        w.measure.distances_to_many(p.items, i, w.centroid_items, count, d);
+    if (!w.centroid_panels().ok()) {
+        w.measure().distances_to_many(p.items, i, w.centroid_items(), count, d);
         return;
     }
     if (probe != nullptr) {
-        w.centroid_panels.distances(*probe, p.items, i, count, d, lanes, known_complete);
+        w.centroid_panels().distances(*probe, p.items, i, count, d, lanes, known_complete);
     } else {
-        w.centroid_panels.distances(p.items, i, count, d, lanes, known_complete);
+        w.centroid_panels().distances(p.items, i, count, d, lanes, known_complete);
     }
     for (int j = 0; j < count; ++j) {
-        if (std::isnan(d[j])) d[j] = w.measure(p.items, i, w.centroid_items, j);
+        if (std::isnan(d[j])) d[j] = w.measure()(p.items, i, w.centroid_items(), j);
     }
 }
 
@@ -126,20 +126,20 @@ void sweep_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w, in
 // measure.  False where the packed centroids cannot take them together.
 static_assert(CentroidBounds::kSweptTogether <= kBatchItems);
 
-bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspace& w,
+bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int count, PanelProbe* probe,
                                  double** rows, LaneSet lanes, int centroids = -1) {
     if (centroids < 0) centroids = p.cluster_count;
-    if (!w.centroid_panels.ok()) return false;
-    PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels.own_probe();
-    if (!w.centroid_panels.distances_of_complete(scratch, p.items, items, count,
+    if (!w.centroid_panels().ok()) return false;
+    PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
+    if (!w.centroid_panels().distances_of_complete(scratch, p.items, items, count,
                                                  centroids, lanes)) {
         return false;
     }
     for (int u = 0; u < count; ++u) {
-        double* const d = w.centroid_panels.batch_row(scratch, u);
+        double* const d = w.centroid_panels().batch_row(scratch, u);
         for (int j = 0; j < centroids; ++j) {
-            if (std::isnan(d[j])) d[j] = w.measure(p.items, items[u], w.centroid_items, j);
+            if (std::isnan(d[j])) d[j] = w.measure()(p.items, items[u], w.centroid_items(), j);
         }
         rows[u] = d;
     }
@@ -149,10 +149,10 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, const KclusterWorkspa
 // Where item i's visit moves it, found from the centroids alone: an item's
 // own cluster does not change before the item is visited.  d: room for a
 // distance per centroid.
-Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+Nearest visit_nearest(const KclusterProblem& p, KclusterWorkspace& w, int i,
                       PanelProbe* probe, double* d, LaneSet lanes) {
     sweep_to_centroids(p, w, i, probe, d, lanes);
-    return nearest_centroid(d, w.trial_ids[i], p.cluster_count);
+    return nearest_centroid(d, w.trial_ids()[i], p.cluster_count);
 }
 
 // The distances the bounds search asks for: the packed centroids' sweep
@@ -160,7 +160,7 @@ Nearest visit_nearest(const KclusterProblem& p, const KclusterWorkspace& w, int 
 // and the one-pair measure.
 class StepDistances final : public CentroidDistances {
 public:
-    StepDistances(const KclusterProblem& p, const KclusterWorkspace& w, PanelProbe* probe,
+    StepDistances(const KclusterProblem& p, KclusterWorkspace& w, PanelProbe* probe,
                   LaneSet lanes)
         : p_(p), w_(w), probe_(probe), lanes_(lanes) {}
     void all(int i, double* d, bool complete) override {
@@ -169,41 +169,41 @@ public:
     bool complete_group(const int* items, int count, double** rows) override {
         return sweep_complete_to_centroids(p_, w_, items, count, probe_, rows, lanes_);
     }
-    double pair(int i, int j) override { return w_.measure(p_.items, i, w_.centroid_items, j); }
+    double pair(int i, int j) override { return w_.measure()(p_.items, i, w_.centroid_items(), j); }
 
 private:
     const KclusterProblem& p_;
-    const KclusterWorkspace& w_;
+    KclusterWorkspace& w_;
     PanelProbe* probe_;
     LaneSet lanes_;
 };
 
 // The same for items [first, end) through the bounds, read back from them.
-void find_with_bounds(const KclusterProblem& p, const KclusterWorkspace& w, int first,
+void find_with_bounds(const KclusterProblem& p, KclusterWorkspace& w, int first,
                       int end, PanelProbe* probe, double* d, LaneSet lanes,
                       int* movers = nullptr, int* mover_count = nullptr) {
     StepDistances source(p, w, probe, lanes);
-    w.bounds.find_nearest(p.items, w.centroid_items, first, end, w.trial_ids, d, source,
-                          w.found_nearest, w.found_best, movers, mover_count);
+    w.bounds().find_nearest(p.items, w.centroid_items(), first, end, w.trial_ids(), d, source,
+                          w.found_nearest(), w.found_best(), movers, mover_count);
 }
 
 // For items [first, end): their nearest centroids, item i's at
 // w.found_nearest[i] and w.found_best[i], split over the team.
-void block_on_threads(const KclusterProblem& p, const KclusterWorkspace& w,
+void block_on_threads(const KclusterProblem& p, KclusterWorkspace& w,
                       int first, int end, LaneSet lanes) {
-    kcluster_on_threads(w, first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
+    w.team().run_items(first, end, [&](int begin, int stop, PanelProbe* probe, double* d) {
         for (int i = begin; i < stop; ++i) {
             const Nearest n = visit_nearest(p, w, i, probe, d, lanes);
-            w.found_nearest[i] = n.centroid;
-            w.found_best[i] = n.distance;
+            w.found_nearest()[i] = n.centroid;
+            w.found_best()[i] = n.distance;
         }
     });
 }
 
 // Moves item i to where its visit found it belongs; true if it moved.
-bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
+bool apply_visit(KclusterWorkspace& w, int i, Nearest n) {
+    int* const ids = w.trial_ids();
+    int* const sizes = w.cluster_sizes();
     const int own = ids[i];
     // The item moves at each strictly closer centroid, in ascending order;
     // only where it ends counts (the sizes of the clusters it passes through
@@ -212,47 +212,47 @@ bool apply_visit(const KclusterWorkspace& w, int i, Nearest n) {
     sizes[own] -= 1;
     sizes[n.centroid] += 1;
     ids[i] = n.centroid;
-    w.recompute[own] = 1;
-    w.recompute[n.centroid] = 1;
-    w.kept_members.note_move(i, own);
-    if (w.bounds.active()) w.bounds.moved_to(i, n.centroid, n.distance);
+    w.recompute()[own] = 1;
+    w.recompute()[n.centroid] = 1;
+    w.kept_members().note_move(i, own);
+    if (w.bounds().active()) w.bounds().moved_to(i, n.centroid, n.distance);
     return true;
 }
 
 }  // namespace
 
-void kcluster_item_distances(const KclusterProblem& p, const KclusterWorkspace& w, int i,
+void kcluster_item_distances(const KclusterProblem& p, KclusterWorkspace& w, int i,
                              int count, PanelProbe* probe, double* d) {
     sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
 }
 
-bool kcluster_complete_distances(const KclusterProblem& p, const KclusterWorkspace& w,
+bool kcluster_complete_distances(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int item_count, int count,
                                  PanelProbe* probe, double** rows) {
     return sweep_complete_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
                                        count);
 }
 
-void kcluster_start_pass(const KclusterWorkspace& w, int cluster_count) {
-    for (int j = 0; j < cluster_count; ++j) w.recompute[j] = 1;
-    w.bounds.start_pass();
-    w.kept_members.forget();
+void kcluster_start_pass(KclusterWorkspace& w, int cluster_count) {
+    for (int j = 0; j < cluster_count; ++j) w.recompute()[j] = 1;
+    w.bounds().start_pass();
+    w.kept_members().forget();
 }
 
-StepTotal kcluster_step_total(const KclusterProblem& p, const KclusterWorkspace& w,
+StepTotal kcluster_step_total(const KclusterProblem& p, KclusterWorkspace& w,
                               bool* moved) {
     return kcluster_step_outcome(p, w, nullptr, moved).total;
 }
 
-double kcluster_exact_total(const KclusterProblem& p, const KclusterWorkspace& w) {
-    return w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, false);
+double kcluster_exact_total(const KclusterProblem& p, KclusterWorkspace& w) {
+    return w.bounds().total_over_items(p.items, w.centroid_items(), w.trial_ids(), false);
 }
 
 namespace {
 
 TotalCertificate certificate_of(const KclusterProblem& p, const KclusterWorkspace& w) {
-    return TotalCertificate{p.items.item_count(), w.bounds.relative_margin(),
-                            w.bounds.absolute_margin(), CentroidBounds::tiny_margin()};
+    return TotalCertificate{p.items.item_count(), w.bounds().relative_margin(),
+                            w.bounds().absolute_margin(), CentroidBounds::tiny_margin()};
 }
 
 // A lower bound on the fall of the real sum of distances in a step whose
@@ -262,24 +262,24 @@ TotalCertificate certificate_of(const KclusterProblem& p, const KclusterWorkspac
 // (it keeps at least its members that stay).
 // movers: room for every item's number (null: not listed); with `listed`,
 // they are already there, *moves of them.
-double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
+double fall_in_step(const KclusterProblem& p, KclusterWorkspace& w,
                     const TotalCertificate& certificate, int* movers, bool listed, int* moves,
                     bool* alone_possible) {
-    const int* const ids = w.trial_ids;
-    const int* const nearest = w.found_nearest;
-    const double* const best = w.found_best;
-    int* const leaving = w.leaving;
+    const int* const ids = w.trial_ids();
+    const int* const nearest = w.found_nearest();
+    const double* const best = w.found_best();
+    int* const leaving = w.leaving();
     double gain = 0.0, size = 0.0;
     int terms = 0;
     for (int j = 0; j < p.cluster_count; ++j) {
-        const double g = w.bounds.centroid_gain(j, w.cluster_sizes[j]);
+        const double g = w.bounds().centroid_gain(j, w.cluster_sizes()[j]);
         gain += g;
         size += std::fabs(g);
         ++terms;
         leaving[j] = 0;
     }
     const auto add_move = [&](int i) {
-        const double g = certificate.move_gain(w.bounds.own_distance(i), best[i]);
+        const double g = certificate.move_gain(w.bounds().own_distance(i), best[i]);
         gain += g;
         size += std::fabs(g);
         ++terms;
@@ -302,7 +302,7 @@ double fall_in_step(const KclusterProblem& p, const KclusterWorkspace& w,
         }
     }
     bool alone = false;
-    for (int j = 0; j < p.cluster_count; ++j) alone |= w.cluster_sizes[j] - leaving[j] < 2;
+    for (int j = 0; j < p.cluster_count; ++j) alone |= w.cluster_sizes()[j] - leaving[j] < 2;
     *moves = moving;
     *alone_possible = alone;
     // Less the worst rounding of the sum of `terms` terms.
@@ -334,41 +334,41 @@ struct StepStrategy {
 
 StepStrategy strategy_of(const KclusterWorkspace& w) {
     StepStrategy s{};
-    s.bounded = w.bounds.active();
-    s.threaded = w.centroid_panels.ok() && w.team != nullptr;
-    s.movers_listed = s.bounded && !s.threaded && w.member_list != nullptr &&
-                      !w.bounds.sweeps_in_full();
-    s.stale = s.bounded && w.bounds.stale_own() && !w.bounds.sweeps_in_full();
+    s.bounded = w.bounds().active();
+    s.threaded = w.centroid_panels().ok() && w.team().active();
+    s.movers_listed = s.bounded && !s.threaded && w.member_list() != nullptr &&
+                      !w.bounds().sweeps_in_full();
+    s.stale = s.bounded && w.bounds().stale_own() && !w.bounds().sweeps_in_full();
     return s;
 }
 
 // The step's centroids, packed for the sweep; the bounds told how they
 // moved.  A centroid whose members are the same comes out the same: the
 // sweep path updates only the others.
-void update_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
-    const bool only_changed = w.measure.path() == ManyPath::sweep;
-    w.bounds.before_centroids(w.centroid_items, w.recompute);
-    w.listed_clusters = -1;
-    compute_centroids(p, w, only_changed ? w.recompute : nullptr);
-    w.bounds.after_centroids(w.centroid_items, w.recompute);
-    for (int j = 0; j < p.cluster_count; ++j) w.recompute[j] = 0;
-    if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, p.cluster_count);
+void update_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
+    const bool only_changed = w.measure().path() == ManyPath::sweep;
+    w.bounds().before_centroids(w.centroid_items(), w.recompute());
+    w.set_listed_clusters(-1);
+    compute_centroids(p, w, only_changed ? w.recompute() : nullptr);
+    w.bounds().after_centroids(w.centroid_items(), w.recompute());
+    for (int j = 0; j < p.cluster_count; ++j) w.recompute()[j] = 0;
+    if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), p.cluster_count);
 }
 
 // The threaded and bounded strategies: every item's nearest centroid
 // found before any item moves (the centroids stay put meanwhile).
 // Returns how many movers were listed in member_list (with movers_listed).
-int find_every_nearest(const KclusterProblem& p, const KclusterWorkspace& w,
+int find_every_nearest(const KclusterProblem& p, KclusterWorkspace& w,
                        const StepStrategy& s, LaneSet lanes) {
     const int item_count = p.items.item_count();
     // The step before's distances stay where they are.
-    if (w.previous_best != nullptr) std::swap(w.found_best, w.previous_best);
+    if (w.previous_best() != nullptr) w.trade_found_best();
     if (!s.bounded) {
         block_on_threads(p, w, 0, item_count, lanes);
         return 0;
     }
     if (s.threaded) {
-        kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+        w.team().run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
             find_with_bounds(p, w, begin, stop, probe, d, lanes);
         });
@@ -378,25 +378,25 @@ int find_every_nearest(const KclusterProblem& p, const KclusterWorkspace& w,
     // their update, have their limits widened from those lists; the
     // search then lists the items that move, over the member lists (free
     // from then until the next step's centroids).
-    if (w.listed_clusters >= 0) {
-        w.bounds.widen_listed(w.cluster_list, w.listed_clusters, w.listed_members,
-                              w.listed_sizes);
+    if (w.listed_clusters() >= 0) {
+        w.bounds().widen_listed(w.cluster_list(), w.listed_clusters(), w.listed_members(),
+                              w.listed_sizes());
     }
     int listed_moves = 0;
-    find_with_bounds(p, w, 0, item_count, nullptr, w.distances, lanes,
-                     s.movers_listed ? w.member_list : nullptr, &listed_moves);
+    find_with_bounds(p, w, 0, item_count, nullptr, w.distances(), lanes,
+                     s.movers_listed ? w.member_list() : nullptr, &listed_moves);
     return listed_moves;
 }
 
 // Moves every item whose nearest centroid is not its own (found for all
 // of them, no cluster down to one member); movers[0 .. moves) lists them
 // where not null.
-void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
+void apply_found_moves(const KclusterProblem& p, KclusterWorkspace& w,
                        const int* movers, int moves) {
     if (movers != nullptr) {
         for (int u = 0; u < moves; ++u) {
             const int i = movers[u];
-            apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
+            apply_visit(w, i, Nearest{w.found_nearest()[i], w.found_best()[i]});
         }
         return;
     }
@@ -404,9 +404,9 @@ void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
     const PartitionKernels& kernels = partition_kernels(active_lane_set());
     TotalEstimate unused;
     for (int i = 0; i < item_count; ++i) {
-        i = kernels.pass_staying(w.trial_ids, w.found_nearest, nullptr, i, item_count, unused);
+        i = kernels.pass_staying(w.trial_ids(), w.found_nearest(), nullptr, i, item_count, unused);
         if (i == item_count) break;
-        apply_visit(w, i, Nearest{w.found_nearest[i], w.found_best[i]});
+        apply_visit(w, i, Nearest{w.found_nearest()[i], w.found_best()[i]});
     }
 }
 
@@ -414,7 +414,7 @@ void apply_found_moves(const KclusterProblem& p, const KclusterWorkspace& w,
 // fall is proved (true, *moved set); otherwise (false) the stale
 // distances renewed for the total to be formed, and in *before the step
 // before's total when that step was proved.
-bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
+bool take_proved_step(const KclusterProblem& p, KclusterWorkspace& w,
                       const StepStrategy& s, int listed_moves, FallProof* proof, bool* moved,
                       double* before) {
     // Proved to fall while no cluster can be down to one item (no item is
@@ -424,12 +424,12 @@ bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
     int moves = s.movers_listed ? listed_moves : 0;
     bool alone_possible = true;
     // The member lists are free until the next step's centroids.
-    int* const movers = w.member_list;
+    int* const movers = w.member_list();
     const double fall =
         fall_in_step(p, w, certificate, movers, s.movers_listed, &moves, &alone_possible);
     if (proof != nullptr && !alone_possible && certificate.proves_fall(fall, proof->upper)) {
         apply_found_moves(p, w, movers, moves);
-        w.bounds.end_step();
+        w.bounds().end_step();
         *moved = moves > 0;
         const double left = proof->upper - fall;
         proof->upper = (left > 0.0 ? left : 0.0) * (1.0 + 0x1p-50);
@@ -437,24 +437,24 @@ bool take_proved_step(const KclusterProblem& p, const KclusterWorkspace& w,
         return true;
     }
     if (proof != nullptr && proof->last_proved) {
-        *before = w.bounds.total_over_items(p.items, w.centroid_items, w.trial_ids, true);
+        *before = w.bounds().total_over_items(p.items, w.centroid_items(), w.trial_ids(), true);
     }
     StepDistances source(p, w, nullptr, active_lane_set());
-    w.bounds.refresh_stale(p.items, w.centroid_items, 0, p.items.item_count(), w.trial_ids,
-                           w.found_nearest, w.found_best, source);
+    w.bounds().refresh_stale(p.items, w.centroid_items(), 0, p.items.item_count(), w.trial_ids(),
+                           w.found_nearest(), w.found_best(), source);
     return false;
 }
 
 // The found nearest centroids applied in item order, each item's term
 // kept in found_best (+0.0 for an item that adds nothing) for the total
 // to be formed in item order when asked.
-StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace& w,
+StepTotal apply_found_in_order(const KclusterProblem& p, KclusterWorkspace& w,
                                bool* moved) {
     const int item_count = p.items.item_count();
-    int* const ids = w.trial_ids;
-    const int* const sizes = w.cluster_sizes;
-    double* const terms = w.found_best;
-    const int* const nearest = w.found_nearest;
+    int* const ids = w.trial_ids();
+    const int* const sizes = w.cluster_sizes();
+    double* const terms = w.found_best();
+    const int* const nearest = w.found_nearest();
     // A visit moves a member out of at most one cluster: while every
     // cluster began the step with more than one member more than the moves
     // so far, none can be down to one, and the items that stay are passed
@@ -470,7 +470,7 @@ StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace
             if (i == item_count) break;
         } else if (sizes[ids[i]] == 1) {
             // It stays, as the next step's search takes for granted.
-            w.found_nearest[i] = ids[i];
+            w.found_nearest()[i] = ids[i];
             terms[i] = 0.0;
             ++i;
             continue;
@@ -482,7 +482,7 @@ StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace
         sums.add(terms[i]);
         ++i;
     }
-    w.bounds.end_step();
+    w.bounds().end_step();
     *moved = moves > 0;
     return StepTotal::estimated(terms, item_count, sums);
 }
@@ -490,31 +490,31 @@ StepTotal apply_found_in_order(const KclusterProblem& p, const KclusterWorkspace
 // The items visited in order, the total added as they go: each searched
 // as it is visited (plain), or its found nearest centroid applied (found,
 // where the found terms have no room of their own).
-double visit_in_order(const KclusterProblem& p, const KclusterWorkspace& w, bool found,
+double visit_in_order(const KclusterProblem& p, KclusterWorkspace& w, bool found,
                       LaneSet lanes, bool* moved) {
     const int item_count = p.items.item_count();
-    const int* const ids = w.trial_ids;
-    const int* const sizes = w.cluster_sizes;
+    const int* const ids = w.trial_ids();
+    const int* const sizes = w.cluster_sizes();
     bool any_moved = false;
     double total = 0.0;
     for (int i = 0; i < item_count; ++i) {
         if (sizes[ids[i]] == 1) {
-            if (found) w.found_nearest[i] = ids[i];
+            if (found) w.found_nearest()[i] = ids[i];
             continue;
         }
-        const Nearest n = found ? Nearest{w.found_nearest[i], w.found_best[i]}
-                                : visit_nearest(p, w, i, nullptr, w.distances, lanes);
+        const Nearest n = found ? Nearest{w.found_nearest()[i], w.found_best()[i]}
+                                : visit_nearest(p, w, i, nullptr, w.distances(), lanes);
         any_moved |= apply_visit(w, i, n);
         total = add_to_total(total, n.distance);
     }
-    w.bounds.end_step();
+    w.bounds().end_step();
     *moved = any_moved;
     return total;
 }
 
 }  // namespace
 
-StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorkspace& w,
+StepOutcome kcluster_step_outcome(const KclusterProblem& p, KclusterWorkspace& w,
                                   FallProof* proof, bool* moved) {
     const LaneSet lanes = active_lane_set();
     update_centroids(p, w);
@@ -528,24 +528,24 @@ StepOutcome kcluster_step_outcome(const KclusterProblem& p, const KclusterWorksp
     if (s.stale && take_proved_step(p, w, s, listed_moves, proof, moved, &before)) {
         return {StepTotal::exactly(none), true, none};
     }
-    if (w.previous_best == nullptr) {
+    if (w.previous_best() == nullptr) {
         // Found, with no room for the terms: the total is added in the visits.
         return {StepTotal::exactly(visit_in_order(p, w, true, lanes, moved)), false, none};
     }
     const StepTotal total = apply_found_in_order(p, w, moved);
-    if (proof != nullptr && w.bounds.stale_own()) {
+    if (proof != nullptr && w.bounds().stale_own()) {
         proof->upper = certificate_of(p, w).upper_sum(total.exact());
         proof->last_proved = false;
     }
     return {total, false, before};
 }
 
-double kcluster_step(const KclusterProblem& p, const KclusterWorkspace& w) {
+double kcluster_step(const KclusterProblem& p, KclusterWorkspace& w) {
     bool moved = false;
     return kcluster_step_total(p, w, &moved).exact();
 }
 
-int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
+int kcluster_passes(const KclusterProblem& p, KclusterWorkspace& w,
                     int* cluster_ids, double* error) {
     const int item_count = p.items.item_count();
     *error = DBL_MAX;
@@ -562,13 +562,13 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
             // partition before its moves when the two are the same: that
             // pass reached the best partition too.
             single_moves_numbering(p, w);
-            if (pass > 0 && w.best_start != nullptr &&
-                std::memcmp(w.best_start, w.trial_ids,
+            if (pass > 0 && w.best_start() != nullptr &&
+                std::memcmp(w.best_start(), w.trial_ids(),
                             static_cast<std::size_t>(item_count) * sizeof(int)) == 0) {
                 found += 1;
                 continue;
             }
-            if (w.best_start != nullptr) copy_ids(w.pass_start, w.trial_ids, item_count);
+            if (w.best_start() != nullptr) copy_ids(w.pass_start(), w.trial_ids(), item_count);
             total = kcluster_single_moves(p, w, total);
         }
         if (p.passes <= 1) {
@@ -577,29 +577,29 @@ int kcluster_passes(const KclusterProblem& p, const KclusterWorkspace& w,
             return 1;
         }
         if (kcluster_offer_pass(p, w, pass, total, cluster_ids, error, &found) &&
-            w.best_start != nullptr) {
-            std::swap(w.best_start, w.pass_start);
+            w.best_start() != nullptr) {
+            w.trade_starts();
         }
     } while (++pass < p.passes);
     return found;
 }
 
-bool kcluster_offer_pass(const KclusterProblem& p, const KclusterWorkspace& w, int pass,
+bool kcluster_offer_pass(const KclusterProblem& p, KclusterWorkspace& w, int pass,
                          double total, int* cluster_ids, double* error, int* found) {
     const int item_count = p.items.item_count();
     if (pass == 0) {
-        copy_ids(cluster_ids, w.trial_ids, item_count);
+        copy_ids(cluster_ids, w.trial_ids(), item_count);
         *error = total;
         *found = 1;
         return true;
     }
-    if (same_partition(cluster_ids, w.trial_ids, item_count, w.cluster_map,
+    if (same_partition(cluster_ids, w.trial_ids(), item_count, w.cluster_map(),
                        p.cluster_count)) {
         *found += 1;
         return false;
     }
     if (total < *error) {
-        copy_ids(cluster_ids, w.trial_ids, item_count);
+        copy_ids(cluster_ids, w.trial_ids(), item_count);
         *error = total;
         *found = 1;
         return true;

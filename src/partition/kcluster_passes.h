@@ -3,21 +3,23 @@
 // best partition kept and the passes that reached it counted.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <limits>
-#include <memory>
 
-#include "runtime/parallel_for.h"
 #include "runtime/scratch.h"
 #include "numeric/distance_measure.h"
 #include "numeric/item_view.h"
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "partition/centroid_bounds.h"
+#include "partition/found_nearest.h"
 #include "partition/kcluster_start.h"
+#include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
+#include "partition/member_lists.h"
 #include "partition/kmeans_plus_plus.h"
+#include "partition/single_move_scratch.h"
+#include "partition/start_scratch.h"
 #include "partition/step_total.h"
 
 namespace lacuna {
@@ -46,91 +48,96 @@ public:
 
     bool ok() const { return ok_; }
 
-    int* trial_ids = nullptr;
-    DistanceMeasure measure;
-    ItemView centroid_items;  // the centroids, for the measure
-    double** centroids = nullptr;
-    int** centroid_mask = nullptr;
-    int* cluster_sizes = nullptr;
-    int* cluster_map = nullptr;
-    int* saved_ids = nullptr;
-    double* median_scratch = nullptr;
-    double* distances = nullptr;  // an item's distances to every centroid
-    // The centroids packed for the sweep, repacked at every step; not ok()
-    // for Kendall, the pair-by-pair path or without its memory (the
-    // measure's own sweep then serves).
-    mutable PanelSweep centroid_panels;
-    // recompute[j]: cluster j's membership changed since its centroid was
-    // last computed (all of them at the start of a pass); the sweep path
-    // updates just those centroids, the one-pair path all of them.
-    unsigned char* recompute = nullptr;
-    // complete_items[i] nonzero: item i has every feature (null when that
-    // memory was short).
-    unsigned char* complete_items = nullptr;
-    // Pruning of the search on the sweep path (inactive where it cannot
-    // apply or its memory was short).
-    mutable CentroidBounds bounds;
-    // For every item the nearest centroid and its distance, found for all
-    // items before they are reassigned one after another (with the bounds
-    // or with threads; null otherwise).
-    int* found_nearest = nullptr;
-    mutable double* found_best = nullptr;
-    // The step before's found_best, kept while its total may be asked for:
-    // the two trade places at every step (null without its memory: the
-    // total is then added up as the items are visited).
-    mutable double* previous_best = nullptr;
-    // With threads: the team (null for one thread); slots of scratch, a
-    // probe and room for K distances each, one per thread of the team, that
-    // a piece of work takes while it runs (busy) and hands back.
-    std::unique_ptr<ThreadTeam> team;
-    std::unique_ptr<PanelProbe[]> probes;
-    std::unique_ptr<std::atomic<bool>[]> probe_busy;
-    std::size_t probe_count = 0;
-    double* member_distances = nullptr;
-    std::size_t distance_stride = 0;  // doubles from one slot's distances to the next
-    // On the sweep path for mean centroids of items as rows (null where that
-    // memory was short): room for the clusters whose centroids are updated
-    // (K ints), and in member_list for every item (the items a step moves,
-    // listed by the search).
-    // With stale own distances (bounds.stale_own()): per cluster, how many
-    // members a step moves out.
-    int* leaving = nullptr;
-    int* cluster_list = nullptr;
-    int* member_list = nullptr;
-    // After a step's centroids: how many clusters' members are listed
-    // (cluster_list[0 .. listed)), -1 when they are not; the members of
-    // cluster_list[l] at listed_members[l], listed_sizes[l] of them (in
-    // kept_members).
-    mutable int listed_clusters = -1;
-    const int** listed_members = nullptr;
-    int* listed_sizes = nullptr;
-    // Every cluster's members, kept from step to step by the moves (not
-    // ok() without its memory: cluster_means then updates the centroids).
-    mutable KeptMembers kept_members;
-    // The starts other than the random assignment (see kcluster_start.h):
-    // the k-means++ seeding and its uniforms, each item's distance to the
-    // centroid it starts in.
-    mutable KmeansPlusPlus seeding;
-    double* start_uniforms = nullptr;
-    double* start_distances = nullptr;
-    // With single moves: room to renumber the clusters (k ints); the best
-    // pass's partition before its moves and this pass's (null where that
-    // memory was short: every pass then makes its moves).
-    int* renumbered = nullptr;
-    mutable int* best_start = nullptr;
-    mutable int* pass_start = nullptr;
+    // The state below (see its comments), for the steps and starts to read
+    // and write; the constructor takes it.
+    int* trial_ids() { return trial_ids_; }
+    double** centroids() { return centroids_; }
+    int** centroid_mask() { return centroid_mask_; }
+    int* cluster_sizes() { return cluster_sizes_; }
+    int* cluster_map() { return cluster_map_; }
+    int* saved_ids() { return saved_ids_; }
+    double* median_scratch() { return median_scratch_; }
+    double* distances() { return distances_; }
+    unsigned char* recompute() { return recompute_; }
+    unsigned char* complete_items() { return complete_items_; }
+    int* found_nearest() { return found_.nearest(); }
+    double* found_best() { return found_.best(); }
+    double* previous_best() { return found_.previous_best(); }
+    int* leaving() { return leaving_; }
+    int* cluster_list() { return lists_.cluster_list(); }
+    int* member_list() { return lists_.member_list(); }
+    const int** listed_members() { return lists_.listed_members(); }
+    int* listed_sizes() { return lists_.listed_sizes(); }
+    double* start_uniforms() { return start_.uniforms(); }
+    double* start_distances() { return start_.distances(); }
+    int* renumbered() { return moves_.renumbered(); }
+    int* best_start() { return moves_.best_start(); }
+    int* pass_start() { return moves_.pass_start(); }
+    const int* member_list() const { return lists_.member_list(); }
+    const DistanceMeasure& measure() const { return measure_; }
+    const ItemView& centroid_items() const { return centroid_items_; }
+    PanelSweep& centroid_panels() { return centroid_panels_; }
+    const PanelSweep& centroid_panels() const { return centroid_panels_; }
+    CentroidBounds& bounds() { return bounds_; }
+    const CentroidBounds& bounds() const { return bounds_; }
+    KclusterTeam& team() { return team_; }
+    const KclusterTeam& team() const { return team_; }
+    KeptMembers& kept_members() { return lists_.kept_members(); }
+    const KeptMembers& kept_members() const { return lists_.kept_members(); }
+    KmeansPlusPlus& seeding() { return start_.seeding(); }
+    StartScratch& start_scratch() { return start_; }
+    int listed_clusters() const { return lists_.listed_clusters(); }
+    void set_listed_clusters(int listed) { lists_.set_listed_clusters(listed); }
+    // The found distances and the step before's trade places.
+    void trade_found_best() { found_.trade_best(); }
+    // The best pass's partition before its moves and this pass's trade places.
+    void trade_starts() { moves_.trade_starts(); }
 
     // Fewer items per thread are not worth one.
     static constexpr int kItemsPerThread = 256;
 
-    // For kcluster_take_start.
-    Scratch<double>& uniforms_store() { return uniforms_store_; }
-    Scratch<double>& start_distance_store() { return start_distance_store_; }
-
 private:
+    int* trial_ids_ = nullptr;
+    DistanceMeasure measure_;
+    ItemView centroid_items_;  // the centroids, for the measure
+    double** centroids_ = nullptr;
+    int** centroid_mask_ = nullptr;
+    int* cluster_sizes_ = nullptr;
+    int* cluster_map_ = nullptr;
+    int* saved_ids_ = nullptr;
+    double* median_scratch_ = nullptr;
+    double* distances_ = nullptr;  // an item's distances to every centroid
+    // The centroids packed for the sweep, repacked at every step; not ok()
+    // for Kendall, the pair-by-pair path or without its memory (the
+    // measure's own sweep then serves).
+    PanelSweep centroid_panels_;
+    // recompute[j]: cluster j's membership changed since its centroid was
+    // last computed (all of them at the start of a pass); the sweep path
+    // updates just those centroids, the one-pair path all of them.
+    unsigned char* recompute_ = nullptr;
+    // complete_items[i] nonzero: item i has every feature (null when that
+    // memory was short).
+    unsigned char* complete_items_ = nullptr;
+    // Pruning of the search on the sweep path (inactive where it cannot
+    // apply or its memory was short).
+    CentroidBounds bounds_;
+    // The bounded and threaded strategies' nearest centroids, found for
+    // every item before any moves (not taken otherwise).
+    FoundNearest found_;
+    // The threaded strategy's team and its slots of scratch (inactive for
+    // one thread).
+    KclusterTeam team_;
+    // With stale own distances (bounds.stale_own()): per cluster, how many
+    // members a step moves out.
+    int* leaving_ = nullptr;
+    // The members' lists (member_lists.h).
+    MemberLists lists_;
+    // The scratch of the chosen start (taken by kcluster_take_start).
+    StartScratch start_;
+    // With single moves, their scratch (not taken otherwise).
+    SingleMoveScratch moves_;
+
     void take_threads(const KclusterProblem& problem, std::size_t threads);
-    void take_member_lists(const KclusterProblem& problem);
-    bool take_found(int item_count);
 
     Scratch<int> trial_store_;
     RowMatrix centroid_store_;
@@ -139,22 +146,9 @@ private:
     Scratch<int> saved_store_;
     Scratch<double> median_store_;
     Scratch<double> distance_store_;
-    Scratch<double> member_store_;
-    Scratch<int> nearest_store_;
-    Scratch<double> best_store_;
-    Scratch<double> previous_best_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
-    Scratch<int> list_store_;
-    Scratch<int> member_store_list_;
     Scratch<int> leaving_store_;
-    Scratch<const int*> listed_members_store_;
-    Scratch<int> listed_sizes_store_;
-    Scratch<double> uniforms_store_;
-    Scratch<double> start_distance_store_;
-    Scratch<int> renumber_store_;
-    Scratch<int> best_start_store_;
-    Scratch<int> pass_start_store_;
 
     bool ok_ = false;
 };
@@ -163,43 +157,20 @@ private:
 // workspace.centroid_items, into d, the bits of the one-pair measure;
 // through the packed centroids where they are packed (count of them),
 // with `probe` the scratch of a thread of the team (null: the caller's).
-void kcluster_item_distances(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+void kcluster_item_distances(const KclusterProblem& problem, KclusterWorkspace& workspace,
                              int i, int count, PanelProbe* probe, double* d);
 
 // The same for up to kBatchItems items known to have every feature, side
 // by side: item u's distances at rows[u] (in the probe's scratch).  False,
 // nothing written, where the packed centroids cannot take them together.
 bool kcluster_complete_distances(const KclusterProblem& problem,
-                                 const KclusterWorkspace& workspace, const int* items,
+                                 KclusterWorkspace& workspace, const int* items,
                                  int item_count, int count, PanelProbe* probe, double** rows);
-
-// Runs find(begin, stop, probe, d) over pieces of items [first, end) on the
-// workspace's team, each piece in a slot of scratch of its own (probe, and
-// room for k distances at d).
-template <class Find>
-void kcluster_on_threads(const KclusterWorkspace& w, int first, int end, Find&& find) {
-    const auto count = static_cast<std::size_t>(end - first);
-    const std::size_t parts = w.team->size();
-    w.team->run(count, parts, [&](std::size_t begin, std::size_t stop) noexcept {
-        // A free slot of scratch: no more pieces run at once than the team
-        // has threads, and there is a slot for each.
-        std::size_t slot = 0;
-        bool expected = false;
-        while (!w.probe_busy[slot].compare_exchange_weak(
-            expected, true, std::memory_order_acquire, std::memory_order_relaxed)) {
-            expected = false;
-            slot = slot + 1 < w.probe_count ? slot + 1 : 0;
-        }
-        find(first + static_cast<int>(begin), first + static_cast<int>(stop),
-             &w.probes[slot], w.member_distances + slot * w.distance_stride);
-        w.probe_busy[slot].store(false, std::memory_order_release);
-    });
-}
 
 // Readies the workspace for a pass from a new assignment in
 // workspace.trial_ids: every centroid to be computed, nothing known of the
 // items.  A new workspace is ready for its first pass.
-void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
+void kcluster_start_pass(KclusterWorkspace& workspace, int cluster_count);
 
 // One step of a pass on the assignment in workspace.trial_ids, whose
 // cluster sizes are in workspace.cluster_sizes: the centroids, then every
@@ -208,11 +179,11 @@ void kcluster_start_pass(const KclusterWorkspace& workspace, int cluster_count);
 // closer centroid turns up).  Returns the step's total distance, valid
 // until the step after next; *moved: whether any item moved.
 StepTotal kcluster_step_total(const KclusterProblem& problem,
-                              const KclusterWorkspace& workspace, bool* moved);
+                              KclusterWorkspace& workspace, bool* moved);
 
 // The same, the total's value.
 double kcluster_step(const KclusterProblem& problem,
-                     const KclusterWorkspace& workspace);
+                     KclusterWorkspace& workspace);
 
 // Where the members of moved centroids keep stale distances
 // (CentroidBounds::allow_stale_own), a step's total is proved to fall
@@ -234,30 +205,30 @@ struct StepOutcome {
     double before;
 };
 StepOutcome kcluster_step_outcome(const KclusterProblem& problem,
-                                  const KclusterWorkspace& workspace, FallProof* proof,
+                                  KclusterWorkspace& workspace, FallProof* proof,
                                   bool* moved);
 
 // The in-order total of every item's distance to its centroid now (no
 // cluster down to one item).
 double kcluster_exact_total(const KclusterProblem& problem,
-                            const KclusterWorkspace& workspace);
+                            KclusterWorkspace& workspace);
 
 // Iterates one pass from the assignment in workspace.trial_ids until the
 // total stops falling or the assignment comes back to a saved one;
 // returns the total of the last step.
-double kcluster_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+double kcluster_pass(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
 // Takes the outcome of pass `pass` (its assignment in workspace.trial_ids,
 // its total) into the best partition so far: cluster_ids, its total in
 // *error and the number of passes that reached it in *found.  The passes
 // must be offered in their order, from 0.  True when it became the best.
-bool kcluster_offer_pass(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+bool kcluster_offer_pass(const KclusterProblem& problem, KclusterWorkspace& workspace,
                          int pass, double total, int* cluster_ids, double* error, int* found);
 
 // Return the number of passes that reached the partition left in
 // cluster_ids (its total in *error).
 int kcluster_passes(const KclusterProblem& problem,
-                    const KclusterWorkspace& workspace, int* cluster_ids,
+                    KclusterWorkspace& workspace, int* cluster_ids,
                     double* error);
 
 }  // namespace lacuna

@@ -8,14 +8,14 @@ namespace lacuna {
 namespace {
 
 // Item `item` into centroid slot `slot`, values and mask (0 where missing).
-void copy_item_to_slot(const KclusterProblem& p, const KclusterWorkspace& w, int item,
+void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
                        int slot) {
     const ItemView& items = p.items;
     const int features = items.feature_count();
     for (int k = 0; k < features; ++k) {
         const bool present = items.present(item, k);
-        double& value = items.items_are_rows() ? w.centroids[slot][k] : w.centroids[k][slot];
-        int& flag = items.items_are_rows() ? w.centroid_mask[slot][k] : w.centroid_mask[k][slot];
+        double& value = items.items_are_rows() ? w.centroids()[slot][k] : w.centroids()[k][slot];
+        int& flag = items.items_are_rows() ? w.centroid_mask()[slot][k] : w.centroid_mask()[k][slot];
         value = present ? items.value(item, k) : 0.0;
         flag = present ? 1 : 0;
     }
@@ -25,7 +25,7 @@ void copy_item_to_slot(const KclusterProblem& p, const KclusterWorkspace& w, int
 // slots 0 .. count-1: complete items four at a time where the packed
 // centroids take them so (the same bits), the others one by one.
 template <class Out>
-void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int count, int begin,
+void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,
                     int stop, PanelProbe* probe, double* d, Out& out) {
     constexpr int kGroup = CentroidBounds::kSweptTogether;
     int group[kGroup];
@@ -44,7 +44,7 @@ void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int co
         grouped = 0;
     };
     for (int i = begin; i < stop; ++i) {
-        if (w.complete_items != nullptr && w.complete_items[i] != 0) {
+        if (w.complete_items() != nullptr && w.complete_items()[i] != 0) {
             group[grouped++] = i;
             if (grouped == kGroup) flush();
             continue;
@@ -58,25 +58,25 @@ void items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int co
 // out(i, d) for every item with d its distances to centroid slots
 // 0 .. count-1 (packed first), on the workspace's team where it has one.
 template <class Out>
-void over_items_to_slots(const KclusterProblem& p, const KclusterWorkspace& w, int count,
+void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count,
                          Out&& out) {
-    if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, count);
+    if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), count);
     const int item_count = p.items.item_count();
-    if (w.team != nullptr) {
-        kcluster_on_threads(w, 0, item_count, [&](int begin, int stop, PanelProbe* probe,
+    if (w.team().active()) {
+        w.team().run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
             items_to_slots(p, w, count, begin, stop, probe, d, out);
         });
         return;
     }
-    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances, out);
+    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances(), out);
 }
 
 // The seeding weight of an item to a seed: the measure itself where its
 // values are squared distances already, else the distance squared.
 class SlotWeights final : public SeedingWeights {
 public:
-    SlotWeights(const KclusterProblem& p, const KclusterWorkspace& w) : p_(p), w_(w) {}
+    SlotWeights(const KclusterProblem& p, KclusterWorkspace& w) : p_(p), w_(w) {}
     void to_items(const int* candidates, int count, double* rows) override {
         for (int c = 0; c < count; ++c) copy_item_to_slot(p_, w_, candidates[c], c);
         const auto n = static_cast<std::size_t>(p_.items.item_count());
@@ -91,15 +91,15 @@ public:
 
 private:
     const KclusterProblem& p_;
-    const KclusterWorkspace& w_;
+    KclusterWorkspace& w_;
 };
 
 // Gives every empty cluster, in ascending order, the item farthest from
 // its start (by `far`) among the clusters of two or more items.
-void fill_empty_clusters(const KclusterProblem& p, const KclusterWorkspace& w, double* far) {
+void fill_empty_clusters(const KclusterProblem& p, KclusterWorkspace& w, double* far) {
     const int item_count = p.items.item_count();
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
+    int* const ids = w.trial_ids();
+    int* const sizes = w.cluster_sizes();
     for (int j = 0; j < p.cluster_count; ++j) sizes[j] = 0;
     for (int i = 0; i < item_count; ++i) sizes[ids[i]] += 1;
     for (int j = 0; j < p.cluster_count; ++j) {
@@ -117,15 +117,15 @@ void fill_empty_clusters(const KclusterProblem& p, const KclusterWorkspace& w, d
     }
 }
 
-void start_from_seeds(const KclusterProblem& p, const KclusterWorkspace& w) {
+void start_from_seeds(const KclusterProblem& p, KclusterWorkspace& w) {
     SlotWeights weights(p, w);
-    w.seeding.seed(w.start_uniforms, weights);
+    w.seeding().seed(w.start_uniforms(), weights);
     const int item_count = p.items.item_count();
-    for (int i = 0; i < item_count; ++i) w.trial_ids[i] = w.seeding.nearest(i);
-    fill_empty_clusters(p, w, w.seeding.weights_all());
+    for (int i = 0; i < item_count; ++i) w.trial_ids()[i] = w.seeding().nearest(i);
+    fill_empty_clusters(p, w, w.seeding().weights_all());
 }
 
-void start_from_centroids(const KclusterProblem& p, const KclusterWorkspace& w) {
+void start_from_centroids(const KclusterProblem& p, KclusterWorkspace& w) {
     const int k = p.cluster_count;
     const bool by_rows = p.items.items_are_rows();
     const int features = p.items.feature_count();
@@ -134,51 +134,32 @@ void start_from_centroids(const KclusterProblem& p, const KclusterWorkspace& w) 
             const int row = by_rows ? j : f;
             const int column = by_rows ? f : j;
             const bool present = p.start.centroid_mask[row][column] != 0;
-            w.centroids[row][column] = present ? p.start.centroids[row][column] : 0.0;
-            w.centroid_mask[row][column] = present ? 1 : 0;
+            w.centroids()[row][column] = present ? p.start.centroids[row][column] : 0.0;
+            w.centroid_mask()[row][column] = present ? 1 : 0;
         }
     }
     over_items_to_slots(p, w, k, [&](int i, const double* d) {
         const int nearest = least_distance(d, k);
-        w.trial_ids[i] = nearest;
-        w.start_distances[i] = d[nearest];
+        w.trial_ids()[i] = nearest;
+        w.start_distances()[i] = d[nearest];
     });
-    fill_empty_clusters(p, w, w.start_distances);
+    fill_empty_clusters(p, w, w.start_distances());
 }
 
 }  // namespace
 
 bool kcluster_take_start(const KclusterProblem& p, KclusterWorkspace& w) {
-    const int item_count = p.items.item_count();
-    switch (p.start.kind) {
-        case StartKind::random_assignment:
-            return true;
-        case StartKind::kmeans_plus_plus: {
-            w.seeding = KmeansPlusPlus(item_count, p.cluster_count);
-            if (!w.seeding.ok()) return false;
-            const auto draws = static_cast<std::size_t>(seeding_draws(p.cluster_count));
-            if (!(w.uniforms_store() = Scratch<double>::allocate(draws))) return false;
-            w.start_uniforms = w.uniforms_store().get();
-            return true;
-        }
-        case StartKind::given_centroids:
-            if (!(w.start_distance_store() = Scratch<double>::allocate_int(item_count))) {
-                return false;
-            }
-            w.start_distances = w.start_distance_store().get();
-            return true;
-    }
-    return false;
+    return w.start_scratch().take(p.start.kind, p.items.item_count(), p.cluster_count);
 }
 
-void kcluster_draw_start(const KclusterProblem& p, const KclusterWorkspace& w) {
+void kcluster_draw_start(const KclusterProblem& p, KclusterWorkspace& w) {
     switch (p.start.kind) {
         case StartKind::random_assignment:
-            random_assignment(p.cluster_count, p.items.item_count(), w.trial_ids);
+            random_assignment(p.cluster_count, p.items.item_count(), w.trial_ids());
             return;
         case StartKind::kmeans_plus_plus: {
             const int draws = seeding_draws(p.cluster_count);
-            for (int u = 0; u < draws; ++u) w.start_uniforms[u] = uniform_random();
+            for (int u = 0; u < draws; ++u) w.start_uniforms()[u] = uniform_random();
             return;
         }
         case StartKind::given_centroids:
@@ -186,7 +167,7 @@ void kcluster_draw_start(const KclusterProblem& p, const KclusterWorkspace& w) {
     }
 }
 
-void kcluster_finish_start(const KclusterProblem& p, const KclusterWorkspace& w) {
+void kcluster_finish_start(const KclusterProblem& p, KclusterWorkspace& w) {
     switch (p.start.kind) {
         case StartKind::random_assignment:
             return;

@@ -14,11 +14,11 @@ bool kcluster_take_start(const KclusterProblem& problem, KclusterWorkspace& work
 // Draws the pass's start from the generator: the whole random assignment
 // into workspace.trial_ids; k-means++'s seeding_draws(k) uniforms; nothing
 // for given centroids.
-void kcluster_draw_start(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+void kcluster_draw_start(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
 // Completes the start in workspace.trial_ids from its draws (nothing more
 // for the random assignment).  Leaves the workspace's centroids as the
 // start's scratch: the pass computes its own.
-void kcluster_finish_start(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+void kcluster_finish_start(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
 }  // namespace lacuna

@@ -21,33 +21,33 @@ void make_means(PieceSums& sums, int width) {
 // The mean centroid of cluster j at features [first, stop) from its members
 // listed in ascending order, a group of features (as many as fit in
 // registers) per sweep over the members.
-void mean_of_features(const KclusterWorkspace& w, const ItemView& items, int j,
+void mean_of_features(KclusterWorkspace& w, const ItemView& items, int j,
                       const int* member, int member_count, int first, int stop,
                       const PartitionKernels& kernels) {
-    double* const centroid = w.centroids[j];
-    int* const flag = w.centroid_mask[j];
+    double* const centroid = w.centroids()[j];
+    int* const flag = w.centroid_mask()[j];
     const int group = kernels.member_group;
     for (int start = first; start < stop; start += group) {
         const int width = stop - start < group ? stop - start : group;
         // The sums and counts wait in the centroid's own cells.
         PieceSums sums{centroid + start, flag + start, 0};
-        kernels.sum_members(items, w.complete_items, member, member_count, start, width, sums);
+        kernels.sum_members(items, w.complete_items(), member, member_count, start, width, sums);
         make_means(sums, width);
     }
 }
 
 // The mean centroids of clusters j[0] and j[1] at every feature, their
 // sums side by side (kernels with sum_two_members only).
-void mean_of_two(const KclusterWorkspace& w, const ItemView& items, const int j[2],
+void mean_of_two(KclusterWorkspace& w, const ItemView& items, const int j[2],
                  const int* const member[2], const int member_count[2],
                  const PartitionKernels& kernels) {
     const int features = items.feature_count();
     const int group = kernels.paired_group;
     for (int start = 0; start < features; start += group) {
         const int width = features - start < group ? features - start : group;
-        PieceSums sums[2] = {{w.centroids[j[0]] + start, w.centroid_mask[j[0]] + start, 0},
-                             {w.centroids[j[1]] + start, w.centroid_mask[j[1]] + start, 0}};
-        kernels.sum_two_members(items, w.complete_items, member, member_count, start, width,
+        PieceSums sums[2] = {{w.centroids()[j[0]] + start, w.centroid_mask()[j[0]] + start, 0},
+                             {w.centroids()[j[1]] + start, w.centroid_mask()[j[1]] + start, 0}};
+        kernels.sum_two_members(items, w.complete_items(), member, member_count, start, width,
                                 sums);
         make_means(sums[0], width);
         make_means(sums[1], width);
@@ -56,21 +56,21 @@ void mean_of_two(const KclusterWorkspace& w, const ItemView& items, const int j[
 
 }  // namespace
 
-bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
+bool cluster_means_from_members(const KclusterProblem& p, KclusterWorkspace& w,
                                 const unsigned char* only) {
     const ItemView& items = p.items;
-    w.listed_clusters = -1;
-    KeptMembers& kept = w.kept_members;
+    w.set_listed_clusters(-1);
+    KeptMembers& kept = w.kept_members();
     if (!kept.ok() || !items.items_are_rows()) return false;
-    if (!kept.bring_up_to_date(w.trial_ids, w.cluster_sizes)) {
-        kept.list_afresh(w.trial_ids, w.cluster_sizes);
+    if (!kept.bring_up_to_date(w.trial_ids(), w.cluster_sizes())) {
+        kept.list_afresh(w.trial_ids(), w.cluster_sizes());
     }
     // Lists that disagree with the sizes: the general routine serves.
     if (!kept.kept()) return false;
     const int k = p.cluster_count;
-    int* const list = w.cluster_list;
-    const int** const member_of = w.listed_members;
-    int* const count_of = w.listed_sizes;
+    int* const list = w.cluster_list();
+    const int** const member_of = w.listed_members();
+    int* const count_of = w.listed_sizes();
     int listed = 0;
     for (int j = 0; j < k; ++j) {
         if (only != nullptr && only[j] == 0) continue;
@@ -79,11 +79,11 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
         count_of[listed] = kept.size(j);
         ++listed;
     }
-    w.listed_clusters = listed;
+    w.set_listed_clusters(listed);
     if (listed == 0) return true;
     const PartitionKernels& kernels = partition_kernels(active_lane_set());
     const int features = items.feature_count();
-    if (w.team == nullptr) {
+    if (!w.team().active()) {
         int l = 0;
         // Two clusters at a time where the set can: one stream of member
         // rows leaves the memory idle between fetches.
@@ -98,11 +98,11 @@ bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspac
         }
         return true;
     }
-    const bool split = static_cast<std::size_t>(listed) < w.team->size();
+    const bool split = static_cast<std::size_t>(listed) < w.team().size();
     const int group = split ? 8 : (features > 0 ? features : 1);
     const int groups = (features + group - 1) / group;
     const auto pieces = static_cast<std::size_t>(listed) * static_cast<std::size_t>(groups);
-    w.team->run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
+    w.team().run(pieces, pieces, [&](std::size_t begin, std::size_t end) noexcept {
         for (std::size_t piece = begin; piece < end; ++piece) {
             const auto l = static_cast<int>(piece / static_cast<std::size_t>(groups));
             const int first = static_cast<int>(piece % static_cast<std::size_t>(groups)) * group;

@@ -14,7 +14,7 @@ namespace lacuna {
 // The centroids of the clusters marked in `only` (all for null); false,
 // with nothing done, when there are no kept lists (no room for them, or
 // they disagree with the sizes) or the items are columns.
-bool cluster_means_from_members(const KclusterProblem& p, const KclusterWorkspace& w,
+bool cluster_means_from_members(const KclusterProblem& p, KclusterWorkspace& w,
                                 const unsigned char* only);
 
 }  // namespace lacuna

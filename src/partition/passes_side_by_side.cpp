@@ -52,7 +52,7 @@ int PassesSideBySide::run(int* cluster_ids, double* error) {
     std::atomic<long long> next_pass{0};
     *error = DBL_MAX;
     int found = 1;
-    const auto take_passes = [&](const KclusterWorkspace& w) {
+    const auto take_passes = [&](KclusterWorkspace& w) {
         for (;;) {
             const long long claimed = next_pass.fetch_add(1, std::memory_order_relaxed);
             if (claimed >= p.passes) return;

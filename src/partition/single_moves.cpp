@@ -18,13 +18,13 @@ constexpr int kMostSweeps = 1000;
 
 // Centroid j's mean moved by taking item i in (sign +1) or out (-1),
 // from `count` members before.
-void update_mean(const KclusterProblem& p, const KclusterWorkspace& w, int j, int i,
+void update_mean(const KclusterProblem& p, KclusterWorkspace& w, int j, int i,
                  int count, int sign) {
     const bool by_rows = p.items.items_are_rows();
     const int features = p.items.feature_count();
     const double after = static_cast<double>(count + sign);
     for (int f = 0; f < features; ++f) {
-        double& c = by_rows ? w.centroids[j][f] : w.centroids[f][j];
+        double& c = by_rows ? w.centroids()[j][f] : w.centroids()[f][j];
         const double sum = c * static_cast<double>(count) + sign * p.items.value(i, f);
         c = sum / after;
     }
@@ -32,8 +32,8 @@ void update_mean(const KclusterProblem& p, const KclusterWorkspace& w, int j, in
 
 // Where item i (with distances d) would move; its own cluster when no
 // move lowers the total enough.
-int best_move(const KclusterWorkspace& w, int own, const double* d, int cluster_count) {
-    const int* const sizes = w.cluster_sizes;
+int best_move(KclusterWorkspace& w, int own, const double* d, int cluster_count) {
+    const int* const sizes = w.cluster_sizes();
     const double na = static_cast<double>(sizes[own]);
     const double leave = d[own] * (na / (na - 1.0));
     int best = own;
@@ -61,11 +61,11 @@ bool single_moves_apply(const KclusterProblem& p, bool measure_is_squared) {
     return true;
 }
 
-void single_moves_numbering(const KclusterProblem& p, const KclusterWorkspace& w) {
+void single_moves_numbering(const KclusterProblem& p, KclusterWorkspace& w) {
     const int item_count = p.items.item_count();
     const int k = p.cluster_count;
-    int* const ids = w.trial_ids;
-    int* const number = w.renumbered;
+    int* const ids = w.trial_ids();
+    int* const number = w.renumbered();
     for (int j = 0; j < k; ++j) number[j] = -1;
     int next = 0;
     for (int i = 0; i < item_count; ++i) {
@@ -78,25 +78,25 @@ void single_moves_numbering(const KclusterProblem& p, const KclusterWorkspace& w
     for (int j = 0; j < k; ++j) {
         if (number[j] < 0) number[j] = next++;
     }
-    for (int j = 0; j < k; ++j) w.cluster_sizes[j] = 0;
-    for (int i = 0; i < item_count; ++i) w.cluster_sizes[ids[i]] += 1;
+    for (int j = 0; j < k; ++j) w.cluster_sizes()[j] = 0;
+    for (int i = 0; i < item_count; ++i) w.cluster_sizes()[ids[i]] += 1;
 }
 
-double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& w,
+double kcluster_single_moves(const KclusterProblem& p, KclusterWorkspace& w,
                              double total) {
     const ItemView& items = p.items;
     const int item_count = items.item_count();
     const int k = p.cluster_count;
-    int* const ids = w.trial_ids;
-    int* const sizes = w.cluster_sizes;
+    int* const ids = w.trial_ids();
+    int* const sizes = w.cluster_sizes();
     single_moves_numbering(p, w);
     // An empty cluster has no mean to move items to.
     for (int j = 0; j < k; ++j) {
         if (sizes[j] == 0) return total;
     }
     cluster_means(k, items.rows(), items.columns(), items.data(), items.mask(), ids,
-                  w.centroids, w.centroid_mask, items.transpose());
-    if (w.centroid_panels.ok()) w.centroid_panels.pack(w.centroid_items, k);
+                  w.centroids(), w.centroid_mask(), items.transpose());
+    if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), k);
     constexpr int kGroup = CentroidBounds::kSweptTogether;
     bool any = false;
     for (int sweep = 0; sweep < kMostSweeps; ++sweep) {
@@ -115,8 +115,8 @@ double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& 
                 // taken afresh.
                 const double* d = rows[u];
                 if (!batched) {
-                    kcluster_item_distances(p, w, i, k, nullptr, w.distances);
-                    d = w.distances;
+                    kcluster_item_distances(p, w, i, k, nullptr, w.distances());
+                    d = w.distances();
                 }
                 const int to = best_move(w, own, d, k);
                 if (to == own) continue;
@@ -125,9 +125,9 @@ double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& 
                 sizes[own] -= 1;
                 sizes[to] += 1;
                 ids[i] = to;
-                if (w.centroid_panels.ok()) {
-                    w.centroid_panels.repack(w.centroid_items, own);
-                    w.centroid_panels.repack(w.centroid_items, to);
+                if (w.centroid_panels().ok()) {
+                    w.centroid_panels().repack(w.centroid_items(), own);
+                    w.centroid_panels().repack(w.centroid_items(), to);
                 }
                 moved = true;
                 batched = false;
@@ -141,10 +141,10 @@ double kcluster_single_moves(const KclusterProblem& p, const KclusterWorkspace& 
     // exact means.
     single_moves_numbering(p, w);
     cluster_means(k, items.rows(), items.columns(), items.data(), items.mask(), ids,
-                  w.centroids, w.centroid_mask, items.transpose());
+                  w.centroids(), w.centroid_mask(), items.transpose());
     double sum = 0.0;
     for (int i = 0; i < item_count; ++i) {
-        sum = add_to_total(sum, w.measure(items, i, w.centroid_items, ids[i]));
+        sum = add_to_total(sum, w.measure()(items, i, w.centroid_items(), ids[i]));
     }
     return sum;
 }

@@ -29,11 +29,11 @@ bool single_moves_apply(const KclusterProblem& problem, bool measure_is_squared)
 // (single_moves_numbering), so that the moves from a partition do not
 // depend on how its clusters were numbered; so is the partition they end
 // in.
-double kcluster_single_moves(const KclusterProblem& problem, const KclusterWorkspace& workspace,
+double kcluster_single_moves(const KclusterProblem& problem, KclusterWorkspace& workspace,
                              double total);
 
 // Numbers the clusters of workspace.trial_ids in the order of their first
 // items, the sizes with them.
-void single_moves_numbering(const KclusterProblem& problem, const KclusterWorkspace& workspace);
+void single_moves_numbering(const KclusterProblem& problem, KclusterWorkspace& workspace);
 
 }  // namespace lacuna

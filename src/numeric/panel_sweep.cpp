@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +19,17 @@
 
 namespace lacuna {
 namespace {
+
+// out[j] = sqrt(out[j]) for j < count: the correctly rounded root, as
+// std::sqrt gives it, two at a time in SSE2 (part of x86-64), without the
+// library call std::sqrt makes for a negative argument to set errno.
+void square_roots(double* out, int count) {
+    int j = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    for (; j + 2 <= count; j += 2) _mm_storeu_pd(out + j, _mm_sqrt_pd(_mm_loadu_pd(out + j)));
+#endif
+    for (; j < count; ++j) out[j] = std::sqrt(out[j]);
+}
 
 constexpr std::uint64_t kPresent = ~std::uint64_t{0};
 constexpr double kLeftToThePair = std::numeric_limits<double>::quiet_NaN();
@@ -723,8 +738,9 @@ void PanelSweep::finish_differences(const PanelProbe& probe, int first, int coun
         case DifferenceClose::scaled_root:
             for (int j = first; j < count; ++j) {
                 const double weight = complete_pair(probe, j) ? weight_total_ : shared_weight[j];
-                out[j] = std::sqrt(scaled_sum(sum[j], weight, weight_total_));
+                out[j] = scaled_sum(sum[j], weight, weight_total_);
             }
+            square_roots(out + first, count - first);
             return;
         case DifferenceClose::none:
             return;

@@ -58,7 +58,9 @@ Status generic_linkage(Clusters& clusters, SlotNames& names, ClusterJoin* joins)
     // Slot i holds item i at the start.  Each item's distances to the items
     // before it are offered to those items' rows, so every pair is measured
     // once (the later item first, the smaller name winning ties).
-    for (int i = 0; i + 1 < item_count; ++i) {
+    // Every name starts without a neighbour, the last one too: it never has
+    // one above it, but the updates after a join read its entry.
+    for (int i = 0; i < item_count; ++i) {
         neighbor[i] = -1;
         nearest[i] = 0.0;
     }

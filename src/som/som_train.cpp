@@ -59,6 +59,39 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
     return static_cast<double>(dx * dx + dy * dy);
 }
 
+// The item's present values divided by its scale into `scaled`, their
+// features into `feature`; returns how many.  Without a branch on the mask,
+// whose pattern no predictor learns: every quotient is written, and a
+// missing value's slot is taken by the next present one.  A missing value
+// itself is never read (the host may keep anything there): a zero stands in.
+int scaled_profile(const ItemView& items, int item, double scale, bool complete,
+                   double* scaled, int* feature) {
+    const int feature_count = items.feature_count();
+    if (complete) {
+        for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
+        return feature_count;
+    }
+    int present = 0;
+    if (items.items_are_rows()) {
+        const double* const row = items.row(item);
+        const int* const mask = items.mask_row(item);
+        const double zero = 0.0;
+        for (int k = 0; k < feature_count; ++k) {
+            scaled[present] = *(mask[k] != 0 ? row + k : &zero) / scale;
+            feature[present] = k;
+            present += mask[k] != 0 ? 1 : 0;
+        }
+    } else {
+        for (int k = 0; k < feature_count; ++k) {
+            const bool here = items.present(item, k);
+            scaled[present] = (here ? items.value(item, k) : 0.0) / scale;
+            feature[present] = k;
+            present += here ? 1 : 0;
+        }
+    }
+    return present;
+}
+
 }  // namespace
 
 void som_train(ItemView items, const CellGrid& grid,
@@ -122,34 +155,8 @@ void som_train(ItemView items, const CellGrid& grid,
         closest_cell(grid, distance, item, best_x, best_y);
 
         // The item's scaled profile, the same quotients for every cell.
-        const double scale = item_scale[item];
-        int present = 0;
-        if (distance.item_complete(item)) {
-            for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
-            present = feature_count;
-        } else {
-            // Without a branch on the mask, whose pattern no predictor
-            // learns: every quotient is written, and a missing value's slot
-            // is taken by the next present one.  A missing value itself is
-            // never read (the host may keep anything there): a zero stands in.
-            if (items.items_are_rows()) {
-                const double* const row = items.row(item);
-                const int* const mask = items.mask_row(item);
-                const double zero = 0.0;
-                for (int k = 0; k < feature_count; ++k) {
-                    scaled[present] = *(mask[k] != 0 ? row + k : &zero) / scale;
-                    scaled_feature[present] = k;
-                    present += mask[k] != 0 ? 1 : 0;
-                }
-            } else {
-                for (int k = 0; k < feature_count; ++k) {
-                    const bool here = items.present(item, k);
-                    scaled[present] = (here ? items.value(item, k) : 0.0) / scale;
-                    scaled_feature[present] = k;
-                    present += here ? 1 : 0;
-                }
-            }
-        }
+        const int present = scaled_profile(items, item, item_scale[item],
+                                           distance.item_complete(item), scaled, scaled_feature);
 
         if (distance.cell_panel(0) != nullptr) {
             // Four cells side by side in their panel, the same operations

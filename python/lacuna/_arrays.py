@@ -194,6 +194,32 @@ def adjustment(log2=False, center_rows=None, center_columns=None,
     return ctypes.byref(row), ctypes.byref(column), (row, column)
 
 
+def _given_distances(distances):
+    """The host's distances as float64, checked for shape: a condensed vector
+    of N (N - 1) / 2 entries or a square symmetric matrix; with N."""
+    try:
+        given = np.asarray(distances, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise ValueError("distances must be numbers") from None
+    if given.ndim == 1:
+        n = int(round((1 + np.sqrt(1 + 8 * given.size)) / 2))
+        if n * (n - 1) // 2 != given.size:
+            raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
+                             f"{given.size} is not such a number")
+    elif given.ndim == 2:
+        if given.shape[0] != given.shape[1]:
+            raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
+        n = given.shape[0]
+        if not all(np.array_equal(given[i, :i], given[:i, i], equal_nan=True)
+                   for i in range(1, n)):
+            raise ValueError("the distance matrix is not symmetric")
+    else:
+        raise ValueError("distances must be a square matrix or a condensed vector")
+    if n > _INT_MAX:
+        raise ValueError(f"{n} items are more than the library takes")
+    return given, n
+
+
 class Distances:
     """A host distance matrix as the library's ragged lower triangle.
 
@@ -202,28 +228,8 @@ class Distances:
     """
 
     def __init__(self, distances):
-        try:
-            given = np.asarray(distances, dtype=np.float64)
-        except (TypeError, ValueError):
-            raise ValueError("distances must be numbers") from None
-        if given.ndim == 1:
-            n = int(round((1 + np.sqrt(1 + 8 * given.size)) / 2))
-            if n * (n - 1) // 2 != given.size:
-                raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
-                                 f"{given.size} is not such a number")
-            flat = condensed_to_ragged(given, n)
-        elif given.ndim == 2:
-            if given.shape[0] != given.shape[1]:
-                raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
-            n = given.shape[0]
-            if not all(np.array_equal(given[i, :i], given[:i, i], equal_nan=True)
-                       for i in range(1, n)):
-                raise ValueError("the distance matrix is not symmetric")
-            flat = lower_rows(given)
-        else:
-            raise ValueError("distances must be a square matrix or a condensed vector")
-        if n > _INT_MAX:
-            raise ValueError(f"{n} items are more than the library takes")
+        given, n = _given_distances(distances)
+        flat = condensed_to_ragged(given, n) if given.ndim == 1 else lower_rows(given)
         _checks.distances(flat, triangle_starts(n))
         self.item_count = n
         self.flat = flat
@@ -242,28 +248,8 @@ class CondensedDistances:
     """
 
     def __init__(self, distances):
-        try:
-            given = np.asarray(distances, dtype=np.float64)
-        except (TypeError, ValueError):
-            raise ValueError("distances must be numbers") from None
-        if given.ndim == 1:
-            n = int(round((1 + np.sqrt(1 + 8 * given.size)) / 2))
-            if n * (n - 1) // 2 != given.size:
-                raise ValueError(f"a condensed distance vector has N (N - 1) / 2 entries; "
-                                 f"{given.size} is not such a number")
-            flat = np.ascontiguousarray(given)
-        elif given.ndim == 2:
-            if given.shape[0] != given.shape[1]:
-                raise ValueError(f"a square distance matrix is N x N, not {given.shape}")
-            n = given.shape[0]
-            if not all(np.array_equal(given[i, :i], given[:i, i], equal_nan=True)
-                       for i in range(1, n)):
-                raise ValueError("the distance matrix is not symmetric")
-            flat = square_to_condensed(given)
-        else:
-            raise ValueError("distances must be a square matrix or a condensed vector")
-        if n > _INT_MAX:
-            raise ValueError(f"{n} items are more than the library takes")
+        given, n = _given_distances(distances)
+        flat = np.ascontiguousarray(given) if given.ndim == 1 else square_to_condensed(given)
         _checks.distances(flat, condensed_starts(n), condensed=True)
         self.item_count = n
         self.flat = flat

@@ -69,12 +69,28 @@ def _squared_total(X, labels, centers):
     return float(np.nansum(difference * difference))
 
 
-class _NaNTags:
+class _LacunaEstimator:
+    """What the estimators share: NaN taken as missing, and the nearest of
+    the fitted centres (cluster_centers_) for predict and transform."""
+
     def _more_tags(self):
         return {"allow_nan": True}
 
+    def _nearest_centres(self, X, metric):
+        """The nearest of cluster_centers_ (its row) of each sample of X."""
+        check_is_fitted(self)
+        X = _validated(self, X, reset=False)
+        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=metric)
+        return np.asarray(labels, dtype=np.int64)
 
-class KMeans(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
+    def _centre_distances(self, X):
+        """Distances of each sample of X to each row of cluster_centers_."""
+        check_is_fitted(self)
+        X = _validated(self, X, reset=False)
+        return lacuna.distances_to(X, self.cluster_centers_, metric=self.metric)
+
+
+class KMeans(_LacunaEstimator, ClusterMixin, TransformerMixin, BaseEstimator):
     """k-means (or k-medians) clustering, with missing values.
 
     Parameters
@@ -128,16 +144,11 @@ class KMeans(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
 
     def predict(self, X):
         """The nearest centre of each sample under ``metric``."""
-        check_is_fitted(self)
-        X = _validated(self, X, reset=False)
-        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=_library_metric(self.metric))
-        return np.asarray(labels, dtype=np.int64)
+        return self._nearest_centres(X, _library_metric(self.metric))
 
     def transform(self, X):
         """Distances of each sample to each centre under ``metric``."""
-        check_is_fitted(self)
-        X = _validated(self, X, reset=False)
-        return lacuna.distances_to(X, self.cluster_centers_, metric=self.metric)
+        return self._centre_distances(X)
 
     def score(self, X, y=None):
         """Minus the squared total of X to its nearest centres (higher is better)."""
@@ -146,7 +157,7 @@ class KMeans(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
         return -_squared_total(X, labels, self.cluster_centers_)
 
 
-class KMedoids(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
+class KMedoids(_LacunaEstimator, ClusterMixin, TransformerMixin, BaseEstimator):
     """k-medoids clustering, with missing values.
 
     Parameters
@@ -191,19 +202,14 @@ class KMedoids(_NaNTags, ClusterMixin, TransformerMixin, BaseEstimator):
 
     def predict(self, X):
         """The nearest medoid of each sample under ``metric``."""
-        check_is_fitted(self)
-        X = _validated(self, X, reset=False)
-        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=self.metric)
-        return np.asarray(labels, dtype=np.int64)
+        return self._nearest_centres(X, self.metric)
 
     def transform(self, X):
         """Distances of each sample to each medoid under ``metric``."""
-        check_is_fitted(self)
-        X = _validated(self, X, reset=False)
-        return lacuna.distances_to(X, self.cluster_centers_, metric=self.metric)
+        return self._centre_distances(X)
 
 
-class HierarchicalClustering(_NaNTags, ClusterMixin, BaseEstimator):
+class HierarchicalClustering(_LacunaEstimator, ClusterMixin, BaseEstimator):
     """Agglomerative clustering cut into ``n_clusters``, with missing values.
 
     Parameters
@@ -244,7 +250,7 @@ class HierarchicalClustering(_NaNTags, ClusterMixin, BaseEstimator):
         return self
 
 
-class SOM(_NaNTags, TransformerMixin, BaseEstimator):
+class SOM(_LacunaEstimator, TransformerMixin, BaseEstimator):
     """A self-organising map, with missing values.
 
     Parameters
@@ -278,8 +284,8 @@ class SOM(_NaNTags, TransformerMixin, BaseEstimator):
         X = _validated(self, X, reset=True)
         _check_samples(self, X, 2, "a map")
         result = lacuna.som(X, self.grid, tau=self.tau, iterations=self.n_iter,
-                            metric=_library_metric(self.metric), random_state=_seed(self.random_state),
-                            n_threads=self.n_threads)
+                            metric=_library_metric(self.metric),
+                            random_state=_seed(self.random_state), n_threads=self.n_threads)
         cells = np.asarray(result.cells, dtype=np.float64)
         self._grid_y = cells.shape[1]
         self.cluster_centers_ = cells.reshape(-1, cells.shape[2])
@@ -289,10 +295,7 @@ class SOM(_NaNTags, TransformerMixin, BaseEstimator):
 
     def predict(self, X):
         """The closest cell (its row in cluster_centers_) of each sample."""
-        check_is_fitted(self)
-        X = _validated(self, X, reset=False)
-        labels, _ = lacuna.assign(X, self.cluster_centers_, metric=_library_metric(self.metric))
-        return np.asarray(labels, dtype=np.int64)
+        return self._nearest_centres(X, _library_metric(self.metric))
 
     def fit_predict(self, X, y=None):
         return self.fit(X).labels_
@@ -304,7 +307,7 @@ class SOM(_NaNTags, TransformerMixin, BaseEstimator):
             np.float64)
 
 
-class PCA(_NaNTags, TransformerMixin, BaseEstimator):
+class PCA(_LacunaEstimator, TransformerMixin, BaseEstimator):
     """Principal component analysis; missing values are filled by the
     library's iterative PCA when present.
 

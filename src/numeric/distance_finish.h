@@ -1,9 +1,12 @@
-// The closing formulas of the weighted measures, from their sums.  Shared
-// by the one-pair measures and the one-item-against-many path, so both
-// give the same bits.
+// The sums of the weighted measures, their terms formed by the pair terms
+// (pair_terms.h) as every faster path forms them, and the closing formulas
+// from the sums.  Shared by the one-pair measures and the
+// one-item-against-many path, so both give the same bits.
 #pragma once
 
 #include <cmath>
+
+#include "numeric/pair_terms.h"
 
 namespace lacuna {
 
@@ -17,11 +20,13 @@ struct WeightedMoments {
 
     void add(double xv, double yv, double w) {
         weight += w;
-        x += w * xv;
-        y += w * yv;
-        xy += (w * xv) * yv;
-        xx += (w * xv) * xv;
-        yy += (w * yv) * yv;
+        const double wx = ScalarLanes::weighted(w, xv);
+        x += wx;
+        const double wy = ScalarLanes::weighted(w, yv);
+        y += wy;
+        xy += ScalarLanes::product_term(wx, yv);
+        xx += ScalarLanes::product_term(wx, xv);
+        yy += ScalarLanes::product_term(wy, yv);
     }
 };
 
@@ -44,10 +49,12 @@ struct UncenteredSums {
     double yy = 0.0;
 
     void add(double xv, double yv, double w) {
+        const double wx = ScalarLanes::weighted(w, xv);
+        const double wy = ScalarLanes::weighted(w, yv);
         any = true;
-        xy += (w * xv) * yv;
-        xx += (w * xv) * xv;
-        yy += (w * yv) * yv;
+        xy += ScalarLanes::product_term(wx, yv);
+        xx += ScalarLanes::product_term(wx, xv);
+        yy += ScalarLanes::product_term(wy, yv);
     }
 };
 
@@ -73,8 +80,7 @@ struct SquaredDifferences {
     double weight = 0.0;
 
     void add(double xv, double yv, double w) {
-        const double d = xv - yv;
-        sum += (w * d) * d;
+        sum += ScalarLanes::squared_term(ScalarLanes::difference(xv, yv), w);
         weight += w;
     }
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
@@ -90,7 +96,7 @@ struct AbsoluteDifferences {
     double weight = 0.0;
 
     void add(double xv, double yv, double w) {
-        sum += std::fabs(xv - yv) * w;
+        sum += ScalarLanes::absolute_term(ScalarLanes::difference(xv, yv), w);
         weight += w;
     }
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }

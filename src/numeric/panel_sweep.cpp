@@ -13,6 +13,7 @@
 
 #include "numeric/distance_finish.h"
 #include "numeric/order_statistics.h"
+#include "numeric/pair_terms.h"
 #include "numeric/panel_kernels.h"
 #include "numeric/rank_sets.h"
 #include "numeric/shared_ranks.h"
@@ -185,12 +186,15 @@ void PanelSweep::own_sums(const double* v, double& a, double& b) const {
     switch (panel_sums_) {
         case PanelSums::moments:
             for (int k = 0; k < feature_count_; ++k) {
-                a += w[k] * v[k];
-                b += (w[k] * v[k]) * v[k];
+                const double wv = ScalarLanes::weighted(w[k], v[k]);
+                a += wv;
+                b += ScalarLanes::product_term(wv, v[k]);
             }
             return;
         case PanelSums::uncentered:
-            for (int k = 0; k < feature_count_; ++k) b += (w[k] * v[k]) * v[k];
+            for (int k = 0; k < feature_count_; ++k) {
+                b += ScalarLanes::product_term(ScalarLanes::weighted(w[k], v[k]), v[k]);
+            }
             return;
         case PanelSums::spearman_ranks:  // v holds the ranks
             for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
@@ -513,8 +517,8 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
             // Missing features hold 0 and are never read by the kernels.
             double* const wxx = probe.wxx_.get();
             for (int k = 0; k < n; ++k) {
-                wx[k] = weights_[k] * xv[k];
-                wxx[k] = wx[k] * xv[k];
+                wx[k] = ScalarLanes::weighted(weights_[k], xv[k]);
+                wxx[k] = ScalarLanes::product_term(wx[k], xv[k]);
             }
             bool finite = true;
             for (int q = 0; q < count; ++q) {

@@ -10,6 +10,7 @@
 #include "partition/step_total.h"
 
 #include "numeric/lane_set.h"
+#include "numeric/pair_terms.h"
 #include "partition/partition_kernels.h"
 
 namespace lacuna {
@@ -424,24 +425,23 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
         x[u] = items.row(four_items[u]);
         c[u] = centroids.row(ids[four_items[u]]);
     }
+    using L = ScalarLanes;
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     if (squared_) {
         for (int f = 0; f < feature_count_; ++f) {
             const double w = weights_[f];
-            const double t0 = x[0][f] - c[0][f], t1 = x[1][f] - c[1][f];
-            const double t2 = x[2][f] - c[2][f], t3 = x[3][f] - c[3][f];
-            s0 += (w * t0) * t0;
-            s1 += (w * t1) * t1;
-            s2 += (w * t2) * t2;
-            s3 += (w * t3) * t3;
+            s0 += L::squared_term(L::difference(x[0][f], c[0][f]), w);
+            s1 += L::squared_term(L::difference(x[1][f], c[1][f]), w);
+            s2 += L::squared_term(L::difference(x[2][f], c[2][f]), w);
+            s3 += L::squared_term(L::difference(x[3][f], c[3][f]), w);
         }
     } else {
         for (int f = 0; f < feature_count_; ++f) {
             const double w = weights_[f];
-            s0 += std::fabs(x[0][f] - c[0][f]) * w;
-            s1 += std::fabs(x[1][f] - c[1][f]) * w;
-            s2 += std::fabs(x[2][f] - c[2][f]) * w;
-            s3 += std::fabs(x[3][f] - c[3][f]) * w;
+            s0 += L::absolute_term(L::difference(x[0][f], c[0][f]), w);
+            s1 += L::absolute_term(L::difference(x[1][f], c[1][f]), w);
+            s2 += L::absolute_term(L::difference(x[2][f], c[2][f]), w);
+            s3 += L::absolute_term(L::difference(x[3][f], c[3][f]), w);
         }
     }
     out[0] = s0 / total_weight_;

@@ -13,6 +13,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "numeric/lane_ops_avx2.h"
+#include "numeric/pair_terms.h"
 #include "numeric/transpose4_avx2.h"
 #include "partition/packed_positions.h"
 
@@ -236,14 +238,6 @@ __attribute__((target("avx2"))) inline int store_flagged_positions(int* out, uns
     return __builtin_popcount(flags & 0xffu);
 }
 
-// One pair's term of a feature, formed as the scalar loop forms it.
-__attribute__((target("avx2"), always_inline)) inline __m256d pair_term(__m256d w, __m256d t,
-                                                                      __m256d sign,
-                                                                      bool squared) {
-    return squared ? _mm256_mul_pd(_mm256_mul_pd(w, t), t)
-                   : _mm256_mul_pd(_mm256_andnot_pd(sign, t), w);
-}
-
 // float_above lane by lane: the float just above each value (NaN stays
 // NaN).
 __attribute__((target("avx2"), always_inline)) inline __m128 float_above_lanes(__m256d v) {
@@ -300,7 +294,7 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
                                                      const double* const c[8],
                                                      const double* weights, int count,
                                                      bool squared, double* sums) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
+    using Lanes = Avx2Lanes;
     __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
     int f = 0;
     // The small loops are unrolled on request: at -O2 they would keep
@@ -311,16 +305,16 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
         for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
             for (int u = 0; u < 4; ++u) {
-                by_feature[h][u] = _mm256_sub_pd(_mm256_loadu_pd(x[4 * h + u] + f),
-                                                 _mm256_loadu_pd(c[4 * h + u] + f));
+                by_feature[h][u] = Lanes::difference(_mm256_loadu_pd(x[4 * h + u] + f),
+                                                     _mm256_loadu_pd(c[4 * h + u] + f));
             }
             transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
         }
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
             const __m256d w = _mm256_set1_pd(weights[f + q]);
-            s[0] = _mm256_add_pd(s[0], pair_term(w, by_feature[0][q], sign, squared));
-            s[1] = _mm256_add_pd(s[1], pair_term(w, by_feature[1][q], sign, squared));
+            s[0] = Lanes::add(s[0], Lanes::difference_term(by_feature[0][q], w, squared));
+            s[1] = Lanes::add(s[1], Lanes::difference_term(by_feature[1][q], w, squared));
         }
     }
     for (; f < count; ++f) {
@@ -329,9 +323,9 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
         for (int h = 0; h < 2; ++h) {
             const double* const* const xh = x + 4 * h;
             const double* const* const ch = c + 4 * h;
-            const __m256d t = _mm256_set_pd(xh[3][f] - ch[3][f], xh[2][f] - ch[2][f],
-                                            xh[1][f] - ch[1][f], xh[0][f] - ch[0][f]);
-            s[h] = _mm256_add_pd(s[h], pair_term(w, t, sign, squared));
+            const auto d = [&](int u) { return ScalarLanes::difference(xh[u][f], ch[u][f]); };
+            const __m256d t = _mm256_set_pd(d(3), d(2), d(1), d(0));
+            s[h] = Lanes::add(s[h], Lanes::difference_term(t, w, squared));
         }
     }
     _mm256_storeu_pd(sums, s[0]);
@@ -345,12 +339,12 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
 __attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const double* c,
                                                    const double* weights, int count,
                                                    bool squared) {
-    const __m256d sign = _mm256_set1_pd(-0.0);
+    using Lanes = Avx2Lanes;
     double sum = 0.0;
     int f = 0;
     for (; f + 4 <= count; f += 4) {
-        const __m256d t = _mm256_sub_pd(_mm256_loadu_pd(x + f), _mm256_loadu_pd(c + f));
-        const __m256d term = pair_term(_mm256_loadu_pd(weights + f), t, sign, squared);
+        const __m256d t = Lanes::difference(_mm256_loadu_pd(x + f), _mm256_loadu_pd(c + f));
+        const __m256d term = Lanes::difference_term(t, _mm256_loadu_pd(weights + f), squared);
         const __m128d low = _mm256_castpd256_pd128(term);
         const __m128d high = _mm256_extractf128_pd(term, 1);
         sum += _mm_cvtsd_f64(low);
@@ -360,8 +354,8 @@ __attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const doub
     }
     _mm256_zeroupper();
     for (; f < count; ++f) {
-        const double t = x[f] - c[f];
-        sum += squared ? (weights[f] * t) * t : std::fabs(t) * weights[f];
+        sum += ScalarLanes::difference_term(ScalarLanes::difference(x[f], c[f]), weights[f],
+                                            squared);
     }
     return sum;
 }

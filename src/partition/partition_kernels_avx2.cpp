@@ -288,14 +288,14 @@ __attribute__((target("avx2"), always_inline)) inline double least_of_lanes(__m2
 // Eight pairs' sums as two sets of four side by side, one lane each (two
 // independent chains): four features of every row loaded at once and
 // turned so that a vector holds one feature of four pairs; each lane still
-// adds its terms one at a time in feature order, formed as the scalar loop
-// forms them (no FMA).
+// adds its terms one at a time in feature order, formed by the pair terms
+// (numeric/pair_terms.inc) as the scalar loops form them (no FMA).
 __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
                                                      const double* const c[8],
                                                      const double* weights, int count,
                                                      bool squared, double* sums) {
     using Lanes = Avx2Lanes;
-    __m256d s[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    __m256d s[2] = {Lanes::zero(), Lanes::zero()};
     int f = 0;
     // The small loops are unrolled on request: at -O2 they would keep
     // by_feature in memory, 2.4 times slower.
@@ -305,20 +305,20 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
         for (int h = 0; h < 2; ++h) {
 #pragma GCC unroll 4
             for (int u = 0; u < 4; ++u) {
-                by_feature[h][u] = Lanes::difference(_mm256_loadu_pd(x[4 * h + u] + f),
-                                                     _mm256_loadu_pd(c[4 * h + u] + f));
+                by_feature[h][u] = Lanes::difference(Lanes::load(x[4 * h + u] + f),
+                                                     Lanes::load(c[4 * h + u] + f));
             }
             transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
         }
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            const __m256d w = _mm256_set1_pd(weights[f + q]);
+            const __m256d w = Lanes::splat(weights[f + q]);
             s[0] = Lanes::add(s[0], Lanes::difference_term(by_feature[0][q], w, squared));
             s[1] = Lanes::add(s[1], Lanes::difference_term(by_feature[1][q], w, squared));
         }
     }
     for (; f < count; ++f) {
-        const __m256d w = _mm256_set1_pd(weights[f]);
+        const __m256d w = Lanes::splat(weights[f]);
 #pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             const double* const* const xh = x + 4 * h;
@@ -328,14 +328,14 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
             s[h] = Lanes::add(s[h], Lanes::difference_term(t, w, squared));
         }
     }
-    _mm256_storeu_pd(sums, s[0]);
-    _mm256_storeu_pd(sums + 4, s[1]);
+    Lanes::store(sums, s[0]);
+    Lanes::store(sums + 4, s[1]);
     _mm256_zeroupper();
 }
 
 // One complete pair's sum of terms in feature order: the differences and
-// terms four features at a time, each then added to the one running sum
-// in turn, so the bits are the scalar loop's.
+// terms four features at a time (the pair terms in lanes), each then added
+// to the one running sum in turn, so the bits are the scalar loop's.
 __attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const double* c,
                                                    const double* weights, int count,
                                                    bool squared) {
@@ -343,8 +343,8 @@ __attribute__((target("avx2"))) double pair_sum_avx2(const double* x, const doub
     double sum = 0.0;
     int f = 0;
     for (; f + 4 <= count; f += 4) {
-        const __m256d t = Lanes::difference(_mm256_loadu_pd(x + f), _mm256_loadu_pd(c + f));
-        const __m256d term = Lanes::difference_term(t, _mm256_loadu_pd(weights + f), squared);
+        const __m256d t = Lanes::difference(Lanes::load(x + f), Lanes::load(c + f));
+        const __m256d term = Lanes::difference_term(t, Lanes::load(weights + f), squared);
         const __m128d low = _mm256_castpd256_pd128(term);
         const __m128d high = _mm256_extractf128_pd(term, 1);
         sum += _mm_cvtsd_f64(low);

@@ -21,8 +21,9 @@ Usage:
 OLD_BUILD and NEW_BUILD are build trees configured with
 -DLACUNA_BUILD_BENCH=ON (their bench/ folder holds the binaries); a
 benchmark is compared when both builds have it (the others are listed).
-The default filter is a representative set, one or two benchmarks per
-analysis, that runs in a few minutes.  The exit status is 1 when a
+The default filter is a representative set, a few benchmarks per
+analysis on one thread, that runs in a few minutes (about one at -j3 on
+15 cores).  The exit status is 1 when a
 benchmark executes more than --threshold times the old build's
 instructions.
 
@@ -46,8 +47,8 @@ import tempfile
 
 BINARIES = ("lacuna_bench", "lacuna_linkage_bench", "lacuna_holes_bench")
 
-# One or two per analysis, each well under a second natively (callgrind
-# runs them 50 to 100 times slower).
+# A few per analysis, each under a second natively (callgrind runs them
+# 50 to 100 times slower), on one thread.
 DEFAULT_FILTER = "^(" + "|".join([
     r"BM_Euclidean/1000", r"BM_Pearson/1000", r"BM_Spearman/1000", r"BM_Kendall/1000",
     r"BM_DistanceMatrix/(101|99|115)",
@@ -56,7 +57,10 @@ DEFAULT_FILTER = "^(" + "|".join([
     r"BM_HeadlineTree/10000/115",
     r"BM_KernelKmeansStep/lanes:(0|2)/K:8", r"BM_KernelKmeans/lanes:2/K:8/iterations:1",
     r"BM_HeadlineKmeans/10000/32",
-    r"BM_Kmedoids", r"BM_Somcluster", r"BM_KernelSom/lanes:2/iterations:1",
+    r"BM_KernelDistanceMatrix/lanes:2/metric:(101|99)/missing%:(0|10)/N:4000/F:200/iterations:1",
+    r"BM_HeadlineTree/10000/97", r"BM_Kcluster/97/101", r"BM_HeadlineKmeans/100000/8",
+    r"BM_Kmedoids", r"BM_KernelKmedoids/lanes:2/iterations:1", r"BM_HeadlineKmedoids",
+    r"BM_Somcluster", r"BM_KernelSom/lanes:2/iterations:1", r"BM_HeadlineSom",
     r"BM_ComputeWeights/2000", r"BM_HeadlineWeights",
     r"BM_Pca", r"BM_HeadlinePca/5000/200",
 ]) + ")$"

@@ -12,12 +12,22 @@ not installed is skipped, and the table says so.
 Everyone is pinned to one thread first (the BLAS and OpenMP variables are
 set before numpy is loaded, and threadpoolctl limits the loaded pools),
 then the table is repeated with every core the process may use (its CPU
-affinity, not the machine's count): each peer in its best configuration
-(scikit-learn's k-means with its OpenMP pool at the cores and BLAS at one
-thread, LAPACK with BLAS at the cores), R with the variables set to the
-core count, and lacuna with CLibSetthreads.  OPENBLAS_CORETYPE and
-OPENBLAS_L2_SIZE are unset for this process, so the peers' OpenBLAS runs
-the kernels it picks for this processor; the report names them.
+affinity, not the machine's count; `taskset -c LIST` chooses them): each
+peer in its best configuration (scikit-learn's k-means with its OpenMP
+pool at the cores and BLAS at one thread, LAPACK and the other BLAS
+callers with BLAS at the cores; fastcluster and scipy's pdist have no
+threads), R with the variables set to the core count, and lacuna with
+CLibSetthreads (the package's n_threads).  Every row names the
+configuration its peer ran in, as threadpoolctl reads the pools back.
+OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE are unset for this process, so the
+peers' OpenBLAS runs the kernels it picks for this processor; the report
+names them.
+
+Every k-means and k-medoids time stands beside the total its search
+reached, each implementation's recomputed in one way from the labels or
+medoids it returned: the sum of squared Euclidean distances to the
+cluster's mean (k-means), the sum of Euclidean distances to the nearest
+medoid (k-medoids); --record writes them too.
 
 Every call is made once untimed (a warm-up), then timed `--repeat` times
 (default 3), and the best time is reported.  Seeds are fixed: lacuna's
@@ -29,11 +39,11 @@ that take holes (and scikit-learn's k-means on mean-imputed data).
 Usage:
   /usr/bin/python3 bench/compare_peers.py [--lib build/liblacuna.so.1]
       [--through package|ctypes] [--scale 1.0] [--only WORD ...] [--repeat 3]
-      [--single-only] [--no-holes] [--memory] [--record docs/performance.md]
+      [--single-only | --multi-only] [--no-holes] [--record docs/performance.md]
 --scale shrinks the item counts (0.1 gives a quick run); --only keeps the
-workloads whose name contains one of the words; --memory adds the peak
-memory of each call (measured in a forked process); --record writes the
-report into the file between its marker lines as well as printing it.
+workloads whose name contains one of the words; --multi-only runs only
+the table on every usable core; --record writes the report into the file
+between its marker lines as well as printing it.
 """
 import argparse
 import os
@@ -119,6 +129,12 @@ class Lacuna:
         if self.has_threads:
             self.lib.CLibSetthreads(ctypes.c_int(count))
 
+    def seed(self):
+        """The same random state before every call of a randomised analysis
+        (a library without the setting draws from the clock)."""
+        if hasattr(self.lib, "CLibSetrandomstate"):
+            self.lib.CLibSetrandomstate(1, 1)
+
     @staticmethod
     def rows_of(array):
         """Row pointers into a C-contiguous 2-D array (kept alive by the caller)."""
@@ -176,10 +192,15 @@ class Lacuna:
         error = ctypes.c_double()
         found = ctypes.c_int()
         none = Adjust(0, 0, 0, 0)
-        return self.keeping(locals(), lambda: self.lib.CLibKcluster(
-            clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
-            ctypes.c_char(b"a"), ctypes.c_char(b"e"), self.ptr(ids), ctypes.byref(none),
-            ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
+
+        def run():
+            self.seed()
+            self.lib.CLibKcluster(
+                clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
+                ctypes.c_char(b"a"), ctypes.c_char(b"e"), self.ptr(ids), ctypes.byref(none),
+                ctypes.byref(none), ctypes.byref(error), ctypes.byref(found))
+            return ids  # the labels
+        return self.keeping(locals(), run)
 
     # The export is the ten's random-assignment passes.
     kmeans_random_assignment = kmeans
@@ -191,10 +212,15 @@ class Lacuna:
         error = ctypes.c_double()
         found = ctypes.c_int()
         none = Adjust(0, 0, 0, 0)
-        return self.keeping(locals(), lambda: self.lib.CLibKmedoids(
-            clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
-            ctypes.c_char(b"e"), self.ptr(ids), self.ptr(numbers), ctypes.byref(none),
-            ctypes.byref(none), ctypes.byref(error), ctypes.byref(found)))
+
+        def run():
+            self.seed()
+            self.lib.CLibKmedoids(
+                clusters, d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, passes,
+                ctypes.c_char(b"e"), self.ptr(ids), self.ptr(numbers), ctypes.byref(none),
+                ctypes.byref(none), ctypes.byref(error), ctypes.byref(found))
+            return ids  # each item's medoid
+        return self.keeping(locals(), run)
 
     def som(self, data, grid, steps):
         d, m, w, dp, mp = self.prepare(data)
@@ -202,10 +228,14 @@ class Lacuna:
         cell_ids = np.zeros((d.shape[0], 2), dtype=np.int32)
         cp = self.rows_of(cell_ids)
         none = Adjust(0, 0, 0, 0)
-        return self.keeping(locals(), lambda: self.lib.CLibSomcluster(
-            d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, grid, grid, ctypes.c_double(0.02),
-            steps, ctypes.c_char(b"e"), self.ptr(cells), cp, ctypes.byref(none),
-            ctypes.byref(none)))
+
+        def run():
+            self.seed()
+            self.lib.CLibSomcluster(
+                d.shape[0], d.shape[1], dp, mp, self.ptr(w), 0, grid, grid,
+                ctypes.c_double(0.02), steps, ctypes.c_char(b"e"), self.ptr(cells), cp,
+                ctypes.byref(none), ctypes.byref(none))
+        return self.keeping(locals(), run)
 
     def weights(self, data, cutoff, exponent):
         d, m, w, dp, mp = self.prepare(data)
@@ -260,16 +290,17 @@ class Package:
 
     def kmeans(self, data, clusters, passes):
         return lambda: self.lacuna.kcluster(data, clusters, passes=passes, random_state=1,
-                                            n_threads=self.threads)
+                                            n_threads=self.threads).labels
 
     def kmeans_random_assignment(self, data, clusters, passes):
         """The passes of CLibKcluster: random assignments, Lloyd's iteration."""
         return lambda: self.lacuna.kcluster(data, clusters, passes=passes, init="assignment",
-                                            single_moves=False, n_threads=self.threads)
+                                            single_moves=False, random_state=1,
+                                            n_threads=self.threads).labels
 
     def kmedoids(self, data, clusters, passes):
         return lambda: self.lacuna.kmedoids(data, clusters, passes=passes, random_state=1,
-                                            n_threads=self.threads)
+                                            n_threads=self.threads).medoids
 
     def som(self, data, grid, steps):
         return lambda: self.lacuna.som(data, grid=(grid, grid), iterations=steps,
@@ -316,40 +347,95 @@ def r_output(data, lines, threads):
         return done.stdout
 
 
-def run_r(data, package, body, threads):
+def run_r(data, package, body, threads, outcome=None):
     """Times `body` in R on `x` (the data as a matrix) with `package`
-    attached; returns seconds."""
+    attached; returns (seconds, None), or with `outcome` (an R expression
+    of `fit`, the body's value, giving integers) (seconds, its values)."""
     lines = (f"suppressPackageStartupMessages(library({package}))\nset.seed(1)\n"
-             f"t <- system.time({{ {body} }})[['elapsed']]\ncat(t)\n")
-    return float(r_output(data, lines, threads).strip().split()[-1])
+             f"t <- system.time({{ fit <- {{ {body} }} }})[['elapsed']]\ncat(t, '\\n')\n")
+    if outcome is not None:
+        lines += f"cat({outcome})\n"
+    printed = r_output(data, lines, threads).strip().split("\n")
+    values = None
+    if outcome is not None:
+        values = np.array(printed[-1].split(), dtype=np.intp)
+        printed = printed[:-1]
+    return float(printed[-1].split()[-1]), values
 
 
 # ------------------------------------------------------------- workloads
 
-def timed(call, repeat):
-    call()  # warm-up: first-touch pages, loaded code, thread pools started
+def timed_with_outcome(call, repeat):
+    """(best seconds, what the last call returned)."""
+    outcome = call()  # warm-up: first-touch pages, loaded code, thread pools started
     best = float("inf")
     for _ in range(repeat):
         start = time.perf_counter()
-        call()
+        outcome = call()
         best = min(best, time.perf_counter() - start)
-    return best
+    return best, outcome
+
+
+def timed(call, repeat):
+    return timed_with_outcome(call, repeat)[0]
+
+
+# ---------------------------------------------------------------- totals
+#
+# A k-means or k-medoids row's calls return what each search reached:
+# the labels (k-means) or the medoids' item numbers (k-medoids; one entry
+# per item or per medoid, repeats ignored).  Every implementation's total
+# is recomputed from that in the same way, under the same objective.
+
+def kmeans_total(data, labels):
+    """The sum of squared Euclidean distances of the items to their
+    cluster's mean (scikit-learn's inertia_, R's tot.withinss)."""
+    labels = np.asarray(labels).ravel()
+    total = 0.0
+    for j in np.unique(labels):
+        members = data[labels == j]
+        total += float(((members - members.mean(axis=0)) ** 2).sum())
+    return total
+
+
+def kmedoids_total(data, medoids):
+    """The sum of Euclidean distances of the items to their nearest medoid
+    (R cluster::pam's objective times N)."""
+    centres = data[np.unique(np.asarray(medoids).ravel())]
+    nearest = np.full(len(data), np.inf)
+    for centre in centres:
+        nearest = np.minimum(nearest, np.sqrt(((data - centre) ** 2).sum(axis=1)))
+    return float(nearest.sum())
+
+
+TOTALS_NOTE = ("Totals (k-means and k-medoids rows), recomputed in the same way from what "
+               "each call returned: k-means, the sum of squared Euclidean distances of the "
+               "items to their cluster's mean, from the labels; k-medoids, the sum of "
+               "Euclidean distances of the items to the nearest medoid, from the medoids; "
+               "rows with missing values on the complete data the holes were cut from.")
 
 
 def workloads(scale):
-    """(name, data maker, lacuna maker, [(peer, needs, maker or R body)])."""
+    """(name, data maker, lacuna maker, [(peer, needs, (kind, maker or R
+    body, ...))], and for the k-means and k-medoids rows the total's
+    function of the data and a call's outcome)."""
     def n(count):
         return max(int(count * scale), 50)
 
-    def python_peer(name, module, make, blas_at_one=False):
+    def python_peer(name, module, make, blas_at_one=False, one_thread=False):
         """A Python peer; blas_at_one keeps its BLAS at one thread whatever
         the table's count (scikit-learn's k-means threads through OpenMP,
-        and a threaded BLAS under it oversubscribes the cores)."""
-        kind = "python-blas-1" if blas_at_one else "python"
+        and a threaded BLAS under it oversubscribes the cores); one_thread
+        marks a peer whose own code has no threads (fastcluster, scipy's
+        pdist), which the table says instead of the pools' counts."""
+        kind = ("python-blas-1" if blas_at_one else
+                "python-one-thread" if one_thread else "python")
         return (name, module is not None, (kind, make))
 
-    def r_peer(name, package, body):
-        return (name, package, ("r", body))
+    def r_peer(name, package, body, outcome=None):
+        """An R peer; `outcome` is the R expression of `fit` (the body's
+        value) that a row's total is computed from."""
+        return (name, package, ("r", body, outcome))
 
     rows = []
     for metric, scipy_metric, label in (("e", "sqeuclidean", "e"), ("b", "cityblock", "b"),
@@ -358,7 +444,8 @@ def workloads(scale):
                      lambda: blobs(n(4000), 200, 8, 1),
                      lambda lac, x, metric=metric: lac.distance_matrix(x, metric),
                      [python_peer(f"scipy pdist {scipy_metric}", scipy_distance,
-                                  lambda x, m=scipy_metric: lambda: scipy_distance.pdist(x, m))]
+                                  lambda x, m=scipy_metric: lambda: scipy_distance.pdist(x, m),
+                                  one_thread=True)]
                      + ([python_peer("scikit-learn euclidean_distances squared (GEMM: a square "
                                      "matrix, less accurate)", sklearn_pairwise,
                                      lambda x: lambda: sklearn_pairwise.euclidean_distances(
@@ -375,46 +462,53 @@ def workloads(scale):
         rows.append((f"single linkage N={n(count)} F=20", lambda c=count: blobs(n(c), 20, 8, 2),
                      lambda lac, x: lac.tree(x, "s"),
                      [python_peer("fastcluster linkage_vector", fastcluster,
-                                  lambda x: lambda: fastcluster.linkage_vector(x, "single"))]))
+                                  lambda x: lambda: fastcluster.linkage_vector(x, "single"),
+                                  one_thread=True)]))
     for method, name in (("m", "complete"), ("a", "average"), ("c", "centroid")):
         rows.append((f"{name} linkage N={n(10000)} F=20", lambda: blobs(n(10000), 20, 8, 2),
                      lambda lac, x, method=method: lac.tree(x, method),
                      [python_peer(f"fastcluster linkage {name}", fastcluster,
                                   lambda x, name=name: lambda: fastcluster.linkage(
-                                      x, method=name, metric="euclidean"))]
+                                      x, method=name, metric="euclidean"), one_thread=True)]
                      + ([python_peer("fastcluster linkage_vector centroid", fastcluster,
                                      lambda x: lambda: fastcluster.linkage_vector(
-                                         x, method="centroid"))] if name == "centroid" else [])))
+                                         x, method="centroid"), one_thread=True)] if name == "centroid" else [])))
     for count, clusters in ((100000, 8), (10000, 32), (100000, 32)):
         def kmeans_peer(x, clusters=clusters):
             return lambda: sklearn_cluster.KMeans(n_clusters=clusters, n_init=10,
-                                                  algorithm="lloyd", random_state=0).fit(x)
+                                                  algorithm="lloyd",
+                                                  random_state=0).fit(x).labels_
         rows.append((f"k-means N={n(count)} F=20 K={clusters} 10 starts",
                      lambda c=count, k=clusters: blobs(n(c), 20, k, 3),
                      lambda lac, x, k=clusters: lac.kmeans(x, k, 10),
                      [python_peer("scikit-learn KMeans lloyd", sklearn_cluster, kmeans_peer,
                                   blas_at_one=True),
                       r_peer("R kmeans Hartigan-Wong", "stats",
-                             f"kmeans(x, {clusters}, nstart = 10, iter.max = 100)")]))
+                             f"kmeans(x, {clusters}, nstart = 10, iter.max = 100)",
+                             "fit$cluster")],
+                     kmeans_total))
     # The row above again with the peers held to lacuna's stopping rule:
     # random starts iterated until the assignment no longer changes
     # (scikit-learn's tolerance 0, R's Lloyd), the same work per start.
     def kmeans_stable_peer(x):
         return lambda: sklearn_cluster.KMeans(n_clusters=8, n_init=10, init="random", tol=0.0,
                                               max_iter=100000, algorithm="lloyd",
-                                              random_state=0).fit(x)
+                                              random_state=0).fit(x).labels_
     rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, peers to a stable assignment",
                  lambda: blobs(n(100000), 20, 8, 3),
                  lambda lac, x: lac.kmeans_random_assignment(x, 8, 10),
                  [python_peer("scikit-learn KMeans lloyd random tol=0", sklearn_cluster,
                               kmeans_stable_peer, blas_at_one=True),
                   r_peer("R kmeans Lloyd", "stats",
-                         "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')")]))
+                         "kmeans(x, 8, nstart = 10, iter.max = 100000, algorithm = 'Lloyd')",
+                         "fit$cluster")],
+                 kmeans_total))
     rows.append((f"k-medoids N={n(4000)} F=20 K=8 (ours: default call)",
                  lambda: blobs(n(4000), 20, 8, 4),
                  lambda lac, x: lac.kmedoids(x, 8, 10),
                  [r_peer("R cluster::pam faster", "cluster",
-                         "pam(x, 8, variant = 'faster')")]))
+                         "pam(x, 8, variant = 'faster')", "fit$id.med - 1")],
+                 kmedoids_total))
     rows.append((f"SOM 10x10 N={n(10000)} F=20 100000 steps",
                  lambda: blobs(n(10000), 20, 8, 5),
                  lambda lac, x: lac.som(x, 10, 100000),
@@ -444,7 +538,8 @@ def workloads(scale):
         return run
     rows.append((f"item weights N={n(4000)} F=20", lambda: blobs(n(4000), 20, 8, 6),
                  lambda lac, x: lac.weights(x, 3.0, 1.0),
-                 [python_peer("scipy pdist + numpy", scipy_distance, weights_peer)]))
+                 [python_peer("scipy pdist + numpy", scipy_distance, weights_peer,
+                              one_thread=True)]))
     for shape in ((5000, 200), (200, 5000)):
         rows.append((f"PCA {shape[0]} x {shape[1]}", lambda s=shape: standard_normal(*s, 7),
                      lambda lac, x: lac.pca(x),
@@ -477,8 +572,8 @@ def workloads_with_holes(scale, fraction):
     def python_peer(name, module, make, blas_at_one=False):
         return (name, module is not None, ("python-blas-1" if blas_at_one else "python", make))
 
-    def r_peer(name, package, body):
-        return (name, package, ("r", body))
+    def r_peer(name, package, body, outcome=None):
+        return (name, package, ("r", body, outcome))
 
     tag = f"{round(fraction * 100)}% missing"
     rows = [
@@ -503,15 +598,70 @@ def workloads_with_holes(scale, fraction):
     def imputed_kmeans(x):
         def run():
             filled = sklearn_impute.SimpleImputer(strategy="mean").fit_transform(x)
-            return sklearn_cluster.KMeans(n_clusters=8, n_init=10, random_state=0).fit(filled)
+            return sklearn_cluster.KMeans(n_clusters=8, n_init=10,
+                                          random_state=0).fit(filled).labels_
         return run
+
+    def total_on_complete_data(x, labels):
+        return kmeans_total(blobs(n(100000), 20, 8, 3), labels)
     rows.append((f"k-means N={n(100000)} F=20 K=8 10 starts, {tag}",
                  lambda: with_holes(blobs(n(100000), 20, 8, 3), fraction, 14),
                  lambda lac, x: lac.kmeans(x, 8, 10),
                  [python_peer("scikit-learn KMeans on mean-imputed data",
                               sklearn_impute if sklearn_cluster is not None else None,
-                              imputed_kmeans, blas_at_one=True)]))
+                              imputed_kmeans, blas_at_one=True)],
+                 total_on_complete_data))
     return rows
+
+
+def pool_threads():
+    """The thread counts of the loaded BLAS and OpenMP pools, as they stand."""
+    if threadpoolctl is None:
+        return "pools unknown (no threadpoolctl)"
+    found = [f"{pool.get('internal_api')} {pool.get('num_threads')}"
+             for pool in threadpoolctl.threadpool_info()
+             if pool.get("user_api") in ("blas", "openmp")]
+    return ", ".join(found) if found else "no BLAS or OpenMP pool loaded"
+
+
+def lacuna_configuration(lac, threads):
+    if not lac.has_threads:
+        return "one thread (no CLibSetthreads)"
+    return f"n_threads={threads}" if isinstance(lac, Package) else f"CLibSetthreads({threads})"
+
+
+def run_peer(peer, x, threads, repeat):
+    """(seconds, outcome, configuration) of one peer, or raises Skipped."""
+    peer_name, needs, (kind, make, *extra) = peer
+    if kind.startswith("python"):
+        if not needs:
+            raise Skipped(f"{peer_name} (not installed)")
+        call = make(x)
+        if kind == "python-blas-1" and threadpoolctl is not None:
+            with threadpoolctl.threadpool_limits(limits=1, user_api="blas"):
+                seconds, outcome = timed_with_outcome(call, repeat)
+                configuration = pool_threads()
+        else:
+            seconds, outcome = timed_with_outcome(call, repeat)
+            configuration = ("one thread (its own code)" if kind == "python-one-thread"
+                             else pool_threads())
+        return seconds, outcome, configuration
+    if not r_available(needs):
+        package = R_PACKAGES.get(needs) or "r-base-core"
+        raise Skipped(f"{peer_name} (needs {package})")
+    outcome_expression = extra[0] if extra else None
+    try:
+        # A peer that takes more than 10 s a call is timed once.
+        seconds, outcome = run_r(x, needs, make, threads, outcome_expression)
+        for _ in range(repeat - 1 if seconds < 10.0 else 0):
+            seconds = min(seconds, run_r(x, needs, make, threads, outcome_expression)[0])
+    except RuntimeError as failure:
+        raise Skipped(f"{peer_name} (failed: {failure})") from None
+    return seconds, outcome, f"R, BLAS and OpenMP variables {threads}"
+
+
+class Skipped(Exception):
+    pass
 
 
 def run_table(lac, rows, threads, repeat):
@@ -522,46 +672,38 @@ def run_table(lac, rows, threads, repeat):
     limiter = None
     if threadpoolctl is not None:
         limiter = threadpoolctl.threadpool_limits(limits=threads)
-    print("| workload | lacuna | peer | peer time | ratio |")
-    print("|---|---|---|---|---|")
+    print(f"lacuna: {lacuna_configuration(lac, threads)}. Each peer's configuration is "
+          "given as it ran: the thread counts of the BLAS and OpenMP pools (threadpoolctl) "
+          "or the variables R was started with.")
+    print(TOTALS_NOTE)
+    print("| workload | lacuna | lacuna total | peer | peer configuration | peer time | "
+          "peer total | ratio |")
+    print("|---|---|---|---|---|---|---|---|")
+
+    def total_of(objective, x, outcome):
+        return "" if objective is None or outcome is None else f"{objective(x, outcome):.10g}"
     try:
-        for name, make_data, make_ours, peers in rows:
+        for name, make_data, make_ours, peers, *rest in rows:
+            objective = rest[0] if rest else None
             x = make_data()
-            ours = timed(make_ours(lac, x), repeat)
-            times = []
-            skipped = []
-            for peer_name, needs, (kind, make) in peers:
-                if kind.startswith("python"):
-                    if not needs:
-                        skipped.append(f"{peer_name} (not installed)")
-                        continue
-                    call = make(x)
-                    if kind == "python-blas-1" and threadpoolctl is not None:
-                        with threadpoolctl.threadpool_limits(limits=1, user_api="blas"):
-                            seconds = timed(call, repeat)
-                    else:
-                        seconds = timed(call, repeat)
-                else:
-                    if not r_available(needs):
-                        package = R_PACKAGES.get(needs) or "r-base-core"
-                        skipped.append(f"{peer_name} (needs {package})")
-                        continue
-                    try:
-                        # A peer that takes more than 10 s a call is timed once.
-                        seconds = run_r(x, needs, make, threads)
-                        for _ in range(repeat - 1 if seconds < 10.0 else 0):
-                            seconds = min(seconds, run_r(x, needs, make, threads))
-                    except RuntimeError as failure:
-                        skipped.append(f"{peer_name} (failed: {failure})")
-                        continue
-                times.append((peer_name, seconds))
-            for peer_name, seconds in times:
-                print(f"| {name} | {ours:.3f} s | {peer_name} | {seconds:.3f} s | "
-                      f"{ours / seconds:.2f}x |")
+            ours, our_outcome = timed_with_outcome(make_ours(lac, x), repeat)
+            our_total = total_of(objective, x, our_outcome)
+            times, skipped = [], []
+            for peer in peers:
+                try:
+                    seconds, outcome, configuration = run_peer(peer, x, threads, repeat)
+                except Skipped as reason:
+                    skipped.append(str(reason))
+                    continue
+                times.append((peer[0], configuration, seconds,
+                              total_of(objective, x, outcome)))
+            for peer_name, configuration, seconds, total in times:
+                print(f"| {name} | {ours:.3f} s | {our_total} | {peer_name} | {configuration} | "
+                      f"{seconds:.3f} s | {total} | {ours / seconds:.2f}x |")
             for reason in skipped:
-                print(f"| {name} | {ours:.3f} s | skipped: {reason} | | |")
+                print(f"| {name} | {ours:.3f} s | {our_total} | skipped: {reason} | | | | |")
             if not times and not skipped:
-                print(f"| {name} | {ours:.3f} s | none | | |")
+                print(f"| {name} | {ours:.3f} s | {our_total} | none | | | | |")
             sys.stdout.flush()
     finally:
         if limiter is not None:
@@ -689,16 +831,6 @@ def python_openmp():
 
 # ------------------------------------------- k-means, default against default
 
-def squared_total(data, labels):
-    """The squared Euclidean sum of the items to their cluster's mean,
-    recomputed from the labels (every value present)."""
-    total = 0.0
-    for j in np.unique(labels):
-        members = data[labels == j]
-        total += float(((members - members.mean(axis=0)) ** 2).sum())
-    return total
-
-
 def line_of_blobs(items, features, seed, gap=3.0, count=5):
     """`count` unit-variance blobs whose centres lie `gap` apart on a line
     in a random direction (so that every feature carries a share of it)."""
@@ -775,14 +907,14 @@ def run_kmeans_defaults(scale, seeds, with_r):
         for seed in seeds:
             x = make(seed)
             ours, labels = lacuna_kmeans_default(lacuna, x, k, seed, 1)
-            mine = squared_total(x, labels)
+            mine = kmeans_total(x, labels)
             peer, peer_labels = sklearn_kmeans_default(x, k, seed, 1)
-            theirs = squared_total(x, peer_labels)
+            theirs = kmeans_total(x, peer_labels)
             r_cells = "| |"
             if with_r:
                 try:
                     r_seconds, r_labels = r_kmeans_default(x, k, seed, 1)
-                    r_cells = f"| {r_seconds:.3f} | {squared_total(x, r_labels):.6g} |"
+                    r_cells = f"| {r_seconds:.3f} | {kmeans_total(x, r_labels):.6g} |"
                 except RuntimeError as failure:
                     r_cells = f"| failed: {failure} | |"
             worst[name] = max(worst.get(name, 0.0), mine / theirs)
@@ -827,6 +959,9 @@ def main():
     parser.add_argument("--only", nargs="*", default=[])
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--single-only", action="store_true")
+    parser.add_argument("--multi-only", action="store_true",
+                        help="only the table on every usable core (skips the one-thread "
+                             "table and the pam table)")
     parser.add_argument("--no-holes", action="store_true")
     parser.add_argument("--record", metavar="PATH")
     parser.add_argument("--kmeans-defaults", action="store_true",
@@ -870,10 +1005,11 @@ def main():
     holes = [] if options.no_holes else [
         r for fraction in (0.05, 0.2) for r in workloads_with_holes(options.scale, fraction)
         if not options.only or any(word in r[0] for word in options.only)]
-    run_table(lac, rows + holes, 1, options.repeat)
-    if not options.only or any(word in "k-medoids pam" for word in options.only):
-        run_pam_table(lac, options.repeat)
-    if not options.single_only and CORES > 1:
+    if not options.multi_only:
+        run_table(lac, rows + holes, 1, options.repeat)
+        if not options.only or any(word in "k-medoids pam" for word in options.only):
+            run_pam_table(lac, options.repeat)
+    if not options.single_only and (CORES > 1 or options.multi_only):
         run_table(lac, rows + holes, CORES, options.repeat)
     if options.record:
         sys.stdout.close()

@@ -290,16 +290,29 @@ def triangle_rows(flat, n):
     return flat.ctypes.data + 8 * triangle_starts(n).astype(np.uint64)
 
 
+_SQUARE_BAND = 128  # rows per band: a band's transpose stays in cache
+
+
 def condensed_to_square(condensed, n):
-    """Square symmetric matrix, zero diagonal, from scipy's condensed order,
-    row by row (no index arrays)."""
-    square = np.zeros((n, n))
+    """Square symmetric matrix, zero diagonal, from scipy's condensed order.
+
+    The upper triangle is copied row by row; the lower one is then filled
+    a band of columns at a time from the transposed band of rows, so that
+    every write runs along a row (a column-by-column mirror writes one
+    double per cache line and took most of the call's time on many
+    threads)."""
+    square = np.empty((n, n))
     start = 0
-    for i in range(n - 1):
-        row = condensed[start:start + n - 1 - i]
-        square[i, i + 1:] = row
-        square[i + 1:, i] = row
+    for i in range(n):
+        square[i, i] = 0.0
+        square[i, i + 1:] = condensed[start:start + n - 1 - i]
         start += n - 1 - i
+    for first in range(0, n, _SQUARE_BAND):
+        last = min(first + _SQUARE_BAND, n)
+        # Rows below the band, then the band's own lower triangle.
+        square[last:, first:last] = square[first:last, last:].T
+        for i in range(first + 1, last):
+            square[i, first:i] = square[first:i, i]
     return square
 
 

@@ -50,9 +50,12 @@ class Tree:
         if len(self.names) != n:
             raise ValueError(f"{len(self.names)} names for {n} items")
         self.method, self.metric = method, metric
-        heights = self.raw_heights.copy()
-        counts = np.zeros(n - 1, dtype=np.intp)
-        for k, pair in enumerate(children):
+        # Monotone heights and leaf counts, join by join (a join's children
+        # come before it), on Python numbers: indexing numpy arrays item by
+        # item took most of the time of a large tree's wrapping.
+        heights = self.raw_heights.tolist()
+        counts = [0] * (n - 1)
+        for k, pair in enumerate(children.tolist()):
             for child in pair:
                 if child < 0:
                     if heights[-child - 1] > heights[k]:
@@ -60,8 +63,8 @@ class Tree:
                     counts[k] += counts[-child - 1]
                 else:
                     counts[k] += 1
-        self.heights = heights
-        self.counts = counts
+        self.heights = np.array(heights, dtype=np.float64)
+        self.counts = np.array(counts, dtype=np.intp)
 
     def __len__(self):
         return self.n_items

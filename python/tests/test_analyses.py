@@ -61,6 +61,13 @@ class TestDistanceMatrix:
         assert np.array_equal(squareform(lacuna.distance_matrix(gappy, metric="c",
                                                                 condensed=True)), d)
 
+    @pytest.mark.parametrize("n", [2, 3, 127, 128, 129, 261])  # around the copy's bands
+    def test_square_is_scipys_squareform_at_every_size(self, n):
+        x = np.random.default_rng(n).standard_normal((n, 3))
+        x[::7, 1] = np.nan
+        condensed = lacuna.distance_matrix(x, condensed=True)
+        assert np.array_equal(lacuna.distance_matrix(x), squareform(condensed))
+
 
 def test_item_weights_follow_their_formula(gappy):
     cutoff, exponent = 10.0, 2.0

@@ -237,66 +237,77 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         }
     }
     complete_[j] = complete ? 1 : 0;
-    {
-        unsigned char* const bits =
-            lane_bits_.get() + static_cast<std::size_t>(j / kPanelLanes) * static_cast<std::size_t>(n);
-        const auto lane = static_cast<unsigned>(1u << (j % kPanelLanes));
-        for (int k = 0; k < n; ++k) {
-            const bool present = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
-            bits[k] = static_cast<unsigned char>(present ? (bits[k] | lane) : (bits[k] & ~lane));
-        }
-    }
-    double* stored = v;
-    if (panel_sums_ == PanelSums::spearman_ranks) {
-        // A complete item's ranks are its ranks in every complete pair.
-        // Any item's ranks among its present values tell equal values
-        // apart from unequal ones (which is all a pair with gaps needs of
-        // them) and its order of them gives the order of any subset.
-        double* const ranks = scratch.wx_.get();
-        if (complete) {
-            rank(scratch, v, ranks);
-        } else {
-            int m = 0;
-            for (int k = 0; k < n; ++k) {
-                if (presence[static_cast<std::size_t>(kPanelLanes) * k] == 0) continue;
-                scratch.rx_[m++] = v[k];
-            }
-            rank_values_into(m, scratch.rx_.get(), scratch.ry_.get(), scratch.order_.get(),
-                             scratch.radix_.ok() ? &scratch.radix_ : nullptr);
-            m = 0;
-            for (int k = 0; k < n; ++k) {
-                const bool here = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
-                ranks[k] = here ? scratch.ry_[m] : 0.0;
-                m += here ? 1 : 0;
-            }
-        }
-        stored = ranks;
-        if (gaps_ranked_) {
-            unsigned char* const here = scratch.here_.get();
-            int count = 0;
-            for (int k = 0; k < n; ++k) {
-                here[k] = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
-                count += here[k];
-            }
-            const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
-            nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
-            sorted_count_[j] = count;
-            if (untied_) {
-                untied_[j] = nan_free_[j] != 0 && untied(sorted_.get() + row, count, v) ? 1 : 0;
-                if (run_ends_ && nan_free_[j] != 0) {
-                    mark_runs(sorted_.get() + row, count, v, run_ends_.get() + row);
-                }
-            }
-            if (rank_sets_ok_ && nan_free_[j] != 0) {
-                build_rank_sets(sorted_.get() + row, count, v, 1, n,
-                                rank_sets_.get() + static_cast<std::size_t>(j) *
-                                                       rank_set_words(n));
-            }
-        }
-    }
+    pack_lane_bits(j, presence);
+    const double* const stored =
+        panel_sums_ == PanelSums::spearman_ranks ? pack_ranks(scratch, j, presence, complete) : v;
     double* const values = values_.get() + first;
     for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
     if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+}
+
+void PanelSweep::pack_lane_bits(int j, const std::uint64_t* presence) {
+    const int n = feature_count_;
+    unsigned char* const bits =
+        lane_bits_.get() + static_cast<std::size_t>(j / kPanelLanes) * static_cast<std::size_t>(n);
+    const auto lane = static_cast<unsigned>(1u << (j % kPanelLanes));
+    for (int k = 0; k < n; ++k) {
+        const bool present = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+        bits[k] = static_cast<unsigned char>(present ? (bits[k] | lane) : (bits[k] & ~lane));
+    }
+}
+
+const double* PanelSweep::pack_ranks(PanelProbe& scratch, int j, const std::uint64_t* presence,
+                                     bool complete) {
+    // A complete item's ranks are its ranks in every complete pair.
+    // Any item's ranks among its present values tell equal values
+    // apart from unequal ones (which is all a pair with gaps needs of
+    // them) and its order of them gives the order of any subset.
+    const int n = feature_count_;
+    const double* const v = scratch.x_.get();
+    double* const ranks = scratch.wx_.get();
+    if (complete) {
+        rank(scratch, v, ranks);
+    } else {
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            if (presence[static_cast<std::size_t>(kPanelLanes) * k] == 0) continue;
+            scratch.rx_[m++] = v[k];
+        }
+        rank_values_into(m, scratch.rx_.get(), scratch.ry_.get(), scratch.order_.get(),
+                         scratch.radix_.ok() ? &scratch.radix_ : nullptr);
+        m = 0;
+        for (int k = 0; k < n; ++k) {
+            const bool here = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
+            ranks[k] = here ? scratch.ry_[m] : 0.0;
+            m += here ? 1 : 0;
+        }
+    }
+    if (gaps_ranked_) pack_order(scratch, j, presence);
+    return ranks;
+}
+
+void PanelSweep::pack_order(PanelProbe& scratch, int j, const std::uint64_t* presence) {
+    const int n = feature_count_;
+    const double* const v = scratch.x_.get();
+    unsigned char* const here = scratch.here_.get();
+    int count = 0;
+    for (int k = 0; k < n; ++k) {
+        here[k] = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
+        count += here[k];
+    }
+    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(n);
+    nan_free_[j] = order_present(scratch, v, here, sorted_.get() + row) ? 1 : 0;
+    sorted_count_[j] = count;
+    if (untied_) {
+        untied_[j] = nan_free_[j] != 0 && untied(sorted_.get() + row, count, v) ? 1 : 0;
+        if (run_ends_ && nan_free_[j] != 0) {
+            mark_runs(sorted_.get() + row, count, v, run_ends_.get() + row);
+        }
+    }
+    if (rank_sets_ok_ && nan_free_[j] != 0) {
+        build_rank_sets(sorted_.get() + row, count, v, 1, n,
+                        rank_sets_.get() + static_cast<std::size_t>(j) * rank_set_words(n));
+    }
 }
 
 bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
@@ -448,9 +459,31 @@ void PanelSweep::repack(const ItemView& items, int j) {
 
 void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                             bool known_complete) const {
+    const int count = gather_probe(probe, x, i, known_complete);
+    probe.present_count_ = count;
+    probe.complete_ = count == feature_count_;
+    double* const wx = probe.wx_.get();
+    switch (panel_sums_) {
+        case PanelSums::squared_differences:
+        case PanelSums::absolute_differences:
+            return;  // no own sums, no products
+        case PanelSums::spearman_ranks:
+            rank_probe(probe);
+            break;
+        default:
+            weigh_probe(probe);
+            break;
+    }
+    if (probe.complete_) {
+        own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : probe.x_.get(), probe.a_,
+                 probe.b_);
+    }
+}
+
+int PanelSweep::gather_probe(PanelProbe& probe, const ItemView& x, int i,
+                             bool known_complete) const {
     const int n = feature_count_;
     double* const xv = probe.x_.get();
-    double* const wx = probe.wx_.get();
     int* const present = probe.present_.get();
     int count = 0;
     if (x.items_are_rows()) {
@@ -487,51 +520,48 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
             count += here ? 1 : 0;
         }
     }
-    probe.present_count_ = count;
-    probe.complete_ = count == n;
-    switch (panel_sums_) {
-        case PanelSums::squared_differences:
-        case PanelSums::absolute_differences:
-            return;  // no own sums, no products
-        case PanelSums::spearman_ranks:
-            if (probe.complete_) rank(probe, xv, wx);
-            if (gaps_ranked_) {
-                unsigned char* const here = probe.here_.get();
-                for (int k = 0; k < n; ++k) here[k] = 0;
-                for (int q = 0; q < count; ++q) here[present[q]] = 1;
-                probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
-                probe.untied_ = untied_ && probe.nan_free_ && untied(probe.sorted_.get(), count, xv);
-                probe.runs_ready_ = run_ends_ && probe.run_ends_ && probe.nan_free_;
-                if (probe.runs_ready_) {
-                    mark_runs(probe.sorted_.get(), count, xv, probe.run_ends_.get());
-                }
-                probe.rank_sets_ready_ =
-                    rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
-                if (probe.rank_sets_ready_) {
-                    build_rank_sets(probe.sorted_.get(), count, xv, 1, n,
-                                    probe.rank_sets_.get());
-                }
-            }
-            break;
-        default: {
-            // Missing features hold 0 and are never read by the kernels.
-            double* const wxx = probe.wxx_.get();
-            for (int k = 0; k < n; ++k) {
-                wx[k] = ScalarLanes::weighted(weights_[k], xv[k]);
-                wxx[k] = ScalarLanes::product_term(wx[k], xv[k]);
-            }
-            bool finite = true;
-            for (int q = 0; q < count; ++q) {
-                const int k = present[q];
-                finite = finite && std::isfinite(weights_[k]) && std::isfinite(wx[k]);
-            }
-            probe.finite_products_ = finite;
-            break;
-        }
+    return count;
+}
+
+void PanelSweep::rank_probe(PanelProbe& probe) const {
+    const int n = feature_count_;
+    const int count = probe.present_count_;
+    const double* const xv = probe.x_.get();
+    const int* const present = probe.present_.get();
+    if (probe.complete_) rank(probe, xv, probe.wx_.get());
+    if (!gaps_ranked_) return;
+    unsigned char* const here = probe.here_.get();
+    for (int k = 0; k < n; ++k) here[k] = 0;
+    for (int q = 0; q < count; ++q) here[present[q]] = 1;
+    probe.nan_free_ = order_present(probe, xv, here, probe.sorted_.get());
+    probe.untied_ = untied_ && probe.nan_free_ && untied(probe.sorted_.get(), count, xv);
+    probe.runs_ready_ = run_ends_ && probe.run_ends_ && probe.nan_free_;
+    if (probe.runs_ready_) {
+        mark_runs(probe.sorted_.get(), count, xv, probe.run_ends_.get());
     }
-    if (probe.complete_) {
-        own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : xv, probe.a_, probe.b_);
+    probe.rank_sets_ready_ = rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
+    if (probe.rank_sets_ready_) {
+        build_rank_sets(probe.sorted_.get(), count, xv, 1, n, probe.rank_sets_.get());
     }
+}
+
+void PanelSweep::weigh_probe(PanelProbe& probe) const {
+    // Missing features hold 0 and are never read by the kernels.
+    const int n = feature_count_;
+    const double* const xv = probe.x_.get();
+    double* const wx = probe.wx_.get();
+    double* const wxx = probe.wxx_.get();
+    for (int k = 0; k < n; ++k) {
+        wx[k] = ScalarLanes::weighted(weights_[k], xv[k]);
+        wxx[k] = ScalarLanes::product_term(wx[k], xv[k]);
+    }
+    const int* const present = probe.present_.get();
+    bool finite = true;
+    for (int q = 0; q < probe.present_count_; ++q) {
+        const int k = present[q];
+        finite = finite && std::isfinite(weights_[k]) && std::isfinite(wx[k]);
+    }
+    probe.finite_products_ = finite;
 }
 
 void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,

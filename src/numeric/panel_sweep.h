@@ -149,8 +149,22 @@ public:
 
 private:
     void pack_one(const ItemView& items, int j);
+    // Item j's presence bits into its panel's lane bits.
+    void pack_lane_bits(int j, const std::uint64_t* presence);
+    // Spearman: item j's ranks (from the values gathered in scratch) to
+    // store in its lanes, and its order for the pairs with gaps.
+    const double* pack_ranks(PanelProbe& scratch, int j, const std::uint64_t* presence,
+                             bool complete);
+    void pack_order(PanelProbe& scratch, int j, const std::uint64_t* presence);
     void take_probe(PanelProbe& probe, const ItemView& x, int i,
                     bool known_complete) const;
+    // Item i of x into the probe: its values (0 where missing) and its
+    // present features; their number.
+    int gather_probe(PanelProbe& probe, const ItemView& x, int i, bool known_complete) const;
+    // What the probe's panel sums read beside its values: its ranks and
+    // order (Spearman), or its weighted values and products.
+    void rank_probe(PanelProbe& probe) const;
+    void weigh_probe(PanelProbe& probe) const;
     bool complete_pair(const PanelProbe& probe, int j) const;
     // out[j] from the sums the kernels left, for first <= j < count.
     void finish(PanelProbe& probe, int first, int count, double* out) const;

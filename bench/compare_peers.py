@@ -472,7 +472,8 @@ def workloads(scale):
                                       x, method=name, metric="euclidean"), one_thread=True)]
                      + ([python_peer("fastcluster linkage_vector centroid", fastcluster,
                                      lambda x: lambda: fastcluster.linkage_vector(
-                                         x, method="centroid"), one_thread=True)] if name == "centroid" else [])))
+                                         x, method="centroid"), one_thread=True)]
+                        if name == "centroid" else [])))
     for count, clusters in ((100000, 8), (10000, 32), (100000, 32)):
         def kmeans_peer(x, clusters=clusters):
             return lambda: sklearn_cluster.KMeans(n_clusters=clusters, n_init=10,

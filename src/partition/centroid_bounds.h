@@ -76,6 +76,9 @@ public:
     // pointed at item u's distances to every centroid; false to have them
     // swept one by one.
     virtual bool complete_group(const int* items, int count, double** rows) = 0;
+    // The same for items that lack a feature, where every centroid is
+    // complete; false to have them swept one by one.
+    virtual bool gapped_group(const int* items, int count, double** rows) = 0;
     // Item i's distance to centroid j.
     virtual double pair(int i, int j) = 0;
 
@@ -260,6 +263,11 @@ private:
                   const BoundsKernels* wide, int* nearest, double* best, int* open) const;
     Nearest search_open(const ItemView& items, const ItemView& centroids, int i, int own,
                         double* d, CentroidDistances& source);
+    // found[u] for the open items u that lack a feature (the others' left
+    // as they are): their nearest centroids from full sweeps, swept
+    // kSweptTogether at a time where the source can.
+    void sweep_gapped(const int* open, int open_count, const int* ids, double* d,
+                      CentroidDistances& source, Nearest* found) const;
     // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
     void keep_own(int i, int own, double distance) const;

@@ -89,12 +89,52 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
     };
     for (int u = 0; u < open_count; ++u) {
         const int i = open[u];
-        if (complete[static_cast<std::size_t>(i)] == 0) {
-            source.all(i, d, false);
-            settle(i, d);
-            continue;
-        }
+        if (complete[static_cast<std::size_t>(i)] == 0) continue;
         group[gathered++] = i;
+        if (gathered == kSweptTogether) sweep_group();
+    }
+    if (gathered > 0) sweep_group();
+    Nearest found[kSearchChunk + kOpenSpare];
+    sweep_gapped(open, open_count, ids, d, source, found);
+    for (int u = 0; u < open_count; ++u) {
+        const auto item = static_cast<std::size_t>(open[u]);
+        if (complete[item] != 0) continue;
+        nearest[item] = found[u].centroid;
+        best[item] = found[u].distance;
+    }
+}
+
+void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* ids, double* d,
+                                  CentroidDistances& source, Nearest* found) const {
+    const unsigned char* const complete = item_complete_;
+    int group[kSweptTogether];
+    int place[kSweptTogether];
+    int gathered = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
+    const auto sweep_group = [&] {
+        double* rows[kSweptTogether];
+        if (!source.gapped_group(static_cast<const int*>(group), gathered, rows)) {
+            for (int q = 0; q < gathered; ++q) {
+                source.all(group[q], d, false);
+                found[place[q]] = nearest_centroid(d, ids[group[q]], cluster_count_);
+            }
+        } else if (gathered == kSweptTogether) {
+            static_assert(kSweptTogether == 4);
+            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
+            Nearest four[4];
+            kernels.nearest_of_four(rows, own, cluster_count_, four);
+            for (int q = 0; q < kSweptTogether; ++q) found[place[q]] = four[q];
+        } else {
+            for (int q = 0; q < gathered; ++q) {
+                found[place[q]] = nearest_centroid(rows[q], ids[group[q]], cluster_count_);
+            }
+        }
+        gathered = 0;
+    };
+    for (int u = 0; u < open_count; ++u) {
+        if (complete[static_cast<std::size_t>(open[u])] != 0) continue;
+        group[gathered] = open[u];
+        place[gathered++] = u;
         if (gathered == kSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
@@ -390,10 +430,15 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             }
             renew_listed(items, centroids, stale_items, stale_count, ids, source, rows);
         }
+        // The open items with a gap are swept together first (each item's
+        // search touches nothing of any other).
+        Nearest gapped[kSearchChunk + kOpenSpare];
+        sweep_gapped(open, open_count, ids, d, source, gapped);
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const int own = ids[i];
-            const Nearest n = search_open(items, centroids, i, own, d, source);
+            const Nearest n = complete[i] == 0 ? gapped[u]
+                                               : search_open(items, centroids, i, own, d, source);
             // With stale own distances an item that stays is not written
             // (nearest[i] is ids[i] already).
             if (lazy_ && n.centroid == own) continue;

@@ -76,10 +76,13 @@ __attribute__((target("avx2"))) void nearest_of_four_avx2(const double* const d[
 // 4(V - 1)).  An absent value is loaded as +0: a sum that starts at +0 is
 // never -0, so adding +0 leaves it as it is, as skipping the value does.
 // Each lane adds its feature's values one at a time in member order.
+// The present counts of the members with a gap wait in `count`, four
+// features to a vector, until the group is finished.
 template <int V>
 struct GroupLanes {
     __m256d acc[V];
     int whole;
+    alignas(16) int count[4 * V];
 };
 
 // The lanes of the last vector that hold features (1 .. 4 of them).
@@ -99,7 +102,10 @@ __attribute__((target("avx2"), always_inline)) inline void start_group(GroupLane
                                                                        PieceSums& out,
                                                                        int width) {
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) g.acc[v] = _mm256_setzero_pd();
+    for (int v = 0; v < V; ++v) {
+        g.acc[v] = _mm256_setzero_pd();
+        _mm_store_si128(reinterpret_cast<__m128i*>(g.count + 4 * v), _mm_setzero_si128());
+    }
     g.whole = 0;
     for (int k = 0; k < width; ++k) out.count[k] = 0;
 }
@@ -107,8 +113,8 @@ __attribute__((target("avx2"), always_inline)) inline void start_group(GroupLane
 // Member i's values at features [first, first + width) into the sums.
 template <int V>
 __attribute__((target("avx2"), always_inline)) inline void add_member(
-    GroupLanes<V>& g, PieceSums& out, const ItemView& items, const unsigned char* complete,
-    int i, int first, int width, TailLanes tail) {
+    GroupLanes<V>& g, const ItemView& items, const unsigned char* complete, int i, int first,
+    TailLanes tail) {
     const double* const row = items.row(i) + first;
     if (complete != nullptr && complete[i] != 0) {
 #pragma GCC unroll 8
@@ -129,8 +135,12 @@ __attribute__((target("avx2"), always_inline)) inline void add_member(
         const __m256i wanted = _mm256_andnot_si256(
             _mm256_cvtepi32_epi64(absent), v + 1 < V ? _mm256_set1_epi64x(-1) : tail.doubles);
         g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
+        // A present flag is all bits set: subtracting it counts the value.
+        auto* const counted = reinterpret_cast<__m128i*>(g.count + 4 * v);
+        const __m128i here =
+            _mm_andnot_si128(absent, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
+        _mm_store_si128(counted, _mm_sub_epi32(_mm_load_si128(counted), here));
     }
-    for (int k = 0; k < width; ++k) out.count[k] += present[k] != 0 ? 1 : 0;
 }
 
 template <int V>
@@ -141,6 +151,7 @@ __attribute__((target("avx2"), always_inline)) inline void finish_group(GroupLan
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) _mm256_storeu_pd(sums + 4 * v, g.acc[v]);
     for (int k = 0; k < width; ++k) out.sum[k] = sums[k];
+    for (int k = 0; k < width; ++k) out.count[k] = g.count[k];
     out.whole = g.whole;
 }
 
@@ -153,7 +164,7 @@ __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
     GroupLanes<V> g;
     start_group(g, out, width);
     for (int m = 0; m < member_count; ++m) {
-        add_member(g, out, items, complete, member[m], first, width, tail);
+        add_member(g, items, complete, member[m], first, tail);
     }
     finish_group(g, out, width);
     _mm256_zeroupper();
@@ -174,14 +185,14 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     start_group(b, out[1], width);
     const int both = member_count[0] < member_count[1] ? member_count[0] : member_count[1];
     for (int m = 0; m < both; ++m) {
-        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
-        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+        add_member(a, items, complete, member[0][m], first, tail);
+        add_member(b, items, complete, member[1][m], first, tail);
     }
     for (int m = both; m < member_count[0]; ++m) {
-        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
+        add_member(a, items, complete, member[0][m], first, tail);
     }
     for (int m = both; m < member_count[1]; ++m) {
-        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+        add_member(b, items, complete, member[1][m], first, tail);
     }
     finish_group(a, out[0], width);
     finish_group(b, out[1], width);

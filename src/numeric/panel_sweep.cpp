@@ -664,7 +664,10 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
         if (panel_complete_[p] == 0) return false;
     }
     const int n = feature_count_;
-    BatchArgs args{};
+    // Every field is set below (a zeroed record would cost a store loop per
+    // batch).
+    BatchArgs args;
+    args.divisor = 0.0;
     args.feature_count = n;
     // The shared weight of a pair with a complete item: the item's present
     // weights added in feature order from +0.0, as the masked kernels add

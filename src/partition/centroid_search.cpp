@@ -87,10 +87,12 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
         }
         gathered = 0;
     };
+    // Gathered without a branch on completeness (with gaps at random it
+    // follows no pattern).
     for (int u = 0; u < open_count; ++u) {
         const int i = open[u];
-        if (complete[static_cast<std::size_t>(i)] == 0) continue;
-        group[gathered++] = i;
+        group[gathered] = i;
+        gathered += complete[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
         if (gathered == kSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
@@ -132,9 +134,9 @@ void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* id
         gathered = 0;
     };
     for (int u = 0; u < open_count; ++u) {
-        if (complete[static_cast<std::size_t>(open[u])] != 0) continue;
         group[gathered] = open[u];
-        place[gathered++] = u;
+        place[gathered] = u;
+        gathered += complete[static_cast<std::size_t>(open[u])] == 0 ? 1 : 0;
         if (gathered == kSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();

@@ -20,6 +20,28 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 
 }  // namespace
 
+namespace {
+
+// complete[i] = 1 where item i has every feature, else 0; rows read
+// without a branch per value (with gaps at random, the first missing value
+// comes at no place a predictor learns).
+void fill_complete_items(const ItemView& items, unsigned char* complete) {
+    const int n = items.item_count();
+    const int features = items.feature_count();
+    if (!items.items_are_rows()) {
+        for (int i = 0; i < n; ++i) complete[i] = items.complete(i) ? 1 : 0;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int* const mask = items.mask_row(i);
+        unsigned all = 1;
+        for (int k = 0; k < features; ++k) all &= mask[k] != 0 ? 1u : 0u;
+        complete[i] = static_cast<unsigned char>(all);
+    }
+}
+
+}  // namespace
+
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
                                      int* cluster_ids, std::size_t threads)
@@ -68,7 +90,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
             complete_items_ = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) complete_items_[i] = p.items.complete(i) ? 1 : 0;
+            fill_complete_items(p.items, complete_items_);
         }
         bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);

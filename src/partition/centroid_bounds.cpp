@@ -28,8 +28,12 @@ const BoundsKernels* CentroidBounds::wide_now() {
     return partition_kernels(active_lane_set()).bounds;
 }
 
-void CentroidBounds::store_bounds(const double* d, float* bound) const {
+void CentroidBounds::store_bounds(const double* d, float* bound, double scale) const {
     int j = 0;
+    if (scale != 1.0) {
+        for (; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j, scale);
+        return;
+    }
     if (const BoundsKernels* const wide = wide_now()) {
         j = wide->stored_bounds(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
                                 relative_, absolute_, squared_, bound);
@@ -40,7 +44,7 @@ void CentroidBounds::store_bounds(const double* d, float* bound) const {
 int CentroidBounds::settle_by_others(int start, int stop, const int* ids,
                                      const BoundsKernels* wide,
                                      int* nearest, double* best, int* open) const {
-    const unsigned char* const complete = item_complete_;
+    const unsigned char* const complete = bounded_;
     const float* const others = others_.get();
     const float* const limits = own_limit_.get();
     const double* const own = own_distance_.get();
@@ -81,7 +85,8 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     }
     if (!(total >= kSmallestWeight && total <= kLargestWeight)) return;
     total_weight_ = total;
-    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, total);
+    if (!take_gapped_scales(items)) return;
+    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, least_weight_);
     relative_ = margins.relative;
     absolute_ = margins.absolute;
     if (!(relative_ < 1e-3)) return;
@@ -121,14 +126,61 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
-    bool any_complete = false;
+    bool any_bounded = false;
     for (int i = 0; i < items.item_count(); ++i) {
-        any_complete = any_complete || complete_items[i] != 0;
+        any_bounded = any_bounded || bounded_[i] != 0;
     }
-    if (!any_complete) return;
+    if (!any_bounded) return;
     // A pair costs about what a sweep costs for four centroids.
     sweep_above_ = cluster_count / 4 > 1 ? cluster_count / 4 : 1;
     active_ = true;
+}
+
+bool CentroidBounds::take_gapped_scales(const ItemView& items) {
+    const int n = items.item_count();
+    least_weight_ = total_weight_;
+    bounded_ = item_complete_;
+    bool any_gapped = false;
+    for (int i = 0; i < n && !any_gapped; ++i) any_gapped = item_complete_[i] == 0;
+    if (!any_gapped) return true;
+    const auto count = static_cast<std::size_t>(n);
+    bounded_store_ = Scratch<unsigned char>::allocate(count);
+    scale_low_ = Scratch<double>::allocate(count);
+    scale_high_ = Scratch<double>::allocate(count);
+    if (!bounded_store_ || !scale_low_ || !scale_high_) {
+        // Without their memory the items with gaps are compared in full.
+        scale_low_ = Scratch<double>();
+        scale_high_ = Scratch<double>();
+        return true;
+    }
+    // The weight W_x is summed with at most F roundings, and the quotient
+    // and root add two: 1 / s_x is widened by four times that each way.
+    const double spread = (static_cast<double>(feature_count_) + 4.0) * 0x1p-51;
+    for (int i = 0; i < n; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        bounded_store_[item] = item_complete_[i];
+        scale_low_[item] = 1.0;
+        scale_high_[item] = 1.0;
+        if (item_complete_[i] != 0) continue;
+        double present = 0.0;
+        for (int f = 0; f < feature_count_; ++f) {
+            present += items.present(i, f) ? weights_[f] : 0.0;
+        }
+        // An item whose weight could lose precision to underflow is
+        // compared in full.
+        if (!(present >= kSmallestWeight)) {
+            scale_low_[item] = scale_high_[item] = 0.0;
+            continue;
+        }
+        const double share = present / total_weight_;
+        const double scale = squared_ ? std::sqrt(share) : share;
+        bounded_store_[item] = 1;
+        scale_low_[item] = scale * (1.0 - spread);
+        scale_high_[item] = scale * (1.0 + spread);
+        least_weight_ = present < least_weight_ ? present : least_weight_;
+    }
+    bounded_ = bounded_store_.get();
+    return true;
 }
 
 bool CentroidBounds::allow_stale_own(const ItemView& items) {

@@ -40,7 +40,7 @@ void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centro
 
 Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
                                       CentroidDistances& source) {
-    source.all(i, d, true);
+    source.all(i, d, item_complete_[static_cast<std::size_t>(i)] != 0);
     return settle_swept(i, own, bound, d);
 }
 
@@ -97,7 +97,7 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
     }
     if (gathered > 0) sweep_group();
     Nearest found[kSearchChunk + kOpenSpare];
-    sweep_gapped(open, open_count, ids, d, source, found);
+    sweep_gapped(open, open_count, ids, d, source, found, false, !blind);
     for (int u = 0; u < open_count; ++u) {
         const auto item = static_cast<std::size_t>(open[u]);
         if (complete[item] != 0) continue;
@@ -107,17 +107,24 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
 }
 
 void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* ids, double* d,
-                                  CentroidDistances& source, Nearest* found) const {
+                                  CentroidDistances& source, Nearest* found, bool unbounded_only,
+                                  bool keep) const {
     const unsigned char* const complete = item_complete_;
+    const unsigned char* const bounded = bounded_;
     int group[kSweptTogether];
     int place[kSweptTogether];
     int gathered = 0;
     const PartitionKernels& kernels = partition_kernels(active_lane_set());
+    const auto kept = [&](int q, const double* row) {
+        const int i = group[q];
+        if (keep && bounded[i] != 0) keep_swept(i, ids[i], bound_row(static_cast<std::size_t>(i)), row);
+    };
     const auto sweep_group = [&] {
         double* rows[kSweptTogether];
         if (!source.gapped_group(static_cast<const int*>(group), gathered, rows)) {
             for (int q = 0; q < gathered; ++q) {
                 source.all(group[q], d, false);
+                kept(q, d);
                 found[place[q]] = nearest_centroid(d, ids[group[q]], cluster_count_);
             }
         } else if (gathered == kSweptTogether) {
@@ -125,18 +132,24 @@ void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* id
             const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
             Nearest four[4];
             kernels.nearest_of_four(rows, own, cluster_count_, four);
-            for (int q = 0; q < kSweptTogether; ++q) found[place[q]] = four[q];
+            for (int q = 0; q < kSweptTogether; ++q) {
+                kept(q, rows[q]);
+                found[place[q]] = four[q];
+            }
         } else {
             for (int q = 0; q < gathered; ++q) {
+                kept(q, rows[q]);
                 found[place[q]] = nearest_centroid(rows[q], ids[group[q]], cluster_count_);
             }
         }
         gathered = 0;
     };
+    const unsigned char none = unbounded_only ? 1 : 0;
     for (int u = 0; u < open_count; ++u) {
+        const auto item = static_cast<std::size_t>(open[u]);
         group[gathered] = open[u];
         place[gathered] = u;
-        gathered += complete[static_cast<std::size_t>(open[u])] == 0 ? 1 : 0;
+        gathered += complete[item] == 0 && (bounded[item] & none) == 0 ? 1 : 0;
         if (gathered == kSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
@@ -176,7 +189,7 @@ float CentroidBounds::measured_bound(const ItemView& items, const ItemView& cent
                                      int j, CentroidDistances& source, Nearest& n) const {
     const double dj = pair(items, centroids, i, j, source);
     if (n.distance > dj) n = {j, dj};
-    return stored_bound(dj, j);
+    return stored_bound(dj, j, scale_below(static_cast<std::size_t>(i)));
 }
 
 [[gnu::always_inline]] inline
@@ -199,8 +212,12 @@ Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView&
 
 double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, int i,
                             int j, CentroidDistances& source) const {
-    // A NaN, and any distance to an incomplete centroid, is the measure's own.
-    if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return source.pair(i, j);
+    // A NaN, and any distance of an item or to a centroid with a gap, is
+    // the measure's own.
+    if (centroid_complete_[static_cast<std::size_t>(j)] == 0 ||
+        item_complete_[static_cast<std::size_t>(i)] == 0) {
+        return source.pair(i, j);
+    }
     const double v = complete_pair(items, i, centroids, j);
     return v == v ? v : source.pair(i, j);
 }
@@ -213,7 +230,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         const double v = distance == distance ? distance : source.pair(i, own);
         keep_own(i, own, v);
         bound_row(static_cast<std::size_t>(i))[own] =
-            stored_bound(v, own);
+            stored_bound(v, own, scale_below(static_cast<std::size_t>(i)));
     };
     // Under AVX2 eight at a time, two independent chains of sums; the rows
     // of the items a few places ahead are fetched meanwhile.
@@ -244,7 +261,8 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
                 __builtin_prefetch(ahead + row_bytes - 1);
             }
             const int i = listed[u];
-            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0 ||
+                item_complete_[static_cast<std::size_t>(i)] == 0) {
                 settle(i, pair(items, centroids, i, ids[i], source));
                 continue;
             }
@@ -270,7 +288,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
 
 void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                                int first, int end, const int* ids, CentroidDistances& source) {
-    const unsigned char* const complete = item_complete_;
+    const unsigned char* const complete = bounded_;
     const unsigned char* const moved = moved_.get();
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
@@ -350,7 +368,7 @@ int CentroidBounds::list_open(const ItemView& items, int start, int end, const i
 Nearest CentroidBounds::search_open(const ItemView& items, const ItemView& centroids, int i,
                                     int own, double* d, CentroidDistances& source) {
     const auto item = static_cast<std::size_t>(i);
-    if (item_complete_[item] == 0) {
+    if (bounded_[item] == 0) {
         source.all(i, d, false);
         return nearest_centroid(d, own, cluster_count_);
     }
@@ -435,12 +453,13 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         // The open items with a gap are swept together first (each item's
         // search touches nothing of any other).
         Nearest gapped[kSearchChunk + kOpenSpare];
-        sweep_gapped(open, open_count, ids, d, source, gapped);
+        sweep_gapped(open, open_count, ids, d, source, gapped, true, false);
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const int own = ids[i];
-            const Nearest n = complete[i] == 0 ? gapped[u]
-                                               : search_open(items, centroids, i, own, d, source);
+            const Nearest n = complete[i] == 0 && bounded_[i] == 0
+                                  ? gapped[u]
+                                  : search_open(items, centroids, i, own, d, source);
             // With stale own distances an item that stays is not written
             // (nearest[i] is ids[i] already).
             if (lazy_ && n.centroid == own) continue;

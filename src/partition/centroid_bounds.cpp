@@ -85,8 +85,21 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     }
     if (!(total >= kSmallestWeight && total <= kLargestWeight)) return;
     total_weight_ = total;
-    if (!take_gapped_scales(items)) return;
-    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, least_weight_);
+    // An item with gaps has bounds only where its features' weight is at
+    // least kSmallestWeight, and so at least the least positive weight:
+    // the margins allow for that weight (near underflow a distance is the
+    // sum's error over the weight).
+    bounded_ = item_complete_;
+    double least_weight = total;
+    for (int i = 0; i < items.item_count() && !any_gapped_; ++i) {
+        any_gapped_ = complete_items[i] == 0;
+    }
+    for (int f = 0; any_gapped_ && f < feature_count_; ++f) {
+        const double w = weights[f];
+        least_weight = w > 0.0 && w < least_weight ? w : least_weight;
+    }
+    if (any_gapped_) gapped_items_.emplace(items);
+    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, least_weight);
     relative_ = margins.relative;
     absolute_ = margins.absolute;
     if (!(relative_ < 1e-3)) return;
@@ -126,32 +139,28 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
-    bool any_bounded = false;
-    for (int i = 0; i < items.item_count(); ++i) {
-        any_bounded = any_bounded || bounded_[i] != 0;
-    }
-    if (!any_bounded) return;
+    // Every item may have bounds: the complete ones from the start, those
+    // with gaps once their scales are taken (see after_centroids).  Until
+    // then, and where an item has none, the item is swept in full.
     // A pair costs about what a sweep costs for four centroids.
     sweep_above_ = cluster_count / 4 > 1 ? cluster_count / 4 : 1;
     active_ = true;
 }
 
-bool CentroidBounds::take_gapped_scales(const ItemView& items) {
+void CentroidBounds::take_gapped_scales() {
+    if (!gapped_items_) return;
+    const ItemView& items = *gapped_items_;
     const int n = items.item_count();
-    least_weight_ = total_weight_;
-    bounded_ = item_complete_;
-    bool any_gapped = false;
-    for (int i = 0; i < n && !any_gapped; ++i) any_gapped = item_complete_[i] == 0;
-    if (!any_gapped) return true;
     const auto count = static_cast<std::size_t>(n);
     bounded_store_ = Scratch<unsigned char>::allocate(count);
     scale_low_ = Scratch<double>::allocate(count);
     scale_high_ = Scratch<double>::allocate(count);
+    gapped_items_.reset();
     if (!bounded_store_ || !scale_low_ || !scale_high_) {
         // Without their memory the items with gaps are compared in full.
         scale_low_ = Scratch<double>();
         scale_high_ = Scratch<double>();
-        return true;
+        return;
     }
     // The weight W_x is summed with at most F roundings, and the quotient
     // and root add two: 1 / s_x is widened by four times that each way.
@@ -163,8 +172,16 @@ bool CentroidBounds::take_gapped_scales(const ItemView& items) {
         scale_high_[item] = 1.0;
         if (item_complete_[i] != 0) continue;
         double present = 0.0;
-        for (int f = 0; f < feature_count_; ++f) {
-            present += items.present(i, f) ? weights_[f] : 0.0;
+        if (items.items_are_rows()) {
+            const int* const mask = items.mask_row(i);
+            for (int f = 0; f < feature_count_; ++f) {
+                const std::uint64_t here = std::uint64_t{0} - (mask[f] != 0 ? 1u : 0u);
+                present += std::bit_cast<double>(std::bit_cast<std::uint64_t>(weights_[f]) & here);
+            }
+        } else {
+            for (int f = 0; f < feature_count_; ++f) {
+                present += items.present(i, f) ? weights_[f] : 0.0;
+            }
         }
         // An item whose weight could lose precision to underflow is
         // compared in full.
@@ -177,10 +194,8 @@ bool CentroidBounds::take_gapped_scales(const ItemView& items) {
         bounded_store_[item] = 1;
         scale_low_[item] = scale * (1.0 - spread);
         scale_high_[item] = scale * (1.0 + spread);
-        least_weight_ = present < least_weight_ ? present : least_weight_;
     }
     bounded_ = bounded_store_.get();
-    return true;
 }
 
 bool CentroidBounds::allow_stale_own(const ItemView& items) {
@@ -379,6 +394,8 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
+    // The first step that keeps bounds is the first that needs the scales.
+    if (fresh_steps_ == 1) take_gapped_scales();
     wide_ = wide_now();
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;

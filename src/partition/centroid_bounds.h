@@ -46,6 +46,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "runtime/scratch.h"
 #include "numeric/distance_finish.h"
@@ -337,10 +338,12 @@ private:
     double relative_ = 0.0;    // worst relative rounding of a distance, widened
     double absolute_ = 0.0;    // worst absolute rounding near underflow, widened
     double total_weight_ = 0.0;
-    double least_weight_ = 0.0;  // the least weight of an item with bounds
-    // bounded_ and the scales of the items with gaps; false when the
-    // bounds cannot be kept.
-    bool take_gapped_scales(const ItemView& items);
+    // bounded_ and the scales of the items with gaps, taken once (in the
+    // first step that keeps bounds: a pass of one step needs none) from
+    // the items kept until then.
+    bool any_gapped_ = false;
+    std::optional<ItemView> gapped_items_;
+    void take_gapped_scales();
     const double* weights_ = nullptr;
     const unsigned char* item_complete_ = nullptr;
     // bounded_[i] nonzero: item i has bounds (item_complete_ itself when

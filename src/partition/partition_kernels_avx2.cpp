@@ -110,13 +110,37 @@ __attribute__((target("avx2"), always_inline)) inline void start_group(GroupLane
     for (int k = 0; k < width; ++k) out.count[k] = 0;
 }
 
-// Member i's values at features [first, first + width) into the sums.
+// Every feature present, for a complete member taken as one with gaps.
+struct AllPresent {
+    alignas(16) int flag[32];
+};
+constexpr AllPresent all_present() {
+    AllPresent a{};
+    for (int& f : a.flag) f = 1;
+    return a;
+}
+constexpr AllPresent kAllPresent = all_present();
+
+// Whether a cluster's members mix complete ones and ones with gaps: they
+// are then all summed as members with gaps (the same sums and counts, a
+// complete one counted in `whole`), without a branch per member that,
+// with gaps at random, follows no pattern.
+inline bool mixed_members(const unsigned char* complete, const int* member, int member_count) {
+    if (complete == nullptr || member_count == 0) return false;
+    int whole = 0;
+    for (int m = 0; m < member_count; ++m) whole += complete[member[m]] != 0 ? 1 : 0;
+    return whole != 0 && whole != member_count;
+}
+
+// Member i's values at features [first, first + width) into the sums
+// (mixed: as mixed_members says, the member's flags then chosen without a
+// branch).
 template <int V>
 __attribute__((target("avx2"), always_inline)) inline void add_member(
     GroupLanes<V>& g, const ItemView& items, const unsigned char* complete, int i, int first,
-    TailLanes tail) {
+    TailLanes tail, bool mixed) {
     const double* const row = items.row(i) + first;
-    if (complete != nullptr && complete[i] != 0) {
+    if (!mixed && complete != nullptr && complete[i] != 0) {
 #pragma GCC unroll 8
         for (int v = 0; v + 1 < V; ++v) {
             g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_loadu_pd(row + 4 * v));
@@ -126,7 +150,12 @@ __attribute__((target("avx2"), always_inline)) inline void add_member(
         g.whole += 1;
         return;
     }
-    const int* const present = items.mask_row(i) + first;
+    // A complete member counts in `whole`, as above, and not per feature.
+    const int taken_whole = mixed && complete[i] != 0 ? 1 : 0;
+    const int* const choices[2] = {items.mask_row(i) + first, kAllPresent.flag};
+    const int* const present = choices[taken_whole];
+    const __m128i counted_here = _mm_set1_epi32(taken_whole - 1);  // all set unless whole
+    g.whole += taken_whole;
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
         const __m128i flags =
@@ -138,7 +167,7 @@ __attribute__((target("avx2"), always_inline)) inline void add_member(
         // A present flag is all bits set: subtracting it counts the value.
         auto* const counted = reinterpret_cast<__m128i*>(g.count + 4 * v);
         const __m128i here =
-            _mm_andnot_si128(absent, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
+            _mm_andnot_si128(absent, v + 1 < V ? counted_here : _mm_and_si128(counted_here, tail.ints));
         _mm_store_si128(counted, _mm_sub_epi32(_mm_load_si128(counted), here));
     }
 }
@@ -163,8 +192,9 @@ __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
     const TailLanes tail = tail_lanes_for(width, V);
     GroupLanes<V> g;
     start_group(g, out, width);
+    const bool mixed = mixed_members(complete, member, member_count);
     for (int m = 0; m < member_count; ++m) {
-        add_member(g, items, complete, member[m], first, tail);
+        add_member(g, items, complete, member[m], first, tail, mixed);
     }
     finish_group(g, out, width);
     _mm256_zeroupper();
@@ -184,15 +214,17 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     start_group(a, out[0], width);
     start_group(b, out[1], width);
     const int both = member_count[0] < member_count[1] ? member_count[0] : member_count[1];
+    const bool mixed_a = mixed_members(complete, member[0], member_count[0]);
+    const bool mixed_b = mixed_members(complete, member[1], member_count[1]);
     for (int m = 0; m < both; ++m) {
-        add_member(a, items, complete, member[0][m], first, tail);
-        add_member(b, items, complete, member[1][m], first, tail);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b);
     }
     for (int m = both; m < member_count[0]; ++m) {
-        add_member(a, items, complete, member[0][m], first, tail);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a);
     }
     for (int m = both; m < member_count[1]; ++m) {
-        add_member(b, items, complete, member[1][m], first, tail);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b);
     }
     finish_group(a, out[0], width);
     finish_group(b, out[1], width);

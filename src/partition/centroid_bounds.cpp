@@ -155,11 +155,13 @@ void CentroidBounds::take_gapped_scales() {
     bounded_store_ = Scratch<unsigned char>::allocate(count);
     scale_low_ = Scratch<double>::allocate(count);
     scale_high_ = Scratch<double>::allocate(count);
+    shared_weight_ = Scratch<double>::allocate(count);
     gapped_items_.reset();
-    if (!bounded_store_ || !scale_low_ || !scale_high_) {
+    if (!bounded_store_ || !scale_low_ || !scale_high_ || !shared_weight_) {
         // Without their memory the items with gaps are compared in full.
         scale_low_ = Scratch<double>();
         scale_high_ = Scratch<double>();
+        shared_weight_ = Scratch<double>();
         return;
     }
     // The weight W_x is summed with at most F roundings, and the quotient
@@ -183,6 +185,7 @@ void CentroidBounds::take_gapped_scales() {
                 present += items.present(i, f) ? weights_[f] : 0.0;
             }
         }
+        shared_weight_[item] = present;
         // An item whose weight could lose precision to underflow is
         // compared in full.
         if (!(present >= kSmallestWeight)) {
@@ -364,6 +367,22 @@ double CentroidBounds::total_over_items(const ItemView& items, const ItemView& c
         total = add_to_total(total, d);
     }
     return total;
+}
+
+double CentroidBounds::gapped_pair(const ItemView& items, int i, const ItemView& centroids,
+                                   int j) const {
+    const double* const x = items.row(i);
+    const int* const mask = items.mask_row(i);
+    const double* const c = centroids.row(j);
+    double sum = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        const double d = x[f] - c[f];
+        const double term = squared_ ? (weights_[f] * d) * d : std::fabs(d) * weights_[f];
+        const std::uint64_t here = std::uint64_t{0} - (mask[f] != 0 ? 1u : 0u);
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(term) & here);
+    }
+    const double weight = shared_weight_[static_cast<std::size_t>(i)];
+    return weight == 0.0 ? 0.0 : sum / weight;
 }
 
 double CentroidBounds::complete_pair(const ItemView& items, int i,

@@ -244,6 +244,10 @@ private:
                    const int* ids, CentroidDistances& source);
     double pair(const ItemView& items, const ItemView& centroids, int i, int j,
                 CentroidDistances& source) const;
+    // Item i's (rows, with a gap) distance to complete centroid j, the
+    // one-pair measure's bits: its sums over the item's features (an absent
+    // one adds +0.0, which changes no such sum) over its shared weight.
+    double gapped_pair(const ItemView& items, int i, const ItemView& centroids, int j) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
@@ -352,6 +356,9 @@ private:
     const unsigned char* bounded_ = nullptr;
     Scratch<unsigned char> bounded_store_;
     Scratch<double> scale_low_, scale_high_;
+    // The items with gaps' weight of their features, added in feature
+    // order as the measure adds a shared weight (null with the scales).
+    Scratch<double> shared_weight_;
     int cluster_count_ = 0;
     int feature_count_ = 0;
     int sweep_above_ = 0;      // more candidates than this: one sweep is cheaper

@@ -212,13 +212,17 @@ Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView&
 
 double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, int i,
                             int j, CentroidDistances& source) const {
-    // A NaN, and any distance of an item or to a centroid with a gap, is
-    // the measure's own.
-    if (centroid_complete_[static_cast<std::size_t>(j)] == 0 ||
-        item_complete_[static_cast<std::size_t>(i)] == 0) {
+    // A NaN, and any distance to a centroid with a gap, is the measure's
+    // own; so is an item's with a gap until its shared weight is known.
+    if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return source.pair(i, j);
+    double v = 0.0;
+    if (item_complete_[static_cast<std::size_t>(i)] != 0) {
+        v = complete_pair(items, i, centroids, j);
+    } else if (shared_weight_ && items.items_are_rows()) {
+        v = gapped_pair(items, i, centroids, j);
+    } else {
         return source.pair(i, j);
     }
-    const double v = complete_pair(items, i, centroids, j);
     return v == v ? v : source.pair(i, j);
 }
 

@@ -385,6 +385,38 @@ double CentroidBounds::gapped_pair(const ItemView& items, int i, const ItemView&
     return weight == 0.0 ? 0.0 : sum / weight;
 }
 
+void CentroidBounds::gapped_pairs4(const ItemView& items, const ItemView& centroids,
+                                   const int* four_items, int count, const int* ids,
+                                   double* out) const {
+    const double* x[4];
+    const int* mask[4];
+    const double* c[4];
+    for (int u = 0; u < 4; ++u) {
+        const int i = four_items[u < count ? u : count - 1];
+        x[u] = items.row(i);
+        mask[u] = items.mask_row(i);
+        c[u] = centroids.row(ids[i]);
+    }
+    const auto term = [&](int u, int f) {
+        const double d = x[u][f] - c[u][f];
+        const double t = squared_ ? (weights_[f] * d) * d : std::fabs(d) * weights_[f];
+        const std::uint64_t here = std::uint64_t{0} - (mask[u][f] != 0 ? 1u : 0u);
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) & here);
+    };
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        s0 += term(0, f);
+        s1 += term(1, f);
+        s2 += term(2, f);
+        s3 += term(3, f);
+    }
+    const double sums[4] = {s0, s1, s2, s3};
+    for (int u = 0; u < count; ++u) {
+        const double weight = shared_weight_[static_cast<std::size_t>(four_items[u])];
+        out[u] = weight == 0.0 ? 0.0 : sums[u] / weight;
+    }
+}
+
 double CentroidBounds::complete_pair(const ItemView& items, int i,
                                      const ItemView& centroids, int j) const {
     if (items.items_are_rows()) {

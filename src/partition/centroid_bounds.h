@@ -248,6 +248,10 @@ private:
     // one-pair measure's bits: its sums over the item's features (an absent
     // one adds +0.0, which changes no such sum) over its shared weight.
     double gapped_pair(const ItemView& items, int i, const ItemView& centroids, int j) const;
+    // The same for up to four items and their centroids ids[items[u]], the
+    // sums side by side (the same bits).
+    void gapped_pairs4(const ItemView& items, const ItemView& centroids, const int* four_items,
+                       int count, const int* ids, double* out) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,

@@ -252,6 +252,15 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         }
         for (int q = 0; q < settled; ++q) settle(group_items[q], found[q]);
     };
+    // Items with gaps (shared weights known), four at a time.
+    int gapped_items[4];
+    int gapped_count = 0;
+    const auto settle_gapped = [&] {
+        double found[4];
+        gapped_pairs4(items, centroids, gapped_items, gapped_count, ids, found);
+        for (int q = 0; q < gapped_count; ++q) settle(gapped_items[q], found[q]);
+        gapped_count = 0;
+    };
     int u = 0;
     if (items.items_are_rows()) {
         int group_items[8];
@@ -266,8 +275,13 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
             }
             const int i = listed[u];
             if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0 ||
-                item_complete_[static_cast<std::size_t>(i)] == 0) {
+                (item_complete_[static_cast<std::size_t>(i)] == 0 && !shared_weight_)) {
                 settle(i, pair(items, centroids, i, ids[i], source));
+                continue;
+            }
+            if (item_complete_[static_cast<std::size_t>(i)] == 0) {
+                gapped_items[gapped_count++] = i;
+                if (gapped_count == 4) settle_gapped();
                 continue;
             }
             group_items[gathered++] = i;
@@ -282,6 +296,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         } else if (gathered == 1) {
             settle(group_items[0], complete_pair(items, group_items[0], centroids, ids[group_items[0]]));
         }
+        if (gapped_count > 0) settle_gapped();
         return;
     }
     for (; u < count; ++u) {

@@ -267,11 +267,21 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         int gathered = 0;
         for (; u < count; ++u) {
             if (!fetched && u + kAhead < count) {
-                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
+                const int next = listed[u + kAhead];
+                const char* const ahead = reinterpret_cast<const char*>(items.row(next));
                 for (std::size_t line = 0; line < row_bytes; line += 64) {
                     __builtin_prefetch(ahead + line);
                 }
                 __builtin_prefetch(ahead + row_bytes - 1);
+                if (item_complete_[static_cast<std::size_t>(next)] == 0) {
+                    // An item with gaps reads its flags as well.
+                    const char* const flags = reinterpret_cast<const char*>(items.mask_row(next));
+                    const std::size_t flag_bytes = row_bytes / 2;
+                    for (std::size_t line = 0; line < flag_bytes; line += 64) {
+                        __builtin_prefetch(flags + line);
+                    }
+                    __builtin_prefetch(flags + flag_bytes - 1);
+                }
             }
             const int i = listed[u];
             if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0 ||

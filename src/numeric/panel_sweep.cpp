@@ -653,7 +653,8 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
 }
 
 bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
-                                     int item_count, int count, LaneSet lanes) const {
+                                     int item_count, int count, LaneSet lanes,
+                                     const std::uint64_t* words) const {
     if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
         item_count > kBatchItems) {
         return false;
@@ -675,29 +676,37 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
     // items' sums side by side, without a branch.
     static_assert(kBatchItems == 4);
     const int* mask[kBatchItems];
+    std::uint64_t bits[kBatchItems] = {0, 0, 0, 0};
     std::uint64_t* keep[kBatchItems];
     for (int u = 0; u < kBatchItems; ++u) {
         const int item = items[u < item_count ? u : item_count - 1];
         mask[u] = x.mask_row(item);
+        if (words != nullptr) bits[u] = words[item];
         keep[u] = probe.keep_.get() + static_cast<std::size_t>(u) * n;
         args.rows[u] = x.row(item);
     }
-    const auto present = [](const int* m, int k) {
-        return std::uint64_t{0} - static_cast<std::uint64_t>(m[k] != 0);
-    };
     double shared0 = 0.0, shared1 = 0.0, shared2 = 0.0, shared3 = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const std::uint64_t weight = std::bit_cast<std::uint64_t>(weights_[k]);
-        const std::uint64_t h0 = present(mask[0], k), h1 = present(mask[1], k);
-        const std::uint64_t h2 = present(mask[2], k), h3 = present(mask[3], k);
-        keep[0][k] = h0;
-        keep[1][k] = h1;
-        keep[2][k] = h2;
-        keep[3][k] = h3;
-        shared0 += std::bit_cast<double>(weight & h0);
-        shared1 += std::bit_cast<double>(weight & h1);
-        shared2 += std::bit_cast<double>(weight & h2);
-        shared3 += std::bit_cast<double>(weight & h3);
+    const auto add_features = [&](auto&& present) {
+        for (int k = 0; k < n; ++k) {
+            const std::uint64_t weight = std::bit_cast<std::uint64_t>(weights_[k]);
+            const std::uint64_t h0 = present(0, k), h1 = present(1, k);
+            const std::uint64_t h2 = present(2, k), h3 = present(3, k);
+            keep[0][k] = h0;
+            keep[1][k] = h1;
+            keep[2][k] = h2;
+            keep[3][k] = h3;
+            shared0 += std::bit_cast<double>(weight & h0);
+            shared1 += std::bit_cast<double>(weight & h1);
+            shared2 += std::bit_cast<double>(weight & h2);
+            shared3 += std::bit_cast<double>(weight & h3);
+        }
+    };
+    if (words != nullptr && n <= 64) {
+        add_features([&](int u, int k) { return std::uint64_t{0} - (bits[u] >> k & 1u); });
+    } else {
+        add_features([&](int u, int k) {
+            return std::uint64_t{0} - static_cast<std::uint64_t>(mask[u][k] != 0);
+        });
     }
     const double shared[kBatchItems] = {shared0, shared1, shared2, shared3};
     for (int u = 0; u < item_count; ++u) {

@@ -124,8 +124,11 @@ public:
     // features, against packed items that have every feature: the bits
     // distances() gives each item.  False, nothing written, where the
     // batch does not apply (as above, or a packed item with a gap).
+    // words (may be null): each item's presence as bits (bit k: feature k;
+    // at most 64 features), read in place of its mask row.
     bool distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
-                             int item_count, int count, LaneSet lanes) const;
+                             int item_count, int count, LaneSet lanes,
+                             const std::uint64_t* words = nullptr) const;
     double* batch_row(PanelProbe& probe, int u) const {
         return probe.batch_.get() + static_cast<std::size_t>(u) * static_cast<std::size_t>(capacity_);
     }

@@ -155,7 +155,7 @@ bool sweep_gapped_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
     if (!w.centroid_panels().ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
     if (!w.centroid_panels().distances_of_gapped(scratch, p.items, items, count, centroids,
-                                                 lanes)) {
+                                                 lanes, w.presence_words())) {
         return false;
     }
     for (int u = 0; u < count; ++u) {

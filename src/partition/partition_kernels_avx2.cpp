@@ -121,6 +121,20 @@ constexpr AllPresent all_present() {
 }
 constexpr AllPresent kAllPresent = all_present();
 
+// The four int flags of each set of four presence bits: lane l all ones
+// where bit l is set.
+struct NibbleFlags {
+    alignas(16) int of[16][4];
+};
+constexpr NibbleFlags nibble_flags() {
+    NibbleFlags n{};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int l = 0; l < 4; ++l) n.of[bits][l] = (bits >> l & 1) != 0 ? -1 : 0;
+    }
+    return n;
+}
+constexpr NibbleFlags kNibbleFlags = nibble_flags();
+
 // Whether a cluster's members mix complete ones and ones with gaps: they
 // are then all summed as members with gaps (the same sums and counts, a
 // complete one counted in `whole`), without a branch per member that,
@@ -138,7 +152,7 @@ inline bool mixed_members(const unsigned char* complete, const int* member, int 
 template <int V>
 __attribute__((target("avx2"), always_inline)) inline void add_member(
     GroupLanes<V>& g, const ItemView& items, const unsigned char* complete, int i, int first,
-    TailLanes tail, bool mixed) {
+    TailLanes tail, bool mixed, const std::uint64_t* words) {
     const double* const row = items.row(i) + first;
     if (!mixed && complete != nullptr && complete[i] != 0) {
 #pragma GCC unroll 8
@@ -152,15 +166,25 @@ __attribute__((target("avx2"), always_inline)) inline void add_member(
     }
     // A complete member counts in `whole`, as above, and not per feature.
     const int taken_whole = mixed && complete[i] != 0 ? 1 : 0;
-    const int* const choices[2] = {items.mask_row(i) + first, kAllPresent.flag};
-    const int* const present = choices[taken_whole];
     const __m128i counted_here = _mm_set1_epi32(taken_whole - 1);  // all set unless whole
     g.whole += taken_whole;
+    // The flags from the presence words (a complete item's are all set),
+    // or read from its mask row.
+    const std::uint64_t bits = words != nullptr ? words[i] >> first : 0;
+    const int* const choices[2] = {items.mask_row(i) + first, kAllPresent.flag};
+    const int* const present = words != nullptr ? kAllPresent.flag : choices[taken_whole];
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
-        const __m128i flags =
-            _mm_maskload_epi32(present + 4 * v, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
-        const __m128i absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+        __m128i absent;
+        if (words != nullptr) {
+            absent = _mm_xor_si128(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kNibbleFlags.of[(bits >> (4 * v)) & 15u])),
+                _mm_set1_epi32(-1));
+        } else {
+            const __m128i flags =
+                _mm_maskload_epi32(present + 4 * v, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
+            absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+        }
         const __m256i wanted = _mm256_andnot_si256(
             _mm256_cvtepi32_epi64(absent), v + 1 < V ? _mm256_set1_epi64x(-1) : tail.doubles);
         g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
@@ -194,7 +218,7 @@ __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
     start_group(g, out, width);
     const bool mixed = mixed_members(complete, member, member_count);
     for (int m = 0; m < member_count; ++m) {
-        add_member(g, items, complete, member[m], first, tail, mixed);
+        add_member(g, items, complete, member[m], first, tail, mixed, out.words);
     }
     finish_group(g, out, width);
     _mm256_zeroupper();
@@ -217,14 +241,14 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     const bool mixed_a = mixed_members(complete, member[0], member_count[0]);
     const bool mixed_b = mixed_members(complete, member[1], member_count[1]);
     for (int m = 0; m < both; ++m) {
-        add_member(a, items, complete, member[0][m], first, tail, mixed_a);
-        add_member(b, items, complete, member[1][m], first, tail, mixed_b);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a, out[0].words);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b, out[1].words);
     }
     for (int m = both; m < member_count[0]; ++m) {
-        add_member(a, items, complete, member[0][m], first, tail, mixed_a);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a, out[0].words);
     }
     for (int m = both; m < member_count[1]; ++m) {
-        add_member(b, items, complete, member[1][m], first, tail, mixed_b);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b, out[1].words);
     }
     finish_group(a, out[0], width);
     finish_group(b, out[1], width);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -278,8 +279,18 @@ TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
                         for (int u = 0; u < batch; ++u) chosen[u] = (5 * u + batch) % probes;
                         if (batch > 2) chosen[2] = chosen[0];
                         const int count = 1 + static_cast<int>(rng() % packed);
+                        // The flags from the mask rows, then from presence
+                        // words: the same bits.
+                        std::vector<std::uint64_t> words(probes, 0);
+                        for (int i = 0; i < probes; ++i) {
+                            for (int k = 0; k < n; ++k) {
+                                words[i] |= std::uint64_t{a.cmask()[i][k] != 0 ? 1u : 0u} << k;
+                            }
+                        }
+                        for (const std::uint64_t* given : {static_cast<const std::uint64_t*>(nullptr),
+                                                           static_cast<const std::uint64_t*>(words.data())}) {
                         ASSERT_TRUE(sweep.distances_of_gapped(probe, x, chosen.data(), batch,
-                                                              count, set));
+                                                              count, set, given));
                         for (int u = 0; u < batch; ++u) {
                             const std::vector<double> got(sweep.batch_row(probe, u),
                                                           sweep.batch_row(probe, u) + count);
@@ -295,6 +306,7 @@ TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
                                 const double pair = measure(x, chosen[u], y, j);
                                 if (!std::isnan(got[j])) ASSERT_TRUE(same_bits(got[j], pair));
                             }
+                        }
                         }
                     }
                 }

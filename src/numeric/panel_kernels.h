@@ -58,6 +58,12 @@ struct BatchArgs {
     double divisor;         // each sum is divided by it
     double* out;            // item u, lane l of panel p at out[u * stride + 4 * p + l]
     std::size_t stride;
+    // The gapped batches only (probes that may lack features, every lane
+    // complete): keep[u][k] all bits set where item u has feature k, clear
+    // where it lacks it (its term then adds +0.0, as the masked kernels'
+    // do); item u's sums divided by divisors[u] in place of divisor.
+    const std::uint64_t* keep[kBatchItems];
+    double divisors[kBatchItems];
 };
 
 // Each writes lane l of panel p to out[4 * p + l] (and the other outputs
@@ -96,6 +102,11 @@ struct PanelKernels {
     void (*train_panel)(double* panel, int n, const double* target,
                         const int* features, int listed, double rate,
                         const std::uint64_t* selected);
+    // The batches of probes with gaps against complete lanes (keep and
+    // divisors of BatchArgs): each sum's bits are those the masked kernels
+    // give its probe, divided by the probe's shared weight.
+    void (*squared_batch_gapped)(const BatchArgs&);
+    void (*absolute_batch_gapped)(const BatchArgs&);
 };
 
 const PanelKernels& panel_kernels(LaneSet set);

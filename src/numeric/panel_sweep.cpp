@@ -104,6 +104,10 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
         ok_ = checked_bytes(slots, kBatchItems, batch);
         if (ok_) batch_ = Scratch<double>::allocate(batch);
         ok_ = ok_ && batch_;
+        std::size_t words = 0;
+        if (ok_ && checked_bytes(n, kBatchItems, words)) {
+            keep_ = Scratch<std::uint64_t>::allocate(words);  // speed only
+        }
     }
     if (ok_ && sweep.sums() == PanelSums::spearman_ranks) {
         if (sweep.feature_count() >= kRadixThreshold) {
@@ -678,6 +682,88 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
         kernels.squared_batch(args);
     } else {
         kernels.absolute_batch(args);
+    }
+    return true;
+}
+
+bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                                     int item_count, int count, LaneSet lanes,
+                                     const std::uint64_t* words) const {
+    if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
+        item_count > kBatchItems) {
+        return false;
+    }
+    if (count <= 0) return true;
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    for (int p = 0; p < panels; ++p) {
+        if (panel_complete_[p] == 0) return false;
+    }
+    const int n = feature_count_;
+    // Every field is set below (a zeroed record would cost a store loop per
+    // batch).
+    BatchArgs args;
+    args.divisor = 0.0;
+    args.feature_count = n;
+    // The shared weight of a pair with a complete item: the item's present
+    // weights added in feature order from +0.0, as the masked kernels add
+    // them (an absent one adds +0.0, which changes no such sum); the
+    // items' sums side by side, without a branch.
+    static_assert(kBatchItems == 4);
+    const int* mask[kBatchItems];
+    std::uint64_t bits[kBatchItems] = {0, 0, 0, 0};
+    std::uint64_t* keep[kBatchItems];
+    for (int u = 0; u < kBatchItems; ++u) {
+        const int item = items[u < item_count ? u : item_count - 1];
+        mask[u] = x.mask_row(item);
+        if (words != nullptr) bits[u] = words[item];
+        keep[u] = probe.keep_.get() + static_cast<std::size_t>(u) * n;
+        args.rows[u] = x.row(item);
+    }
+    double shared0 = 0.0, shared1 = 0.0, shared2 = 0.0, shared3 = 0.0;
+    const auto add_features = [&](auto&& present) {
+        for (int k = 0; k < n; ++k) {
+            const std::uint64_t weight = std::bit_cast<std::uint64_t>(weights_[k]);
+            const std::uint64_t h0 = present(0, k), h1 = present(1, k);
+            const std::uint64_t h2 = present(2, k), h3 = present(3, k);
+            keep[0][k] = h0;
+            keep[1][k] = h1;
+            keep[2][k] = h2;
+            keep[3][k] = h3;
+            shared0 += std::bit_cast<double>(weight & h0);
+            shared1 += std::bit_cast<double>(weight & h1);
+            shared2 += std::bit_cast<double>(weight & h2);
+            shared3 += std::bit_cast<double>(weight & h3);
+        }
+    };
+    if (words != nullptr && n <= 64) {
+        add_features([&](int u, int k) { return std::uint64_t{0} - (bits[u] >> k & 1u); });
+    } else {
+        add_features([&](int u, int k) {
+            return std::uint64_t{0} - static_cast<std::uint64_t>(mask[u][k] != 0);
+        });
+    }
+    const double shared[kBatchItems] = {shared0, shared1, shared2, shared3};
+    for (int u = 0; u < item_count; ++u) {
+        args.keep[u] = keep[u];
+        args.divisors[u] = shared[u];
+    }
+    args.item_count = item_count;
+    args.weights = weights_;
+    args.values = values_.get();
+    args.panels = panels;
+    args.out = probe.batch_.get();
+    args.stride = static_cast<std::size_t>(capacity_);
+    const PanelKernels& kernels = panel_kernels(lanes);
+    if (panel_sums_ == PanelSums::squared_differences) {
+        kernels.squared_batch_gapped(args);
+    } else {
+        kernels.absolute_batch_gapped(args);
+    }
+    // No shared weight: 0, as divide_shared closes such a pair.
+    for (int u = 0; u < item_count; ++u) {
+        if (args.divisors[u] != 0.0) continue;
+        double* const row = batch_row(probe, u);
+        for (int j = 0; j < count; ++j) row[j] = 0.0;
     }
     return true;
 }

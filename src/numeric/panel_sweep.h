@@ -72,6 +72,7 @@ private:
     Scratch<int> run_ends_;    // per place in sorted_, where its run of ties ends
     bool runs_ready_ = false;  // run_ends_ holds this probe's
     Scratch<double> batch_;             // a batch's distances, capacity per item
+    Scratch<std::uint64_t> keep_;       // a gapped batch's presence words, n per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
     int present_count_ = 0;
@@ -119,6 +120,15 @@ public:
     // item.
     bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
                                int item_count, int count, LaneSet lanes) const;
+    // The same for up to kBatchItems items of x (rows) that may lack
+    // features, against packed items that have every feature: the bits
+    // distances() gives each item.  False, nothing written, where the
+    // batch does not apply (as above, or a packed item with a gap).
+    // words (may be null): each item's presence as bits (bit k: feature k;
+    // at most 64 features), read in place of its mask row.
+    bool distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                             int item_count, int count, LaneSet lanes,
+                             const std::uint64_t* words = nullptr) const;
     double* batch_row(PanelProbe& probe, int u) const {
         return probe.batch_.get() + static_cast<std::size_t>(u) * static_cast<std::size_t>(capacity_);
     }

@@ -20,6 +20,65 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 
 }  // namespace
 
+namespace {
+
+// complete[i] = 1 where item i has every feature, else 0, and (words not
+// null, items as rows, at most 64 features, some item with a gap) *words
+// taken with each item's presence as bits;
+// rows read without a branch per value (with gaps at random, the first
+// missing value comes at no place a predictor learns).  True when some
+// item lacks a feature.
+bool fill_complete_items(const ItemView& items, unsigned char* complete,
+                         Scratch<std::uint64_t>* words) {
+    const int n = items.item_count();
+    const int features = items.feature_count();
+    bool gaps = false;
+    if (!items.items_are_rows()) {
+        for (int i = 0; i < n; ++i) {
+            complete[i] = items.complete(i) ? 1 : 0;
+            gaps = gaps || complete[i] == 0;
+        }
+        return gaps;
+    }
+    // The words are taken at the first item with a gap, those before it
+    // complete.
+    const std::uint64_t every = features >= 64 ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << features) - 1;
+    std::uint64_t* word = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const int* const mask = items.mask_row(i);
+        unsigned all = 1;
+        if (word == nullptr) {
+            for (int k = 0; k < features; ++k) all &= mask[k] != 0 ? 1u : 0u;
+            complete[i] = static_cast<unsigned char>(all);
+            if (all != 0) continue;
+            gaps = true;
+            if (words == nullptr || features > 64) continue;
+            *words = Scratch<std::uint64_t>::allocate(static_cast<std::size_t>(n));
+            if (!*words) {
+                words = nullptr;
+                continue;
+            }
+            word = words->get();
+            for (int before = 0; before < i; ++before) word[before] = every;
+            // Item i again, with its word.
+            all = 1;
+        }
+        std::uint64_t bits = 0;
+        for (int k = 0; k < features; ++k) {
+            const unsigned here = mask[k] != 0 ? 1u : 0u;
+            all &= here;
+            bits |= static_cast<std::uint64_t>(here) << (k & 63);
+        }
+        complete[i] = static_cast<unsigned char>(all);
+        word[i] = bits;
+        gaps = gaps || all == 0;
+    }
+    return gaps;
+}
+
+}  // namespace
+
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
                                      int* cluster_ids, std::size_t threads)
@@ -68,7 +127,10 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
             complete_items_ = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) complete_items_[i] = p.items.complete(i) ? 1 : 0;
+            // The words speed the sums of members with gaps (the flags' own
+            // memory is 32 times theirs).
+            fill_complete_items(p.items, complete_items_, &presence_store_);
+            presence_words_ = presence_store_.get();
         }
         bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);

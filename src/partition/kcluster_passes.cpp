@@ -146,6 +146,28 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
     return true;
 }
 
+// The same for up to kBatchItems items that may lack features, against
+// centroids that have every feature.
+bool sweep_gapped_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
+                               const int* items, int count, PanelProbe* probe, double** rows,
+                               LaneSet lanes) {
+    const int centroids = p.cluster_count;
+    if (!w.centroid_panels().ok()) return false;
+    PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
+    if (!w.centroid_panels().distances_of_gapped(scratch, p.items, items, count, centroids,
+                                                 lanes, w.presence_words())) {
+        return false;
+    }
+    for (int u = 0; u < count; ++u) {
+        double* const d = w.centroid_panels().batch_row(scratch, u);
+        for (int j = 0; j < centroids; ++j) {
+            if (std::isnan(d[j])) d[j] = w.measure()(p.items, items[u], w.centroid_items(), j);
+        }
+        rows[u] = d;
+    }
+    return true;
+}
+
 // Where item i's visit moves it, found from the centroids alone: an item's
 // own cluster does not change before the item is visited.  d: room for a
 // distance per centroid.
@@ -168,6 +190,9 @@ public:
     }
     bool complete_group(const int* items, int count, double** rows) override {
         return sweep_complete_to_centroids(p_, w_, items, count, probe_, rows, lanes_);
+    }
+    bool gapped_group(const int* items, int count, double** rows) override {
+        return sweep_gapped_to_centroids(p_, w_, items, count, probe_, rows, lanes_);
     }
     double pair(int i, int j) override { return w_.measure()(p_.items, i, w_.centroid_items(), j); }
 

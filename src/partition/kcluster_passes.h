@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "runtime/scratch.h"
@@ -60,6 +61,7 @@ public:
     double* distances() { return distances_; }
     unsigned char* recompute() { return recompute_; }
     unsigned char* complete_items() { return complete_items_; }
+    const std::uint64_t* presence_words() const { return presence_words_; }
     int* found_nearest() { return found_.nearest(); }
     double* found_best() { return found_.best(); }
     double* previous_best() { return found_.previous_best(); }
@@ -118,6 +120,9 @@ private:
     // complete_items[i] nonzero: item i has every feature (null when that
     // memory was short).
     unsigned char* complete_items_ = nullptr;
+    // With a gap somewhere, at most 64 features and items as rows: each
+    // item's presence as bits, bit f for feature f (null otherwise).
+    const std::uint64_t* presence_words_ = nullptr;
     // Pruning of the search on the sweep path (inactive where it cannot
     // apply or its memory was short).
     CentroidBounds bounds_;
@@ -148,6 +153,7 @@ private:
     Scratch<double> distance_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
+    Scratch<std::uint64_t> presence_store_;
     Scratch<int> leaving_store_;
 
     bool ok_ = false;

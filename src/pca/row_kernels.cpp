@@ -12,6 +12,9 @@
 namespace lacuna {
 namespace {
 
+// Doubles in a cache line.
+constexpr std::size_t kLineDoubles = 8;
+
 // ------------------------------------------------------------ scalar
 
 void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) {

@@ -244,15 +244,23 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
         units, team_.size(), limits_.minimum_part_work / (kLineDoubles * 4 * row_count) + 1);
     const std::size_t by_width =
         part_count(units, team_.size(), limits_.minimum_slab / kLineDoubles + 1);
+    // A part goes in tiles of whole lines that, over all the rows, stay in
+    // the second-level cache, so that the update finds the tile's lines
+    // where the sums left them instead of streaming the rows again (each
+    // position's sum and update are the same whatever the tiles).
+    const std::size_t tile_lines =
+        limits_.column_sum_tile / (kLineDoubles * (row_count == 0 ? 1 : row_count)) + 1;
     team_.run(units, by_work < by_width ? by_work : by_width,
           [&](std::size_t a, std::size_t b) noexcept {
-              const std::size_t begin = blocks.start(a);
-              const std::size_t end = blocks.start(b);
-              std::fill(sums + begin, sums + end, 0.0);
-              kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
-                                       row_factors, end - begin);
-              for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
-              update(static_cast<const double*>(sums), begin, end);
+              for (std::size_t unit = a; unit < b; unit += tile_lines) {
+                  const std::size_t begin = blocks.start(unit);
+                  const std::size_t end = blocks.start(b - unit < tile_lines ? b : unit + tile_lines);
+                  std::fill(sums + begin, sums + end, 0.0);
+                  kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
+                                           row_factors, end - begin);
+                  for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
+                  update(static_cast<const double*>(sums), begin, end);
+              }
           });
 }
 

@@ -132,8 +132,20 @@ void accumulate_right(const View& view, Steps& steps, int n, const double* e) {
 }
 
 // B = the first n columns of the product of the left-hand transformations.
+// Steps that can take several consecutive i at once (each element still
+// seeing its steps in decreasing i) are given blocks of them.
 template <class View, class Steps>
 void accumulate_left(const View& view, Steps& steps, int m, int n, const double* w) {
+    if constexpr (requires { steps.accumulate_left_block(view, m, n, 0, 0, w); }) {
+        const int block = steps.left_block(m);
+        if (block > 1) {
+            for (int high = n - 1; high >= 0; high -= block) {
+                const int low = high - block + 1 > 0 ? high - block + 1 : 0;
+                steps.accumulate_left_block(view, m, n, high, low, w);
+            }
+            return;
+        }
+    }
     for (int i = n - 1; i >= 0; --i) {
         const int l = i + 1;
         const double g = w[i];

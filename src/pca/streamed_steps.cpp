@@ -36,6 +36,12 @@ constexpr std::size_t kLineDoubles = 8;
 // cache.
 constexpr std::size_t kPendingSweeps = 8;
 
+// The left accumulation of a matrix read crosswise: steps per block, rows
+// per group, and the doubles the block's vectors and a group may take.
+constexpr std::size_t kLeftBlock = 8;
+constexpr std::size_t kLeftGroup = 16;
+constexpr std::size_t kLeftCacheDoubles = std::size_t{3} << 15;
+
 // Positions go to the threads in whole blocks of the widest kernels.
 constexpr std::size_t kPositionBlock = 16;
 
@@ -416,6 +422,65 @@ void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, in
                                 kernels_.add_scaled(row + i, column_i + i, f, size_of(m - i));
                             });
         });
+}
+
+int StreamedSteps::left_block(int m) const {
+    // The block's vectors and a group of rows, all m long, in about three
+    // quarters of a second-level cache of a megabyte.
+    const std::size_t fits = kLeftCacheDoubles / (size_of(m) + 1);
+    const std::size_t block = fits > kLeftGroup ? fits - kLeftGroup : 1;
+    return static_cast<int>(block < kLeftBlock ? block : kLeftBlock);
+}
+
+// Steps high down to low on storage rows [first, end), all after high, a
+// group of rows at a time: step i takes the sums of each row with column i
+// (positions after i), then adds f times column i from position i on.
+void StreamedSteps::left_steps_on_rows(double* const* rows, std::size_t first, std::size_t end,
+                                       int high, int low, int m, const double* w) const {
+    double sums[kLeftGroup];
+    for (std::size_t q = first; q < end; q += kLeftGroup) {
+        const std::size_t group = end - q < kLeftGroup ? end - q : kLeftGroup;
+        for (int i = high; i >= low; --i) {
+            const double g = w[i];
+            if (g == 0.0) continue;
+            const double* column_i = rows[i];
+            const double pivot = column_i[i];
+            const std::size_t l = static_cast<std::size_t>(i) + 1;
+            kernels_.dot_products(rows + q, group, l, column_i + l, size_of(m) - l, sums);
+            for (std::size_t t = 0; t < group; ++t) {
+                const double f = (sums[t] / pivot) / g;
+                kernels_.add_scaled(rows[q + t] + i, column_i + i, f, size_of(m - i));
+            }
+        }
+    }
+}
+
+void StreamedSteps::accumulate_left_block(const CrosswiseView& view, int m, int n, int high,
+                                          int low, const double* w) {
+    double* const* rows = view.matrix;
+    // B[i][j] = 0 for j > i, i in the block: no step of the block before
+    // step i reads or writes position i of a row after i.
+    for (int i = low; i <= high; ++i) {
+        for (int j = i + 1; j < n; ++j) rows[j][i] = 0.0;
+    }
+    const std::size_t after = size_of(high) + 1;
+    reflect_member_rows(after, size_of(n), 2 * size_of(high - low + 1) * size_of(m - low),
+                        [&](std::size_t a, std::size_t b) noexcept {
+                            left_steps_on_rows(rows, a, b, high, low, m, w);
+                        });
+    // Row j of the block is finished by its own step once every later row
+    // has taken that step, then takes the block's steps after it.
+    for (int j = high; j >= low; --j) {
+        double* row = rows[j];
+        const double g = w[j];
+        if (g != 0.0) {
+            for (int k = j; k < m; ++k) row[k] /= g;
+        } else {
+            for (int k = j; k < m; ++k) row[k] = 0.0;
+        }
+        row[j] += 1.0;
+        if (j > low) left_steps_on_rows(rows, size_of(j), size_of(j) + 1, j - 1, low, m, w);
+    }
 }
 
 void StreamedSteps::apply_pending(const CrosswiseView& view, int m) {

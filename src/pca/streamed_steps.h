@@ -57,6 +57,13 @@ public:
     void accumulate_left_columns(const DirectView& view, int m, int n, int i, double g);
     void accumulate_left_columns(const CrosswiseView& view, int m, int n, int i,
                                  double g);
+    // The left accumulation of a matrix read crosswise, steps i = high
+    // down to low at once (zeroing, updates and finish of each), in blocks
+    // of left_block(m) steps: every storage row takes all the block's
+    // steps while it is in cache, instead of streaming past once per step.
+    int left_block(int m) const;
+    void accumulate_left_block(const CrosswiseView& view, int m, int n, int high, int low,
+                               const double* w);
 
     // The rotations of a QR sweep from l to k, by their left column j, are
     // recorded, and applied many sweeps at a time (nothing reads B or V
@@ -129,6 +136,8 @@ private:
     template <class Reflect>
     void reflect_member_rows(std::size_t first, std::size_t end, std::size_t work_per_row,
                              Reflect reflect) const;
+    void left_steps_on_rows(double* const* rows, std::size_t first, std::size_t end, int high,
+                            int low, int m, const double* w) const;
     void pipelined_row_step(double* const* matrix, std::size_t first, std::size_t end,
                             std::size_t count, const double* factors, const double* e);
     double* accumulators(const LineBlocks& blocks) const;

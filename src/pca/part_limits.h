@@ -23,6 +23,9 @@ struct PartLimits {
     // is summed and updated before the next is read: a third of a
     // second-level cache of a megabyte.
     std::size_t column_sum_tile = std::size_t{1} << 15;
+    // Elements of a tile of the row step that also takes a column step's
+    // update: half a second-level cache of a megabyte.
+    std::size_t held_update_tile = std::size_t{1} << 16;
 };
 
 }  // namespace lacuna

@@ -26,6 +26,18 @@ void add_scaled_rows_scalar(double* y, const double* const* rows, std::size_t ro
     for (std::size_t k = 0; k < row_count; ++k) add_scaled_scalar(y, rows[k] + offset, a[k], count);
 }
 
+void add_then_sum_rows_scalar(double* y, double* const* rows, std::size_t row_count,
+                              std::size_t offset, const double* column, const double* f,
+                              const double* a, std::size_t count) {
+    for (std::size_t k = 0; k < row_count; ++k) {
+        double* x = rows[k] + offset;
+        for (std::size_t t = 0; t < count; ++t) {
+            x[t] += column[t] * f[k];
+            y[t] += x[t] * a[k];
+        }
+    }
+}
+
 // Four sums side by side so that their latencies overlap, then one at a
 // time.
 void dot_products_scalar(const double* const* rows, std::size_t row_count,
@@ -276,6 +288,7 @@ struct Lanes {
 #define LACUNA_LANES __attribute__((target("avx2")))
 #include "pca/rotate_across_body.inc"
 #include "pca/add_scaled_rows_body.inc"
+#include "pca/add_then_sum_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx2_lanes
 
@@ -493,6 +506,7 @@ struct Lanes {
 #define LACUNA_LANES __attribute__((target("avx512f")))
 #include "pca/rotate_across_body.inc"
 #include "pca/add_scaled_rows_body.inc"
+#include "pca/add_then_sum_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx512_lanes
 
@@ -593,19 +607,22 @@ __attribute__((target("avx512f"))) void dot_products_avx512(const double* const*
 
 #endif  // LACUNA_ROW_KERNELS_X86
 
-constexpr RowKernels kScalar{add_scaled_scalar, add_scaled_rows_scalar, dot_products_scalar,
+constexpr RowKernels kScalar{add_scaled_scalar,       add_scaled_rows_scalar,
+                             add_then_sum_rows_scalar, dot_products_scalar,
                              rotate_across_rows_scalar, rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, dot_products_scalar,
-                           sse2_lanes::rotate_across_rows,
+constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, add_then_sum_rows_scalar,
+                           dot_products_scalar, sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::add_scaled_rows, dot_products_avx2,
+constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::add_scaled_rows,
+                           avx2_lanes::add_then_sum_rows, dot_products_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 // The sums across rows and the rotations along rows keep their AVX2 form:
 // they turn four rows at a time through the lanes, which eight-wide lanes
 // would not make cheaper.
-constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, dot_products_avx512,
+constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows,
+                             avx512_lanes::add_then_sum_rows, dot_products_avx512,
                              avx512_lanes::rotate_across_rows, rotate_along_rows_avx2};
 #endif
 

@@ -41,6 +41,13 @@ struct RowKernels {
     void (*add_scaled_rows)(double* y, const double* const* rows, std::size_t row_count,
                             std::size_t offset, const double* a, std::size_t count);
 
+    // For k < row_count in turn, with x = rows[k] + offset: x[t] = x[t] +
+    // column[t] * f[k], then y[t] = y[t] + x[t] * a[k], for t < count: the
+    // bits of add_scaled on each row followed by add_scaled into y.
+    void (*add_then_sum_rows)(double* y, double* const* rows, std::size_t row_count,
+                              std::size_t offset, const double* column, const double* f,
+                              const double* a, std::size_t count);
+
     // sums[q] = the sum over t < count of rows[q][offset + t] * x[t], for
     // q < row_count, each sum from 0.0 in increasing t.
     void (*dot_products)(const double* const* rows, std::size_t row_count,

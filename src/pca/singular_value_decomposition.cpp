@@ -99,6 +99,8 @@ double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
                 for (int k = l; k < n; ++k) e[k] = view.b(i, k) / h;
                 steps.reflect_rows(view, m, n, i, e);
                 for (int k = l; k < n; ++k) view.b(i, k) *= scale;
+            } else {
+                steps.skip_row_step(view, m, n, i);
             }
         }
         const double row_bound = std::fabs(w[i]) + std::fabs(e[i]);

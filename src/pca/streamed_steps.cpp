@@ -79,6 +79,8 @@ StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
     // Room to start the accumulators on a cache line of their own.
     sums_ = Scratch<double>::allocate(size_of(m) + 2 * kLineDoubles);
     column_ = Scratch<double>::allocate(size_of(m));
+    held_column_ = Scratch<double>::allocate(size_of(m));
+    held_factors_ = Scratch<double>::allocate(n_);
     records_ = Scratch<double>::allocate(records);
     // Every sweep has at least one rotation.
     chains_ = Scratch<RotationChain>::allocate(capacity_);
@@ -360,6 +362,24 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
     const int l = i + 1;
     const std::size_t length = size_of(m - i);
     const double* column_i = view.matrix[i] + i;
+    if (team_.size() == 1) {
+        // Sums now, position i now, the rest with the row step.
+        double* factors = held_factors_.get();
+        double sums[kDotGroup];
+        for (std::size_t q = size_of(l); q < size_of(n); q += kDotGroup) {
+            const std::size_t group = size_of(n) - q < kDotGroup ? size_of(n) - q : kDotGroup;
+            kernels_.dot_products(view.matrix + q, group, static_cast<std::size_t>(i), column_i,
+                                  length, sums);
+            for (std::size_t t = 0; t < group; ++t) {
+                const double factor = sums[t] / h;
+                factors[q + t] = factor;
+                view.matrix[q + t][i] += column_i[0] * factor;
+            }
+        }
+        std::copy(column_i + 1, column_i + length, held_column_.get());
+        column_update_held_ = true;
+        return;
+    }
     reflect_member_rows(size_of(l), size_of(n), 2 * length,
                         [&](std::size_t a, std::size_t b) noexcept {
                             dot_then_finish(kernels_, view.matrix + a, b - a,
@@ -371,14 +391,57 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
                         });
 }
 
+// The held column step's update of storage rows [after, end) at
+// positions [from, to): row j += its factor times the held column.  Both
+// its rows and its column's positions start after its i.
+void StreamedSteps::apply_held_column_update(double* const* matrix, std::size_t after,
+                                             std::size_t end, std::size_t from,
+                                             std::size_t to) const {
+    const double* held = held_column_.get() + (from - after);
+    for (std::size_t j = after; j < end; ++j) {
+        kernels_.add_scaled(matrix[j] + from, held, held_factors_[j], to - from);
+    }
+}
+
+void StreamedSteps::skip_row_step(const CrosswiseView& view, int m, int n, int i) {
+    if (!column_update_held_) return;
+    const std::size_t l = size_of(i) + 1;
+    apply_held_column_update(view.matrix, l, size_of(n), l, size_of(m));
+    column_update_held_ = false;
+}
+
 // Positions l.. of storage rows l..: each thread takes whole cache lines
 // of accumulators, streams every row for them, then updates its positions.
+// After a held column step, one pass of tiles takes its update, the sums
+// and the row step's update, each tile while it is in cache.
 void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
                                  const double* e) {
     const int l = i + 1;
     double* const* rows = view.matrix + l;
     const std::size_t row_count = size_of(n - l);
     const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    if (column_update_held_) {
+        column_update_held_ = false;
+        const std::size_t first = size_of(l);
+        const std::size_t count = size_of(m - l);
+        const LineBlocks blocks(rows[0] + first, count);
+        double* sums = accumulators(blocks);
+        const std::size_t tile_lines = limits_.held_update_tile / (kLineDoubles * row_count) + 1;
+        const std::size_t units = blocks.units();
+        for (std::size_t unit = 0; unit < units; unit += tile_lines) {
+            const std::size_t begin = blocks.start(unit);
+            const std::size_t end =
+                blocks.start(units - unit < tile_lines ? units : unit + tile_lines);
+            std::fill(sums + begin, sums + end, 0.0);
+            kernels_.add_then_sum_rows(sums + begin, rows, row_count, first + begin,
+                                       held_column_.get() + begin, held_factors_.get() + first,
+                                       column_i, end - begin);
+            for (std::size_t k = 0; k < row_count; ++k) {
+                kernels_.add_scaled(rows[k] + first + begin, sums + begin, e[l + k], end - begin);
+            }
+        }
+        return;
+    }
     if (by_member(row_count, size_of(m - l))) {
         pipelined_row_step(view.matrix, size_of(l), size_of(n), size_of(m - l), column_i, e);
         return;

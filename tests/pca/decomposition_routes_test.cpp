@@ -70,10 +70,12 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     DecompositionRoute in_place{true, best};
     in_place.columns_as_rows = false;
     all.push_back({"streamed best, tall matrices in place", in_place});
-    // Tiles of the column sums a line or a few lines wide.
+    // Tiles of the column sums and of the row step a line or a few lines
+    // wide.
     for (std::size_t tile : {1u, 40u}) {
         lacuna::PartLimits narrow_tiles;
         narrow_tiles.column_sum_tile = tile;
+        narrow_tiles.held_update_tile = tile;
         all.push_back({"streamed best, column sums in tiles of " + std::to_string(tile),
                        {true, best, 1, narrow_tiles}});
         all.push_back({"streamed scalar, column sums in tiles of " + std::to_string(tile),

@@ -54,6 +54,14 @@ struct RowKernels {
                          std::size_t offset, const double* x, std::size_t count,
                          double* sums);
 
+    // For each row q < row_count, with x = rows[q] + offset: x[t] = x[t] +
+    // column[t] * f[q] for t < count, then sums[q] = the sum over t < count
+    // of x[t] * next[t], from 0.0 in increasing t: the bits of add_scaled
+    // on each row followed by dot_products, in one pass over the rows.
+    void (*add_then_dot)(double* const* rows, std::size_t row_count, std::size_t offset,
+                         const double* column, const double* f, const double* next,
+                         std::size_t count, double* sums);
+
     // The chains turn storage rows rows[first + t] and rows[first + t + 1],
     // at every position in [begin, end).
     void (*rotate_across_rows)(double* const* rows, const RotationChain* chains,

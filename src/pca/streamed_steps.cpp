@@ -498,23 +498,40 @@ int StreamedSteps::left_block(int m) const {
 // Steps high down to low on storage rows [first, end), all after high, a
 // group of rows at a time: step i takes the sums of each row with column i
 // (positions after i), then adds f times column i from position i on.
+// Each step's addition waits to be taken in one pass with the next step's
+// sums, which run over the same positions.
 void StreamedSteps::left_steps_on_rows(double* const* rows, std::size_t first, std::size_t end,
                                        int high, int low, int m, const double* w) const {
     double sums[kLeftGroup];
+    double factors[kLeftGroup];
     for (std::size_t q = first; q < end; q += kLeftGroup) {
         const std::size_t group = end - q < kLeftGroup ? end - q : kLeftGroup;
+        int waiting = -1;  // the step whose addition waits, if any
+        auto add_waiting = [&] {
+            for (std::size_t t = 0; t < group; ++t) {
+                kernels_.add_scaled(rows[q + t] + waiting, rows[waiting] + waiting, factors[t],
+                                    size_of(m - waiting));
+            }
+            waiting = -1;
+        };
         for (int i = high; i >= low; --i) {
             const double g = w[i];
             if (g == 0.0) continue;
             const double* column_i = rows[i];
-            const double pivot = column_i[i];
             const std::size_t l = static_cast<std::size_t>(i) + 1;
-            kernels_.dot_products(rows + q, group, l, column_i + l, size_of(m) - l, sums);
-            for (std::size_t t = 0; t < group; ++t) {
-                const double f = (sums[t] / pivot) / g;
-                kernels_.add_scaled(rows[q + t] + i, column_i + i, f, size_of(m - i));
+            if (waiting == i + 1) {
+                kernels_.add_then_dot(rows + q, group, l, rows[waiting] + l, factors,
+                                      column_i + l, size_of(m) - l, sums);
+                waiting = -1;
+            } else {
+                if (waiting >= 0) add_waiting();
+                kernels_.dot_products(rows + q, group, l, column_i + l, size_of(m) - l, sums);
             }
+            const double pivot = column_i[i];
+            for (std::size_t t = 0; t < group; ++t) factors[t] = (sums[t] / pivot) / g;
+            waiting = i;
         }
+        if (waiting >= 0) add_waiting();
     }
 }
 

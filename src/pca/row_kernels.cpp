@@ -21,6 +21,10 @@ void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) 
     for (std::size_t t = 0; t < count; ++t) y[t] += x[t] * a;
 }
 
+void divide_scalar(double* y, double a, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) y[t] /= a;
+}
+
 void add_scaled_rows_scalar(double* y, const double* const* rows, std::size_t row_count,
                             std::size_t offset, const double* a, std::size_t count) {
     for (std::size_t k = 0; k < row_count; ++k) add_scaled_scalar(y, rows[k] + offset, a[k], count);
@@ -221,6 +225,13 @@ void add_scaled_sse2(double* y, const double* x, double a, std::size_t count) {
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
+void divide_sse2(double* y, double a, std::size_t count) {
+    const __m128d divisor = _mm_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 2 <= count; t += 2) _mm_storeu_pd(y + t, _mm_div_pd(_mm_loadu_pd(y + t), divisor));
+    for (; t < count; ++t) y[t] /= a;
+}
+
 // One rotation of two positions in the lanes: q becomes the rotated p, p
 // the rotated q (which the next rotation of the chain turns again).
 inline void rotate_pairs(__m128d& p, __m128d& q, __m128d ct, __m128d st) {
@@ -275,6 +286,16 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
     // compiler does not always insert this after inlined AVX helpers).
     _mm256_zeroupper();
     for (; t < count; ++t) y[t] += x[t] * a;
+}
+
+__attribute__((target("avx2"))) void divide_avx2(double* y, double a, std::size_t count) {
+    const __m256d divisor = _mm256_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        _mm256_storeu_pd(y + t, _mm256_div_pd(_mm256_loadu_pd(y + t), divisor));
+    }
+    _mm256_zeroupper();
+    for (; t < count; ++t) y[t] /= a;
 }
 
 namespace avx2_lanes {
@@ -491,6 +512,16 @@ __attribute__((target("avx512f"))) void add_scaled_avx512(double* y, const doubl
                               _mm512_add_pd(_mm512_maskz_loadu_pd(left, y + t), product));
     }
     _mm256_zeroupper();
+}
+
+__attribute__((target("avx512f"))) void divide_avx512(double* y, double a, std::size_t count) {
+    const __m512d divisor = _mm512_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 8 <= count; t += 8) {
+        _mm512_storeu_pd(y + t, _mm512_div_pd(_mm512_loadu_pd(y + t), divisor));
+    }
+    _mm256_zeroupper();
+    for (; t < count; ++t) y[t] /= a;
 }
 
 namespace avx512_lanes {
@@ -711,6 +742,7 @@ __attribute__((target("avx512f"))) void add_then_dot_avx512(double* const* rows,
 #endif  // LACUNA_ROW_KERNELS_X86
 
 constexpr RowKernels kScalar{add_scaled_scalar,
+                             divide_scalar,
                              add_scaled_rows_scalar,
                              add_then_sum_rows_scalar,
                              dot_products_scalar,
@@ -719,6 +751,7 @@ constexpr RowKernels kScalar{add_scaled_scalar,
                              rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
 constexpr RowKernels kSse2{add_scaled_sse2,
+                           divide_sse2,
                            add_scaled_rows_scalar,
                            add_then_sum_rows_scalar,
                            dot_products_scalar,
@@ -726,6 +759,7 @@ constexpr RowKernels kSse2{add_scaled_sse2,
                            sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
 constexpr RowKernels kAvx2{add_scaled_avx2,
+                           divide_avx2,
                            avx2_lanes::add_scaled_rows,
                            avx2_lanes::add_then_sum_rows,
                            dot_products_avx2,
@@ -736,6 +770,7 @@ constexpr RowKernels kAvx2{add_scaled_avx2,
 // they turn four rows at a time through the lanes, which eight-wide lanes
 // would not make cheaper.
 constexpr RowKernels kAvx512{add_scaled_avx512,
+                             divide_avx512,
                              avx512_lanes::add_scaled_rows,
                              avx512_lanes::add_then_sum_rows,
                              dot_products_avx512,

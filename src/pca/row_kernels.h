@@ -36,6 +36,9 @@ struct RowKernels {
     // y[t] = y[t] + x[t] * a for t < count.  y and x do not overlap.
     void (*add_scaled)(double* y, const double* x, double a, std::size_t count);
 
+    // y[t] = y[t] / a for t < count (each quotient correctly rounded).
+    void (*divide)(double* y, double a, std::size_t count);
+
     // For k < row_count in turn, y[t] = y[t] + rows[k][offset + t] * a[k]
     // for t < count: the bits of row_count calls of add_scaled.
     void (*add_scaled_rows)(double* y, const double* const* rows, std::size_t row_count,

@@ -66,10 +66,8 @@ double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
         scale = 0.0;
         for (int k = i; k < m; ++k) scale += std::fabs(view.b(k, i));
         if (!negligible(scale, m - i)) {
-            for (int k = i; k < m; ++k) {
-                view.b(k, i) /= scale;
-                s += view.b(k, i) * view.b(k, i);
-            }
+            steps.divide_column(view, m, i, scale);
+            for (int k = i; k < m; ++k) s += view.b(k, i) * view.b(k, i);
             const double f = view.b(i, i);
             g = -with_sign_of(std::sqrt(s), f);
             const double h = f * g - s;
@@ -154,7 +152,7 @@ void accumulate_left(const View& view, Steps& steps, int m, int n, const double*
         for (int j = l; j < n; ++j) view.b(i, j) = 0.0;
         if (g != 0.0) {
             steps.accumulate_left_columns(view, m, n, i, g);
-            for (int j = i; j < m; ++j) view.b(j, i) /= g;
+            steps.divide_column(view, m, i, g);
         } else {
             for (int j = i; j < m; ++j) view.b(j, i) = 0.0;
         }

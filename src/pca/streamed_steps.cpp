@@ -554,7 +554,7 @@ void StreamedSteps::accumulate_left_block(const CrosswiseView& view, int m, int 
         double* row = rows[j];
         const double g = w[j];
         if (g != 0.0) {
-            for (int k = j; k < m; ++k) row[k] /= g;
+            divide_column(view, m, j, g);
         } else {
             for (int k = j; k < m; ++k) row[k] = 0.0;
         }

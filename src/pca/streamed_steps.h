@@ -48,6 +48,15 @@ public:
                records_.ok() && chains_.ok() && negated_.ok() && progress_.ok();
     }
 
+    // B[k][i] /= divisor for k = i .. m - 1; along the storage row when the
+    // matrix is read crosswise.
+    void divide_column(const DirectView& view, int m, int i, double divisor) {
+        PlainSteps().divide_column(view, m, i, divisor);
+    }
+    void divide_column(const CrosswiseView& view, int m, int i, double divisor) {
+        if (m > i) kernels_.divide(view.matrix[i] + i, divisor, static_cast<std::size_t>(m - i));
+    }
+
     void reflect_columns(const DirectView& view, int m, int n, int i, double h);
     void reflect_columns(const CrosswiseView& view, int m, int n, int i, double h);
     void reflect_rows(const DirectView& view, int m, int n, int i, const double* e);

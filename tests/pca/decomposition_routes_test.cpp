@@ -70,6 +70,17 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     DecompositionRoute in_place{true, best};
     in_place.columns_as_rows = false;
     all.push_back({"streamed best, tall matrices in place", in_place});
+    // Tiles of the column sums and of the row step a line or a few lines
+    // wide.
+    for (std::size_t tile : {1u, 40u}) {
+        lacuna::PartLimits narrow_tiles;
+        narrow_tiles.column_sum_tile = tile;
+        narrow_tiles.held_update_tile = tile;
+        all.push_back({"streamed best, column sums in tiles of " + std::to_string(tile),
+                       {true, best, 1, narrow_tiles}});
+        all.push_back({"streamed scalar, column sums in tiles of " + std::to_string(tile),
+                       {true, RowKernelSet::plain, 1, narrow_tiles}});
+    }
     // Parts of any size, so that even small matrices are split.
     const lacuna::PartLimits tiny_parts{1, 1};
     for (std::size_t threads : {2u, 7u}) {
@@ -143,6 +154,42 @@ TEST(DecompositionRoutes, EveryRouteGivesTheReferenceBits) {
             EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
             EXPECT_TRUE(same_bits(got.w, expected.w));
             EXPECT_TRUE(same_bits(got.square, expected.square));
+        }
+    }
+}
+
+// Rows that start anywhere in a cache line (one buffer, rows a stride
+// apart that is no multiple of a line, the first at each offset) give the
+// reference bits on every route: the kernels' lead up to a line boundary
+// and their vectors after it meet at every position.
+TEST(DecompositionRoutes, RowsOffTheCacheLinesGiveTheReferenceBits) {
+    std::mt19937_64 engine(91);
+    for (const auto& [rows, columns] : {std::pair{70, 19}, std::pair{19, 70}}) {
+        const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
+        const Outcome expected = run(a, lacuna_test::reference::singular_value_decomposition);
+        const std::size_t stride = static_cast<std::size_t>(columns) + 3;
+        for (std::size_t offset = 0; offset < 8; ++offset) {
+            for (const auto& [route_name, route] : routes()) {
+                SCOPED_TRACE(testing::Message() << rows << " x " << columns << ", offset "
+                                                << offset << ", " << route_name);
+                std::vector<double> buffer(offset + stride * rows + 8);
+                std::vector<double*> pointers(rows);
+                for (int i = 0; i < rows; ++i) {
+                    pointers[i] = buffer.data() + offset + stride * i;
+                    for (int j = 0; j < columns; ++j) pointers[i][j] = a(i, j);
+                }
+                Outcome got = run(a, [&](int r, int c, double**, double* w, double** s) {
+                    return lacuna::singular_value_decomposition(r, c, pointers.data(), w, s,
+                                                                route);
+                });
+                for (int i = 0; i < rows; ++i) {
+                    for (int j = 0; j < columns; ++j) got.matrix(i, j) = pointers[i][j];
+                }
+                EXPECT_EQ(got.status, expected.status);
+                EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
+                EXPECT_TRUE(same_bits(got.w, expected.w));
+                EXPECT_TRUE(same_bits(got.square, expected.square));
+            }
         }
     }
 }

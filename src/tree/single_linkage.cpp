@@ -121,73 +121,72 @@ void row_from_panels(const PanelSweep& panels, PanelProbe& probe,
 // meet once per batch rather than once per item.
 constexpr int kRowsPerBatch = 16;
 
-// Single linkage with all items packed once (O(N F) memory), each new item
-// queried against the earlier ones.  With helpers, the rows of the next
-// batch are measured on the team while one of its threads adds the rows
-// of this batch to the representation, in item order.
-Tree single_linkage_from_panels(const ItemView& items, const DistanceMeasure& measure,
-                                const PanelSweep& panels, const MeasureTeam& helpers) {
-    const int item_count = items.item_count();
-    const auto width = static_cast<std::size_t>(item_count) - 1;
-    PointerRepresentation representation(item_count);
-    if (!representation.ok()) return Tree();
-    const LaneSet lanes = active_lane_set();
-    // Scratch for each thread of the team; the team is as large as the
-    // scratch that could be had.
-    std::size_t slots = 0;
-    std::unique_ptr<RowScratch[]> scratch;
-    if (helpers.helper_count() > 0 && helpers.splits(item_count)) {
-        scratch.reset(new (std::nothrow) RowScratch[helpers.thread_count()]);
-        if (scratch) {
-            for (; slots < helpers.thread_count(); ++slots) {
-                RowScratch& slot = scratch[slots];
-                slot.probe = PanelProbe(panels);
-                slot.measure.emplace(measure.twin());
-                if (!slot.probe.ok() || !slot.measure->ok()) break;
-            }
+// Rows of the panels measured by the threads of a team, each in a free
+// scratch slot: as many slots as threads, or as many as could be had (the
+// team is then made that large, so it never runs more units at once).
+class RowMeasurers {
+public:
+    RowMeasurers(const ItemView& items, const DistanceMeasure& measure,
+                 const PanelSweep& panels, std::size_t thread_count)
+        : items_(items), panels_(panels), width_(static_cast<std::size_t>(items.item_count()) - 1) {
+        scratch_.reset(new (std::nothrow) RowScratch[thread_count]);
+        if (!scratch_) return;
+        for (; slots_ < thread_count; ++slots_) {
+            RowScratch& slot = scratch_[slots_];
+            slot.probe = PanelProbe(panels);
+            slot.measure.emplace(measure.twin());
+            if (!slot.probe.ok() || !slot.measure->ok()) break;
         }
     }
-    auto batches = slots >= 2 ? Scratch<double>::allocate(2 * kRowsPerBatch * width)
-                              : Scratch<double>();
-    if (!batches) {
-        auto row = Scratch<double>::allocate(width);
-        if (!row) return Tree();
-        for (int i = 0; i < item_count; ++i) {
-            row_from_panels(panels, panels.own_probe(), measure, lanes, items, i, row.get());
-            representation.add(i, row.get());
-        }
-        return representation.tree();
-    }
-    ThreadTeam team(slots);
-    double* batch[2] = {batches.get(), batches.get() + kRowsPerBatch * width};
-    // Row `row` into its place in the batch at `out` (which starts at row
-    // `first`), in a free slot of scratch: the team never runs more units
-    // at once than there are slots.
-    auto measure_row = [&](double* out, int first, int row) {
+    std::size_t slots() const { return slots_; }
+
+    // Row `row` into its place in the batch at `batch`, which starts at row
+    // `first`.
+    void measure(double* batch, int first, int row) const {
         std::size_t s = 0;
-        while (scratch[s].busy.exchange(true, std::memory_order_acquire)) {
-            s = s + 1 == slots ? 0 : s + 1;
+        while (scratch_[s].busy.exchange(true, std::memory_order_acquire)) {
+            s = s + 1 == slots_ ? 0 : s + 1;
         }
-        row_from_panels(panels, scratch[s].probe, *scratch[s].measure, lanes, items, row,
-                        out + static_cast<std::size_t>(row - first) * width);
-        scratch[s].busy.store(false, std::memory_order_release);
-    };
+        row_from_panels(panels_, scratch_[s].probe, *scratch_[s].measure, lanes_, items_, row,
+                        batch + static_cast<std::size_t>(row - first) * width_);
+        scratch_[s].busy.store(false, std::memory_order_release);
+    }
+
+private:
+    const ItemView& items_;
+    const PanelSweep& panels_;
+    std::size_t width_;
+    LaneSet lanes_ = active_lane_set();
+    std::unique_ptr<RowScratch[]> scratch_;
+    std::size_t slots_ = 0;
+};
+
+int batch_end(int first, int item_count) {
+    return first + kRowsPerBatch < item_count ? first + kRowsPerBatch : item_count;
+}
+
+// Every item added in order, the rows of the next batch measured on the
+// team while one of its threads adds the rows of this batch (`batches`:
+// room for two batches of rows of `width`).
+void add_in_batches(PointerRepresentation& representation, const RowMeasurers& measurers,
+                    int item_count, std::size_t width, double* batches) {
+    ThreadTeam team(measurers.slots());
+    double* batch[2] = {batches, batches + kRowsPerBatch * width};
     // Item 0 has no earlier items; the first batch is rows 1 .. 16.
     representation.add(0, batch[0]);
     int first = 1;
-    int end = first + kRowsPerBatch < item_count ? first + kRowsPerBatch : item_count;
+    int end = batch_end(first, item_count);
     {
         const auto units = static_cast<std::size_t>(end - first);
         team.run(units, units, [&](std::size_t u0, std::size_t u1) noexcept {
             for (std::size_t u = u0; u < u1; ++u) {
-                measure_row(batch[0], first, first + static_cast<int>(u));
+                measurers.measure(batch[0], first, first + static_cast<int>(u));
             }
         });
     }
     for (int current = 0; first < item_count; current ^= 1) {
         const int next_first = end;
-        const int next_end =
-            next_first + kRowsPerBatch < item_count ? next_first + kRowsPerBatch : item_count;
+        const int next_end = batch_end(next_first, item_count);
         // Unit 0 adds this batch's rows, unit 1 + r measures row r of the next.
         const auto units = static_cast<std::size_t>(1 + next_end - next_first);
         team.run(units, units, [&](std::size_t u0, std::size_t u1) noexcept {
@@ -198,15 +197,45 @@ Tree single_linkage_from_panels(const ItemView& items, const DistanceMeasure& me
                             i, batch[current] + static_cast<std::size_t>(i - first) * width);
                     }
                 } else {
-                    measure_row(batch[current ^ 1], next_first,
-                                next_first + static_cast<int>(u) - 1);
+                    measurers.measure(batch[current ^ 1], next_first,
+                                      next_first + static_cast<int>(u) - 1);
                 }
             }
         });
         first = next_first;
         end = next_end;
     }
-    batches = Scratch<double>();
+}
+
+// Single linkage with all items packed once (O(N F) memory), each new item
+// queried against the earlier ones: on one thread, or with helpers in
+// batches (add_in_batches).
+Tree single_linkage_from_panels(const ItemView& items, const DistanceMeasure& measure,
+                                const PanelSweep& panels, const MeasureTeam& helpers) {
+    const int item_count = items.item_count();
+    const auto width = static_cast<std::size_t>(item_count) - 1;
+    PointerRepresentation representation(item_count);
+    if (!representation.ok()) return Tree();
+    std::optional<RowMeasurers> measurers;
+    if (helpers.helper_count() > 0 && helpers.splits(item_count)) {
+        measurers.emplace(items, measure, panels, helpers.thread_count());
+    }
+    auto batches = measurers && measurers->slots() >= 2
+                       ? Scratch<double>::allocate(2 * kRowsPerBatch * width)
+                       : Scratch<double>();
+    if (batches) {
+        add_in_batches(representation, *measurers, item_count, width, batches.get());
+        batches = Scratch<double>();
+        return representation.tree();
+    }
+    measurers.reset();
+    auto row = Scratch<double>::allocate(width);
+    if (!row) return Tree();
+    const LaneSet lanes = active_lane_set();
+    for (int i = 0; i < item_count; ++i) {
+        row_from_panels(panels, panels.own_probe(), measure, lanes, items, i, row.get());
+        representation.add(i, row.get());
+    }
     return representation.tree();
 }
 

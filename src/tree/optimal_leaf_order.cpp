@@ -135,8 +135,12 @@ void LeafOrdering::fill_costs() {
 }
 
 void LeafOrdering::fill_row(int l, int r, int u) {
-    const int* leaves = ranges_.leaves.get();
-    double* through = through_.get();
+    const int* const leaves = ranges_.leaves.get();
+    double* const through = through_.get();
+    const double* const* const distances = distances_;
+    // M is symmetric (both entries are written together), so each sum
+    // below reads along a row.
+    double* const u_costs = &at(u, 0);
     const LeafRun right = run(r);
     const LeafRun u_far = far_side(l, u);
     // through[k] = min over m on u's far side of M(u, m) + D(m, k).
@@ -145,20 +149,21 @@ void LeafOrdering::fill_row(int l, int r, int u) {
         double best = 0.0;
         for (int c = u_far.first; c < u_far.end(); ++c) {
             const int mm = leaves[c];
-            const double value = at(u, mm) + between(distances_, mm, kk);
+            const double value = u_costs[mm] + between(distances, mm, kk);
             if (c == u_far.first || value < best) best = value;
         }
         through[b] = best;
     }
     for (int b = right.first; b < right.end(); ++b) {
         const int w = leaves[b];
+        const double* const w_costs = &at(w, 0);
         const LeafRun w_far = far_side(r, w);
         double best = 0.0;
         for (int c = w_far.first; c < w_far.end(); ++c) {
-            const double value = through[c] + at(leaves[c], w);
+            const double value = through[c] + w_costs[leaves[c]];
             if (c == w_far.first || value < best) best = value;
         }
-        at(u, w) = best;
+        u_costs[w] = best;
         at(w, u) = best;
     }
 }

@@ -52,14 +52,20 @@ void expect_same_trees(const Tree& fast, const Tree& plain) {
 
 // n items of f features: small integers (many equal distances), now and
 // then a special value, about one in six missing (junk stored behind).
+// With `signed_counts` the mask holds +1 or -1 where present (any nonzero
+// int is present): profile counts then cancel to 0 in some joins, and a
+// cluster loses a feature its parts had.
 struct AwkwardData {
-    AwkwardData(std::mt19937& rng, int n, int f) : weights(f) {
+    AwkwardData(std::mt19937& rng, int n, int f, bool signed_counts = false) : weights(f) {
         const lacuna_test::TiedValueMix mix{.levels = {0, 1, 2, 3},
                                             .specials = {0.0, -0.0, kInf, -kInf, kNaN, 1e300},
                                             .special_every = 12,
                                             .missing_every = 6};
-        const lacuna_test::TiedValues drawn =
+        lacuna_test::TiedValues drawn =
             lacuna_test::tied_values(rng, static_cast<std::size_t>(n) * f, mix);
+        if (signed_counts) {
+            for (int& present : drawn.present) present *= rng() % 2 == 0 ? 1 : -1;
+        }
         rows = RowPointerMatrix(n, f, drawn.values, drawn.present);
         columns = rows.transposed();
         for (double& w : weights) w = rng() % 5 == 0 ? 0.0 : 0.5 * (1 + rng() % 3);
@@ -101,9 +107,9 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
 
 TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
     std::mt19937 rng(86420);
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 80; ++trial) {
         const int n = 2 + trial % 45, f = 1 + trial % 5;
-        const AwkwardData data(rng, n, f);
+        const AwkwardData data(rng, n, f, trial % 2 == 1);
         for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'}) {
             for (int transpose : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "
@@ -115,7 +121,8 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                 lacuna::DistanceMatrix plain = lacuna::build_distance_matrix(items, paired);
                 const Tree plain_tree =
                     lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan);
-                // The profiles packed into panels, repacked after each join.
+                // The profiles packed into panels, complete ones first,
+                // repacked after each join.
                 lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
                     lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
                     expect_same_trees(lacuna::centroid_linkage(items, swept, fast,

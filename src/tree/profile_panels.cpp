@@ -1,11 +1,12 @@
 #include "tree/profile_panels.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace lacuna {
 
 ProfilePanels::ProfilePanels(MeasureKind kind, const double* weights, int feature_count,
-                             const RowMatrix& profiles)
+                             const RowMatrix& profiles, bool complete_first)
     : profiles_(&profiles), feature_count_(feature_count) {
     const int slots = profiles.row_count();
     if (slots < 1) return;
@@ -21,23 +22,40 @@ ProfilePanels::ProfilePanels(MeasureKind kind, const double* weights, int featur
     }
     panels_ = PanelSweep(kind, weights, feature_count, slots);
     if (!panels_.ok()) return;
-    // Complete profiles in slot order, then the others in slot order.
     count_ = slots;
+    for (int s = 0; s < slots; ++s) slot_[s] = s;
+    if (complete_first) {
+        put_complete_first();
+        return;
+    }
+    for (int p = 0; p < slots; ++p) take(slot_[p], p);
+    panels_.pack(by_position(), slots);
+}
+
+void ProfilePanels::put_complete_first() {
+    // The packed slots in slot order, then complete ones first, each part
+    // in slot order.
+    auto& order = position_;
+    for (int p = 0; p < count_; ++p) order[p] = slot_[p];
+    std::sort(order.get(), order.get() + count_);
     int p = 0;
-    for (int s = 0; s < slots; ++s) {
-        if (complete(s)) slot_[p++] = s;
+    for (int q = 0; q < count_; ++q) {
+        if (complete(order[q])) slot_[p++] = order[q];
     }
     complete_count_ = p;
-    for (int s = 0; s < slots; ++s) {
-        if (!complete(s)) slot_[p++] = s;
+    for (int q = 0; q < count_; ++q) {
+        if (!complete(order[q])) slot_[p++] = order[q];
     }
-    for (p = 0; p < slots; ++p) {
-        const int s = slot_[p];
-        position_[s] = p;
-        values_[p] = profiles.values()[s];
-        mask_[p] = profiles.mask()[s];
-    }
-    panels_.pack(by_position(), slots);
+    for (p = 0; p < count_; ++p) take(slot_[p], p);
+    panels_.pack(by_position(), count_);
+    ordered_ = true;
+}
+
+void ProfilePanels::take(int s, int p) {
+    slot_[p] = s;
+    position_[s] = p;
+    values_[p] = profiles_->values()[s];
+    mask_[p] = profiles_->mask()[s];
 }
 
 bool ProfilePanels::complete(int s) const {
@@ -49,10 +67,7 @@ bool ProfilePanels::complete(int s) const {
 }
 
 void ProfilePanels::place(int s, int p) {
-    slot_[p] = s;
-    position_[s] = p;
-    values_[p] = profiles_->values()[s];
-    mask_[p] = profiles_->mask()[s];
+    take(s, p);
     panels_.repack(by_position(), p);
 }
 
@@ -92,6 +107,10 @@ void ProfilePanels::moved(int from, int to) {
     const int p = position_[from];
     slot_[p] = to;
     position_[to] = p;
+}
+
+void ProfilePanels::distances_below(int s, int end, double* out, LaneSet lanes) const {
+    panels_.distances(by_position(), s, end, out, lanes);
 }
 
 void ProfilePanels::distances(int s, double* out, LaneSet lanes) const {

@@ -25,11 +25,20 @@ class ProfilePanels {
 public:
     ProfilePanels() = default;
     // For the profiles' rows (feature_count values and counts, a count
-    // nonzero where present) as slots 0 .. row_count-1, every one packed;
-    // false from ok() when the measure has no panel form or memory ran out.
+    // nonzero where present) as slots 0 .. row_count-1, every one packed:
+    // complete ones first, or in slot order until complete_first() (for
+    // queries of a slot against the slots below it); false from ok() when
+    // the measure has no panel form or memory ran out.
     ProfilePanels(MeasureKind kind, const double* weights, int feature_count,
-                  const RowMatrix& profiles);
+                  const RowMatrix& profiles, bool complete_first = true);
     bool ok() const { return panels_.ok() && position_.ok(); }
+
+    // Packed in slot order: out[j] for j < end, as distances() gives them.
+    bool in_slot_order() const { return !ordered_; }
+    int count() const { return count_; }  // slots packed
+    void distances_below(int s, int end, double* out, LaneSet lanes) const;
+    // Every packed slot packed again, complete ones first.
+    void put_complete_first();
 
     // Slot s left (its cluster was absorbed); the slots still packed keep
     // their positions dense.
@@ -48,7 +57,8 @@ public:
 
 private:
     bool complete(int s) const;
-    // Position p takes slot s (its profile packed there).
+    // Position p takes slot s; place() also packs its profile there.
+    void take(int s, int p);
     void place(int s, int p);
     ItemView by_position() const {
         return ItemView(count_, feature_count_, values_.get(), mask_.get(), 0);
@@ -64,6 +74,7 @@ private:
     Scratch<double> packed_out_;    // a query's distances by position
     int count_ = 0;
     int complete_count_ = 0;
+    bool ordered_ = false;  // complete ones first (else slot order)
 };
 
 }  // namespace lacuna

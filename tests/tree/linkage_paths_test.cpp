@@ -2,7 +2,9 @@
 // bit: single linkage measured through the sweep of one item against many
 // or pair by pair; centroid linkage with its profiles swept after each
 // join, cached row minima and one pass over the rows, or measured pair by
-// pair with the full scan and the join's steps one by one; the matrix
+// pair with the full scan and the join's steps one by one; the profile
+// linkages from data (centroid, median, Ward) with their profiles packed
+// into panels or measured pair by pair; the matrix
 // linkages with each join's pass and the sweeps split over 1, 2 or 7
 // threads.  Awkward values
 // (ties, signed zeros, infinities, present NaN), gaps, zero weights, both
@@ -23,7 +25,13 @@
 #include "support/row_pointer_matrix.h"
 #include "support/tied_values.h"
 #include "tree/build_tree.h"
+#include "tree/cluster_joins.h"
+#include "tree/generic_linkage.h"
 #include "tree/linkage.h"
+#include "tree/measure_team.h"
+#include "tree/nearest_neighbor_chain.h"
+#include "tree/profile_clusters.h"
+#include "tree/slot_names.h"
 
 namespace {
 
@@ -129,6 +137,65 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                                                                lacuna::PairSearch::row_minima),
                                       plain_tree);
                 });
+            }
+        }
+    }
+}
+
+// The joins of the profile linkages from data, by the generic algorithm
+// (and for Ward also the chain); empty when memory ran out.
+std::vector<lacuna::ClusterJoin> profile_joins(const lacuna::ItemView& items,
+                                               const DistanceMeasure& measure,
+                                               lacuna::ProfileLinkage linkage, bool chain) {
+    const int n = items.item_count();
+    lacuna::SlotNames names = lacuna::SlotNames::identity(n);
+    const lacuna::MeasureTeam helpers;
+    lacuna::ThreadTeam team(1);
+    lacuna::ProfileClusters clusters(items, measure, linkage, names, helpers, team);
+    std::vector<lacuna::ClusterJoin> joins(static_cast<std::size_t>(n) - 1);
+    if (!names || !clusters.ok()) return {};
+    const lacuna::Status status =
+        chain ? lacuna::nearest_neighbor_chain(clusters, names, joins.data())
+              : lacuna::generic_linkage(clusters, names, joins.data());
+    if (status != lacuna::Status::ok) return {};
+    return joins;
+}
+
+// The packed profiles (in item order for the first pass, complete ones
+// first after it) give every join of the profiles measured pair by pair.
+TEST(LinkagePaths, ProfileLinkagesPanelsMatchPairByPair) {
+    using lacuna::ProfileLinkage;
+    std::mt19937 rng(24680);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 2 + trial % 41, f = 1 + trial % 6;
+        const AwkwardData data(rng, n, f);
+        for (char metric : {'e', 'b', 'E', 'q', 'B'}) {
+            for (auto linkage :
+                 {ProfileLinkage::centroid, ProfileLinkage::median, ProfileLinkage::ward}) {
+                const lacuna::ItemView items = data.items(trial % 2);
+                const DistanceMeasure swept(metric, data.weights.data(), f, n);
+                ASSERT_EQ(swept.path(), ManyPath::sweep);
+                const DistanceMeasure paired(metric, data.weights.data(), f, n,
+                                             ManyPath::pair_by_pair);
+                for (bool chain : {false, true}) {
+                    if (chain && linkage != ProfileLinkage::ward) continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << "trial " << trial << " metric " << metric << " linkage "
+                                 << static_cast<int>(linkage) << " chain " << chain);
+                    const auto plain = profile_joins(items, paired, linkage, chain);
+                    ASSERT_EQ(plain.size(), static_cast<std::size_t>(n) - 1);
+                    lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                        const auto fast = profile_joins(items, swept, linkage, chain);
+                        ASSERT_EQ(fast.size(), plain.size());
+                        for (std::size_t k = 0; k < fast.size(); ++k) {
+                            EXPECT_EQ(fast[k].kept, plain[k].kept) << "join " << k;
+                            EXPECT_EQ(fast[k].absorbed, plain[k].absorbed) << "join " << k;
+                            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k].height),
+                                      std::bit_cast<std::uint64_t>(plain[k].height))
+                                << "join " << k;
+                        }
+                    });
+                }
             }
         }
     }

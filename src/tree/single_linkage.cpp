@@ -8,9 +8,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/parallel_for.h"
@@ -29,8 +31,66 @@ int compare_node_distance(const TreeNode& a, const TreeNode& b) {
 
 namespace {
 
+// The order of the representation's levels: distances as they are.
+struct PlainLevels {
+    static bool at_least(double a, double b) { return a >= b; }
+    static double height(double level) { return level; }
+};
+
+// Squares of Euclidean distances, compared as their square roots would be,
+// so that the representation is the one of the roots, bit for bit, and
+// only the N - 1 heights take a root.  The levels are squares q with
+// 0 <= q < kSquareBound, +inf or NaN (never a level), and DBL_MAX for the
+// level of the newest item.  The correctly rounded root is monotone, so a
+// strict order of two roots is that of their squares, and a join's
+// minimum of two squares has the root of the roots' minimum; only a >= b
+// can differ, where a < b have one root.  Then both lie within half an
+// ulp u of that root r, so b / a <= ((r + u/2) / (r - u/2))^2 < 1 + 2^-49
+// (u <= 2^-52 r, for subnormal squares too): below the rounded a (1 +
+// 2^-48), which no square under the bound overflows.  A square of 0 has
+// only 0 (or -0) for its root.  DBL_MAX lies above every square's root
+// and below +inf's, as it does among the roots.
+constexpr double kSquareBound = 0x1p1000;
+struct SquaredLevels {
+    static bool at_least(double a, double b) {
+        return a >= b || (b <= a * (1.0 + 0x1p-48) && std::sqrt(a) == std::sqrt(b));
+    }
+    static double height(double level) { return level == DBL_MAX ? DBL_MAX : std::sqrt(level); }
+};
+
+// Whether every square of the scaled Euclidean distance of `items` (W /
+// Wshared * sum w d^2, d = x - y) is NaN, +inf or in [0, kSquareBound):
+// with no weight negative, each is at most (W / w_min) * W * (2 M)^2 for
+// the least positive weight w_min and the largest finite present |x| M,
+// which the check takes with room for the rounding of the sums.
+bool squares_within_bound(const ItemView& items, const double* weights) {
+    const int feature_count = items.feature_count();
+    double total = 0.0;
+    double least = HUGE_VAL;
+    for (int f = 0; f < feature_count; ++f) {
+        const double w = weights[f];
+        if (!(w >= 0.0) || w == HUGE_VAL) return false;
+        total += w;
+        if (w > 0.0 && w < least) least = w;
+    }
+    if (total == 0.0) return true;  // every square 0
+    double largest = 0.0;
+    for (int i = 0; i < items.item_count(); ++i) {
+        for (int f = 0; f < feature_count; ++f) {
+            if (!items.present(i, f)) continue;
+            const double x = std::fabs(items.value(i, f));
+            if (x != HUGE_VAL && x > largest) largest = x;
+        }
+    }
+    // Each factor below 2^200 keeps the bound's product far below
+    // kSquareBound / 2, whatever the rounding.
+    constexpr double kFactorBound = 0x1p200;
+    return total < kFactorBound && total / least < kFactorBound && largest < 0x1p99;
+}
+
 // The pointer representation while items are added in order: pi(j) and
-// lambda(j) of every item added so far.
+// lambda(j) of every item added so far, its levels ordered by Levels.
+template <class Levels>
 class PointerRepresentation {
 public:
     explicit PointerRepresentation(int item_count)
@@ -49,7 +109,7 @@ public:
         level[i] = DBL_MAX;
         for (int j = 0; j < i; ++j) {
             double& via_pointer = to_newest[pointer[j]];
-            if (level[j] >= to_newest[j]) {
+            if (Levels::at_least(level[j], to_newest[j])) {
                 if (via_pointer > level[j]) via_pointer = level[j];
                 level[j] = to_newest[j];
                 pointer[j] = i;
@@ -58,7 +118,7 @@ public:
             }
         }
         for (int j = 0; j < i; ++j) {
-            if (level[j] >= level[pointer[j]]) pointer[j] = i;
+            if (Levels::at_least(level[j], level[pointer[j]])) pointer[j] = i;
         }
     }
 
@@ -71,14 +131,15 @@ private:
     Scratch<double> level_;  // lambda
 };
 
-Tree PointerRepresentation::tree() {
+template <class Levels>
+Tree PointerRepresentation<Levels>::tree() {
     const auto n = static_cast<std::size_t>(item_count_);
     Tree tree = Tree::allocate(n - 1);
     auto cluster_of = Scratch<int>::allocate(n);
     if (!tree || !cluster_of) return Tree();
     for (int j = 0; j < item_count_ - 1; ++j) {
         tree[j].left = j;
-        tree[j].distance = level_[j];
+        tree[j].distance = Levels::height(level_[j]);
     }
     level_ = Scratch<double>();
     // Stable: nodes of equal distance keep ascending item order, so the tree
@@ -168,7 +229,9 @@ int batch_end(int first, int item_count) {
 // Every item added in order, the rows of the next batch measured on the
 // team while one of its threads adds the rows of this batch (`batches`:
 // room for two batches of rows of `width`).
-void add_in_batches(PointerRepresentation& representation, const RowMeasurers& measurers,
+template <class Levels>
+void add_in_batches(PointerRepresentation<Levels>& representation,
+                    const RowMeasurers& measurers,
                     int item_count, std::size_t width, double* batches) {
     ThreadTeam team(measurers.slots());
     double* batch[2] = {batches, batches + kRowsPerBatch * width};
@@ -209,12 +272,13 @@ void add_in_batches(PointerRepresentation& representation, const RowMeasurers& m
 
 // Single linkage with all items packed once (O(N F) memory), each new item
 // queried against the earlier ones: on one thread, or with helpers in
-// batches (add_in_batches).
+// batches (add_in_batches); the levels ordered by Levels.
+template <class Levels>
 Tree single_linkage_from_panels(const ItemView& items, const DistanceMeasure& measure,
                                 const PanelSweep& panels, const MeasureTeam& helpers) {
     const int item_count = items.item_count();
     const auto width = static_cast<std::size_t>(item_count) - 1;
-    PointerRepresentation representation(item_count);
+    PointerRepresentation<Levels> representation(item_count);
     if (!representation.ok()) return Tree();
     std::optional<RowMeasurers> measurers;
     if (helpers.helper_count() > 0 && helpers.splits(item_count)) {
@@ -249,18 +313,31 @@ Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
                     const MeasureTeam& helpers) {
     const int item_count = items.item_count();
     if (item_count < 2) return Tree();
+    const bool on_squares = measure.path() == ManyPath::sweep &&
+                            measure.kind() == MeasureKind::scaled_euclidean &&
+                            squares_within_bound(items, measure.weights());
+    if (on_squares) {
+        // The squares ('q'), whose roots are these distances bit for bit.
+        const DistanceMeasure squares('q', measure.weights(), items.feature_count());
+        PanelSweep panels(MeasureKind::scaled_sqeuclidean, measure.weights(),
+                          items.feature_count(), item_count);
+        if (squares.ok() && panels.ok()) {
+            panels.pack(items, item_count);
+            return single_linkage_from_panels<SquaredLevels>(items, squares, panels, helpers);
+        }
+    }
     if (measure.path() == ManyPath::sweep) {
         PanelSweep panels(measure.kind(), measure.weights(), items.feature_count(),
                           item_count);
         if (panels.ok()) {
             panels.pack(items, item_count);
-            return single_linkage_from_panels(items, measure, panels, helpers);
+            return single_linkage_from_panels<PlainLevels>(items, measure, panels, helpers);
         }
     }
     const auto n = static_cast<std::size_t>(item_count);
     auto to_newest = Scratch<double>::allocate(n - 1);  // M of the item being added
     auto to_next = Scratch<double>::allocate(n - 1);    // M of the item after it
-    PointerRepresentation representation(item_count);
+    PointerRepresentation<PlainLevels> representation(item_count);
     if (!to_newest || !to_next || !representation.ok()) return Tree();
     ThreadTeam team(helpers.splits(item_count) ? helpers.thread_count() : 1);
     for (int i = 1; i < item_count; ++i) {
@@ -279,7 +356,7 @@ Tree single_linkage(const ItemView& items, const DistanceMeasure& measure,
 Tree single_linkage(int item_count, const DistanceRows& distances) {
     if (item_count < 2) return Tree();
     auto to_newest = Scratch<double>::allocate(static_cast<std::size_t>(item_count) - 1);
-    PointerRepresentation representation(item_count);
+    PointerRepresentation<PlainLevels> representation(item_count);
     if (!to_newest || !representation.ok()) return Tree();
     for (int i = 0; i < item_count; ++i) {
         distances.fill(i, to_newest.get());

@@ -11,6 +11,7 @@
 // orientations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -110,6 +111,44 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
                 });
             }
         }
+    }
+}
+
+// Euclidean single linkage works on the squares and roots only the
+// heights: where two different squares have one root (1.5625 and 1.5625 +
+// 2^-52 both have 1.25), the tree is still that of the roots.  Each case
+// in every order of its items, against the same measure pair by pair.
+TEST(LinkagePaths, SingleLinkageOnSquaresKeepsTiesOfTheRoots) {
+    const double t = 0x1p-26;  // t^2 = 2^-52, one ulp of 1.5625
+    const std::vector<std::vector<double>> cases = {
+        // A, then B and C at squares 1.5625 and 1.5625 + 2^-52 from it.
+        {0, 0, 1.25, 0, -1.25, t},
+        {0, 0, -1.25, t, 1.25, 0},
+        // Four items around one, two pairs of tied roots, a zero distance.
+        {0, 0, 1.25, 0, -1.25, t, 0, -1.25, 0, 0},
+        // Squares far below 1 and far above it, with the same relation.
+        {0, 0, 1.25e-150, 0, -1.25e-150, t * 1e-150, 1.25e140, 0, -1.25e140, t * 1e140},
+    };
+    const std::vector<double> weights{1.0, 1.0};
+    for (const auto& values : cases) {
+        const int n = static_cast<int>(values.size()) / 2;
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        do {
+            std::vector<double> permuted;
+            for (int i : order) {
+                permuted.push_back(values[2 * i]);
+                permuted.push_back(values[2 * i + 1]);
+            }
+            const RowPointerMatrix data(n, 2, permuted);
+            const lacuna::ItemView items(n, 2, data.cdata(), data.cmask(), 0);
+            const DistanceMeasure swept('E', weights.data(), 2, n - 1);
+            const DistanceMeasure paired('E', weights.data(), 2, n - 1, ManyPath::pair_by_pair);
+            const Tree plain = lacuna::single_linkage(items, paired);
+            lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                expect_same_trees(lacuna::single_linkage(items, swept), plain);
+            });
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 

@@ -1,5 +1,6 @@
 // Cluster profiles packed for queries of one profile against all, the
-// complete profiles first.
+// complete profiles first (centroid linkage on its matrix, the profile
+// linkages from data).
 //
 // The panels run their complete kernels where the probe and all four
 // profiles of a panel have every feature (numeric/panel_sweep.h); in slot

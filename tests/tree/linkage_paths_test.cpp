@@ -117,7 +117,23 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
 // Euclidean single linkage works on the squares and roots only the
 // heights: where two different squares have one root (1.5625 and 1.5625 +
 // 2^-52 both have 1.25), the tree is still that of the roots.  Each case
-// in every order of its items, against the same measure pair by pair.
+// in every order of its items, and items drawn from values that make many
+// such squares, against the same measure pair by pair, on 1, 2 and 7
+// threads.
+void expect_single_linkage_of_the_roots(const lacuna::ItemView& items,
+                                        const std::vector<double>& weights) {
+    const int n = items.item_count(), f = items.feature_count();
+    const DistanceMeasure swept('E', weights.data(), f, n - 1);
+    const DistanceMeasure paired('E', weights.data(), f, n - 1, ManyPath::pair_by_pair);
+    const Tree plain = lacuna::single_linkage(items, paired);
+    lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+        for (std::size_t threads : {1u, 2u, 7u}) {
+            const lacuna::MeasureTeam helpers('E', weights.data(), f, n - 1, threads - 1, 1);
+            expect_same_trees(lacuna::single_linkage(items, swept, helpers), plain);
+        }
+    });
+}
+
 TEST(LinkagePaths, SingleLinkageOnSquaresKeepsTiesOfTheRoots) {
     const double t = 0x1p-26;  // t^2 = 2^-52, one ulp of 1.5625
     const std::vector<std::vector<double>> cases = {
@@ -141,14 +157,24 @@ TEST(LinkagePaths, SingleLinkageOnSquaresKeepsTiesOfTheRoots) {
                 permuted.push_back(values[2 * i + 1]);
             }
             const RowPointerMatrix data(n, 2, permuted);
-            const lacuna::ItemView items(n, 2, data.cdata(), data.cmask(), 0);
-            const DistanceMeasure swept('E', weights.data(), 2, n - 1);
-            const DistanceMeasure paired('E', weights.data(), 2, n - 1, ManyPath::pair_by_pair);
-            const Tree plain = lacuna::single_linkage(items, paired);
-            lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
-                expect_same_trees(lacuna::single_linkage(items, swept), plain);
-            });
+            expect_single_linkage_of_the_roots(
+                lacuna::ItemView(n, 2, data.cdata(), data.cmask(), 0), weights);
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+    std::mt19937 rng(1357);
+    const double pool[] = {0.0, 1.25, -1.25, 2.5, t, 2 * t, 3 * t, 1.0, 0.75};
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 40 + 30 * trial, f = 2 + trial % 2;
+        std::vector<double> values(static_cast<std::size_t>(n) * f);
+        std::vector<int> present(values.size());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = pool[rng() % 9];
+            present[k] = trial < 3 || rng() % 10 != 0;
+        }
+        const RowPointerMatrix data(n, f, values, present);
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        expect_single_linkage_of_the_roots(
+            lacuna::ItemView(n, f, data.cdata(), data.cmask(), 0), std::vector<double>(f, 1.0));
     }
 }
 

@@ -42,6 +42,9 @@ struct PanelArgs {
     // nothing to a sum that started at +0.0, and needs no mask.
     const double* wxx = nullptr;
     bool finite_products = false;
+    // Every weight is 1.0: w * v is v, and the masked kernels leave the
+    // shared weight (then a count of shared features) unwritten.
+    bool unit_weights = false;
 };
 
 // Several complete probes against the first `panels` panels, every item of
@@ -71,14 +74,16 @@ struct PanelKernels {
     // bits are those its probe's own query gives.
     void (*squared_batch)(const BatchArgs&);
     void (*absolute_batch)(const BatchArgs&);
-    // The probe's present features, lanes as their presence says.
+    // The probe's present features, lanes as their presence says; the
+    // shared weights are not written when PanelArgs::unit_weights.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
     void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);
-    // weight, x, y, xy, xx, yy as in WeightedMoments.
+    // weight, x, y, xy, xx, yy as in WeightedMoments (the weight not
+    // written when PanelArgs::unit_weights).
     void (*moments_masked)(const PanelArgs&, double* const* sums);
-    // xy, xx, yy as in UncenteredSums; any: nonzero when a feature was shared.
-    void (*uncentered_masked)(const PanelArgs&, double* const* sums,
-                              std::uint64_t* any);
+    // xy, xx, yy as in UncenteredSums (whether a feature is shared is the
+    // caller's count).
+    void (*uncentered_masked)(const PanelArgs&, double* const* sums);
     // Element by element, for any count:
     // out[j] = sums[j] / divisor (out may be sums itself);
     void (*divide)(const double* sums, double divisor, int count, double* out);

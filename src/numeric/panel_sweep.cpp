@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -76,6 +77,45 @@ void twice_shared_ranks(const int* order, const int* run_end, int count,
     }
 }
 
+// words[k / 64] bit k % 64 = whether presence[k * stride] is set, for the
+// n features.
+void set_present_words(const std::uint64_t* presence, std::size_t stride, int n,
+                       std::uint64_t* words) {
+    for (int w = 0; w < (n + 63) / 64; ++w) words[w] = 0;
+    for (int k = 0; k < n; ++k) {
+        const std::uint64_t bit = presence[stride * static_cast<std::size_t>(k)] != 0 ? 1 : 0;
+        words[k / 64] |= bit << (k % 64);
+    }
+}
+
+// out[j] = the bits probe and words[j * count ...] have in common; inlined
+// into each variant, so that the count compiles to the variant's
+// instructions.
+[[gnu::always_inline]] inline void common_bits(const std::uint64_t* probe,
+                                               const std::uint64_t* words, int count,
+                                               int first, int end, double* out) {
+    const auto c = static_cast<std::size_t>(count);
+    for (int j = first; j < end; ++j) {
+        const std::uint64_t* const item = words + c * static_cast<std::size_t>(j);
+        int shared = 0;
+        for (int w = 0; w < count; ++w) shared += std::popcount(probe[w] & item[w]);
+        out[j] = shared;
+    }
+}
+
+void common_bits_portable(const std::uint64_t* probe, const std::uint64_t* words, int count,
+                          int first, int end, double* out) {
+    common_bits(probe, words, count, first, end, out);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] void common_bits_popcnt(const std::uint64_t* probe,
+                                                  const std::uint64_t* words, int count,
+                                                  int first, int end, double* out) {
+    common_bits(probe, words, count, first, end, out);
+}
+#endif
+
 std::size_t at(int feature_count, int item, int feature) {
     const auto panel = static_cast<std::size_t>(item / kPanelLanes);
     return (panel * static_cast<std::size_t>(feature_count) +
@@ -91,13 +131,13 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     std::size_t sums = 0;
     if (!checked_bytes(slots, 6, sums)) return;
     sums_ = Scratch<double>::allocate(sums);
-    any_ = Scratch<std::uint64_t>::allocate(slots);
+    present_words_ = Scratch<std::uint64_t>::allocate((n + 63) / 64);
     x_ = Scratch<double>::allocate(n);
     wx_ = Scratch<double>::allocate(n);
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     wxx_ = Scratch<double>::allocate(n);
-    ok_ = sums_ && any_ && x_ && wx_ && wxx_ && present_ && order_;
+    ok_ = sums_ && (n == 0 || present_words_) && x_ && wx_ && wxx_ && present_ && order_;
     if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
@@ -139,11 +179,12 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     values_ = Scratch<double>::zeroed(cells);
     presence_ = Scratch<std::uint64_t>::zeroed(cells);
     lane_bits_ = Scratch<unsigned char>::zeroed(cells / kPanelLanes);
+    present_words_ = Scratch<std::uint64_t>::zeroed(slots * static_cast<std::size_t>(presence_words()));
     complete_ = Scratch<unsigned char>::allocate(slots);
     panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
     own_a_ = Scratch<double>::allocate(slots);
     own_b_ = Scratch<double>::allocate(slots);
-    if (!values_ || !presence_ || (cells > 0 && !lane_bits_) || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+    if (!values_ || !presence_ || (cells > 0 && (!lane_bits_ || !present_words_)) || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
         return;
     }
     own_probe_ = PanelProbe(*this);
@@ -166,7 +207,11 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         }
     }
     if (!spearman) {
-        for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
+        unit_weights_ = true;
+        for (int k = 0; k < feature_count; ++k) {
+            weight_total_ += weights[k];
+            unit_weights_ = unit_weights_ && weights[k] == 1.0;
+        }
     }
     // Padding slots count as complete with nothing to read: a panel they
     // fill out keeps the complete kernels, and their lanes are dropped.
@@ -241,6 +286,9 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
             const bool present = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
             bits[k] = static_cast<unsigned char>(present ? (bits[k] | lane) : (bits[k] & ~lane));
         }
+        set_present_words(presence, kPanelLanes, n,
+                          present_words_.get() + static_cast<std::size_t>(j) *
+                                                     static_cast<std::size_t>(presence_words()));
     }
     double* stored = v;
     if (panel_sums_ == PanelSums::spearman_ranks) {
@@ -485,6 +533,11 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
     }
     probe.present_count_ = count;
     probe.complete_ = count == n;
+    if (panel_sums_ != PanelSums::spearman_ranks && n > 0) {
+        std::uint64_t* const words = probe.present_words_.get();
+        for (int w = 0; w < presence_words(); ++w) words[w] = 0;
+        for (int q = 0; q < count; ++q) words[present[q] / 64] |= std::uint64_t{1} << (present[q] % 64);
+    }
     switch (panel_sums_) {
         case PanelSums::squared_differences:
         case PanelSums::absolute_differences:
@@ -555,7 +608,7 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                              s0 + 4 * slots, s0 + 5 * slots};
     PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
                    probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
-                   0, 0, probe.wxx_.get(), probe.finite_products_};
+                   0, 0, probe.wxx_.get(), probe.finite_products_, unit_weights_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
     // Runs of panels that take the complete kernels, and runs that do not.
     for (int p = 0; p < panels;) {
@@ -582,13 +635,22 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                 break;
             case PanelSums::uncentered:
                 if (complete) kernels.product(args, sums[0]);
-                else kernels.uncentered_masked(args, sums, probe.any_.get());
+                else kernels.uncentered_masked(args, sums);
                 break;
             case PanelSums::spearman_ranks:
                 kernels.product(args, sums[0]);
                 break;
             case PanelSums::none:
                 break;
+        }
+        if (!complete && (unit_weights_ || panel_sums_ == PanelSums::uncentered)) {
+            // The count of shared features: the shared weight the masked
+            // kernels leave with unit weights, or whether a pair shares
+            // any feature (uncentred, kept in its unused fourth sum).
+            const int slot = panel_sums_ == PanelSums::moments      ? 0
+                             : panel_sums_ == PanelSums::uncentered ? 3
+                                                                    : 1;
+            count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * end, count), sums[slot]);
         }
         p = end;
     }
@@ -648,6 +710,19 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     return true;
 }
 
+void PanelSweep::count_shared(const PanelProbe& probe, int first, int end,
+                              double* out) const {
+#if defined(__x86_64__)
+    if (popcnt_available()) {
+        common_bits_popcnt(probe.present_words_.get(), present_words_.get(), presence_words(),
+                           first, end, out);
+        return;
+    }
+#endif
+    common_bits_portable(probe.present_words_.get(), present_words_.get(), presence_words(),
+                         first, end, out);
+}
+
 bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
     return probe.complete_ && panel_complete_[j / kPanelLanes] != 0;
 }
@@ -693,7 +768,7 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
                     u.xx = probe.b_;
                     u.yy = own_b_[j];
                 } else {
-                    u.any = probe.any_[j] != 0;
+                    u.any = sums[3][j] != 0.0;
                     u.xx = sums[1][j];
                     u.yy = sums[2][j];
                 }

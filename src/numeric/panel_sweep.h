@@ -51,7 +51,9 @@ public:
 private:
     friend class PanelSweep;
     Scratch<double> sums_;              // six sums per packed slot
-    Scratch<std::uint64_t> any_;
+    // The probe's present features as bits, 64 per word (feature k: bit
+    // k % 64 of word k / 64).
+    Scratch<std::uint64_t> present_words_;
     Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
     Scratch<double> wxx_;               // (w*x)*x (the correlations)
     bool finite_products_ = false;      // PanelArgs::finite_products
@@ -169,6 +171,10 @@ private:
     // shared[k] = 1 where the probe and item j both have feature k; their
     // count.
     int shared_features(PanelProbe& probe, int j) const;
+    // out[j] = the number of features the probe shares with item j, for
+    // first <= j < end: the shared weight when the weights are all 1.
+    void count_shared(const PanelProbe& probe, int first, int end, double* out) const;
+    int presence_words() const { return (feature_count_ + 63) / 64; }
 
     MeasureKind kind_ = MeasureKind::euclidean;
     PanelSums panel_sums_ = PanelSums::none;  // the measure's row's
@@ -179,11 +185,13 @@ private:
     int capacity_ = 0;     // padded to whole panels
     int packed_ = 0;
     double weight_total_ = 0.0;
+    bool unit_weights_ = false;  // every weight is 1.0 (PanelArgs::unit_weights)
     bool ok_ = false;
 
     Scratch<double> values_;            // panels of values (or ranks)
     Scratch<std::uint64_t> presence_;   // panels of presence words
     Scratch<unsigned char> lane_bits_;  // the same as bits (PanelArgs::lane_bits)
+    Scratch<std::uint64_t> present_words_;  // per item, as PanelProbe's
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
     Scratch<double> own_a_, own_b_;     // per complete item, see own_sums

@@ -160,6 +160,7 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
         const int features = sweep.feature_count();
         if (ok_ && features >= 1 && features <= kRankSetFeatures) {
             rank_sets_ = Scratch<std::uint64_t>::allocate(rank_set_words(features));
+            untied_counts_ = Scratch<int>::allocate(slots);
         }
     }
 }
@@ -202,8 +203,11 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         std::size_t words = 0;
         if (gaps_ranked_ && feature_count >= 1 && feature_count <= kRankSetFeatures &&
             checked_bytes(slots, rank_set_words(feature_count), words)) {
-            rank_sets_ = Scratch<std::uint64_t>::allocate(words);
-            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok();
+            // Zeroed: the sets of an item with a NaN are read (sharing
+            // nothing) and their distance then replaced.
+            rank_sets_ = Scratch<std::uint64_t>::zeroed(words);
+            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok() &&
+                            own_probe_.untied_counts_.ok();
         }
     }
     if (!spearman) {
@@ -555,7 +559,8 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                     mark_runs(probe.sorted_.get(), count, xv, probe.run_ends_.get());
                 }
                 probe.rank_sets_ready_ =
-                    rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
+                    rank_sets_ok_ && probe.rank_sets_.ok() && probe.untied_counts_.ok() &&
+                    probe.nan_free_;
                 if (probe.rank_sets_ready_) {
                     build_rank_sets(probe.sorted_.get(), count, xv, 1, n,
                                     probe.rank_sets_.get());
@@ -591,6 +596,16 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
     take_probe(probe, x, i, known_complete);
     const bool probe_complete = probe.complete_;
     const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
+    if (spearman && n > 0 && !probe_complete && probe.rank_sets_ready_) {
+        // A probe with a gap against every item from the rank sets.
+        spearman_from_rank_sets_many(probe.rank_sets_.get(), rank_sets_.get(),
+                                     rank_set_words(n), count, n, probe.untied_counts_.get(),
+                                     out);
+        for (int j = 0; j < count; ++j) {
+            if (nan_free_[j] == 0) out[j] = kLeftToThePair;
+        }
+        return;
+    }
     if (spearman && (!probe_complete || n == 0)) {
         // No shared feature gives 0; a probe with a gap is ranked pair by pair.
         for (int j = 0; j < count; ++j) {

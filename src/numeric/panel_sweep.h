@@ -69,6 +69,7 @@ private:
     // Spearman with gaps, at most 64 features: the probe's rank sets
     // (numeric/rank_sets.h; speed only), and whether they hold this probe's.
     Scratch<std::uint64_t> rank_sets_;
+    Scratch<int> untied_counts_;  // room for the pairs of one query
     bool rank_sets_ready_ = false;
     bool untied_ = false;  // its present values all differ (and are numbers)
     Scratch<int> run_ends_;    // per place in sorted_, where its run of ties ends

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/thread_setting.h"
+#include "numeric/distance_finish.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/rank_sets.h"
@@ -94,6 +95,28 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The untied closing (its spreads kept once per shared count) against the
+// general formula on the sums of 0 .. m - 1, for every count the sets
+// reach and past them, at the extremes of the products and between.
+TEST(RankSets, UntiedClosingIsTheGeneralFormula) {
+    std::mt19937 rng(64);
+    for (int m = 1; m <= lacuna::kRankSetFeatures + 3; ++m) {
+        std::int64_t squares = 0;     // sum of r^2, the products of equal orders
+        std::int64_t reversed = 0;    // sum of r (m - 1 - r), of opposite orders
+        for (int r = 0; r < m; ++r) {
+            squares += static_cast<std::int64_t>(r) * r;
+            reversed += static_cast<std::int64_t>(r) * (m - 1 - r);
+        }
+        std::uniform_int_distribution<std::int64_t> between(reversed, squares);
+        for (const std::int64_t products : {reversed, squares, between(rng), between(rng)}) {
+            const double s = static_cast<double>(squares);
+            const double want = lacuna::spearman_from(s, s, static_cast<double>(products), m);
+            ASSERT_TRUE(same_bits(lacuna::spearman_without_ties(products, m), want))
+                << "m " << m << " products " << products;
         }
     }
 }

@@ -21,6 +21,19 @@ namespace lacuna {
 
 inline constexpr int kPanelLanes = 4;
 
+// Which of a pair's correlation sums the masked kernels take.  The other
+// sums are an item's own sums over its present features: the pair's
+// shared features are exactly those when the other item has every one.
+//   kBothGaps: every sum over the shared features;
+//   kProbeComplete: the probe has every feature and its products are
+//     finite: x, x * x (masked) and x y; the lanes' y, y * y and weight are
+//     their own;
+//   kLanesComplete: every lane has every feature: y, y * y and x y; the
+//     probe's x, x * x and weight are its own.
+inline constexpr int kBothGaps = 0;
+inline constexpr int kProbeComplete = 1;
+inline constexpr int kLanesComplete = 2;
+
 struct PanelArgs {
     int feature_count;
     const double* x;        // the probe's values (its missing ones unread)
@@ -45,6 +58,9 @@ struct PanelArgs {
     // Every weight is 1.0: w * v is v, and the masked kernels leave the
     // shared weight (then a count of shared features) unwritten.
     bool unit_weights = false;
+    // The correlation kernels' form (kBothGaps ...) for the panels of the
+    // range.
+    int form = kBothGaps;
 };
 
 // Several complete probes against the first `panels` panels, every item of
@@ -78,11 +94,11 @@ struct PanelKernels {
     // shared weights are not written when PanelArgs::unit_weights.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
     void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);
-    // weight, x, y, xy, xx, yy as in WeightedMoments (the weight not
-    // written when PanelArgs::unit_weights).
+    // weight, x, y, xy, xx, yy as in WeightedMoments, those of the form
+    // (the weight not written when PanelArgs::unit_weights).
     void (*moments_masked)(const PanelArgs&, double* const* sums);
-    // xy, xx, yy as in UncenteredSums (whether a feature is shared is the
-    // caller's count).
+    // xy, xx, yy as in UncenteredSums, those of the form (whether a
+    // feature is shared is the caller's count).
     void (*uncentered_masked)(const PanelArgs&, double* const* sums);
     // Element by element, for any count:
     // out[j] = sums[j] / divisor (out may be sums itself);

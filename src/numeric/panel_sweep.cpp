@@ -185,7 +185,9 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
     own_a_ = Scratch<double>::allocate(slots);
     own_b_ = Scratch<double>::allocate(slots);
-    if (!values_ || !presence_ || (cells > 0 && (!lane_bits_ || !present_words_)) || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+    own_weight_ = Scratch<double>::allocate(slots);
+    if (!values_ || !presence_ || (cells > 0 && (!lane_bits_ || !present_words_)) ||
+        !complete_ || !panel_complete_ || !own_a_ || !own_b_ || !own_weight_) {
         return;
     }
     own_probe_ = PanelProbe(*this);
@@ -227,22 +229,32 @@ void PanelSweep::rank(PanelProbe& probe, const double* values, double* ranks) co
                      probe.radix_.ok() ? &probe.radix_ : nullptr);
 }
 
-void PanelSweep::own_sums(const double* v, double& a, double& b) const {
+void PanelSweep::own_sums(const double* v, const int* features, int count, double& a,
+                          double& b, double& weight) const {
     a = 0.0;
     b = 0.0;
+    weight = 0.0;
     const double* w = weights_;
     switch (panel_sums_) {
         case PanelSums::moments:
-            for (int k = 0; k < feature_count_; ++k) {
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
+                weight += w[k];
                 a += w[k] * v[k];
                 b += (w[k] * v[k]) * v[k];
             }
             return;
         case PanelSums::uncentered:
-            for (int k = 0; k < feature_count_; ++k) b += (w[k] * v[k]) * v[k];
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
+                b += (w[k] * v[k]) * v[k];
+            }
             return;
         case PanelSums::spearman_ranks:  // v holds the ranks
-            for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
+                b += v[k] * v[k];
+            }
             return;
         default:
             return;
@@ -255,6 +267,7 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         complete_[j] = 1;
         own_a_[j] = 0.0;
         own_b_[j] = 0.0;
+        own_weight_[j] = 0.0;
         return;
     }
     bool complete = true;
@@ -344,7 +357,19 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
     }
     double* const values = values_.get() + first;
     for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
-    if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+    if (complete) {
+        own_sums(stored, nullptr, n, own_a_[j], own_b_[j], own_weight_[j]);
+    } else if (panel_sums_ == PanelSums::moments || panel_sums_ == PanelSums::uncentered) {
+        // Over the present features: a pair's sums of this item's values
+        // when the other item has every feature.
+        int* const features = scratch.order_.get();
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            features[m] = k;
+            m += presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
+        }
+        own_sums(stored, features, m, own_a_[j], own_b_[j], own_weight_[j]);
+    }
 }
 
 bool PanelSweep::order_present(PanelProbe& scratch, const double* v,
@@ -583,8 +608,12 @@ void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
             break;
         }
     }
-    if (probe.complete_) {
-        own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : xv, probe.a_, probe.b_);
+    if (panel_sums_ == PanelSums::spearman_ranks) {
+        if (probe.complete_) own_sums(wx, nullptr, n, probe.a_, probe.b_, probe.weight_);
+    } else {
+        // Over the present features (all when complete), as pack_one.
+        own_sums(xv, probe.complete_ ? nullptr : present, count, probe.a_, probe.b_,
+                 probe.weight_);
     }
 }
 
@@ -625,16 +654,14 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                    probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
                    0, 0, probe.wxx_.get(), probe.finite_products_, unit_weights_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    // Runs of panels that take the complete kernels, and runs that do not.
+    // Runs of panels alike: complete pairs, or of one form (PanelForm).
     for (int p = 0; p < panels;) {
         const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
         int end = p + 1;
-        while (end < panels &&
-               (spearman || (probe_complete && panel_complete_[end] != 0)) == complete) {
-            ++end;
-        }
+        while (end < panels && !spearman && panel_complete_[end] == panel_complete_[p]) ++end;
         args.first = p;
         args.end = end;
+        args.form = pair_form(probe, p);
         switch (panel_sums_) {
             case PanelSums::squared_differences:
                 if (complete) kernels.squared(args, sums[0]);
@@ -738,6 +765,11 @@ void PanelSweep::count_shared(const PanelProbe& probe, int first, int end,
                          first, end, out);
 }
 
+int PanelSweep::pair_form(const PanelProbe& probe, int panel) const {
+    if (probe.complete_) return probe.finite_products_ ? kProbeComplete : kBothGaps;
+    return panel_complete_[panel] != 0 ? kLanesComplete : kBothGaps;
+}
+
 bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
     return probe.complete_ && panel_complete_[j / kPanelLanes] != 0;
 }
@@ -757,20 +789,28 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
         case PanelSums::moments:
             for (int j = first; j < count; ++j) {
                 WeightedMoments m;
+                m.xy = sums[3][j];
+                m.weight = sums[0][j];
+                m.x = sums[1][j];
+                m.y = sums[2][j];
+                m.xx = sums[4][j];
+                m.yy = sums[5][j];
                 if (complete_pair(probe, j)) {
                     m.weight = weight_total_;
                     m.x = probe.a_;
                     m.y = own_a_[j];
                     m.xx = probe.b_;
                     m.yy = own_b_[j];
-                } else {
-                    m.weight = sums[0][j];
-                    m.x = sums[1][j];
-                    m.y = sums[2][j];
-                    m.xx = sums[4][j];
-                    m.yy = sums[5][j];
+                } else if (const int form = pair_form(probe, j / kPanelLanes);
+                           form == kProbeComplete) {
+                    m.weight = own_weight_[j];
+                    m.y = own_a_[j];
+                    m.yy = own_b_[j];
+                } else if (form == kLanesComplete) {
+                    m.weight = probe.weight_;
+                    m.x = probe.a_;
+                    m.xx = probe.b_;
                 }
-                m.xy = sums[3][j];
                 out[j] = pearson_from(m, absolute_);
             }
             return;
@@ -778,14 +818,17 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
             for (int j = first; j < count; ++j) {
                 UncenteredSums u;
                 u.xy = sums[0][j];
+                u.xx = sums[1][j];
+                u.yy = sums[2][j];
                 if (complete_pair(probe, j)) {
                     u.any = n > 0;
                     u.xx = probe.b_;
                     u.yy = own_b_[j];
                 } else {
                     u.any = sums[3][j] != 0.0;
-                    u.xx = sums[1][j];
-                    u.yy = sums[2][j];
+                    const int form = pair_form(probe, j / kPanelLanes);
+                    if (form == kProbeComplete) u.yy = own_b_[j];
+                    if (form == kLanesComplete) u.xx = probe.b_;
                 }
                 out[j] = uncentered_from(u, absolute_);
             }

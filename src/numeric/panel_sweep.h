@@ -79,7 +79,8 @@ private:
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
     int present_count_ = 0;
     bool complete_ = false;
-    double a_ = 0.0, b_ = 0.0;          // own sums when complete
+    // Own sums over the present features (Spearman: when complete).
+    double a_ = 0.0, b_ = 0.0, weight_ = 0.0;
     bool ok_ = false;
 };
 
@@ -155,12 +156,17 @@ private:
     void take_probe(PanelProbe& probe, const ItemView& x, int i,
                     bool known_complete) const;
     bool complete_pair(const PanelProbe& probe, int j) const;
+    // The correlation kernels' form (PanelArgs::form) for the probe's pairs
+    // with panel `panel` when they are not complete pairs.
+    int pair_form(const PanelProbe& probe, int panel) const;
     // out[j] from the sums the kernels left, for first <= j < count.
     void finish(PanelProbe& probe, int first, int count, double* out) const;
     void finish_differences(const PanelProbe& probe, int first, int count, const double* sum,
                             const double* shared_weight, double* out) const;
-    // Own sums of the n values v (ranks for Spearman).
-    void own_sums(const double* v, double& a, double& b) const;
+    // Own sums of the values v (ranks for Spearman) at the `count` listed
+    // features (features null: the first count), in their order.
+    void own_sums(const double* v, const int* features, int count, double& a, double& b,
+                  double& weight) const;
     void rank(PanelProbe& probe, const double* values, double* ranks) const;
     // The order of the n values v at the features marked present (count of
     // them) into sorted, when all are numbers; false otherwise.
@@ -195,7 +201,9 @@ private:
     Scratch<std::uint64_t> present_words_;  // per item, as PanelProbe's
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
-    Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
+    // Per item, see own_sums: over all features when complete; over the
+    // present ones for the correlations.
+    Scratch<double> own_a_, own_b_, own_weight_;
     // Spearman: each item's present features by value (feature_count per
     // item) and how many; usable when nan_free (speed only: without them
     // pairs with gaps go to the one-pair measure).

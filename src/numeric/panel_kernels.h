@@ -26,8 +26,10 @@ inline constexpr int kPanelLanes = 4;
 // shared features are exactly those when the other item has every one.
 //   kBothGaps: every sum over the shared features;
 //   kProbeComplete: the probe has every feature and its products are
-//     finite: x, x * x (masked) and x y; the lanes' y, y * y and weight are
-//     their own;
+//     finite: only x and x * x (masked, from the lanes' presence alone),
+//     for the listed panels (PanelArgs::panel_list); x y is the complete
+//     kernel's product (a missing y being +0.0), the lanes' y, y * y and
+//     weight their own;
 //   kLanesComplete: every lane has every feature: y, y * y and x y; the
 //     probe's x, x * x and weight are its own.
 inline constexpr int kBothGaps = 0;
@@ -61,6 +63,9 @@ struct PanelArgs {
     // The correlation kernels' form (kBothGaps ...) for the panels of the
     // range.
     int form = kBothGaps;
+    // kProbeComplete: the panels to sum, in place of first .. end.
+    const int* panel_list = nullptr;
+    int listed = 0;
 };
 
 // Several complete probes against the first `panels` panels, every item of

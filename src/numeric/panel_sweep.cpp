@@ -132,12 +132,13 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     if (!checked_bytes(slots, 6, sums)) return;
     sums_ = Scratch<double>::allocate(sums);
     present_words_ = Scratch<std::uint64_t>::allocate((n + 63) / 64);
+    panel_list_ = Scratch<int>::allocate(slots / kPanelLanes + 1);
     x_ = Scratch<double>::allocate(n);
     wx_ = Scratch<double>::allocate(n);
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     wxx_ = Scratch<double>::allocate(n);
-    ok_ = sums_ && (n == 0 || present_words_) && x_ && wx_ && wxx_ && present_ && order_;
+    ok_ = sums_ && (n == 0 || present_words_) && panel_list_ && x_ && wx_ && wxx_ && present_ && order_;
     if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
@@ -654,14 +655,60 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                    probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
                    0, 0, probe.wxx_.get(), probe.finite_products_, unit_weights_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    // Runs of panels alike: complete pairs, or of one form (PanelForm).
-    for (int p = 0; p < panels;) {
-        const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
-        int end = p + 1;
-        while (end < panels && !spearman && panel_complete_[end] == panel_complete_[p]) ++end;
+    // A complete probe with finite products: x y of every pair from the
+    // complete kernel in one run (a missing y is +0.0), and the pairs with
+    // gaps add their masked sums of x.
+    const bool products_first = probe_complete && probe.finite_products_ &&
+                                (panel_sums_ == PanelSums::moments ||
+                                 panel_sums_ == PanelSums::uncentered);
+    if (products_first) {
+        args.first = 0;
+        args.end = panels;
+        kernels.product(args, panel_sums_ == PanelSums::moments ? sums[3] : sums[0]);
+        int* const listed = probe.panel_list_.get();
+        int gappy = 0;
+        for (int p = 0; p < panels; ++p) {
+            listed[gappy] = p;
+            gappy += panel_complete_[p] != 0 ? 0 : 1;
+        }
+        args.form = kProbeComplete;
+        args.panel_list = listed;
+        args.listed = gappy;
+        if (panel_sums_ == PanelSums::moments) {
+            kernels.moments_masked(args, sums);
+        } else {
+            kernels.uncentered_masked(args, sums);
+        }
+        for (int q = 0; q < gappy; ++q) {
+            const int p = listed[q];
+            count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * (p + 1), count),
+                         sums[panel_sums_ == PanelSums::moments ? 0 : 3]);
+        }
+    }
+    // Runs of panels: stretches of complete panels, and the rest.  A
+    // stretch shorter than a block of panels joins the masked run around
+    // it (masks of all ones give those pairs the same sums), so that the
+    // kernels keep their blocks of independent sums.
+    constexpr int kShortestStretch = 4;
+    const auto stretch_end = [&](int p) {
+        while (p < panels && panel_complete_[p] != 0) ++p;
+        return p;
+    };
+    for (int p = products_first ? panels : 0; p < panels;) {
+        int end = spearman ? panels : stretch_end(p);
+        bool lanes_complete = spearman || end - p >= kShortestStretch || (p == 0 && end == panels);
+        if (!lanes_complete) {
+            end = p;
+            while (end < panels) {
+                const int stretch = stretch_end(end);
+                if (stretch - end >= kShortestStretch) break;
+                end = stretch > end ? stretch : end + 1;
+            }
+        }
+        const bool complete = spearman || (probe_complete && lanes_complete);
         args.first = p;
         args.end = end;
-        args.form = pair_form(probe, p);
+        args.form = lanes_complete ? kLanesComplete : kBothGaps;
         switch (panel_sums_) {
             case PanelSums::squared_differences:
                 if (complete) kernels.squared(args, sums[0]);
@@ -672,12 +719,12 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                 else kernels.absolute_masked(args, sums[0], sums[1]);
                 break;
             case PanelSums::moments:
-                if (complete) kernels.product(args, sums[3]);
-                else kernels.moments_masked(args, sums);
+                if (!complete) kernels.moments_masked(args, sums);
+                else if (!products_first) kernels.product(args, sums[3]);
                 break;
             case PanelSums::uncentered:
-                if (complete) kernels.product(args, sums[0]);
-                else kernels.uncentered_masked(args, sums);
+                if (!complete) kernels.uncentered_masked(args, sums);
+                else if (!products_first) kernels.product(args, sums[0]);
                 break;
             case PanelSums::spearman_ranks:
                 kernels.product(args, sums[0]);

@@ -54,6 +54,7 @@ private:
     // The probe's present features as bits, 64 per word (feature k: bit
     // k % 64 of word k / 64).
     Scratch<std::uint64_t> present_words_;
+    Scratch<int> panel_list_;  // the panels of a query's pairs with gaps
     Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
     Scratch<double> wxx_;               // (w*x)*x (the correlations)
     bool finite_products_ = false;      // PanelArgs::finite_products

@@ -289,46 +289,58 @@ double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t*
 
 namespace {
 
-void spearman_sums_many_portable(const std::uint64_t* x, const std::uint64_t* y,
-                                 std::size_t stride, int count, int n, int* untied,
-                                 double* out) {
-    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
-}
-
-LACUNA_POPCNT void spearman_sums_many_popcnt(const std::uint64_t* x, const std::uint64_t* y,
-                                             std::size_t stride, int count, int n,
-                                             int* untied, double* out) {
-    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
-}
-
-#if defined(__x86_64__)
-LACUNA_AVX2_POPCNT void spearman_sums_many_avx2(const std::uint64_t* x, const std::uint64_t* y,
-                                                std::size_t stride, int count, int n,
-                                                int* untied, double* out) {
-    spearman_sums_many(x, y, stride, count, n, untied, out, Avx2Sums{});
-}
-#endif
-
-}  // namespace
-
-void spearman_from_rank_sets_many(const std::uint64_t* x, const std::uint64_t* y,
-                                  std::size_t stride, int count, int n, int* untied,
-                                  double* out) {
-#if defined(__x86_64__)
-    if (rank_sets_avx2_available()) {
-        spearman_sums_many_avx2(x, y, stride, count, n, untied, out);
-    } else
-#endif
-    if (popcnt_available()) {
-        spearman_sums_many_popcnt(x, y, stride, count, n, untied, out);
-    } else {
-        spearman_sums_many_portable(x, y, stride, count, n, untied, out);
-    }
-    // The product sums are exact integers in doubles.
+// out[j] for the untied pairs, from their product sums (exact integers in
+// doubles) and shared counts.
+void close_untied(const int* untied, int count, double* out) {
     for (int j = 0; j < count; ++j) {
         if (untied[j] != 0) {
             out[j] = spearman_without_ties(static_cast<std::int64_t>(out[j]), untied[j]);
         }
+    }
+}
+
+}  // namespace
+
+void spearman_from_rank_sets_many_portable(const std::uint64_t* x, const std::uint64_t* y,
+                                           std::size_t stride, int count, int n, int* untied,
+                                           double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
+    close_untied(untied, count, out);
+}
+
+LACUNA_POPCNT void spearman_from_rank_sets_many_popcnt(const std::uint64_t* x,
+                                                       const std::uint64_t* y,
+                                                       std::size_t stride, int count, int n,
+                                                       int* untied, double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
+    close_untied(untied, count, out);
+}
+
+#if defined(__x86_64__)
+LACUNA_AVX2_POPCNT void spearman_from_rank_sets_many_avx2(const std::uint64_t* x,
+                                                          const std::uint64_t* y,
+                                                          std::size_t stride, int count, int n,
+                                                          int* untied, double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, Avx2Sums{});
+    close_untied(untied, count, out);
+}
+#else
+void spearman_from_rank_sets_many_avx2(const std::uint64_t* x, const std::uint64_t* y,
+                                       std::size_t stride, int count, int n, int* untied,
+                                       double* out) {
+    spearman_from_rank_sets_many_portable(x, y, stride, count, n, untied, out);
+}
+#endif
+
+void spearman_from_rank_sets_many(const std::uint64_t* x, const std::uint64_t* y,
+                                  std::size_t stride, int count, int n, int* untied,
+                                  double* out) {
+    if (rank_sets_avx2_available()) {
+        spearman_from_rank_sets_many_avx2(x, y, stride, count, n, untied, out);
+    } else if (popcnt_available()) {
+        spearman_from_rank_sets_many_popcnt(x, y, stride, count, n, untied, out);
+    } else {
+        spearman_from_rank_sets_many_portable(x, y, stride, count, n, untied, out);
     }
 }
 

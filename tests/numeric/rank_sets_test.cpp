@@ -1,8 +1,9 @@
 // Spearman over shared features from rank sets, against the one-pair
 // measure (which sorts the pair's values), bit for bit: random masks of
 // every density, ties, signed zeros, widths up to the 64 features the sets
-// hold, both population counts; and the distance matrix, whose sweep takes
-// the sets, against the pair-by-pair matrix on both sides of that width.
+// hold, every population count, one item against one and against many;
+// and the distance matrix, whose sweep takes the sets, against the
+// pair-by-pair matrix on both sides of that width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,33 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
                 const lacuna::ItemView view(items, n, m.cdata(), m.cmask(), 0);
                 std::vector<std::vector<std::uint64_t>> sets;
                 for (int i = 0; i < items; ++i) sets.push_back(sets_of(m, i, n));
+                // The same sets side by side, for one item against many.
+                const std::size_t words = lacuna::rank_set_words(n);
+                std::vector<std::uint64_t> packed;
+                for (const auto& s : sets) packed.insert(packed.end(), s.begin(), s.end());
+                std::vector<int> untied(items);
+                std::vector<double> many(items);
+                for (int i = 0; i < items; ++i) {
+                    using Many = void (*)(const std::uint64_t*, const std::uint64_t*,
+                                          std::size_t, int, int, int*, double*);
+                    std::vector<Many> variants = {lacuna::spearman_from_rank_sets_many,
+                                                  lacuna::spearman_from_rank_sets_many_portable};
+                    if (lacuna::popcnt_available()) {
+                        variants.push_back(lacuna::spearman_from_rank_sets_many_popcnt);
+                    }
+                    if (lacuna::rank_sets_avx2_available()) {
+                        variants.push_back(lacuna::spearman_from_rank_sets_many_avx2);
+                    }
+                    for (std::size_t v = 0; v < variants.size(); ++v) {
+                        variants[v](sets[i].data(), packed.data(), words, items, n,
+                                    untied.data(), many.data());
+                        for (int j = 0; j < items; ++j) {
+                            ASSERT_TRUE(same_bits(many[j], measure(view, i, view, j)))
+                                << "many, variant " << v << ", n " << n << " density "
+                                << density << " kind " << kind << " pair " << i << ", " << j;
+                        }
+                    }
+                }
                 for (int i = 0; i < items; ++i) {
                     for (int j = 0; j < items; ++j) {
                         const double want = measure(view, i, view, j);

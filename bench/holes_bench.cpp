@@ -48,8 +48,9 @@ void BM_HolesDistanceMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_HolesDistanceMatrix)
     ->ArgNames({"missing%", "N", "F", "metric"})
-    ->ArgsProduct({{0, 5, 20}, {3000}, {200}, {'e', 'c'}})
+    ->ArgsProduct({{0, 5, 20}, {3000}, {200}, {'e', 'c', 'a', 'u', 'x'}})
     ->ArgsProduct({{0, 5, 20}, {3000}, {50}, {'s'}})
+    ->ArgsProduct({{0, 5, 20}, {1000}, {50}, {'k'}})
     ->Unit(benchmark::kMillisecond);
 
 // k-means, 50,000 items of 20 features, K = 8, from the blobs' own

@@ -21,6 +21,21 @@ namespace lacuna {
 
 inline constexpr int kPanelLanes = 4;
 
+// Which of a pair's correlation sums the masked kernels take.  The other
+// sums are an item's own sums over its present features: the pair's
+// shared features are exactly those when the other item has every one.
+//   kBothGaps: every sum over the shared features;
+//   kProbeComplete: the probe has every feature and its products are
+//     finite: only x and x * x (masked, from the lanes' presence alone),
+//     for the listed panels (PanelArgs::panel_list); x y is the complete
+//     kernel's product (a missing y being +0.0), the lanes' y, y * y and
+//     weight their own;
+//   kLanesComplete: every lane has every feature: y, y * y and x y; the
+//     probe's x, x * x and weight are its own.
+inline constexpr int kBothGaps = 0;
+inline constexpr int kProbeComplete = 1;
+inline constexpr int kLanesComplete = 2;
+
 struct PanelArgs {
     int feature_count;
     const double* x;        // the probe's values (its missing ones unread)
@@ -42,6 +57,15 @@ struct PanelArgs {
     // nothing to a sum that started at +0.0, and needs no mask.
     const double* wxx = nullptr;
     bool finite_products = false;
+    // Every weight is 1.0: w * v is v, and the masked kernels leave the
+    // shared weight (then a count of shared features) unwritten.
+    bool unit_weights = false;
+    // The correlation kernels' form (kBothGaps ...) for the panels of the
+    // range.
+    int form = kBothGaps;
+    // kProbeComplete: the panels to sum, in place of first .. end.
+    const int* panel_list = nullptr;
+    int listed = 0;
 };
 
 // Several complete probes against the first `panels` panels, every item of
@@ -77,14 +101,16 @@ struct PanelKernels {
     // bits are those its probe's own query gives.
     void (*squared_batch)(const BatchArgs&);
     void (*absolute_batch)(const BatchArgs&);
-    // The probe's present features, lanes as their presence says.
+    // The probe's present features, lanes as their presence says; the
+    // shared weights are not written when PanelArgs::unit_weights.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
     void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);
-    // weight, x, y, xy, xx, yy as in WeightedMoments.
+    // weight, x, y, xy, xx, yy as in WeightedMoments, those of the form
+    // (the weight not written when PanelArgs::unit_weights).
     void (*moments_masked)(const PanelArgs&, double* const* sums);
-    // xy, xx, yy as in UncenteredSums; any: nonzero when a feature was shared.
-    void (*uncentered_masked)(const PanelArgs&, double* const* sums,
-                              std::uint64_t* any);
+    // xy, xx, yy as in UncenteredSums, those of the form (whether a
+    // feature is shared is the caller's count).
+    void (*uncentered_masked)(const PanelArgs&, double* const* sums);
     // Element by element, for any count:
     // out[j] = sums[j] / divisor (out may be sums itself);
     void (*divide)(const double* sums, double divisor, int count, double* out);

@@ -102,7 +102,7 @@ std::vector<double> swept(const lacuna::PanelSweep& sweep,
 TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
     std::mt19937 rng(8128);
     const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E', 'q', 'B'};
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 50; ++trial) {
         const int probes = 1 + static_cast<int>(rng() % 4);
         const int others = 1 + static_cast<int>(rng() % 23);
         const int n = trial == 0 ? 0 : static_cast<int>(rng() % 30);  // no feature, too
@@ -118,7 +118,10 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
                                  presence(others, n, rng));
         const RowPointerMatrix at = a.transposed();
         const RowPointerMatrix bt = b.transposed();
-        const std::vector<double> weights = odd_weights(n, rng);
+        // Unit weights take kernels of their own (no weight products, the
+        // shared weight counted).
+        const std::vector<double> weights =
+            trial % 4 == 1 ? std::vector<double>(n, 1.0) : odd_weights(n, rng);
         for (char metric : metrics) {
             const lacuna::DistanceMeasure measure(metric, weights.data(), n);
             for (int transpose : {0, 1}) {

@@ -180,9 +180,10 @@ TEST(LinkagePaths, SingleLinkageOnSquaresKeepsTiesOfTheRoots) {
 
 TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
     std::mt19937 rng(86420);
+    // 40 trials with counts of 1, then 40 with counts of +1 and -1.
     for (int trial = 0; trial < 80; ++trial) {
-        const int n = 2 + trial % 45, f = 1 + trial % 5;
-        const AwkwardData data(rng, n, f, trial % 2 == 1);
+        const int n = 2 + trial % 40, f = 1 + trial % 5;
+        const AwkwardData data(rng, n, f, trial >= 40);
         for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'}) {
             for (int transpose : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "

@@ -695,7 +695,8 @@ LACUNA_AVX512_INLINE void add_then_dot_lanes8(double* const* rows, std::size_t o
             transpose8(v, turned);
 #pragma GCC unroll 8
             for (std::size_t p = 0; p < 8; ++p) {
-                acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(turned[p], _mm512_set1_pd(next[t + p])));
+                const __m512d weight = _mm512_set1_pd(next[t + p]);
+                acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(turned[p], weight));
             }
         }
     }

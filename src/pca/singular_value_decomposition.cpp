@@ -17,6 +17,7 @@
 #include "pca/singular_value_decomposition.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "runtime/parallel_for.h"
@@ -324,6 +325,39 @@ int decompose_tall_through_copy(StreamedSteps& steps, TransposedCopy& copy,
     return status;
 }
 
+// Whether the rows lie evenly spaced a multiple of four cache lines apart:
+// then one position of every row falls in at most a quarter of the sets of
+// the first-level cache, and the steps that run across the rows evict
+// their own lines.
+bool rows_crowd_cache_sets(double* const* rows, int count) {
+    constexpr std::uintptr_t kFourLines = 256;
+    if (count < 2) return false;
+    const std::uintptr_t step = reinterpret_cast<std::uintptr_t>(rows[1]) -
+                                reinterpret_cast<std::uintptr_t>(rows[0]);
+    if (step % kFourLines != 0) return false;
+    for (int r = 1; r + 1 < count; ++r) {
+        if (reinterpret_cast<std::uintptr_t>(rows[r + 1]) -
+                reinterpret_cast<std::uintptr_t>(rows[r]) !=
+            step) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A wide matrix whose rows crowd the cache sets through a copy of its rows
+// laid out anew; the working matrix and V are read as they would be in
+// place.
+int decompose_wide_through_copy(StreamedSteps& steps, TransposedCopy& copy, ThreadTeam& team,
+                                int rows, int columns, double** matrix,
+                                double* singular_values, double** square_matrix,
+                                double* superdiagonal) {
+    const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, columns,
+                                 rows, singular_values, superdiagonal);
+    copy.put_back(matrix, team);
+    return status;
+}
+
 }  // namespace
 
 DecompositionRoute default_decomposition_route() {
@@ -360,6 +394,17 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
                                static_cast<std::size_t>(columns), team);
                 if (copy.active()) {
                     return decompose_tall_through_copy(steps, copy, team, rows, columns,
+                                                       matrix, singular_values,
+                                                       square_matrix, superdiagonal.get());
+                }
+            }
+            if (rows < columns && route.relay_crowded_rows &&
+                rows_crowd_cache_sets(matrix, rows)) {
+                TransposedCopy copy;
+                copy.take_rows_from(matrix, static_cast<std::size_t>(rows),
+                                    static_cast<std::size_t>(columns), team);
+                if (copy.active()) {
+                    return decompose_wide_through_copy(steps, copy, team, rows, columns,
                                                        matrix, singular_values,
                                                        square_matrix, superdiagonal.get());
                 }

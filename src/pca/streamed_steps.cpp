@@ -262,7 +262,8 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
           [&](std::size_t a, std::size_t b) noexcept {
               for (std::size_t unit = a; unit < b; unit += tile_lines) {
                   const std::size_t begin = blocks.start(unit);
-                  const std::size_t end = blocks.start(b - unit < tile_lines ? b : unit + tile_lines);
+                  const std::size_t end =
+                      blocks.start(b - unit < tile_lines ? b : unit + tile_lines);
                   std::fill(sums + begin, sums + end, 0.0);
                   kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
                                            row_factors, end - begin);

@@ -11,6 +11,14 @@
 // element still seeing its rotations in their order.  The bits are those
 // of the plain steps.
 //
+// A matrix read crosswise streams its rows fewer times than the steps
+// are stated: on one thread the column step takes its sums and leaves its
+// update (but for position i, which the row step reads first) to the row
+// step, whose pass of cache-sized tiles takes that update, its sums and
+// its own update; and the left accumulation takes a few steps per row
+// while the row is in cache, each step's addition in one pass with the
+// next step's sums.
+//
 // With threads, the column steps and the left accumulation of a matrix
 // read crosswise work on whole storage rows, and the row steps sum down
 // them.  Cut the first by rows and the second by positions, every step

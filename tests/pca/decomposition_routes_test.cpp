@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dense_matrix.h"
@@ -161,21 +162,25 @@ TEST(DecompositionRoutes, EveryRouteGivesTheReferenceBits) {
 // Rows that start anywhere in a cache line (one buffer, rows a stride
 // apart that is no multiple of a line, the first at each offset) give the
 // reference bits on every route: the kernels' lead up to a line boundary
-// and their vectors after it meet at every position.
+// and their vectors after it meet at every position.  So do rows a
+// multiple of four lines apart, which a wide matrix is decomposed through
+// a copy for.
 TEST(DecompositionRoutes, RowsOffTheCacheLinesGiveTheReferenceBits) {
     std::mt19937_64 engine(91);
-    for (const auto& [rows, columns] : {std::pair{70, 19}, std::pair{19, 70}}) {
+    for (const auto& [rows, columns, stride] :
+         {std::tuple{70, 19, 22}, std::tuple{19, 70, 73}, std::tuple{19, 70, 96},
+          std::tuple{70, 19, 32}}) {
         const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
         const Outcome expected = run(a, lacuna_test::reference::singular_value_decomposition);
-        const std::size_t stride = static_cast<std::size_t>(columns) + 3;
-        for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t offset = 0; offset < 8; offset += stride % 8 == 0 ? 7 : 1) {
             for (const auto& [route_name, route] : routes()) {
-                SCOPED_TRACE(testing::Message() << rows << " x " << columns << ", offset "
-                                                << offset << ", " << route_name);
-                std::vector<double> buffer(offset + stride * rows + 8);
+                SCOPED_TRACE(testing::Message() << rows << " x " << columns << ", stride "
+                                                << stride << ", offset " << offset << ", "
+                                                << route_name);
+                std::vector<double> buffer(offset + static_cast<std::size_t>(stride) * rows + 8);
                 std::vector<double*> pointers(rows);
                 for (int i = 0; i < rows; ++i) {
-                    pointers[i] = buffer.data() + offset + stride * i;
+                    pointers[i] = buffer.data() + offset + static_cast<std::size_t>(stride) * i;
                     for (int j = 0; j < columns; ++j) pointers[i][j] = a(i, j);
                 }
                 Outcome got = run(a, [&](int r, int c, double**, double* w, double** s) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "export_calls.h"
 #include "lacuna.h"
 #include "runtime/thread_setting.h"
 #include "numeric/random.h"
@@ -112,12 +113,8 @@ void BM_Somcluster(benchmark::State& state) {
     std::vector<int> id_block(2 * items.rows());
     std::vector<int*> cell_ids(items.rows());
     for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
-    AdjustOptions rows = no_adjustment(), columns = no_adjustment();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 10000, 'e',
-                       cells.data(), cell_ids.data(), &rows, &columns);
+        bench_data::som_from_fixed_state(items, kGrid, 10000, cells.data(), cell_ids.data());
         benchmark::DoNotOptimize(cells.data());
     }
 }

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "blob_data.h"
-#include "fixed_state_calls.h"
+#include "export_calls.h"
 #include "lacuna.h"
-#include "numeric/random.h"
 #include "pca/row_kernels.h"
 #include "pca/singular_value_decomposition.h"
 
@@ -33,12 +32,8 @@ void BM_HeadlineDistanceMatrix(benchmark::State& state) {
     Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)),
                                      static_cast<int>(state.range(1)), 8, 1);
     const char metric = static_cast<char>(state.range(2));
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CLibDistancematrix(items.rows(), items.columns(),
-                                                    items.data(), items.mask(),
-                                                    items.weights(), metric, 0, &rows,
-                                                    &columns));
+        benchmark::DoNotOptimize(bench_data::distance_matrix_call(items, metric));
     }
 }
 BENCHMARK(BM_HeadlineDistanceMatrix)
@@ -53,14 +48,10 @@ BENCHMARK(BM_HeadlineDistanceMatrix)
 void BM_HeadlineTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20, 8, 2);
     const char method = static_cast<char>(state.range(1));
-    const int n = items.rows();
-    OutputRows<int> links(n, 3);
-    std::vector<double> similarity(n);
-    AdjustOptions rows = none(), columns = none();
+    OutputRows<int> links(items.rows(), 3);
+    std::vector<double> similarity(items.rows());
     for (auto _ : state) {
-        CLibHierarchicalCluster(n, items.columns(), items.data(), items.mask(),
-                                items.weights(), 'e', method, 0, &rows, &columns, 0, 0.0,
-                                0.0, links.data(), similarity.data());
+        bench_data::tree_call(items, 'e', method, links.data(), similarity.data());
         benchmark::DoNotOptimize(similarity.data());
     }
 }
@@ -105,12 +96,8 @@ void BM_HeadlineSom(benchmark::State& state) {
     constexpr int kGrid = 10;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
     OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 100000, 'e', cells.data(),
-                       cell_ids.data(), &rows, &columns);
+        bench_data::som_from_fixed_state(items, kGrid, 100000, cells.data(), cell_ids.data());
         benchmark::DoNotOptimize(cells.data());
     }
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "blob_data.h"
+#include "export_calls.h"
 #include "lacuna.h"
-#include "numeric/random.h"
 
 namespace {
 
@@ -38,12 +38,8 @@ void BM_HolesDistanceMatrix(benchmark::State& state) {
                                         static_cast<int>(state.range(2)), 8, 101,
                                         share(state));
     const char metric = static_cast<char>(state.range(3));
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CLibDistancematrix(items.rows(), items.columns(),
-                                                    items.data(), items.mask(),
-                                                    items.weights(), metric, 0, &rows,
-                                                    &columns));
+        benchmark::DoNotOptimize(bench_data::distance_matrix_call(items, metric));
     }
 }
 BENCHMARK(BM_HolesDistanceMatrix)
@@ -84,14 +80,10 @@ BENCHMARK(BM_HolesKmeansStep)->Apply(missing_args);
 void BM_HolesTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(5000, 20, 8, 103, share(state));
     const char method = static_cast<char>(state.range(1));
-    const int n = items.rows();
-    OutputRows<int> links(n, 3);
-    std::vector<double> similarity(n);
-    AdjustOptions rows = none(), columns = none();
+    OutputRows<int> links(items.rows(), 3);
+    std::vector<double> similarity(items.rows());
     for (auto _ : state) {
-        CLibHierarchicalCluster(n, items.columns(), items.data(), items.mask(),
-                                items.weights(), 'e', method, 0, &rows, &columns, 0, 0.0,
-                                0.0, links.data(), similarity.data());
+        bench_data::tree_call(items, 'e', method, links.data(), similarity.data());
         benchmark::DoNotOptimize(similarity.data());
     }
 }
@@ -107,12 +99,8 @@ void BM_HolesSom(benchmark::State& state) {
     constexpr int kGrid = 8;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
     OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 50000, 'e', cells.data(),
-                       cell_ids.data(), &rows, &columns);
+        bench_data::som_from_fixed_state(items, kGrid, 50000, cells.data(), cell_ids.data());
         benchmark::DoNotOptimize(cells.data());
     }
 }

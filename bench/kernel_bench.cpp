@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "blob_data.h"
-#include "fixed_state_calls.h"
+#include "export_calls.h"
 #include "runtime/parallel_for.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
-#include "numeric/random.h"
 #include "partition/kcluster_passes.h"
 
 namespace {
@@ -251,12 +250,8 @@ void BM_KernelSom(benchmark::State& state) {
     constexpr int kGrid = 10;
     std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
     bench_data::OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 100000, 'e',
-                       cells.data(), cell_ids.data(), &rows, &columns);
+        bench_data::som_from_fixed_state(items, kGrid, 100000, cells.data(), cell_ids.data());
         benchmark::DoNotOptimize(cells.data());
     }
 }

@@ -8,6 +8,7 @@
 #include "numeric/panel_kernels.h"
 #include "numeric/random.h"
 #include "som/closest_cell.h"
+#include "som/present_values.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
 
@@ -60,10 +61,7 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 }
 
 // The item's present values divided by its scale into `scaled`, their
-// features into `feature`; returns how many.  Without a branch on the mask,
-// whose pattern no predictor learns: every quotient is written, and a
-// missing value's slot is taken by the next present one.  A missing value
-// itself is never read (the host may keep anything there): a zero stands in.
+// features into `feature`; returns how many.
 int scaled_profile(const ItemView& items, int item, double scale, bool complete,
                    double* scaled, int* feature) {
     const int feature_count = items.feature_count();
@@ -71,25 +69,10 @@ int scaled_profile(const ItemView& items, int item, double scale, bool complete,
         for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
         return feature_count;
     }
-    int present = 0;
-    if (items.items_are_rows()) {
-        const double* const row = items.row(item);
-        const int* const mask = items.mask_row(item);
-        const double zero = 0.0;
-        for (int k = 0; k < feature_count; ++k) {
-            scaled[present] = *(mask[k] != 0 ? row + k : &zero) / scale;
-            feature[present] = k;
-            present += mask[k] != 0 ? 1 : 0;
-        }
-    } else {
-        for (int k = 0; k < feature_count; ++k) {
-            const bool here = items.present(item, k);
-            scaled[present] = (here ? items.value(item, k) : 0.0) / scale;
-            feature[present] = k;
-            present += here ? 1 : 0;
-        }
-    }
-    return present;
+    return pack_present_values(items, item, [&](int m, double value, int k) {
+        scaled[m] = value / scale;
+        feature[m] = k;
+    });
 }
 
 }  // namespace

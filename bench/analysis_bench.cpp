@@ -108,15 +108,8 @@ BENCHMARK(BM_Pamfromdistances)
 // 500 items of 50 features on a 5 x 5 map, 10,000 steps.
 void BM_Somcluster(benchmark::State& state) {
     bench_data::Matrix items(500, 50, 0.1, 9);
-    constexpr int kGrid = 5;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 50);
-    std::vector<int> id_block(2 * items.rows());
-    std::vector<int*> cell_ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
-    for (auto _ : state) {
-        bench_data::som_from_fixed_state(items, kGrid, 10000, cells.data(), cell_ids.data());
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 5);
+    for (auto _ : state) benchmark::DoNotOptimize(som(10000));
 }
 BENCHMARK(BM_Somcluster)->Unit(benchmark::kMillisecond);
 

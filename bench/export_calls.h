@@ -4,6 +4,10 @@
 // that every iteration does the same work.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "blob_data.h"
 #include "lacuna.h"
 #include "numeric/random.h"
 
@@ -17,15 +21,26 @@ int distance_matrix_call(Items& items, char metric) {
                               items.weights(), metric, 0, &rows, &columns);
 }
 
-// The whole tree call, data to tree: links, one row of 3 ints per item;
-// similarity, one double per item.
+// The whole tree call, data to tree, into tables of its own: links, one
+// row of 3 ints per item; similarity, one double per item.
 template <class Items>
-void tree_call(Items& items, char metric, char method, int** links, double* similarity) {
-    AdjustOptions rows{0, 0, 0, 0}, columns{0, 0, 0, 0};
-    CLibHierarchicalCluster(items.rows(), items.columns(), items.data(), items.mask(),
-                            items.weights(), metric, method, 0, &rows, &columns, 0, 0.0, 0.0,
-                            links, similarity);
-}
+class TreeCall {
+public:
+    explicit TreeCall(Items& items)
+        : items_(items), links_(items.rows(), 3), similarity_(items.rows()) {}
+    const double* operator()(char metric, char method) {
+        AdjustOptions rows{0, 0, 0, 0}, columns{0, 0, 0, 0};
+        CLibHierarchicalCluster(items_.rows(), items_.columns(), items_.data(), items_.mask(),
+                                items_.weights(), metric, method, 0, &rows, &columns, 0, 0.0,
+                                0.0, links_.data(), similarity_.data());
+        return similarity_.data();
+    }
+
+private:
+    Items& items_;
+    OutputRows<int> links_;
+    std::vector<double> similarity_;
+};
 
 // k-means with `passes` random starts, mean centroids, Euclidean; the error.
 template <class Items>
@@ -54,15 +69,30 @@ double kmedoids_from_fixed_state(Items& items, int clusters, int passes, int* id
     return error;
 }
 
-// A grid x grid map, tau 0.02, Euclidean, trained for `steps` steps, then
-// every item assigned: cells, grid * grid * columns doubles; cell_ids, one
-// row of 2 ints per item.
+// A grid x grid map, tau 0.02, Euclidean, into tables of its own: each
+// call trains it for `steps` steps from the same generator state, then
+// assigns every item.
 template <class Items>
-void som_from_fixed_state(Items& items, int grid, int steps, double* cells, int** cell_ids) {
-    AdjustOptions rows{0, 0, 0, 0}, columns{0, 0, 0, 0};
-    lacuna::set_random_state(12345, 67890);
-    CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(), items.weights(),
-                   0, grid, grid, 0.02, steps, 'e', cells, cell_ids, &rows, &columns);
-}
+class SomCall {
+public:
+    SomCall(Items& items, int grid)
+        : items_(items), grid_(grid),
+          cells_(static_cast<std::size_t>(grid) * grid * items.columns()),
+          cell_ids_(items.rows(), 2) {}
+    const double* operator()(int steps) {
+        AdjustOptions rows{0, 0, 0, 0}, columns{0, 0, 0, 0};
+        lacuna::set_random_state(12345, 67890);
+        CLibSomcluster(items_.rows(), items_.columns(), items_.data(), items_.mask(),
+                       items_.weights(), 0, grid_, grid_, 0.02, steps, 'e', cells_.data(),
+                       cell_ids_.data(), &rows, &columns);
+        return cells_.data();
+    }
+
+private:
+    Items& items_;
+    int grid_;
+    std::vector<double> cells_;
+    OutputRows<int> cell_ids_;
+};
 
 }  // namespace bench_data

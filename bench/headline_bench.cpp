@@ -48,12 +48,8 @@ BENCHMARK(BM_HeadlineDistanceMatrix)
 void BM_HeadlineTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20, 8, 2);
     const char method = static_cast<char>(state.range(1));
-    OutputRows<int> links(items.rows(), 3);
-    std::vector<double> similarity(items.rows());
-    for (auto _ : state) {
-        bench_data::tree_call(items, 'e', method, links.data(), similarity.data());
-        benchmark::DoNotOptimize(similarity.data());
-    }
+    bench_data::TreeCall tree(items);
+    for (auto _ : state) benchmark::DoNotOptimize(tree('e', method));
 }
 BENCHMARK(BM_HeadlineTree)
     ->Args({10000, 's'})->Args({20000, 's'})->Args({10000, 'm'})
@@ -93,13 +89,8 @@ BENCHMARK(BM_HeadlineKmedoids)->Unit(benchmark::kSecond);
 // SOM: 10 x 10 cells, 10,000 items of 20 features, 100,000 steps.
 void BM_HeadlineSom(benchmark::State& state) {
     Blobs items = Blobs::around_centres(10000, 20, 8, 5);
-    constexpr int kGrid = 10;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    OutputRows<int> cell_ids(items.rows(), 2);
-    for (auto _ : state) {
-        bench_data::som_from_fixed_state(items, kGrid, 100000, cells.data(), cell_ids.data());
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 10);
+    for (auto _ : state) benchmark::DoNotOptimize(som(100000));
 }
 BENCHMARK(BM_HeadlineSom)->Unit(benchmark::kSecond);
 

@@ -10,7 +10,6 @@
 // call's own setup (the data checks and scratch).
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
 #include <vector>
 
 #include "blob_data.h"
@@ -20,7 +19,6 @@
 namespace {
 
 using bench_data::Blobs;
-using bench_data::OutputRows;
 
 AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
@@ -80,12 +78,8 @@ BENCHMARK(BM_HolesKmeansStep)->Apply(missing_args);
 void BM_HolesTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(5000, 20, 8, 103, share(state));
     const char method = static_cast<char>(state.range(1));
-    OutputRows<int> links(items.rows(), 3);
-    std::vector<double> similarity(items.rows());
-    for (auto _ : state) {
-        bench_data::tree_call(items, 'e', method, links.data(), similarity.data());
-        benchmark::DoNotOptimize(similarity.data());
-    }
+    bench_data::TreeCall tree(items);
+    for (auto _ : state) benchmark::DoNotOptimize(tree('e', method));
 }
 BENCHMARK(BM_HolesTree)
     ->ArgNames({"missing%", "method"})
@@ -96,13 +90,8 @@ BENCHMARK(BM_HolesTree)
 // then every item assigned; the generator state set before each run.
 void BM_HolesSom(benchmark::State& state) {
     Blobs items = Blobs::around_centres(10000, 20, 8, 104, share(state));
-    constexpr int kGrid = 8;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    OutputRows<int> cell_ids(items.rows(), 2);
-    for (auto _ : state) {
-        bench_data::som_from_fixed_state(items, kGrid, 50000, cells.data(), cell_ids.data());
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 8);
+    for (auto _ : state) benchmark::DoNotOptimize(som(50000));
 }
 BENCHMARK(BM_HolesSom)->Apply(missing_args);
 

@@ -247,13 +247,8 @@ BENCHMARK(BM_KernelWeights)->ArgNames({"lanes"})->Apply(lane_args);
 void BM_KernelSom(benchmark::State& state) {
     const LaneChoice lanes(state);
     Blobs items = blobs(10000, 20, 8, 0.0, 51);
-    constexpr int kGrid = 10;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    bench_data::OutputRows<int> cell_ids(items.rows(), 2);
-    for (auto _ : state) {
-        bench_data::som_from_fixed_state(items, kGrid, 100000, cells.data(), cell_ids.data());
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 10);
+    for (auto _ : state) benchmark::DoNotOptimize(som(100000));
 }
 BENCHMARK(BM_KernelSom)->ArgNames({"lanes"})->Apply(lane_args);
 

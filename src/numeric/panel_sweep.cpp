@@ -95,6 +95,11 @@ void set_present_words(const std::uint64_t* presence, std::size_t stride, int n,
 [[gnu::always_inline]] inline void common_bits(const std::uint64_t* probe,
                                                const std::uint64_t* words, int count,
                                                int first, int end, double* out) {
+    if (count == 1) {  // up to 64 features: a word per item
+        const std::uint64_t mine = probe[0];
+        for (int j = first; j < end; ++j) out[j] = std::popcount(mine & words[j]);
+        return;
+    }
     const auto c = static_cast<std::size_t>(count);
     for (int j = first; j < end; ++j) {
         const std::uint64_t* const item = words + c * static_cast<std::size_t>(j);

@@ -51,6 +51,7 @@ public:
     // the bits do not depend on the team's size.
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
                   int m, int n);
+    const RowKernels& kernels() const { return kernels_; }
     bool ok() const {
         return sums_.ok() && column_.ok() && held_column_.ok() && held_factors_.ok() &&
                records_.ok() && chains_.ok() && negated_.ok() && progress_.ok();

@@ -42,6 +42,46 @@ void add_then_sum_rows_scalar(double* y, double* const* rows, std::size_t row_co
     }
 }
 
+// Tiles of 16 x 16, whose source and target lines stay in the first-level
+// cache while the tile is written.
+void transpose_block_scalar(double* const* from, std::size_t from_offset, std::size_t count,
+                            double* const* to, std::size_t to_offset, std::size_t width) {
+    constexpr std::size_t kTile = 16;
+    for (std::size_t k0 = 0; k0 < count; k0 += kTile) {
+        const std::size_t k1 = count - k0 < kTile ? count : k0 + kTile;
+        for (std::size_t j0 = 0; j0 < width; j0 += kTile) {
+            const std::size_t j1 = width - j0 < kTile ? width : j0 + kTile;
+            for (std::size_t k = k0; k < k1; ++k) {
+                const double* source = from[k] + from_offset;
+                for (std::size_t j = j0; j < j1; ++j) to[j][to_offset + k] = source[j];
+            }
+        }
+    }
+}
+
+// transpose_block by square blocks of kSide turned in registers; the
+// edges the blocks leave go to the scalar kernel.
+template <std::size_t kSide, class Turn>
+void transpose_block_lanes(double* const* from, std::size_t from_offset, std::size_t count,
+                           double* const* to, std::size_t to_offset, std::size_t width,
+                           Turn turn) {
+    const std::size_t whole_count = count - count % kSide;
+    const std::size_t whole_width = width - width % kSide;
+    for (std::size_t k = 0; k < whole_count; k += kSide) {
+        for (std::size_t j = 0; j < whole_width; j += kSide) {
+            turn(from, from_offset + j, k, to + j, to_offset + k);
+        }
+    }
+    if (whole_width < width) {
+        transpose_block_scalar(from, from_offset + whole_width, whole_count, to + whole_width,
+                               to_offset, width - whole_width);
+    }
+    if (whole_count < count) {
+        transpose_block_scalar(from + whole_count, from_offset, count - whole_count, to,
+                               to_offset + whole_count, width);
+    }
+}
+
 // add_then_dot as its two kernels, one after the other.
 template <auto kAddScaled, auto kDotProducts>
 void add_then_dot_in_turn(double* const* rows, std::size_t row_count, std::size_t offset,
@@ -298,6 +338,34 @@ __attribute__((target("avx2"))) void divide_avx2(double* y, double a, std::size_
     for (; t < count; ++t) y[t] /= a;
 }
 
+// Rows k .. k + 3 of from at `at` written as four positions of to[0..3].
+__attribute__((target("avx2"), always_inline)) inline void turn4(double* const* from,
+                                                                  std::size_t at, std::size_t k,
+                                                                  double* const* to,
+                                                                  std::size_t to_at) {
+    __m256d a0 = _mm256_loadu_pd(from[k] + at);
+    __m256d a1 = _mm256_loadu_pd(from[k + 1] + at);
+    __m256d a2 = _mm256_loadu_pd(from[k + 2] + at);
+    __m256d a3 = _mm256_loadu_pd(from[k + 3] + at);
+    transpose4(a0, a1, a2, a3);
+    _mm256_storeu_pd(to[0] + to_at, a0);
+    _mm256_storeu_pd(to[1] + to_at, a1);
+    _mm256_storeu_pd(to[2] + to_at, a2);
+    _mm256_storeu_pd(to[3] + to_at, a3);
+}
+
+__attribute__((target("avx2"))) void transpose_block_avx2(double* const* from,
+                                                          std::size_t from_offset,
+                                                          std::size_t count, double* const* to,
+                                                          std::size_t to_offset,
+                                                          std::size_t width) {
+    transpose_block_lanes<4>(from, from_offset, count, to, to_offset, width,
+                             [](double* const* f, std::size_t at, std::size_t k,
+                                double* const* t, std::size_t to_at)
+                                 __attribute__((target("avx2"))) { turn4(f, at, k, t, to_at); });
+    _mm256_zeroupper();
+}
+
 namespace avx2_lanes {
 struct Lanes {
     using V = __m256d;
@@ -551,9 +619,11 @@ struct Lanes {
 }  // namespace avx512_lanes
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the merge source
-// they never use, which -Wmaybe-uninitialized takes for a real read.
+// they never use, which -Wmaybe-uninitialized (and, once inlined into a
+// lambda, -Wuninitialized) takes for a real read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 // Positions at .. at + 3 of row q, then of row q + 4.
 LACUNA_AVX512_INLINE __m512d rows_and_fourth_after(const double* const* group, std::size_t q,
@@ -712,6 +782,25 @@ LACUNA_AVX512_INLINE void add_then_dot_lanes8(double* const* rows, std::size_t o
     }
 }
 
+__attribute__((target("avx512f"))) void transpose_block_avx512(double* const* from,
+                                                               std::size_t from_offset,
+                                                               std::size_t count,
+                                                               double* const* to,
+                                                               std::size_t to_offset,
+                                                               std::size_t width) {
+    transpose_block_lanes<8>(
+        from, from_offset, count, to, to_offset, width,
+        [](double* const* f, std::size_t at, std::size_t k, double* const* t, std::size_t to_at)
+            __attribute__((target("avx512f"))) {
+                __m512d r[8];
+                __m512d turned[8];
+                for (std::size_t q = 0; q < 8; ++q) r[q] = _mm512_loadu_pd(f[k + q] + at);
+                transpose8(r, turned);
+                for (std::size_t q = 0; q < 8; ++q) _mm512_storeu_pd(t[q] + to_at, turned[q]);
+            });
+    _mm256_zeroupper();
+}
+
 __attribute__((target("avx512f"))) void add_then_dot_avx512(double* const* rows,
                                                             std::size_t row_count,
                                                             std::size_t offset,
@@ -748,6 +837,7 @@ constexpr RowKernels kScalar{add_scaled_scalar,
                              add_then_sum_rows_scalar,
                              dot_products_scalar,
                              add_then_dot_in_turn<add_scaled_scalar, dot_products_scalar>,
+                             transpose_block_scalar,
                              rotate_across_rows_scalar,
                              rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
@@ -757,6 +847,7 @@ constexpr RowKernels kSse2{add_scaled_sse2,
                            add_then_sum_rows_scalar,
                            dot_products_scalar,
                            add_then_dot_in_turn<add_scaled_sse2, dot_products_scalar>,
+                           transpose_block_scalar,
                            sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
 constexpr RowKernels kAvx2{add_scaled_avx2,
@@ -765,6 +856,7 @@ constexpr RowKernels kAvx2{add_scaled_avx2,
                            avx2_lanes::add_then_sum_rows,
                            dot_products_avx2,
                            add_then_dot_in_turn<add_scaled_avx2, dot_products_avx2>,
+                           transpose_block_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 // The sums across rows and the rotations along rows keep their AVX2 form:
@@ -776,6 +868,7 @@ constexpr RowKernels kAvx512{add_scaled_avx512,
                              avx512_lanes::add_then_sum_rows,
                              dot_products_avx512,
                              add_then_dot_avx512,
+                             transpose_block_avx512,
                              avx512_lanes::rotate_across_rows,
                              rotate_along_rows_avx2};
 #endif

@@ -65,6 +65,11 @@ struct RowKernels {
                          const double* column, const double* f, const double* next,
                          std::size_t count, double* sums);
 
+    // to[j][to_offset + k] = from[k][from_offset + j] for k < count and
+    // j < width: a block of from's rows written as to's columns.
+    void (*transpose_block)(double* const* from, std::size_t from_offset, std::size_t count,
+                            double* const* to, std::size_t to_offset, std::size_t width);
+
     // The chains turn storage rows rows[first + t] and rows[first + t + 1],
     // at every position in [begin, end).
     void (*rotate_across_rows)(double* const* rows, const RotationChain* chains,

@@ -314,7 +314,7 @@ int decompose_tall_through_copy(StreamedSteps& steps, TransposedCopy& copy,
                                 double* superdiagonal) {
     const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, rows,
                                  columns, singular_values, superdiagonal);
-    copy.put_back(matrix, team);
+    copy.put_back(matrix, team, steps.kernels());
     for (int i = 0; i < columns; ++i) {
         for (int j = i + 1; j < columns; ++j) {
             const double v = square_matrix[i][j];
@@ -354,7 +354,7 @@ int decompose_wide_through_copy(StreamedSteps& steps, TransposedCopy& copy, Thre
                                 double* superdiagonal) {
     const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, columns,
                                  rows, singular_values, superdiagonal);
-    copy.put_back(matrix, team);
+    copy.put_back(matrix, team, steps.kernels());
     return status;
 }
 
@@ -391,7 +391,7 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
             if (rows >= columns && route.columns_as_rows) {
                 TransposedCopy copy;
                 copy.take_from(matrix, static_cast<std::size_t>(rows),
-                               static_cast<std::size_t>(columns), team);
+                               static_cast<std::size_t>(columns), team, steps.kernels());
                 if (copy.active()) {
                     return decompose_tall_through_copy(steps, copy, team, rows, columns,
                                                        matrix, singular_values,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "runtime/parallel_for.h"
 #include "runtime/scratch.h"
@@ -564,12 +565,28 @@ void StreamedSteps::accumulate_left_block(const CrosswiseView& view, int m, int 
     }
 }
 
+// The n x n square matrix transposed in place.
+void StreamedSteps::turn_square(double* const* square) const {
+    for (std::size_t i = 0; i < n_; ++i) {
+        for (std::size_t j = i + 1; j < n_; ++j) std::swap(square[i][j], square[j][i]);
+    }
+}
+
 void StreamedSteps::apply_pending(const CrosswiseView& view, int m) {
-    // V turns along its rows; columns of B are storage rows of the matrix.
-    split(n_, pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
-        kernels_.rotate_along_rows(view.square + a, b - a, chains_.get(), pending_chains_,
-                                   v_cos(), v_sin());
-    });
+    if (pending_chains_ == 0) return;
+    // Columns of V are columns of the square matrix: it is held transposed
+    // from the first sweep to the end of the diagonalisation, so that they
+    // turn as storage rows, across the rows, as the columns of B do.
+    if (!v_turned_) {
+        turn_square(view.square);
+        v_turned_ = true;
+    }
+    split(position_blocks(n_), kPositionBlock * pending_rotations_,
+          [&](std::size_t a, std::size_t b) noexcept {
+              kernels_.rotate_across_rows(view.square, chains_.get(), pending_chains_,
+                                          v_cos(), v_sin(), block_position(a, n_),
+                                          block_position(b, n_));
+          });
     const std::size_t positions = size_of(m);
     split(position_blocks(positions), kPositionBlock * pending_rotations_,
           [&](std::size_t a, std::size_t b) noexcept {

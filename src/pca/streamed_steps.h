@@ -51,6 +51,7 @@ public:
     // the bits do not depend on the team's size.
     StreamedSteps(const RowKernels& kernels, ThreadTeam& team, const PartLimits& limits,
                   int m, int n);
+    const RowKernels& kernels() const { return kernels_; }
     bool ok() const {
         return sums_.ok() && column_.ok() && held_column_.ok() && held_factors_.ok() &&
                records_.ok() && chains_.ok() && negated_.ok() && progress_.ok();
@@ -133,6 +134,10 @@ public:
     template <class View>
     void finish_diagonalisation(const View& view, int m, int n) {
         apply_pending(view, m);
+        if (v_turned_) {
+            turn_square(view.square);
+            v_turned_ = false;
+        }
         for (std::size_t q = 0; q < negated_count_; ++q) {
             const int k = negated_[q];
             for (int j = 0; j < n; ++j) view.v(j, k) = -view.v(j, k);
@@ -167,6 +172,7 @@ private:
                             std::size_t count, const double* factors, const double* e);
     double* accumulators(const LineBlocks& blocks) const;
     double* line_aligned_sums() const;
+    void turn_square(double* const* square) const;
     void apply_pending(const DirectView& view, int m);
     void apply_pending(const CrosswiseView& view, int m);
 
@@ -195,6 +201,9 @@ private:
     std::size_t pending_rotations_ = 0;
     std::size_t negated_count_ = 0;
     int sweep_first_ = 0;
+    // Whether V, read crosswise, is held transposed while the sweeps turn
+    // it, so that its columns are storage rows.
+    bool v_turned_ = false;
 };
 
 }  // namespace lacuna

@@ -7,28 +7,12 @@ namespace lacuna {
 namespace {
 
 constexpr std::size_t kLineDoubles = 8;
-// Tiles of the copy: a tile's source and target lines stay in the
-// first-level cache while it is copied.
+// Columns of the copy (rows of the copy's source) per unit of work.
 constexpr std::size_t kTile = 16;
 // Elements worth a thread.
 constexpr std::size_t kMinimumPart = std::size_t{1} << 16;
 
 std::size_t round_up(std::size_t count, std::size_t to) { return (count + to - 1) / to * to; }
-
-// target[j][r] = source[r][j] for r in [r0, r1), j in [j0, j1), by tiles.
-template <class Read, class Write>
-void copy_tiles(std::size_t r0, std::size_t r1, std::size_t j0, std::size_t j1, Read read,
-                Write write) {
-    for (std::size_t rt = r0; rt < r1; rt += kTile) {
-        const std::size_t r_end = rt + kTile < r1 ? rt + kTile : r1;
-        for (std::size_t jt = j0; jt < j1; jt += kTile) {
-            const std::size_t j_end = jt + kTile < j1 ? jt + kTile : j1;
-            for (std::size_t r = rt; r < r_end; ++r) {
-                for (std::size_t j = jt; j < j_end; ++j) write(r, j, read(r, j));
-            }
-        }
-    }
-}
 
 }  // namespace
 
@@ -72,7 +56,7 @@ void TransposedCopy::take_rows_from(double* const* rows, std::size_t m, std::siz
 }
 
 void TransposedCopy::take_from(double* const* rows, std::size_t m, std::size_t n,
-                               ThreadTeam& team) {
+                               ThreadTeam& team, const RowKernels& kernels) {
     if (m == 0 || n == 0 || !allocate(m, n)) return;
     m_ = m;
     n_ = n;
@@ -81,15 +65,14 @@ void TransposedCopy::take_from(double* const* rows, std::size_t m, std::size_t n
     const std::size_t tiles = (n + kTile - 1) / kTile;
     team.run(tiles, part_count(tiles, team.size(), kMinimumPart / (kTile * m) + 1),
              [&](std::size_t a, std::size_t b) noexcept {
+                 const std::size_t j0 = a * kTile;
                  const std::size_t j1 = b * kTile < n ? b * kTile : n;
-                 copy_tiles(
-                     0, m, a * kTile, j1, [&](std::size_t r, std::size_t j) { return rows[r][j]; },
-                     [&](std::size_t r, std::size_t j, double v) { columns[j][r] = v; });
+                 kernels.transpose_block(rows, j0, m, columns + j0, 0, j1 - j0);
              });
     active_ = true;
 }
 
-void TransposedCopy::put_back(double* const* rows, ThreadTeam& team) {
+void TransposedCopy::put_back(double* const* rows, ThreadTeam& team, const RowKernels& kernels) {
     double* const* columns = row_pointers_.get();
     const std::size_t n = n_;
     if (!transposed_) {
@@ -105,11 +88,9 @@ void TransposedCopy::put_back(double* const* rows, ThreadTeam& team) {
     const std::size_t tiles = (m_ + kTile - 1) / kTile;
     team.run(tiles, part_count(tiles, team.size(), kMinimumPart / (kTile * n) + 1),
              [&](std::size_t a, std::size_t b) noexcept {
+                 const std::size_t r0 = a * kTile;
                  const std::size_t r1 = b * kTile < m_ ? b * kTile : m_;
-                 copy_tiles(
-                     a * kTile, r1, 0, n,
-                     [&](std::size_t r, std::size_t j) { return columns[j][r]; },
-                     [&](std::size_t r, std::size_t j, double v) { rows[r][j] = v; });
+                 kernels.transpose_block(columns, r0, n, rows + r0, 0, r1 - r0);
              });
     active_ = false;
 }

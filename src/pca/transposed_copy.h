@@ -8,6 +8,7 @@
 
 #include "runtime/parallel_for.h"
 #include "runtime/scratch.h"
+#include "pca/row_kernels.h"
 
 namespace lacuna {
 
@@ -15,7 +16,8 @@ class TransposedCopy {
 public:
     // Copies the m x n matrix `rows`; without room for the copy it stays
     // inactive and the caller works on the matrix itself.
-    void take_from(double* const* rows, std::size_t m, std::size_t n, ThreadTeam& team);
+    void take_from(double* const* rows, std::size_t m, std::size_t n, ThreadTeam& team,
+                   const RowKernels& kernels);
     // Copies the m x n matrix `rows` as it is, row for row (storage row j
     // holds row j, n positions), so that its rows start on cache lines an
     // odd number of lines apart; put_back writes the rows back.
@@ -26,7 +28,7 @@ public:
     double** rows() const { return row_pointers_.get(); }
 
     // Writes the columns back into `rows` and becomes inactive.
-    void put_back(double* const* rows, ThreadTeam& team);
+    void put_back(double* const* rows, ThreadTeam& team, const RowKernels& kernels);
 
 private:
     Scratch<double> storage_;

@@ -137,7 +137,7 @@ public:
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
-    void moved_to(int i, int centroid, double distance) const {
+    void moved_to(int i, int centroid, double distance) {
         // After the first step of a pass the next one sweeps in full and
         // keeps everything afresh.
         if (fresh_steps_ == 2 || item_complete_[static_cast<std::size_t>(i)] == 0) return;
@@ -211,9 +211,9 @@ private:
     Nearest sweep_in_full(int i, int own, float* bound, double* d, CentroidDistances& source);
     // The bounds and own distance of complete item i from its distances d
     // to every centroid.
-    void keep_swept(int i, int own, float* bound, const double* d) const;
+    void keep_swept(int i, int own, float* bound, const double* d);
     // The same, and where it moves.
-    Nearest settle_swept(int i, int own, float* bound, const double* d) const;
+    Nearest settle_swept(int i, int own, float* bound, const double* d);
     // bound[j] = stored_bound(d[j], j) for every centroid.
     void store_bounds(const double* d, float* bound) const;
     // The open items of a step that sweeps every item in full (blind: no
@@ -243,7 +243,7 @@ private:
     // with only the distances written, when one is not finite.
     bool renew_eight(const ItemView& items, const ItemView& centroids, const int* eight_items,
                      int settled, const int* ids, double* distance,
-                     const BoundsKernels& wide) const;
+                     const BoundsKernels& wide);
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
@@ -262,8 +262,8 @@ private:
                         double* d, CentroidDistances& source);
     // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
-    void keep_own(int i, int own, double distance) const;
-    void keep_others(int i, int own, const float* bound) const;
+    void keep_own(int i, int own, double distance);
+    void keep_others(int i, int own, const float* bound);
     // Up to this many clusters the wide kernels mark the near centroids as
     // bits.
     static constexpr int kMaskedClusters = 64;
@@ -289,7 +289,7 @@ private:
     }
     // The bound on all other centroids of an item, from the least of their
     // norms.
-    void keep_least_other(std::size_t item, double least) const {
+    void keep_least_other(std::size_t item, double least) {
         others_[item] = float_below(below(least + all_travel_));
     }
     double limit_for(double own_distance, int own) const;
@@ -325,14 +325,20 @@ private:
     std::size_t record_bytes_ = 0;
     std::size_t version_offset_ = 0;
     std::size_t distance_offset_ = 0;
-    float* bound_row(std::size_t item) const {
+    float* bound_row(std::size_t item) {
         return reinterpret_cast<float*>(records_ + item * record_bytes_);
     }
-    unsigned* version_slot(std::size_t item) const {
+    unsigned* version_slot(std::size_t item) {
         return reinterpret_cast<unsigned*>(records_ + item * record_bytes_ + version_offset_);
     }
-    double* distance_slot(std::size_t item) const {
+    double* distance_slot(std::size_t item) {
         return reinterpret_cast<double*>(records_ + item * record_bytes_ + distance_offset_);
+    }
+    const unsigned* version_slot(std::size_t item) const {
+        return reinterpret_cast<const unsigned*>(records_ + item * record_bytes_ + version_offset_);
+    }
+    const double* distance_slot(std::size_t item) const {
+        return reinterpret_cast<const double*>(records_ + item * record_bytes_ + distance_offset_);
     }
     // The own distances again side by side, for the pass that settles the
     // items by one bound and writes their distances (without stale own
@@ -361,7 +367,7 @@ private:
     Scratch<double> step_move_;
     // Widens the limits of the complete items of moved centroids for the
     // move (the own distances stay as they were).
-    void widen_own_limits(int first, int end, const int* ids) const;
+    void widen_own_limits(int first, int end, const int* ids);
     float widened_limit(float limit, double step) const;
     bool limits_widened_ = false;  // by widen_listed, for this step
     double mean_error_norm_ = 0.0;
@@ -421,7 +427,7 @@ inline float CentroidBounds::float_above(double v) {
     return static_cast<float>(v * (1.0 + 0x1p-22));
 }
 
-inline void CentroidBounds::keep_own(int i, int own, double distance) const {
+inline void CentroidBounds::keep_own(int i, int own, double distance) {
     const auto item = static_cast<std::size_t>(i);
     *distance_slot(item) = distance;
     if (!lazy_) own_distance_[item] = distance;
@@ -429,19 +435,19 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
     if (lazy_) *version_slot(item) = version_[static_cast<std::size_t>(own)];
 }
 
-inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) const {
+inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) {
     store_bounds(d, bound);
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
 }
 
 inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
-                                            const double* d) const {
+                                            const double* d) {
     keep_swept(i, own, bound, d);
     return nearest_centroid(d, own, cluster_count_);
 }
 
-inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
+inline void CentroidBounds::keep_others(int i, int own, const float* bound) {
     if (wide_ != nullptr) {
         keep_least_other(static_cast<std::size_t>(i),
                          wide_->least_other_norm(bound, travelled_.get(), cluster_count_, own));

@@ -56,6 +56,9 @@ struct BatchArgs {
     const double* values;   // as in PanelArgs
     int panels;
     double divisor;         // each sum is divided by it
+    // Every weight is 1: a term's product with its weight is the term
+    // itself, bit for bit, and is left out.
+    bool unit_weights;
     double* out;            // item u, lane l of panel p at out[u * stride + 4 * p + l]
     std::size_t stride;
 };

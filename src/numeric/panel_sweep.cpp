@@ -167,6 +167,8 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     }
     if (!spearman) {
         for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
+        unit_weights_ = true;
+        for (int k = 0; k < feature_count; ++k) unit_weights_ &= weights[k] == 1.0;
     }
     // Padding slots count as complete with nothing to read: a panel they
     // fill out keeps the complete kernels, and their lanes are dropped.
@@ -637,6 +639,7 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     args.values = values_.get();
     args.panels = panels;
     args.divisor = weight_total_;
+    args.unit_weights = unit_weights_;
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
     const PanelKernels& kernels = panel_kernels(lanes);

@@ -179,6 +179,7 @@ private:
     int capacity_ = 0;     // padded to whole panels
     int packed_ = 0;
     double weight_total_ = 0.0;
+    bool unit_weights_ = false;  // every weight is 1 (the batches leave them out)
     bool ok_ = false;
 
     Scratch<double> values_;            // panels of values (or ranks)

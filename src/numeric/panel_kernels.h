@@ -71,9 +71,10 @@ struct PanelKernels {
     void (*absolute)(const PanelArgs&, double* sum);  // sum |d|*w
     void (*product)(const PanelArgs&, double* sum);   // sum wx*y
     // The same two sums of each probe of a batch, then divided: each sum's
-    // bits are those its probe's own query gives.
-    void (*squared_batch)(const BatchArgs&);
-    void (*absolute_batch)(const BatchArgs&);
+    // bits are those its probe's own query gives.  True when every value
+    // written (the padding lanes' too) is a number.
+    bool (*squared_batch)(const BatchArgs&);
+    bool (*absolute_batch)(const BatchArgs&);
     // The probe's present features, lanes as their presence says.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);
     void (*absolute_masked)(const PanelArgs&, double* sum, double* weight);

@@ -613,7 +613,8 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
 
 bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
                                        const int* items, int item_count, int count,
-                                       LaneSet lanes) const {
+                                       LaneSet lanes, bool* all_numbers) const {
+    if (all_numbers != nullptr) *all_numbers = false;
     if (!batches() || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
         return false;
     }
@@ -629,6 +630,7 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
             double* const row = batch_row(probe, u);
             for (int j = 0; j < count; ++j) row[j] = 0.0;
         }
+        if (all_numbers != nullptr) *all_numbers = true;
         return true;
     }
     BatchArgs args{};
@@ -643,11 +645,10 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
     const PanelKernels& kernels = panel_kernels(lanes);
-    if (panel_sums_ == PanelSums::squared_differences) {
-        kernels.squared_batch(args);
-    } else {
-        kernels.absolute_batch(args);
-    }
+    const bool numbers = panel_sums_ == PanelSums::squared_differences
+                             ? kernels.squared_batch(args)
+                             : kernels.absolute_batch(args);
+    if (all_numbers != nullptr) *all_numbers = numbers;
     return true;
 }
 

@@ -116,9 +116,11 @@ public:
     // NaN as the header says).  Where the batch does not apply (a measure
     // other than the two mean measures, items not rows, a gap in one of
     // the packed items) false, nothing written: the caller asks item by
-    // item.
+    // item.  *all_numbers (where not null): true when no distance written
+    // is a NaN (false: some may be).
     bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
-                               int item_count, int count, LaneSet lanes) const;
+                               int item_count, int count, LaneSet lanes,
+                               bool* all_numbers = nullptr) const;
     double* batch_row(PanelProbe& probe, int u) const {
         return probe.batch_.get() + static_cast<std::size_t>(u) * static_cast<std::size_t>(capacity_);
     }

@@ -56,18 +56,15 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
     if (centroids < 0) centroids = p.cluster_count;
     if (!w.centroid_panels().ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
+    bool all_numbers = false;
     if (!w.centroid_panels().distances_of_complete(scratch, p.items, items, count,
-                                                 centroids, lanes)) {
+                                                 centroids, lanes, &all_numbers)) {
         return false;
     }
     for (int u = 0; u < count; ++u) {
         double* const d = w.centroid_panels().batch_row(scratch, u);
         rows[u] = d;
-        // Nearly always none is a NaN, and then their sum is no NaN either
-        // (a NaN sum only sends the row to the look at each distance).
-        double sum = 0.0;
-        for (int j = 0; j < centroids; ++j) sum += d[j];
-        if (sum == sum) continue;
+        if (all_numbers) continue;
         for (int j = 0; j < centroids; ++j) {
             if (std::isnan(d[j])) d[j] = w.measure()(p.items, items[u], w.centroid_items(), j);
         }

@@ -152,9 +152,11 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
 // bits of its own query, in every instruction set, for partly filled
 // panels, feature counts that are no multiple of four, zero, tiny and
 // uneven weights, and values whose squares or differences overflow (to
-// infinity, and to NaN where infinities meet).
+// infinity, and to NaN where infinities meet); a batch said to hold only
+// numbers holds no NaN.
 TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
     std::mt19937 rng(2718);
+    bool said_all_numbers = false;
     struct Shape {
         int features;
         int packed;
@@ -198,8 +200,10 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                         for (int u = 0; u < batch; ++u) chosen[u] = (3 * u + batch) % probes;
                         if (batch > 2) chosen[2] = chosen[0];
                         const int count = 1 + static_cast<int>(rng() % packed);
+                        bool all_numbers = false;
                         ASSERT_TRUE(sweep.distances_of_complete(probe, x, chosen.data(), batch,
-                                                                count, set));
+                                                                count, set, &all_numbers));
+                        said_all_numbers |= all_numbers;
                         for (int u = 0; u < batch; ++u) {
                             const std::vector<double> got(sweep.batch_row(probe, u),
                                                           sweep.batch_row(probe, u) + count);
@@ -210,6 +214,7 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                                 // operand of a NaN-making operation the compiler
                                 // puts first); callers take a NaN from the
                                 // one-pair measure.
+                                ASSERT_FALSE(all_numbers && std::isnan(got[j]));
                                 const bool both_nan = std::isnan(got[j]) && std::isnan(want[j]);
                                 ASSERT_TRUE(both_nan || same_bits(got[j], want[j]))
                                     << metric << " " << lacuna::lane_set_name(set) << " n "
@@ -224,6 +229,7 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
             }
         }
     }
+    EXPECT_TRUE(said_all_numbers);
 }
 
 // Where the batch cannot hold the bits it declines, writing nothing: other

@@ -46,7 +46,7 @@ struct PanelArgs {
 
 // Several complete probes against the first `panels` panels, every item of
 // them complete: item u's row of feature_count values at rows[u].
-inline constexpr int kBatchItems = 4;
+inline constexpr int kBatchItems = 8;
 
 struct BatchArgs {
     int feature_count;

@@ -130,7 +130,7 @@ public:
     // movers (may be null): outside the steps that sweep in full, the items
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
-    static constexpr int kSweptTogether = 4;
+    static constexpr int kSweptTogether = 8;
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, CentroidDistances& source,
                       int* nearest, double* best, int* movers = nullptr, int* mover_count = nullptr);

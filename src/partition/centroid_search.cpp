@@ -67,12 +67,14 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
                 gathered = 0;
                 return;
             }
-            // A full group's searches side by side; every item of it is
-            // complete.
-            static_assert(kSweptTogether == 4);
-            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
-            Nearest found[4];
+            // A full group's searches side by side, four at a time; every
+            // item of it is complete.
+            static_assert(kSweptTogether == 8);
+            int own[kSweptTogether];
+            for (int q = 0; q < kSweptTogether; ++q) own[q] = ids[group[q]];
+            Nearest found[kSweptTogether];
             kernels.nearest_of_four(rows, own, cluster_count_, found);
+            kernels.nearest_of_four(rows + 4, own + 4, cluster_count_, found + 4);
             for (int q = 0; q < kSweptTogether; ++q) {
                 const auto item = static_cast<std::size_t>(group[q]);
                 if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);

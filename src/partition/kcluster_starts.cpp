@@ -22,7 +22,7 @@ void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
 }
 
 // out(i, d) for items [begin, stop) with d their distances to centroid
-// slots 0 .. count-1: complete items four at a time where the packed
+// slots 0 .. count-1: complete items in groups where the packed
 // centroids take them so (the same bits), the others one by one.
 template <class Out>
 void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,

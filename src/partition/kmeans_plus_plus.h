@@ -57,6 +57,10 @@ public:
 private:
     // The item whose running sum first reaches u * total.
     int pick(double u, double total) const;
+    // Of the trials' weights rows[t * item_count + i], the trial whose
+    // choice leaves the least sum of the least weights (the first of equal
+    // sums).
+    int least_sum_trial(const double* rows) const;
 
     int item_count_ = 0;
     int cluster_count_ = 0;

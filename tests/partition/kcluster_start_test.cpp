@@ -44,7 +44,8 @@ private:
 // The seeding as its definition reads, with probabilities written out:
 // item i is drawn by u when P(items < i) < u <= P(items <= i), P(i) being
 // D²(i) / sum D²; of the candidates, the first whose choice leaves the
-// least sum of D².  *near_boundary: some u fell within 1e-9 of a boundary.
+// least sum of D².  *near_boundary: some u fell within 1e-9 of a boundary,
+// or two candidates' sums were within a relative 1e-12.
 std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
                                      const std::vector<double>& u, bool* near_boundary) {
     const int n = static_cast<int>(x.size());
@@ -75,6 +76,14 @@ std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
                 const long double w = (x[i] - x[drawn]) * (x[i] - x[drawn]);
                 sum += w < d2[i] ? w : d2[i];
             }
+            // Two candidates whose sums are too near for double sums to
+            // order them as these do (twins tie exactly and are decided
+            // alike: the first).
+            if (best >= 0 && x[static_cast<std::size_t>(best)] != x[static_cast<std::size_t>(drawn)] &&
+                std::fabs(static_cast<double>(sum - best_sum)) <=
+                    1e-12 * static_cast<double>(sum + best_sum)) {
+                *near_boundary = true;
+            }
             if (best < 0 || sum < best_sum) {
                 best = drawn;
                 best_sum = sum;
@@ -90,36 +99,51 @@ std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
 }
 
 TEST(KmeansPlusPlusDraw, PicksTheSeedsTheD2ProbabilitiesGive) {
-    // Duplicates (weight 0 once a twin is a seed), unequal gaps.
-    const std::vector<double> x{0.0, 1.0, 1.0, 3.0, 7.0, 8.0, 20.0};
-    LineWeights weights(x);
+    // Duplicates (weight 0 once a twin is a seed), unequal gaps; and enough
+    // items for k = 20 and 30 (4 and 5 candidates per centre, the trials'
+    // sums formed four side by side).  Draws whose candidates' sums nearly
+    // tie are left out, so each k is counted.
+    std::vector<double> wide;
+    for (int i = 0; i < 60; ++i) wide.push_back(static_cast<double>((i * 37) % 61) + 0.01 * i * i);
+    struct Line {
+        std::vector<double> x;
+        std::vector<int> ks;
+    };
+    const Line lines[] = {{{0.0, 1.0, 1.0, 3.0, 7.0, 8.0, 20.0}, {2, 3, 5}}, {wide, {20, 30}}};
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> open(1e-6, 1.0 - 1e-6);
     int compared = 0;
-    for (int k : {2, 3, 5}) {
-        lacuna::KmeansPlusPlus seeding(static_cast<int>(x.size()), k);
-        ASSERT_TRUE(seeding.ok());
-        for (int draw = 0; draw < 400; ++draw) {
-            std::vector<double> u(static_cast<std::size_t>(lacuna::seeding_draws(k)));
-            for (double& v : u) v = open(rng);
-            bool near_boundary = false;
-            const std::vector<int> expected = seeds_by_definition(x, k, u, &near_boundary);
-            if (near_boundary) continue;
-            seeding.seed(u.data(), weights);
-            for (int c = 0; c < k; ++c) {
-                ASSERT_EQ(seeding.centre(c), expected[c]) << "k " << k << " draw " << draw;
-            }
-            // Each item's start: the first seed of least weight.
-            for (int i = 0; i < static_cast<int>(x.size()); ++i) {
-                int nearest = 0;
-                for (int c = 1; c < k; ++c) {
-                    if (std::fabs(x[i] - x[expected[c]]) < std::fabs(x[i] - x[expected[nearest]])) {
-                        nearest = c;
-                    }
+    for (const Line& line : lines) {
+        const std::vector<double>& x = line.x;
+        LineWeights weights(x);
+        for (int k : line.ks) {
+            lacuna::KmeansPlusPlus seeding(static_cast<int>(x.size()), k);
+            ASSERT_TRUE(seeding.ok());
+            int compared_k = 0;
+            for (int draw = 0; draw < 400; ++draw) {
+                std::vector<double> u(static_cast<std::size_t>(lacuna::seeding_draws(k)));
+                for (double& v : u) v = open(rng);
+                bool near_boundary = false;
+                const std::vector<int> expected = seeds_by_definition(x, k, u, &near_boundary);
+                if (near_boundary) continue;
+                seeding.seed(u.data(), weights);
+                for (int c = 0; c < k; ++c) {
+                    ASSERT_EQ(seeding.centre(c), expected[c]) << "k " << k << " draw " << draw;
                 }
-                ASSERT_EQ(seeding.nearest(i), nearest);
+                // Each item's start: the first seed of least weight.
+                for (int i = 0; i < static_cast<int>(x.size()); ++i) {
+                    int nearest = 0;
+                    for (int c = 1; c < k; ++c) {
+                        if (std::fabs(x[i] - x[expected[c]]) < std::fabs(x[i] - x[expected[nearest]])) {
+                            nearest = c;
+                        }
+                    }
+                    ASSERT_EQ(seeding.nearest(i), nearest);
+                }
+                ++compared_k;
             }
-            ++compared;
+            EXPECT_GT(compared_k, 50) << "k " << k;
+            compared += compared_k;
         }
     }
     EXPECT_GT(compared, 1000);

@@ -76,7 +76,7 @@ void KmeansPlusPlus::seed(const double* uniforms, SeedingWeights& weights) {
     int first = static_cast<int>(uniforms[0] * static_cast<double>(item_count_));
     if (first >= item_count_) first = item_count_ - 1;
     centres_[0] = first;
-    weights.to_items(&first, 1, candidate_.get());
+    weights.to_items(&first, 1, candidate_.get(), nullptr);
     // The running sums of the least weights, in item order, are formed as
     // the least weights are updated, for the next centre's draws.
     double total = 0.0;
@@ -89,7 +89,8 @@ void KmeansPlusPlus::seed(const double* uniforms, SeedingWeights& weights) {
     for (int c = 1; c < cluster_count_; ++c) {
         const double* const u = uniforms + 1 + static_cast<std::size_t>(c - 1) * trials_;
         for (int t = 0; t < trials_; ++t) chosen_[t] = pick(u[t], total);
-        weights.to_items(chosen_.get(), trials_, candidate_.get());
+        const SeedingLeast least{closest_.get(), nearest_.get(), centres_.get(), c};
+        weights.to_items(chosen_.get(), trials_, candidate_.get(), &least);
         const int best = least_sum_trial(candidate_.get());
         const double* const row = candidate_.get() + static_cast<std::size_t>(best) * n;
         total = 0.0;

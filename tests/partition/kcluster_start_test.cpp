@@ -13,6 +13,7 @@
 #include "numeric/random.h"
 #include "partition/kmeans_plus_plus.h"
 #include "partition/partition_fixtures.h"
+#include "support/lane_sets.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ using lacuna_test::same_bits;
 class LineWeights final : public lacuna::SeedingWeights {
 public:
     explicit LineWeights(std::vector<double> x) : x_(std::move(x)) {}
-    void to_items(const int* candidates, int count, double* rows) override {
+    void to_items(const int* candidates, int count, double* rows,
+                  const lacuna::SeedingLeast*) override {
         const std::size_t n = x_.size();
         for (int c = 0; c < count; ++c) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -79,7 +81,8 @@ std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
             // Two candidates whose sums are too near for double sums to
             // order them as these do (twins tie exactly and are decided
             // alike: the first).
-            if (best >= 0 && x[static_cast<std::size_t>(best)] != x[static_cast<std::size_t>(drawn)] &&
+            const auto at = [&](int item) { return x[static_cast<std::size_t>(item)]; };
+            if (best >= 0 && at(best) != at(drawn) &&
                 std::fabs(static_cast<double>(sum - best_sum)) <=
                     1e-12 * static_cast<double>(sum + best_sum)) {
                 *near_boundary = true;
@@ -631,6 +634,64 @@ TEST(KclusterStart, SameBitsOnOneTwoAndSevenThreads) {
         }
     }
     CLibSetthreads(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The k-means++ sweeps pruned by the triangle inequality start every pass
+// where the unpruned ones do: the same data with an extra feature of
+// weight 0 (which adds +0 to every distance) holding 0, or 1e200, which
+// keeps every item out of the pruning.  Items on a small lattice put many
+// candidates at exactly twice an item's distance from its seed; items on
+// one line make the triangle inequality tight.
+TEST(KclusterStart, PrunedSeedingStartsWhereTheFullSweepsStart) {
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> cell(0, 3);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const int rows = 1200, features = 3;
+    enum class Layout { lattice, blobs, line };
+    for (Layout layout : {Layout::lattice, Layout::blobs, Layout::line}) {
+        std::vector<double> near, far;
+        for (int i = 0; i < rows; ++i) {
+            const double along = noise(rng);
+            for (int f = 0; f < features; ++f) {
+                const double v = layout == Layout::lattice ? cell(rng)
+                                 : layout == Layout::blobs ? 6.0 * (i % 7) + noise(rng)
+                                                           : along;
+                near.push_back(v);
+                far.push_back(v);
+            }
+            near.push_back(0.0);
+            far.push_back(1e200);
+        }
+        std::vector<double> weights(features + 1, 1.0);
+        weights[features] = 0.0;
+        for (int k : {5, 12}) {
+            for (int passes : {1, 4}) {
+                lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                    Outcome got[2];
+                    for (int u = 0; u < 2; ++u) {
+                        RowPointerMatrix m(rows, features + 1, u == 0 ? near : far);
+                        got[u].ids.assign(rows, 0);
+                        AdjustOptions none = lacuna_test::no_adjustment();
+                        lacuna::set_random_state(4242, 2424);
+                        CLibKclusterstart(k, rows, features + 1, m.data(), m.mask(),
+                                          weights.data(), 0, passes, 'a', 'e', 'p', 0, nullptr,
+                                          nullptr, got[u].ids.data(), &none, &none,
+                                          &got[u].error, &got[u].found);
+                    }
+                    SCOPED_TRACE(testing::Message() << "layout " << static_cast<int>(layout)
+                                                    << " k " << k << " passes " << passes);
+                    ASSERT_GE(got[0].found, 1);
+                    EXPECT_EQ(got[0].ids, got[1].ids);
+                    EXPECT_TRUE(same_bits(got[0].error, got[1].error));
+                    EXPECT_EQ(got[0].found, got[1].found);
+                });
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -55,6 +55,20 @@ double kmeans_from_fixed_state(Items& items, int clusters, int passes, int* ids)
     return error;
 }
 
+// The default k-means of the bindings: `passes` k-means++ starts with
+// single moves, mean centroids, Euclidean; the error.
+template <class Items>
+double kmeans_plus_plus_from_fixed_state(Items& items, int clusters, int passes, int* ids) {
+    AdjustOptions rows{0, 0, 0, 0}, columns{0, 0, 0, 0};
+    lacuna::set_random_state(12345, 67890);
+    double error = 0.0;
+    int found = 0;
+    CLibKclusterstart(clusters, items.rows(), items.columns(), items.data(), items.mask(),
+                      items.weights(), 0, passes, 'a', 'e', 'p', 1, nullptr, nullptr, ids, &rows,
+                      &columns, &error, &found);
+    return error;
+}
+
 // k-medoids with `passes` random starts, Euclidean; the error.
 template <class Items>
 double kmedoids_from_fixed_state(Items& items, int clusters, int passes, int* ids,

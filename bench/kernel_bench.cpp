@@ -107,6 +107,21 @@ BENCHMARK(BM_KernelKmeans)
     ->ArgsProduct({{0, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The bindings' default k-means: N = 100,000, F = 20, ten k-means++ starts
+// with single moves (most of the time goes to the seedings' sweeps, which
+// the triangle inequality prunes); range(0) is K.
+void BM_KernelKmeansPlusPlusTenPasses(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    Blobs items = blobs(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            bench_data::kmeans_plus_plus_from_fixed_state(items, k, 10, ids.data()));
+    }
+}
+BENCHMARK(BM_KernelKmeansPlusPlusTenPasses)->ArgName("K")->Arg(8)->Arg(32)
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The headline call: k-means, N = 100,000, F = 20, K = 8, ten random starts,
 // each iterated until it settles (most of the time goes to steps in which
 // few items move); range(0) is the thread count.

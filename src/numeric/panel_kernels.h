@@ -70,7 +70,9 @@ struct PanelArgs {
 
 // Several complete probes against the first `panels` panels, every item of
 // them complete: item u's row of feature_count values at rows[u].
-inline constexpr int kBatchItems = 4;
+inline constexpr int kBatchItems = 8;
+// The gapped batches take at most this many probes at once.
+inline constexpr int kGappedBatchItems = 4;
 
 struct BatchArgs {
     int feature_count;
@@ -80,6 +82,9 @@ struct BatchArgs {
     const double* values;   // as in PanelArgs
     int panels;
     double divisor;         // each sum is divided by it
+    // Every weight is 1: a term's product with its weight is the term
+    // itself, bit for bit, and is left out.
+    bool unit_weights;
     double* out;            // item u, lane l of panel p at out[u * stride + 4 * p + l]
     std::size_t stride;
     // The gapped batches only (probes that may lack features, every lane
@@ -98,9 +103,10 @@ struct PanelKernels {
     void (*absolute)(const PanelArgs&, double* sum);  // sum |d|*w
     void (*product)(const PanelArgs&, double* sum);   // sum wx*y
     // The same two sums of each probe of a batch, then divided: each sum's
-    // bits are those its probe's own query gives.
-    void (*squared_batch)(const BatchArgs&);
-    void (*absolute_batch)(const BatchArgs&);
+    // bits are those its probe's own query gives.  True when every value
+    // written (the padding lanes' too) is a number.
+    bool (*squared_batch)(const BatchArgs&);
+    bool (*absolute_batch)(const BatchArgs&);
     // The probe's present features, lanes as their presence says; the
     // shared weights are not written when PanelArgs::unit_weights.
     void (*squared_masked)(const PanelArgs&, double* sum, double* weight);

@@ -802,7 +802,8 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
 
 bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
                                        const int* items, int item_count, int count,
-                                       LaneSet lanes) const {
+                                       LaneSet lanes, bool* all_numbers) const {
+    if (all_numbers != nullptr) *all_numbers = false;
     if (!batches() || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
         return false;
     }
@@ -818,6 +819,7 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
             double* const row = batch_row(probe, u);
             for (int j = 0; j < count; ++j) row[j] = 0.0;
         }
+        if (all_numbers != nullptr) *all_numbers = true;
         return true;
     }
     BatchArgs args{};
@@ -828,14 +830,14 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     args.values = values_.get();
     args.panels = panels;
     args.divisor = weight_total_;
+    args.unit_weights = unit_weights_;
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
     const PanelKernels& kernels = panel_kernels(lanes);
-    if (panel_sums_ == PanelSums::squared_differences) {
-        kernels.squared_batch(args);
-    } else {
-        kernels.absolute_batch(args);
-    }
+    const bool numbers = panel_sums_ == PanelSums::squared_differences
+                             ? kernels.squared_batch(args)
+                             : kernels.absolute_batch(args);
+    if (all_numbers != nullptr) *all_numbers = numbers;
     return true;
 }
 
@@ -843,7 +845,7 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
                                      int item_count, int count, LaneSet lanes,
                                      const std::uint64_t* words) const {
     if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
-        item_count > kBatchItems) {
+        item_count > kGappedBatchItems) {
         return false;
     }
     if (count <= 0) return true;
@@ -861,11 +863,11 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
     // weights added in feature order from +0.0, as the masked kernels add
     // them (an absent one adds +0.0, which changes no such sum); the
     // items' sums side by side, without a branch.
-    static_assert(kBatchItems == 4);
-    const int* mask[kBatchItems];
-    std::uint64_t bits[kBatchItems] = {0, 0, 0, 0};
-    std::uint64_t* keep[kBatchItems];
-    for (int u = 0; u < kBatchItems; ++u) {
+    static_assert(kGappedBatchItems == 4);
+    const int* mask[kGappedBatchItems];
+    std::uint64_t bits[kGappedBatchItems] = {0, 0, 0, 0};
+    std::uint64_t* keep[kGappedBatchItems];
+    for (int u = 0; u < kGappedBatchItems; ++u) {
         const int item = items[u < item_count ? u : item_count - 1];
         mask[u] = x.mask_row(item);
         if (words != nullptr) bits[u] = words[item];
@@ -895,7 +897,7 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
             return std::uint64_t{0} - static_cast<std::uint64_t>(mask[u][k] != 0);
         });
     }
-    const double shared[kBatchItems] = {shared0, shared1, shared2, shared3};
+    const double shared[kGappedBatchItems] = {shared0, shared1, shared2, shared3};
     for (int u = 0; u < item_count; ++u) {
         args.keep[u] = keep[u];
         args.divisors[u] = shared[u];

@@ -122,10 +122,12 @@ public:
     // NaN as the header says).  Where the batch does not apply (a measure
     // other than the two mean measures, items not rows, a gap in one of
     // the packed items) false, nothing written: the caller asks item by
-    // item.
+    // item.  *all_numbers (where not null): true when no distance written
+    // is a NaN (false: some may be).
     bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
-                               int item_count, int count, LaneSet lanes) const;
-    // The same for up to kBatchItems items of x (rows) that may lack
+                               int item_count, int count, LaneSet lanes,
+                               bool* all_numbers = nullptr) const;
+    // The same for up to kGappedBatchItems items of x (rows) that may lack
     // features, against packed items that have every feature: the bits
     // distances() gives each item.  False, nothing written, where the
     // batch does not apply (as above, or a packed item with a gap).

@@ -273,7 +273,7 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* co
     limits_widened_ = true;
 }
 
-void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
+void CentroidBounds::widen_own_limits(int first, int end, const int* ids) {
     const unsigned char* const moved = moved_.get();
     const unsigned char* const complete = item_complete_;
     float* const limits = own_limit_.get();
@@ -507,7 +507,7 @@ void CentroidBounds::complete_pairs8(const ItemView& items, const ItemView& cent
 
 bool CentroidBounds::renew_eight(const ItemView& items, const ItemView& centroids,
                                  const int* eight_items, int settled, const int* ids,
-                                 double* distance, const BoundsKernels& wide) const {
+                                 double* distance, const BoundsKernels& wide) {
     complete_pairs8(items, centroids, eight_items, ids, distance, wide);
     for (int u = 0; u < settled; ++u) {
         if (!(distance[u] <= DBL_MAX)) return false;

@@ -146,14 +146,16 @@ public:
     // movers (may be null): outside the steps that sweep in full, the items
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
-    static constexpr int kSweptTogether = 4;
+    static constexpr int kSweptTogether = 8;
+    // Items with gaps are swept four at a time (the gapped batch kernels').
+    static constexpr int kGappedSweptTogether = 4;
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, CentroidDistances& source,
                       int* nearest, double* best, int* movers = nullptr, int* mover_count = nullptr);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
-    void moved_to(int i, int centroid, double distance) const {
+    void moved_to(int i, int centroid, double distance) {
         // After the first step of a pass the next one sweeps in full and
         // keeps everything afresh.
         if (fresh_steps_ == 2 || bounded_[static_cast<std::size_t>(i)] == 0) return;
@@ -227,9 +229,9 @@ private:
     Nearest sweep_in_full(int i, int own, float* bound, double* d, CentroidDistances& source);
     // The bounds and own distance of complete item i from its distances d
     // to every centroid.
-    void keep_swept(int i, int own, float* bound, const double* d) const;
+    void keep_swept(int i, int own, float* bound, const double* d);
     // The same, and where it moves.
-    Nearest settle_swept(int i, int own, float* bound, const double* d) const;
+    Nearest settle_swept(int i, int own, float* bound, const double* d);
     // bound[j] = stored_bound(d[j], j, scale) for every centroid.
     void store_bounds(const double* d, float* bound, double scale) const;
     // The open items of a step that sweeps every item in full (blind: no
@@ -267,7 +269,7 @@ private:
     // with only the distances written, when one is not finite.
     bool renew_eight(const ItemView& items, const ItemView& centroids, const int* eight_items,
                      int settled, const int* ids, double* distance,
-                     const BoundsKernels& wide) const;
+                     const BoundsKernels& wide);
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
@@ -286,16 +288,16 @@ private:
                         double* d, CentroidDistances& source);
     // found[u] for the open items u that lack a feature (the others' left
     // as they are; with `unbounded_only` the items with bounds too): their
-    // nearest centroids from full sweeps, swept kSweptTogether at a time
-    // where the source can; with `keep`, the bounds of those with bounds
-    // kept from the sweep.
+    // nearest centroids from full sweeps, swept kGappedSweptTogether at a
+    // time where the source can; with `keep`, the bounds of those with
+    // bounds kept from the sweep.
     void sweep_gapped(const int* open, int open_count, const int* ids, double* d,
                       CentroidDistances& source, Nearest* found, bool unbounded_only,
-                      bool keep) const;
+                      bool keep);
     // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
-    void keep_own(int i, int own, double distance) const;
-    void keep_others(int i, int own, const float* bound) const;
+    void keep_own(int i, int own, double distance);
+    void keep_others(int i, int own, const float* bound);
     // Up to this many clusters the wide kernels mark the near centroids as
     // bits.
     static constexpr int kMaskedClusters = 64;
@@ -322,7 +324,7 @@ private:
     }
     // The bound on all other centroids of an item, from the least of their
     // norms.
-    void keep_least_other(std::size_t item, double least) const {
+    void keep_least_other(std::size_t item, double least) {
         others_[item] = float_below(below(least + all_travel_));
     }
     // scale: the item's 1 / s_x rounded up (1 for a complete item).
@@ -377,14 +379,20 @@ private:
     std::size_t record_bytes_ = 0;
     std::size_t version_offset_ = 0;
     std::size_t distance_offset_ = 0;
-    float* bound_row(std::size_t item) const {
+    float* bound_row(std::size_t item) {
         return reinterpret_cast<float*>(records_ + item * record_bytes_);
     }
-    unsigned* version_slot(std::size_t item) const {
+    unsigned* version_slot(std::size_t item) {
         return reinterpret_cast<unsigned*>(records_ + item * record_bytes_ + version_offset_);
     }
-    double* distance_slot(std::size_t item) const {
+    double* distance_slot(std::size_t item) {
         return reinterpret_cast<double*>(records_ + item * record_bytes_ + distance_offset_);
+    }
+    const unsigned* version_slot(std::size_t item) const {
+        return reinterpret_cast<const unsigned*>(records_ + item * record_bytes_ + version_offset_);
+    }
+    const double* distance_slot(std::size_t item) const {
+        return reinterpret_cast<const double*>(records_ + item * record_bytes_ + distance_offset_);
     }
     // The own distances again side by side, for the pass that settles the
     // items by one bound and writes their distances (without stale own
@@ -413,7 +421,7 @@ private:
     Scratch<double> step_move_;
     // Widens the limits of the complete items of moved centroids for the
     // move (the own distances stay as they were).
-    void widen_own_limits(int first, int end, const int* ids) const;
+    void widen_own_limits(int first, int end, const int* ids);
     float widened_limit(float limit, double step) const;
     bool limits_widened_ = false;  // by widen_listed, for this step
     double mean_error_norm_ = 0.0;
@@ -475,7 +483,7 @@ inline float CentroidBounds::float_above(double v) {
     return static_cast<float>(v * (1.0 + 0x1p-22));
 }
 
-inline void CentroidBounds::keep_own(int i, int own, double distance) const {
+inline void CentroidBounds::keep_own(int i, int own, double distance) {
     const auto item = static_cast<std::size_t>(i);
     *distance_slot(item) = distance;
     if (!lazy_) own_distance_[item] = distance;
@@ -483,19 +491,19 @@ inline void CentroidBounds::keep_own(int i, int own, double distance) const {
     if (lazy_) *version_slot(item) = version_[static_cast<std::size_t>(own)];
 }
 
-inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) const {
+inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) {
     store_bounds(d, bound, scale_below(static_cast<std::size_t>(i)));
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
 }
 
 inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
-                                            const double* d) const {
+                                            const double* d) {
     keep_swept(i, own, bound, d);
     return nearest_centroid(d, own, cluster_count_);
 }
 
-inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
+inline void CentroidBounds::keep_others(int i, int own, const float* bound) {
     if (wide_ != nullptr) {
         keep_least_other(static_cast<std::size_t>(i),
                          wide_->least_other_norm(bound, travelled_.get(), cluster_count_, own));

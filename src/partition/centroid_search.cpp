@@ -67,12 +67,14 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
                 gathered = 0;
                 return;
             }
-            // A full group's searches side by side; every item of it is
-            // complete.
-            static_assert(kSweptTogether == 4);
-            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
-            Nearest found[4];
+            // A full group's searches side by side, four at a time; every
+            // item of it is complete.
+            static_assert(kSweptTogether == 8);
+            int own[kSweptTogether];
+            for (int q = 0; q < kSweptTogether; ++q) own[q] = ids[group[q]];
+            Nearest found[kSweptTogether];
             kernels.nearest_of_four(rows, own, cluster_count_, found);
+            kernels.nearest_of_four(rows + 4, own + 4, cluster_count_, found + 4);
             for (int q = 0; q < kSweptTogether; ++q) {
                 const auto item = static_cast<std::size_t>(group[q]);
                 if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);
@@ -108,11 +110,11 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
 
 void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* ids, double* d,
                                   CentroidDistances& source, Nearest* found, bool unbounded_only,
-                                  bool keep) const {
+                                  bool keep) {
     const unsigned char* const complete = item_complete_;
     const unsigned char* const bounded = bounded_;
-    int group[kSweptTogether];
-    int place[kSweptTogether];
+    int group[kGappedSweptTogether];
+    int place[kGappedSweptTogether];
     int gathered = 0;
     const PartitionKernels& kernels = partition_kernels(active_lane_set());
     const auto kept = [&](int q, const double* row) {
@@ -120,19 +122,19 @@ void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* id
         if (keep && bounded[i] != 0) keep_swept(i, ids[i], bound_row(static_cast<std::size_t>(i)), row);
     };
     const auto sweep_group = [&] {
-        double* rows[kSweptTogether];
+        double* rows[kGappedSweptTogether];
         if (!source.gapped_group(static_cast<const int*>(group), gathered, rows)) {
             for (int q = 0; q < gathered; ++q) {
                 source.all(group[q], d, false);
                 kept(q, d);
                 found[place[q]] = nearest_centroid(d, ids[group[q]], cluster_count_);
             }
-        } else if (gathered == kSweptTogether) {
-            static_assert(kSweptTogether == 4);
+        } else if (gathered == kGappedSweptTogether) {
+            static_assert(kGappedSweptTogether == 4);
             const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
             Nearest four[4];
             kernels.nearest_of_four(rows, own, cluster_count_, four);
-            for (int q = 0; q < kSweptTogether; ++q) {
+            for (int q = 0; q < kGappedSweptTogether; ++q) {
                 kept(q, rows[q]);
                 found[place[q]] = four[q];
             }
@@ -150,7 +152,7 @@ void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* id
         group[gathered] = open[u];
         place[gathered] = u;
         gathered += complete[item] == 0 && (bounded[item] & none) == 0 ? 1 : 0;
-        if (gathered == kSweptTogether) sweep_group();
+        if (gathered == kGappedSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
 }

@@ -96,6 +96,9 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
     // The centroids have the data's orientation.
     const int centroid_rows = p.items.items_are_rows() ? p.cluster_count : feature_count;
+    // Pruning of the search on the sweep path (inactive where it cannot
+    // apply), handed to the step's strategy.
+    CentroidBounds bounds;
     const int centroid_columns = p.items.items_are_rows() ? feature_count : p.cluster_count;
     centroid_store_ = RowMatrix::rectangle(centroid_rows, centroid_columns, true);
     sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
@@ -132,9 +135,8 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
             fill_complete_items(p.items, complete_items_, &presence_store_);
             presence_words_ = presence_store_.get();
         }
-        bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
+        bounds = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
-        if (bounds_.active() && !found_.take(item_count)) bounds_ = CentroidBounds();
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) lists_.take(p.cluster_count, item_count);
     }
     kcluster_start_pass(*this, p.cluster_count);
@@ -142,14 +144,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     if (p.single_moves && !moves_.take(item_count, p.cluster_count, p.passes)) return;
     ok_ = true;
     take_threads(p, threads);
-    // Stale own distances save renewing them on one thread; with a team the
-    // renewals are split over it, and the proof of each step's fall, which
-    // walks every item on one thread, would cost more than it saves.
-    if (!team_.active() && bounds_.active() && p.rule == CentroidRule::mean &&
-        found_.previous_best() != nullptr) {
-        leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (leaving_store_ && bounds_.allow_stale_own(p.items)) leaving_ = leaving_store_.get();
-    }
+    step_.choose(p, *this, static_cast<CentroidBounds&&>(bounds));
 }
 
 void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allowed) {
@@ -160,10 +155,6 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
     if (threads <= 1 || !centroid_panels_.ok() || !has_sweep(measure_.kind())) return;
     if (!team_.reserve(threads, p.cluster_count)) return;
-    if (!found_.take(p.items.item_count())) {
-        team_.release();
-        return;
-    }
     team_.ready_probes(centroid_panels_);
 }
 

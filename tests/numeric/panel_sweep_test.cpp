@@ -156,9 +156,11 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
 // bits of its own query, in every instruction set, for partly filled
 // panels, feature counts that are no multiple of four, zero, tiny and
 // uneven weights, and values whose squares or differences overflow (to
-// infinity, and to NaN where infinities meet).
+// infinity, and to NaN where infinities meet); a batch said to hold only
+// numbers holds no NaN.
 TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
     std::mt19937 rng(2718);
+    bool said_all_numbers = false;
     struct Shape {
         int features;
         int packed;
@@ -202,8 +204,10 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                         for (int u = 0; u < batch; ++u) chosen[u] = (3 * u + batch) % probes;
                         if (batch > 2) chosen[2] = chosen[0];
                         const int count = 1 + static_cast<int>(rng() % packed);
+                        bool all_numbers = false;
                         ASSERT_TRUE(sweep.distances_of_complete(probe, x, chosen.data(), batch,
-                                                                count, set));
+                                                                count, set, &all_numbers));
+                        said_all_numbers |= all_numbers;
                         for (int u = 0; u < batch; ++u) {
                             const std::vector<double> got(sweep.batch_row(probe, u),
                                                           sweep.batch_row(probe, u) + count);
@@ -214,6 +218,7 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                                 // operand of a NaN-making operation the compiler
                                 // puts first); callers take a NaN from the
                                 // one-pair measure.
+                                ASSERT_FALSE(all_numbers && std::isnan(got[j]));
                                 const bool both_nan = std::isnan(got[j]) && std::isnan(want[j]);
                                 ASSERT_TRUE(both_nan || same_bits(got[j], want[j]))
                                     << metric << " " << lacuna::lane_set_name(set) << " n "
@@ -228,6 +233,7 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
             }
         }
     }
+    EXPECT_TRUE(said_all_numbers);
 }
 
 // Items that lack features swept several at a time against complete
@@ -277,7 +283,7 @@ TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
                 lacuna::PanelProbe probe(sweep);
                 ASSERT_TRUE(probe.ok());
                 for (LaneSet set : available_sets()) {
-                    for (int batch = 1; batch <= lacuna::kBatchItems; ++batch) {
+                    for (int batch = 1; batch <= lacuna::kGappedBatchItems; ++batch) {
                         std::vector<int> chosen(batch);
                         for (int u = 0; u < batch; ++u) chosen[u] = (5 * u + batch) % probes;
                         if (batch > 2) chosen[2] = chosen[0];

@@ -662,11 +662,36 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                            int count, double* out, LaneSet lanes,
                            bool known_complete) const {
     if (count <= 0) return;
-    const int n = feature_count_;
     take_probe(probe, x, i, known_complete);
-    const bool probe_complete = probe.complete_;
-    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
-    if (spearman && n > 0 && !probe_complete && probe.rank_sets_ready_) {
+    if (spearman_pairwise(probe, count, out)) return;
+    const PanelKernels& kernels = panel_kernels(lanes);
+    const std::size_t slots = static_cast<std::size_t>(capacity_);
+    double* const s0 = probe.sums_.get();
+    double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
+                             s0 + 4 * slots, s0 + 5 * slots};
+    PanelArgs args{feature_count_, probe.x_.get(), probe.wx_.get(), weights_,
+                   probe.present_.get(), probe.present_count_, values_.get(), presence_.get(),
+                   lane_bits_.get(), 0, 0, probe.wxx_.get(), probe.finite_products_,
+                   unit_weights_};
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    // A complete probe with finite products: x y of every pair from the
+    // complete kernel in one run (a missing y is +0.0), and the pairs with
+    // gaps add their masked sums of x.
+    const bool products_first = probe.complete_ && probe.finite_products_ &&
+                                (panel_sums_ == PanelSums::moments ||
+                                 panel_sums_ == PanelSums::uncentered);
+    if (products_first) {
+        sum_products_first(probe, args, kernels, sums, panels, count);
+    } else {
+        sum_runs(probe, args, kernels, sums, panels, count);
+    }
+    close_sums(probe, kernels, sums, count, out);
+}
+
+bool PanelSweep::spearman_pairwise(PanelProbe& probe, int count, double* out) const {
+    const int n = feature_count_;
+    if (panel_sums_ != PanelSums::spearman_ranks || (probe.complete_ && n > 0)) return false;
+    if (n > 0 && probe.rank_sets_ready_) {
         // A probe with a gap against every item from the rank sets.
         spearman_from_rank_sets_many(probe.rank_sets_.get(), rank_sets_.get(),
                                      rank_set_words(n), count, n, probe.untied_counts_.get(),
@@ -674,67 +699,59 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
         for (int j = 0; j < count; ++j) {
             if (nan_free_[j] == 0) out[j] = kLeftToThePair;
         }
-        return;
+        return true;
     }
-    if (spearman && (!probe_complete || n == 0)) {
-        // No shared feature gives 0; a probe with a gap is ranked pair by pair.
-        for (int j = 0; j < count; ++j) {
-            out[j] = n == 0 ? 0.0
-                     : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
-                         ? spearman_with_gaps(probe, j)
-                         : kLeftToThePair;
-        }
-        return;
+    // No shared feature gives 0; a probe with a gap is ranked pair by pair.
+    for (int j = 0; j < count; ++j) {
+        out[j] = n == 0 ? 0.0
+                 : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
+                     ? spearman_with_gaps(probe, j)
+                     : kLeftToThePair;
     }
-    const PanelKernels& kernels = panel_kernels(lanes);
-    const std::size_t slots = static_cast<std::size_t>(capacity_);
-    double* const s0 = probe.sums_.get();
-    double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
-                             s0 + 4 * slots, s0 + 5 * slots};
-    PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
-                   probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
-                   0, 0, probe.wxx_.get(), probe.finite_products_, unit_weights_};
-    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    // A complete probe with finite products: x y of every pair from the
-    // complete kernel in one run (a missing y is +0.0), and the pairs with
-    // gaps add their masked sums of x.
-    const bool products_first = probe_complete && probe.finite_products_ &&
-                                (panel_sums_ == PanelSums::moments ||
-                                 panel_sums_ == PanelSums::uncentered);
-    if (products_first) {
-        args.first = 0;
-        args.end = panels;
-        kernels.product(args, panel_sums_ == PanelSums::moments ? sums[3] : sums[0]);
-        int* const listed = probe.panel_list_.get();
-        int gappy = 0;
-        for (int p = 0; p < panels; ++p) {
-            listed[gappy] = p;
-            gappy += panel_complete_[p] != 0 ? 0 : 1;
-        }
-        args.form = kProbeComplete;
-        args.panel_list = listed;
-        args.listed = gappy;
-        if (panel_sums_ == PanelSums::moments) {
-            kernels.moments_masked(args, sums);
-        } else {
-            kernels.uncentered_masked(args, sums);
-        }
-        for (int q = 0; q < gappy; ++q) {
-            const int p = listed[q];
-            count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * (p + 1), count),
-                         sums[panel_sums_ == PanelSums::moments ? 0 : 3]);
-        }
+    return true;
+}
+
+void PanelSweep::sum_products_first(PanelProbe& probe, PanelArgs& args,
+                                    const PanelKernels& kernels, double* const* sums,
+                                    int panels, int count) const {
+    const bool moments = panel_sums_ == PanelSums::moments;
+    args.first = 0;
+    args.end = panels;
+    kernels.product(args, moments ? sums[3] : sums[0]);
+    int* const listed = probe.panel_list_.get();
+    int gappy = 0;
+    for (int p = 0; p < panels; ++p) {
+        listed[gappy] = p;
+        gappy += panel_complete_[p] != 0 ? 0 : 1;
     }
+    args.form = kProbeComplete;
+    args.panel_list = listed;
+    args.listed = gappy;
+    if (moments) {
+        kernels.moments_masked(args, sums);
+    } else {
+        kernels.uncentered_masked(args, sums);
+    }
+    for (int q = 0; q < gappy; ++q) {
+        const int p = listed[q];
+        count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * (p + 1), count),
+                     sums[moments ? 0 : 3]);
+    }
+}
+
+void PanelSweep::sum_runs(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                          double* const* sums, int panels, int count) const {
     // Runs of panels: stretches of complete panels, and the rest.  A
     // stretch shorter than a block of panels joins the masked run around
     // it (masks of all ones give those pairs the same sums), so that the
     // kernels keep their blocks of independent sums.
     constexpr int kShortestStretch = 4;
+    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
     const auto stretch_end = [&](int p) {
         while (p < panels && panel_complete_[p] != 0) ++p;
         return p;
     };
-    for (int p = products_first ? panels : 0; p < panels;) {
+    for (int p = 0; p < panels;) {
         int end = spearman ? panels : stretch_end(p);
         bool lanes_complete = spearman || end - p >= kShortestStretch || (p == 0 && end == panels);
         if (!lanes_complete) {
@@ -745,33 +762,11 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                 end = stretch > end ? stretch : end + 1;
             }
         }
-        const bool complete = spearman || (probe_complete && lanes_complete);
+        const bool complete = spearman || (probe.complete_ && lanes_complete);
         args.first = p;
         args.end = end;
         args.form = lanes_complete ? kLanesComplete : kBothGaps;
-        switch (panel_sums_) {
-            case PanelSums::squared_differences:
-                if (complete) kernels.squared(args, sums[0]);
-                else kernels.squared_masked(args, sums[0], sums[1]);
-                break;
-            case PanelSums::absolute_differences:
-                if (complete) kernels.absolute(args, sums[0]);
-                else kernels.absolute_masked(args, sums[0], sums[1]);
-                break;
-            case PanelSums::moments:
-                if (!complete) kernels.moments_masked(args, sums);
-                else if (!products_first) kernels.product(args, sums[3]);
-                break;
-            case PanelSums::uncentered:
-                if (!complete) kernels.uncentered_masked(args, sums);
-                else if (!products_first) kernels.product(args, sums[0]);
-                break;
-            case PanelSums::spearman_ranks:
-                kernels.product(args, sums[0]);
-                break;
-            case PanelSums::none:
-                break;
-        }
+        sum_run(args, kernels, sums, complete);
         if (!complete && (unit_weights_ || panel_sums_ == PanelSums::uncentered)) {
             // The count of shared features: the shared weight the masked
             // kernels leave with unit weights, or whether a pair shares
@@ -783,16 +778,46 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
         }
         p = end;
     }
+}
 
+void PanelSweep::sum_run(const PanelArgs& args, const PanelKernels& kernels,
+                         double* const* sums, bool complete) const {
+    switch (panel_sums_) {
+        case PanelSums::squared_differences:
+            if (complete) kernels.squared(args, sums[0]);
+            else kernels.squared_masked(args, sums[0], sums[1]);
+            break;
+        case PanelSums::absolute_differences:
+            if (complete) kernels.absolute(args, sums[0]);
+            else kernels.absolute_masked(args, sums[0], sums[1]);
+            break;
+        case PanelSums::moments:
+            if (complete) kernels.product(args, sums[3]);
+            else kernels.moments_masked(args, sums);
+            break;
+        case PanelSums::uncentered:
+            if (complete) kernels.product(args, sums[0]);
+            else kernels.uncentered_masked(args, sums);
+            break;
+        case PanelSums::spearman_ranks:
+            kernels.product(args, sums[0]);
+            break;
+        case PanelSums::none:
+            break;
+    }
+}
+
+void PanelSweep::close_sums(PanelProbe& probe, const PanelKernels& kernels,
+                            double* const* sums, int count, double* out) const {
     // Whole panels of complete pairs divide four at a time.
     const int whole = count / kPanelLanes * kPanelLanes;
     int divided = 0;
-    if (close_ == DifferenceClose::mean && probe_complete && weight_total_ != 0.0) {
+    if (close_ == DifferenceClose::mean && probe.complete_ && weight_total_ != 0.0) {
         while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
             divided += kPanelLanes;
         }
         kernels.divide(sums[0], weight_total_, divided, out);
-    } else if (close_ == DifferenceClose::mean && !probe_complete) {
+    } else if (close_ == DifferenceClose::mean && !probe.complete_) {
         // Every pair took the masked kernels: each closes by its shared weight.
         kernels.divide_shared(sums[0], sums[1], count, out);
         divided = count;

@@ -187,6 +187,20 @@ private:
     // with panel `panel` when they are not complete pairs.
     int pair_form(const PanelProbe& probe, int panel) const;
     // out[j] from the sums the kernels left, for first <= j < count.
+    // The steps of distances(): a Spearman probe whose ranks need the pair
+    // (a gap in the probe, or no feature) closed from the rank sets or pair
+    // by pair (true: out written); the sums of a complete probe with finite
+    // products, its products first over every panel; the sums run by run
+    // otherwise (one run's kernel: sum_run); the close.
+    bool spearman_pairwise(PanelProbe& probe, int count, double* out) const;
+    void sum_products_first(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                            double* const* sums, int panels, int count) const;
+    void sum_runs(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                  double* const* sums, int panels, int count) const;
+    void sum_run(const PanelArgs& args, const PanelKernels& kernels, double* const* sums,
+                 bool complete) const;
+    void close_sums(PanelProbe& probe, const PanelKernels& kernels, double* const* sums,
+                    int count, double* out) const;
     void finish(PanelProbe& probe, int first, int count, double* out) const;
     void finish_differences(const PanelProbe& probe, int first, int count, const double* sum,
                             const double* shared_weight, double* out) const;

@@ -146,12 +146,11 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
     return true;
 }
 
-// The same for up to kBatchItems items that may lack features, against
-// centroids that have every feature.
+// The same for up to kBatchItems items that may lack features.
 bool sweep_gapped_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                const int* items, int count, PanelProbe* probe, double** rows,
-                               LaneSet lanes) {
-    const int centroids = p.cluster_count;
+                               LaneSet lanes, int centroids = -1) {
+    if (centroids < 0) centroids = p.cluster_count;
     if (!w.centroid_panels().ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
     if (!w.centroid_panels().distances_of_gapped(scratch, p.items, items, count, centroids,
@@ -249,6 +248,13 @@ bool apply_visit(KclusterWorkspace& w, int i, Nearest n) {
 void kcluster_item_distances(const KclusterProblem& p, KclusterWorkspace& w, int i,
                              int count, PanelProbe* probe, double* d) {
     sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
+}
+
+bool kcluster_gapped_distances(const KclusterProblem& p, KclusterWorkspace& w,
+                               const int* items, int item_count, int count, PanelProbe* probe,
+                               double** rows) {
+    return sweep_gapped_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
+                                     count);
 }
 
 bool kcluster_complete_distances(const KclusterProblem& p, KclusterWorkspace& w,

@@ -23,36 +23,38 @@ void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
 
 // out(i, d) for items [begin, stop) with d their distances to centroid
 // slots 0 .. count-1: complete items four at a time where the packed
-// centroids take them so (the same bits), the others one by one.
+// centroids take them so, and items with gaps likewise (the same bits),
+// the others one by one.  Items are given to out in no set order.
 template <class Out>
 void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,
                     int stop, PanelProbe* probe, double* d, Out& out) {
     constexpr int kGroup = CentroidBounds::kSweptTogether;
-    int group[kGroup];
+    int group[2][kGroup];
     double* rows[kGroup];
-    int grouped = 0;
-    const auto flush = [&] {
-        if (grouped == 0) return;
-        if (kcluster_complete_distances(p, w, group, grouped, count, probe, rows)) {
-            for (int u = 0; u < grouped; ++u) out(group[u], rows[u]);
+    int grouped[2] = {0, 0};
+    // Group 0 the complete items, group 1 those with gaps.
+    const auto flush = [&](int g) {
+        if (grouped[g] == 0) return;
+        const bool swept =
+            g == 0 ? kcluster_complete_distances(p, w, group[g], grouped[g], count, probe, rows)
+                   : kcluster_gapped_distances(p, w, group[g], grouped[g], count, probe, rows);
+        if (swept) {
+            for (int u = 0; u < grouped[g]; ++u) out(group[g][u], rows[u]);
         } else {
-            for (int u = 0; u < grouped; ++u) {
-                kcluster_item_distances(p, w, group[u], count, probe, d);
-                out(group[u], d);
+            for (int u = 0; u < grouped[g]; ++u) {
+                kcluster_item_distances(p, w, group[g][u], count, probe, d);
+                out(group[g][u], d);
             }
         }
-        grouped = 0;
+        grouped[g] = 0;
     };
     for (int i = begin; i < stop; ++i) {
-        if (w.complete_items() != nullptr && w.complete_items()[i] != 0) {
-            group[grouped++] = i;
-            if (grouped == kGroup) flush();
-            continue;
-        }
-        kcluster_item_distances(p, w, i, count, probe, d);
-        out(i, d);
+        const int g = w.complete_items() != nullptr && w.complete_items()[i] != 0 ? 0 : 1;
+        group[g][grouped[g]++] = i;
+        if (grouped[g] == kGroup) flush(g);
     }
-    flush();
+    flush(0);
+    flush(1);
 }
 
 // out(i, d) for every item with d its distances to centroid slots

@@ -186,8 +186,9 @@ def kcluster(data, k, *, method="mean", init="k-means++", passes=10, single_move
         differences), gives the partitions of scikit-learn's and R's k-means
         on complete data, with `error` their total divided by the number of
         features; 'sqeuclidean' gives their total itself (scikit-learn's
-        ``inertia_``, R's ``tot.withinss``). Single moves and the pruned
-        searches serve 'e'.
+        ``inertia_``, R's ``tot.withinss``). Single moves serve 'e'; the
+        pruned searches serve 'e', 'b' and the peers' 'E', 'q', 'B', with
+        missing values too.
 {seed}
 {adjust}
 {threads}

@@ -93,6 +93,11 @@ struct BatchArgs {
     // do); item u's sums divided by divisors[u] in place of divisor.
     const std::uint64_t* keep[kBatchItems];
     double divisors[kBatchItems];
+    // Where not null, lanes may lack features too (lane_bits as in
+    // PanelArgs): a term is kept where both have the feature, and each
+    // pair's sum divided by its own shared weight (0 where that is 0), as
+    // the masked kernels and divide_shared close it; divisors unread.
+    const unsigned char* lane_bits = nullptr;
 };
 
 // Each writes lane l of panel p to out[4 * p + l] (and the other outputs
@@ -134,9 +139,9 @@ struct PanelKernels {
     void (*train_panel)(double* panel, int n, const double* target,
                         const int* features, int listed, double rate,
                         const std::uint64_t* selected);
-    // The batches of probes with gaps against complete lanes (keep and
-    // divisors of BatchArgs): each sum's bits are those the masked kernels
-    // give its probe, divided by the probe's shared weight.
+    // The batches of probes with gaps (keep, divisors and lane_bits of
+    // BatchArgs): each distance's bits are those the masked kernels and
+    // divide_shared give its probe.
     void (*squared_batch_gapped)(const BatchArgs&);
     void (*absolute_batch_gapped)(const BatchArgs&);
 };

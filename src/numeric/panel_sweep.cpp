@@ -596,11 +596,14 @@ int PanelSweep::gather_probe(PanelProbe& probe, const ItemView& x, int i,
             }
             count = n;
         } else {
+            // Without a branch per value (with gaps at random they follow
+            // no pattern): an absent value's bits cleared to +0.0.
             for (int k = 0; k < n; ++k) {
-                const bool here = mask[k] != 0;
-                xv[k] = here ? row[k] : 0.0;
+                const unsigned here = mask[k] != 0 ? 1u : 0u;
+                const std::uint64_t keep = std::uint64_t{0} - here;
+                xv[k] = std::bit_cast<double>(std::bit_cast<std::uint64_t>(row[k]) & keep);
                 present[count] = k;
-                count += here ? 1 : 0;
+                count += static_cast<int>(here);
             }
             probe.present_all_ = false;
         }
@@ -875,9 +878,8 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
     }
     if (count <= 0) return true;
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    for (int p = 0; p < panels; ++p) {
-        if (panel_complete_[p] == 0) return false;
-    }
+    bool lanes_complete = true;
+    for (int p = 0; p < panels; ++p) lanes_complete = lanes_complete && panel_complete_[p] != 0;
     const int n = feature_count_;
     // Every field is set below (a zeroed record would cost a store loop per
     // batch).
@@ -933,12 +935,15 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
     args.panels = panels;
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
+    // Packed items with gaps: each pair's own shared weight.
+    args.lane_bits = lanes_complete ? nullptr : lane_bits_.get();
     const PanelKernels& kernels = panel_kernels(lanes);
     if (panel_sums_ == PanelSums::squared_differences) {
         kernels.squared_batch_gapped(args);
     } else {
         kernels.absolute_batch_gapped(args);
     }
+    if (!lanes_complete) return true;
     // No shared weight: 0, as divide_shared closes such a pair.
     for (int u = 0; u < item_count; ++u) {
         if (args.divisors[u] != 0.0) continue;

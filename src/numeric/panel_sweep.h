@@ -128,9 +128,9 @@ public:
                                int item_count, int count, LaneSet lanes,
                                bool* all_numbers = nullptr) const;
     // The same for up to kGappedBatchItems items of x (rows) that may lack
-    // features, against packed items that have every feature: the bits
+    // features, against packed items that may lack some too: the bits
     // distances() gives each item.  False, nothing written, where the
-    // batch does not apply (as above, or a packed item with a gap).
+    // batch does not apply (as above).
     // words (may be null): each item's presence as bits (bit k: feature k;
     // at most 64 features), read in place of its mask row.
     bool distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,

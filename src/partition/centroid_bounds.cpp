@@ -37,7 +37,7 @@ void CentroidBounds::store_bounds(const double* d, float* bound, double scale) c
     }
     if (const BoundsKernels* const wide = wide_now()) {
         j = wide->stored_bounds(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
-                                relative_, absolute_, squared_, bound);
+                                relative_, absolute_, root_, bound);
     }
     for (; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j);
 }
@@ -73,9 +73,33 @@ int CentroidBounds::settle_by_others(int start, int stop, const int* ids,
 
 CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* complete_items,
                                int cluster_count, MeasureKind kind, const double* weights)
-    : squared_(kind == MeasureKind::euclidean), weights_(weights), item_complete_(complete_items),
+    : squared_(kind == MeasureKind::euclidean || kind == MeasureKind::scaled_euclidean ||
+               kind == MeasureKind::scaled_sqeuclidean),
+      root_(kind == MeasureKind::euclidean || kind == MeasureKind::scaled_sqeuclidean),
+      weights_(weights), item_complete_(complete_items),
       cluster_count_(cluster_count), feature_count_(items.feature_count()) {
-    if (kind != MeasureKind::euclidean && kind != MeasureKind::cityblock) return;
+    // The norms behind the measures (Elkan 2003; Hamerly 2010: the
+    // triangle inequality of a norm of the difference): for 'e' and 'q' the
+    // root of the distance, a weighted Euclidean norm (times 1 / sqrt(W)
+    // for 'e'); for 'E' the distance itself, the same norm; for 'b' and
+    // 'B' the distance, a weighted city-block norm.  The correlations and
+    // rank measures are no norms of the difference: their searches stay
+    // full.
+    switch (kind) {
+        case MeasureKind::euclidean:
+        case MeasureKind::cityblock:
+            close_ = BoundsClose::mean;
+            break;
+        case MeasureKind::scaled_sqeuclidean:
+        case MeasureKind::scaled_cityblock:
+            close_ = BoundsClose::scaled;
+            break;
+        case MeasureKind::scaled_euclidean:
+            close_ = BoundsClose::scaled_root;
+            break;
+        default:
+            return;
+    }
     if (complete_items == nullptr || cluster_count < 2 || feature_count_ < 1) return;
     // The measure's own total of the weights of a complete pair.
     double total = 0.0;
@@ -100,9 +124,14 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
         least_weight = w > 0.0 && w < least_weight ? w : least_weight;
     }
     if (any_gapped_) gapped_items_.emplace(items);
-    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, least_weight);
+    // The scaled sums are not divided by the shared weight but multiplied
+    // by W / Wshared: their error near underflow is the mean's times W.
+    const CentroidBoundsMargins margins = centroid_bounds_margins(
+        feature_count_, close_ == BoundsClose::mean ? least_weight : least_weight / total);
     relative_ = margins.relative;
     absolute_ = margins.absolute;
+    // A root's error near zero is at most the root of its argument's.
+    if (close_ == BoundsClose::scaled_root) absolute_ = 2.0 * std::sqrt(absolute_);
     if (!(relative_ < 1e-3)) return;
 
     const auto items_n = static_cast<std::size_t>(items.item_count());
@@ -203,7 +232,7 @@ void CentroidBounds::take_gapped_scales() {
 }
 
 bool CentroidBounds::allow_stale_own(const ItemView& items) {
-    if (!active_ || !squared_) return false;
+    if (!active_ || !squared_ || close_ != BoundsClose::mean) return false;
     // Every item complete and every value at most 1e100 in size: distances
     // then are numbers or infinite, never NaN, and the roundings of a mean
     // are bounded by the largest value of its feature.
@@ -382,8 +411,7 @@ double CentroidBounds::gapped_pair(const ItemView& items, int i, const ItemView&
         const std::uint64_t here = std::uint64_t{0} - (mask[f] != 0 ? 1u : 0u);
         sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(term) & here);
     }
-    const double weight = shared_weight_[static_cast<std::size_t>(i)];
-    return weight == 0.0 ? 0.0 : sum / weight;
+    return close(sum, shared_weight_[static_cast<std::size_t>(i)]);
 }
 
 void CentroidBounds::gapped_pairs4(const ItemView& items, const ItemView& centroids,
@@ -413,8 +441,7 @@ void CentroidBounds::gapped_pairs4(const ItemView& items, const ItemView& centro
     }
     const double sums[4] = {s0, s1, s2, s3};
     for (int u = 0; u < count; ++u) {
-        const double weight = shared_weight_[static_cast<std::size_t>(four_items[u])];
-        out[u] = weight == 0.0 ? 0.0 : sums[u] / weight;
+        out[u] = close(sums[u], shared_weight_[static_cast<std::size_t>(four_items[u])]);
     }
 }
 
@@ -425,7 +452,7 @@ double CentroidBounds::complete_pair(const ItemView& items, int i,
         const double* const c = centroids.row(j);
         // The weights add up to total_weight_ in the same order.
         if (wide_ != nullptr) {
-            return wide_->pair_sum(x, c, weights_, feature_count_, squared_) / total_weight_;
+            return close(wide_->pair_sum(x, c, weights_, feature_count_, squared_), total_weight_);
         }
         return mean_over_features([&](int f) { return x[f]; }, [&](int f) { return c[f]; });
     }
@@ -502,7 +529,7 @@ void CentroidBounds::complete_pairs8(const ItemView& items, const ItemView& cent
     }
     double sums[8];
     wide.pair_sums8(x, c, weights_, feature_count_, squared_, sums);
-    for (int u = 0; u < 8; ++u) out[u] = sums[u] / total_weight_;
+    for (int u = 0; u < 8; ++u) out[u] = close(sums[u], total_weight_);
 }
 
 bool CentroidBounds::renew_eight(const ItemView& items, const ItemView& centroids,
@@ -518,7 +545,7 @@ bool CentroidBounds::renew_eight(const ItemView& items, const ItemView& centroid
     }
     float limit[8];
     float bound[8];
-    wide.renewed_limits_and_bounds(distance, travelled, relative_, absolute_, kTiny, squared_,
+    wide.renewed_limits_and_bounds(distance, travelled, relative_, absolute_, kTiny, root_,
                                    limit, bound);
     for (int u = 0; u < settled; ++u) {
         const int i = eight_items[u];
@@ -564,17 +591,17 @@ void CentroidBounds::complete_pairs4(const ItemView& items, const ItemView& cent
             s3 += L::absolute_term(L::difference(x[3][f], c[3][f]), w);
         }
     }
-    out[0] = s0 / total_weight_;
-    out[1] = s1 / total_weight_;
-    out[2] = s2 / total_weight_;
-    out[3] = s3 / total_weight_;
+    out[0] = close(s0, total_weight_);
+    out[1] = close(s1, total_weight_);
+    out[2] = close(s2, total_weight_);
+    out[3] = close(s3, total_weight_);
 }
 
 // At least the norm behind a computed distance.
 double CentroidBounds::upper_norm(double distance) const {
     if (!(distance <= DBL_MAX)) return std::numeric_limits<double>::infinity();
     const double v = distance * (1.0 + relative_) + absolute_;
-    return (squared_ ? std::sqrt(v) : v) * (1.0 + relative_) + kTiny;
+    return (root_ ? std::sqrt(v) : v) * (1.0 + relative_) + kTiny;
 }
 
 }  // namespace lacuna

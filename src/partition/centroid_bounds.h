@@ -4,9 +4,12 @@
 // centroid) and Hamerly (2010, "Making k-means even faster": one lower
 // bound per item on all the centroids but its own).
 //
-// Under the Euclidean measure the root of the distance, and under the
-// city-block measure the distance itself, is a norm of the difference when
-// both items have every feature present and no weight is negative.  The
+// Under the mean-squared measure ('e') and the squared Euclidean one ('q')
+// the root of the distance, and under the Euclidean ('E'), mean-absolute
+// ('b') and city-block ('B') measures the distance itself, is a norm of
+// the difference when both items have every feature present and no weight
+// is negative (a weighted Euclidean or city-block norm, up to a constant
+// factor).  The
 // triangle inequality then bounds an item's norm to a centroid from below
 // by an earlier norm to it less how far the centroid has moved since.  A
 // centroid whose bound exceeds what the item's own distance allows can
@@ -213,11 +216,24 @@ private:
         if (squared_) {
             SquaredDifferences sums;
             for (int f = 0; f < feature_count_; ++f) sums.add(x(f), y(f), weights_[f]);
-            return sums.mean();
+            return close(sums.sum, sums.weight);
         }
         AbsoluteDifferences sums;
         for (int f = 0; f < feature_count_; ++f) sums.add(x(f), y(f), weights_[f]);
-        return sums.mean();
+        return close(sums.sum, sums.weight);
+    }
+    // A pair's distance from its sum over the shared features and their
+    // weight, as the measure closes it.
+    double close(double sum, double shared_weight) const {
+        switch (close_) {
+            case BoundsClose::mean:
+                return shared_weight == 0.0 ? 0.0 : sum / shared_weight;
+            case BoundsClose::scaled:
+                return scaled_sum(sum, shared_weight, total_weight_);
+            case BoundsClose::scaled_root:
+                return std::sqrt(scaled_sum(sum, shared_weight, total_weight_));
+        }
+        return sum;
     }
 
     Nearest search(const ItemView& items, const ItemView& centroids, int i, int own,
@@ -344,7 +360,12 @@ private:
 
     bool active_ = false;
     int fresh_steps_ = 2;      // steps left in which the items are swept in full
-    bool squared_ = true;      // Euclidean: the distance is the square of the norm
+    // How the measure closes its sums: the weighted mean ('e', 'b'), the
+    // sum scaled to every feature ('q', 'B') or that one's root ('E').
+    enum class BoundsClose { mean, scaled, scaled_root };
+    BoundsClose close_ = BoundsClose::mean;
+    bool squared_ = true;      // sums of squared differences ('e', 'q', 'E')
+    bool root_ = true;         // the distance is the square of the norm ('e', 'q')
     double relative_ = 0.0;    // worst relative rounding of a distance, widened
     double absolute_ = 0.0;    // worst absolute rounding near underflow, widened
     double total_weight_ = 0.0;
@@ -447,7 +468,7 @@ inline float CentroidBounds::stored_bound(double distance, int centroid, double 
     if (!(distance <= DBL_MAX)) return 0.0f;  // NaN or infinite: nothing known
     const double v = (distance * (1.0 - relative_) - absolute_) * (1.0 - relative_);
     if (!(v > 0.0)) return 0.0f;
-    double norm = squared_ ? below(std::sqrt(v)) : v;
+    double norm = root_ ? below(std::sqrt(v)) : v;
     if (scale != 1.0) norm = below(norm * scale);
     return float_below(below(norm + travelled_[j]));
 }
@@ -460,7 +481,7 @@ inline double CentroidBounds::limit_for(double own_distance, int own, double sca
     }
     const double v =
         (own_distance * (1.0 + relative_) + 2.0 * absolute_) * (1.0 + relative_) + kTiny;
-    const double limit = squared_ ? above(std::sqrt(v)) : v;
+    const double limit = root_ ? above(std::sqrt(v)) : v;
     return scale != 1.0 ? above(limit * scale) : limit;
 }
 

@@ -1,5 +1,9 @@
 #include "partition/kcluster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "partition/kcluster_passes.h"
 #include "partition/kcluster_starts.h"
 #include "partition/single_moves.h"
@@ -28,6 +32,22 @@ namespace {
 // rows read without a branch per value (with gaps at random, the first
 // missing value comes at no place a predictor learns).  True when some
 // item lacks a feature.
+// The presence of up to 64 flags as bits, four flags to a comparison
+// where SSE2 is (the baseline of x86-64).
+std::uint64_t presence_bits(const int* mask, int features) {
+    std::uint64_t bits = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= features; k += 4) {
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + k));
+        const int absent = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(flags, _mm_setzero_si128())));
+        bits |= static_cast<std::uint64_t>(~absent & 15) << k;
+    }
+#endif
+    for (; k < features; ++k) bits |= static_cast<std::uint64_t>(mask[k] != 0 ? 1u : 0u) << k;
+    return bits;
+}
+
 bool fill_complete_items(const ItemView& items, unsigned char* complete,
                          Scratch<std::uint64_t>* words) {
     const int n = items.item_count();
@@ -61,18 +81,11 @@ bool fill_complete_items(const ItemView& items, unsigned char* complete,
             }
             word = words->get();
             for (int before = 0; before < i; ++before) word[before] = every;
-            // Item i again, with its word.
-            all = 1;
         }
-        std::uint64_t bits = 0;
-        for (int k = 0; k < features; ++k) {
-            const unsigned here = mask[k] != 0 ? 1u : 0u;
-            all &= here;
-            bits |= static_cast<std::uint64_t>(here) << (k & 63);
-        }
-        complete[i] = static_cast<unsigned char>(all);
+        const std::uint64_t bits = presence_bits(mask, features);
+        complete[i] = bits == every ? 1 : 0;
         word[i] = bits;
-        gaps = gaps || all == 0;
+        gaps = gaps || bits != every;
     }
     return gaps;
 }

@@ -81,6 +81,13 @@ void kcluster_item_distances(const KclusterProblem& p, KclusterWorkspace& w, int
     sweep_to_centroids(p, w, i, probe, d, active_lane_set(), false, count);
 }
 
+bool kcluster_gapped_distances(const KclusterProblem& p, KclusterWorkspace& w,
+                               const int* items, int item_count, int count, PanelProbe* probe,
+                               double** rows) {
+    return sweep_gapped_to_centroids(p, w, items, item_count, probe, rows, active_lane_set(),
+                                     count);
+}
+
 bool kcluster_complete_distances(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int item_count, int count,
                                  PanelProbe* probe, double** rows) {

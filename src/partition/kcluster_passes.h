@@ -159,6 +159,10 @@ void kcluster_item_distances(const KclusterProblem& problem, KclusterWorkspace& 
 bool kcluster_complete_distances(const KclusterProblem& problem,
                                  KclusterWorkspace& workspace, const int* items,
                                  int item_count, int count, PanelProbe* probe, double** rows);
+// The same for items that may lack features.
+bool kcluster_gapped_distances(const KclusterProblem& problem, KclusterWorkspace& workspace,
+                               const int* items, int item_count, int count, PanelProbe* probe,
+                               double** rows);
 
 // Readies the workspace for a pass from a new assignment in
 // workspace.trial_ids: every centroid to be computed, nothing known of the

@@ -23,38 +23,43 @@ void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
 
 // out(i, d) for items [begin, stop) with d their distances to centroid
 // slots 0 .. count-1: complete items in groups where the packed
-// centroids take them so (the same bits), the others one by one; items
-// for which settled(i) is true are passed over.
+// centroids take them so, and items with gaps in groups of their own
+// likewise (the same bits), the others one by one; items for which
+// settled(i) is true are passed over.  Items are given to out in no set
+// order.
 template <class Out, class Settled>
 void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,
                     int stop, PanelProbe* probe, double* d, Out& out, Settled& settled) {
-    constexpr int kGroup = CentroidBounds::kSweptTogether;
-    int group[kGroup];
-    double* rows[kGroup];
-    int grouped = 0;
-    const auto flush = [&] {
-        if (grouped == 0) return;
-        if (kcluster_complete_distances(p, w, group, grouped, count, probe, rows)) {
-            for (int u = 0; u < grouped; ++u) out(group[u], rows[u]);
+    // Group 0 the complete items, group 1 those with gaps.
+    constexpr int kGroup[2] = {CentroidBounds::kSweptTogether,
+                               CentroidBounds::kGappedSweptTogether};
+    static_assert(CentroidBounds::kGappedSweptTogether <= CentroidBounds::kSweptTogether);
+    int group[2][CentroidBounds::kSweptTogether];
+    double* rows[CentroidBounds::kSweptTogether];
+    int grouped[2] = {0, 0};
+    const auto flush = [&](int g) {
+        if (grouped[g] == 0) return;
+        const bool swept =
+            g == 0 ? kcluster_complete_distances(p, w, group[g], grouped[g], count, probe, rows)
+                   : kcluster_gapped_distances(p, w, group[g], grouped[g], count, probe, rows);
+        if (swept) {
+            for (int u = 0; u < grouped[g]; ++u) out(group[g][u], rows[u]);
         } else {
-            for (int u = 0; u < grouped; ++u) {
-                kcluster_item_distances(p, w, group[u], count, probe, d);
-                out(group[u], d);
+            for (int u = 0; u < grouped[g]; ++u) {
+                kcluster_item_distances(p, w, group[g][u], count, probe, d);
+                out(group[g][u], d);
             }
         }
-        grouped = 0;
+        grouped[g] = 0;
     };
     for (int i = begin; i < stop; ++i) {
         if (settled(i)) continue;
-        if (w.complete_items() != nullptr && w.complete_items()[i] != 0) {
-            group[grouped++] = i;
-            if (grouped == kGroup) flush();
-            continue;
-        }
-        kcluster_item_distances(p, w, i, count, probe, d);
-        out(i, d);
+        const int g = w.complete_items() != nullptr && w.complete_items()[i] != 0 ? 0 : 1;
+        group[g][grouped[g]++] = i;
+        if (grouped[g] == kGroup[g]) flush(g);
     }
-    flush();
+    flush(0);
+    flush(1);
 }
 
 // out(i, d) for every item with d its distances to centroid slots

@@ -76,8 +76,8 @@ static_assert(CentroidBounds::kGappedSweptTogether <= kGappedBatchItems);
 
 bool sweep_gapped_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                const int* items, int count, PanelProbe* probe, double** rows,
-                               LaneSet lanes) {
-    const int centroids = p.cluster_count;
+                               LaneSet lanes, int centroids) {
+    if (centroids < 0) centroids = p.cluster_count;
     if (!w.centroid_panels().ok()) return false;
     PanelProbe& scratch = probe != nullptr ? *probe : w.centroid_panels().own_probe();
     if (!w.centroid_panels().distances_of_gapped(scratch, p.items, items, count, centroids,

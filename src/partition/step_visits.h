@@ -30,11 +30,10 @@ bool sweep_complete_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                  const int* items, int count, PanelProbe* probe,
                                  double** rows, LaneSet lanes, int centroids = -1);
 
-// The same for up to kGappedBatchItems items that may lack features,
-// against centroids that have every feature.
+// The same for up to kGappedBatchItems items that may lack features.
 bool sweep_gapped_to_centroids(const KclusterProblem& p, KclusterWorkspace& w,
                                const int* items, int count, PanelProbe* probe, double** rows,
-                               LaneSet lanes);
+                               LaneSet lanes, int centroids = -1);
 
 // Where item i's visit moves it, found from the centroids alone: an item's
 // own cluster does not change before the item is visited.  d: room for a

@@ -236,11 +236,12 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
     EXPECT_TRUE(said_all_numbers);
 }
 
-// Items that lack features swept several at a time against complete
-// packed items: each item's distances have the bits of its own query (the
-// masked kernels), in every instruction set, with complete items among
-// them, an item with no feature at all, infinities and NaN behind the
-// missing entries (never read), and zero, tiny and uneven weights (a
+// Items that lack features swept several at a time against packed items,
+// complete ones and ones with gaps (whole panels of complete ones and
+// panels with a gap): each item's distances have the bits of its own query
+// (the masked kernels), in every instruction set, with complete items
+// among them, an item with no feature at all, infinities and NaN behind
+// the missing entries (never read), and zero, tiny and uneven weights (a
 // shared weight of zero gives 0).
 TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
     std::mt19937 rng(1618);
@@ -266,8 +267,14 @@ TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
             present[n + k] = 1;      // item 1 has every one
         }
         const RowPointerMatrix a(probes, n, items, present);
-        const RowPointerMatrix b(packed, n, awkward_values(static_cast<std::size_t>(packed) * n,
-                                                           rng, false, 0.05));
+        std::vector<double> cells = awkward_values(static_cast<std::size_t>(packed) * n, rng,
+                                                   false, 0.05);
+        std::vector<int> cell_presence = presence(packed, n, rng);
+        cell_presence[static_cast<std::size_t>(packed - 1) * n] = 0;  // a gap in the last panel
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (cell_presence[c] == 0) cells[c] = kNaN;
+        }
+        const RowPointerMatrix b(packed, n, cells, cell_presence);
         const lacuna::ItemView x(probes, n, a.cdata(), a.cmask(), 0);
         const lacuna::ItemView y(packed, n, b.cdata(), b.cmask(), 0);
         std::vector<double> uneven(n);
@@ -351,8 +358,8 @@ TEST(PanelSweep, BatchDeclinesWhatItCannotSum) {
             EXPECT_EQ(sweep.distances_of_complete(probe, rows, items, 4, 4, set), differences);
             EXPECT_FALSE(sweep.distances_of_complete(probe, rows, items, 4, 6, set));
             EXPECT_FALSE(sweep.distances_of_complete(probe, columns, items, 4, 4, set));
-            EXPECT_EQ(sweep.distances_of_gapped(probe, rows, items, 4, 4, set), differences);
-            EXPECT_FALSE(sweep.distances_of_gapped(probe, rows, items, 4, 6, set));
+            // The gapped batch takes packed items with gaps too.
+            EXPECT_EQ(sweep.distances_of_gapped(probe, rows, items, 4, 6, set), differences);
             EXPECT_FALSE(sweep.distances_of_gapped(probe, columns, items, 4, 4, set));
         }
     }

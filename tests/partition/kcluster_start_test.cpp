@@ -11,6 +11,7 @@
 
 #include "lacuna.h"
 #include "numeric/random.h"
+#include "partition/kcluster.h"
 #include "partition/kmeans_plus_plus.h"
 #include "partition/partition_fixtures.h"
 #include "support/lane_sets.h"
@@ -459,6 +460,50 @@ TEST(KclusterStart, SingleMovesEndWhereNoMoveLowersTheTotal) {
                                         {}, 1);
         EXPECT_EQ(asked.ids, plain.ids) << c.method << c.metric;
         EXPECT_TRUE(same_bits(asked.error, plain.error));
+    }
+}
+
+// The seeding and the centroid start sweep items with gaps four at a time
+// against packed seeds or centroids that may have gaps too: the same
+// partitions, totals and counts as the one-pair path, on every lane set.
+TEST(KclusterStart, StartsOnDataWithGapsAreThoseOfTheOnePairPath) {
+    struct Case {
+        double gaps;
+        char metric;
+        lacuna::StartKind kind;
+    };
+    const Case cases[] = {{0.05, 'e', lacuna::StartKind::kmeans_plus_plus},
+                          {0.3, 'b', lacuna::StartKind::kmeans_plus_plus},
+                          {0.3, 'E', lacuna::StartKind::kmeans_plus_plus},
+                          {0.2, 'e', lacuna::StartKind::given_centroids}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gaps << " " << c.metric);
+        const RowPointerMatrix m = gapped_data(300, 7, 31, c.gaps);
+        const RowPointerMatrix centres = gapped_data(5, 7, 32, 0.3);
+        const lacuna::ItemView items(m.rows(), m.columns(), m.cdata(), m.cmask(), 0);
+        const std::vector<double> weights(7, 1.0);
+        lacuna::KclusterStart start;
+        start.kind = c.kind;
+        start.measure_is_squared = c.metric == 'e';
+        start.centroids = centres.cdata();
+        start.centroid_mask = centres.cmask();
+        const auto run = [&](lacuna::ManyPath path) {
+            lacuna::set_random_state(5, 6);
+            Outcome out;
+            out.ids.assign(300, 0);
+            EXPECT_EQ(lacuna::kcluster_with_start(5, items, weights.data(), 3,
+                                                  lacuna::CentroidRule::mean, c.metric, start,
+                                                  out.ids.data(), &out.error, &out.found, path),
+                      lacuna::Status::ok);
+            return out;
+        };
+        const Outcome full = run(lacuna::ManyPath::pair_by_pair);
+        lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+            const Outcome swept = run(lacuna::ManyPath::sweep);
+            EXPECT_EQ(swept.ids, full.ids);
+            EXPECT_TRUE(same_bits(swept.error, full.error));
+            EXPECT_EQ(swept.found, full.found);
+        });
     }
 }
 

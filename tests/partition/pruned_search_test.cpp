@@ -145,7 +145,7 @@ std::vector<Data> cases() {
 TEST(PrunedSearch, SamePartitionsTotalsAndCountsAsTheFullSearch) {
     for (const Data& d : cases()) {
         const RowPointerMatrix m(d.rows, d.columns, d.values, d.present);
-        for (char metric : {'e', 'b'}) {
+        for (char metric : {'e', 'b', 'E', 'q', 'B'}) {
             for (char method : {'a', 'm'}) {
                 for (int passes : {1, 3}) {
                     SCOPED_TRACE(testing::Message() << d.name << " metric " << metric
@@ -204,7 +204,7 @@ TEST(PrunedSearch, SameResultsAtAnyThreadCount) {
                           blobs("twenty features, some gaps", 3000, 20, 5, 1.0, 0.01, 22)}) {
         const RowPointerMatrix m(d.rows, d.columns, d.values, d.present);
         const std::vector<int> start(d.rows, 0);
-        for (char metric : {'e', 'b'}) {
+        for (char metric : {'e', 'b', 'E', 'q', 'B'}) {
             SCOPED_TRACE(testing::Message() << d.name << " metric " << metric);
             const Outcome want =
                 run(d, m, 0, 3, 'a', metric, lacuna::ManyPath::pair_by_pair, start);

@@ -869,23 +869,10 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     return true;
 }
 
-bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
-                                     int item_count, int count, LaneSet lanes,
-                                     const std::uint64_t* words) const {
-    if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
-        item_count > kGappedBatchItems) {
-        return false;
-    }
-    if (count <= 0) return true;
-    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    bool lanes_complete = true;
-    for (int p = 0; p < panels; ++p) lanes_complete = lanes_complete && panel_complete_[p] != 0;
+void PanelSweep::gather_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                               int item_count, const std::uint64_t* words,
+                               BatchArgs& args) const {
     const int n = feature_count_;
-    // Every field is set below (a zeroed record would cost a store loop per
-    // batch).
-    BatchArgs args;
-    args.divisor = 0.0;
-    args.feature_count = n;
     // The shared weight of a pair with a complete item: the item's present
     // weights added in feature order from +0.0, as the masked kernels add
     // them (an absent one adds +0.0, which changes no such sum); the
@@ -929,6 +916,26 @@ bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const
         args.keep[u] = keep[u];
         args.divisors[u] = shared[u];
     }
+}
+
+bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                                     int item_count, int count, LaneSet lanes,
+                                     const std::uint64_t* words) const {
+    if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
+        item_count > kGappedBatchItems) {
+        return false;
+    }
+    if (count <= 0) return true;
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    bool lanes_complete = true;
+    for (int p = 0; p < panels; ++p) lanes_complete = lanes_complete && panel_complete_[p] != 0;
+    const int n = feature_count_;
+    // Every field is set below (a zeroed record would cost a store loop per
+    // batch).
+    BatchArgs args;
+    args.divisor = 0.0;
+    args.feature_count = n;
+    gather_gapped(probe, x, items, item_count, words, args);
     args.item_count = item_count;
     args.weights = weights_;
     args.values = values_.get();

@@ -201,6 +201,10 @@ private:
                  bool complete) const;
     void close_sums(PanelProbe& probe, const PanelKernels& kernels, double* const* sums,
                     int count, double* out) const;
+    // The gapped batch's rows, each item's feature masks (keep) and its
+    // shared weight with a complete item (divisors) into args.
+    void gather_gapped(PanelProbe& probe, const ItemView& x, const int* items, int item_count,
+                       const std::uint64_t* words, BatchArgs& args) const;
     void finish(PanelProbe& probe, int first, int count, double* out) const;
     void finish_differences(const PanelProbe& probe, int first, int count, const double* sum,
                             const double* shared_weight, double* out) const;

@@ -458,6 +458,9 @@ private:
     // rows ahead unless they were (`fetched`).
     void renew_listed(const ItemView& items, const ItemView& centroids, const int* listed,
                       int count, const int* ids, CentroidDistances& source, bool fetched = false);
+    // Asks the memory for an item's row (its flags too when it has a gap):
+    // it is read a few items later.
+    void fetch_item(const ItemView& items, int item) const;
 };
 
 // The norm behind a computed distance to a complete centroid, at most, plus

@@ -228,6 +228,19 @@ double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, in
     return v == v ? v : source.pair(i, j);
 }
 
+void CentroidBounds::fetch_item(const ItemView& items, int item) const {
+    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
+    const char* const values = reinterpret_cast<const char*>(items.row(item));
+    for (std::size_t line = 0; line < row_bytes; line += 64) __builtin_prefetch(values + line);
+    __builtin_prefetch(values + row_bytes - 1);
+    if (item_complete_[static_cast<std::size_t>(item)] != 0) return;
+    // An item with gaps reads its flags as well.
+    const char* const flags = reinterpret_cast<const char*>(items.mask_row(item));
+    const std::size_t flag_bytes = row_bytes / 2;
+    for (std::size_t line = 0; line < flag_bytes; line += 64) __builtin_prefetch(flags + line);
+    __builtin_prefetch(flags + flag_bytes - 1);
+}
+
 void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroids,
                                   const int* listed, int count, const int* ids,
                                   CentroidDistances& source, bool fetched) {
@@ -243,7 +256,6 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
     const BoundsKernels* const wide = wide_now();
     const int group = wide != nullptr ? 8 : 4;
     constexpr int kAhead = 8;
-    const auto row_bytes = static_cast<std::size_t>(feature_count_) * sizeof(double);
     // The first `settled` of a full group of items.
     const auto settle_group = [&](const int* group_items, int settled) {
         double found[8];
@@ -268,23 +280,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         int group_items[8];
         int gathered = 0;
         for (; u < count; ++u) {
-            if (!fetched && u + kAhead < count) {
-                const int next = listed[u + kAhead];
-                const char* const ahead = reinterpret_cast<const char*>(items.row(next));
-                for (std::size_t line = 0; line < row_bytes; line += 64) {
-                    __builtin_prefetch(ahead + line);
-                }
-                __builtin_prefetch(ahead + row_bytes - 1);
-                if (item_complete_[static_cast<std::size_t>(next)] == 0) {
-                    // An item with gaps reads its flags as well.
-                    const char* const flags = reinterpret_cast<const char*>(items.mask_row(next));
-                    const std::size_t flag_bytes = row_bytes / 2;
-                    for (std::size_t line = 0; line < flag_bytes; line += 64) {
-                        __builtin_prefetch(flags + line);
-                    }
-                    __builtin_prefetch(flags + flag_bytes - 1);
-                }
-            }
+            if (!fetched && u + kAhead < count) fetch_item(items, listed[u + kAhead]);
             const int i = listed[u];
             if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0 ||
                 (item_complete_[static_cast<std::size_t>(i)] == 0 && !shared_weight_)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "export_calls.h"
 #include "lacuna.h"
 #include "runtime/thread_setting.h"
 #include "numeric/random.h"
@@ -107,19 +108,8 @@ BENCHMARK(BM_Pamfromdistances)
 // 500 items of 50 features on a 5 x 5 map, 10,000 steps.
 void BM_Somcluster(benchmark::State& state) {
     bench_data::Matrix items(500, 50, 0.1, 9);
-    constexpr int kGrid = 5;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 50);
-    std::vector<int> id_block(2 * items.rows());
-    std::vector<int*> cell_ids(items.rows());
-    for (int i = 0; i < items.rows(); ++i) cell_ids[i] = id_block.data() + 2 * i;
-    AdjustOptions rows = no_adjustment(), columns = no_adjustment();
-    for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 10000, 'e',
-                       cells.data(), cell_ids.data(), &rows, &columns);
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 5);
+    for (auto _ : state) benchmark::DoNotOptimize(som(10000));
 }
 BENCHMARK(BM_Somcluster)->Unit(benchmark::kMillisecond);
 

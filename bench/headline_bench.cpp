@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "blob_data.h"
-#include "fixed_state_calls.h"
+#include "export_calls.h"
 #include "lacuna.h"
-#include "numeric/random.h"
 #include "pca/row_kernels.h"
 #include "pca/singular_value_decomposition.h"
 
@@ -33,12 +32,8 @@ void BM_HeadlineDistanceMatrix(benchmark::State& state) {
     Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)),
                                      static_cast<int>(state.range(1)), 8, 1);
     const char metric = static_cast<char>(state.range(2));
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CLibDistancematrix(items.rows(), items.columns(),
-                                                    items.data(), items.mask(),
-                                                    items.weights(), metric, 0, &rows,
-                                                    &columns));
+        benchmark::DoNotOptimize(bench_data::distance_matrix_call(items, metric));
     }
 }
 BENCHMARK(BM_HeadlineDistanceMatrix)
@@ -53,16 +48,8 @@ BENCHMARK(BM_HeadlineDistanceMatrix)
 void BM_HeadlineTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(static_cast<int>(state.range(0)), 20, 8, 2);
     const char method = static_cast<char>(state.range(1));
-    const int n = items.rows();
-    OutputRows<int> links(n, 3);
-    std::vector<double> similarity(n);
-    AdjustOptions rows = none(), columns = none();
-    for (auto _ : state) {
-        CLibHierarchicalCluster(n, items.columns(), items.data(), items.mask(),
-                                items.weights(), 'e', method, 0, &rows, &columns, 0, 0.0,
-                                0.0, links.data(), similarity.data());
-        benchmark::DoNotOptimize(similarity.data());
-    }
+    bench_data::TreeCall tree(items);
+    for (auto _ : state) benchmark::DoNotOptimize(tree('e', method));
 }
 BENCHMARK(BM_HeadlineTree)
     ->Args({10000, 's'})->Args({20000, 's'})->Args({10000, 'm'})
@@ -102,17 +89,8 @@ BENCHMARK(BM_HeadlineKmedoids)->Unit(benchmark::kSecond);
 // SOM: 10 x 10 cells, 10,000 items of 20 features, 100,000 steps.
 void BM_HeadlineSom(benchmark::State& state) {
     Blobs items = Blobs::around_centres(10000, 20, 8, 5);
-    constexpr int kGrid = 10;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
-    for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 100000, 'e', cells.data(),
-                       cell_ids.data(), &rows, &columns);
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 10);
+    for (auto _ : state) benchmark::DoNotOptimize(som(100000));
 }
 BENCHMARK(BM_HeadlineSom)->Unit(benchmark::kSecond);
 

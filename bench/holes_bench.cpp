@@ -10,17 +10,15 @@
 // call's own setup (the data checks and scratch).
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
 #include <vector>
 
 #include "blob_data.h"
+#include "export_calls.h"
 #include "lacuna.h"
-#include "numeric/random.h"
 
 namespace {
 
 using bench_data::Blobs;
-using bench_data::OutputRows;
 
 AdjustOptions none() { return AdjustOptions{0, 0, 0, 0}; }
 
@@ -38,18 +36,15 @@ void BM_HolesDistanceMatrix(benchmark::State& state) {
                                         static_cast<int>(state.range(2)), 8, 101,
                                         share(state));
     const char metric = static_cast<char>(state.range(3));
-    AdjustOptions rows = none(), columns = none();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CLibDistancematrix(items.rows(), items.columns(),
-                                                    items.data(), items.mask(),
-                                                    items.weights(), metric, 0, &rows,
-                                                    &columns));
+        benchmark::DoNotOptimize(bench_data::distance_matrix_call(items, metric));
     }
 }
 BENCHMARK(BM_HolesDistanceMatrix)
     ->ArgNames({"missing%", "N", "F", "metric"})
-    ->ArgsProduct({{0, 5, 20}, {3000}, {200}, {'e', 'c'}})
+    ->ArgsProduct({{0, 5, 20}, {3000}, {200}, {'e', 'c', 'a', 'u', 'x'}})
     ->ArgsProduct({{0, 5, 20}, {3000}, {50}, {'s'}})
+    ->ArgsProduct({{0, 5, 20}, {1000}, {50}, {'k'}})
     ->Unit(benchmark::kMillisecond);
 
 // k-means, 50,000 items of 20 features, K = 8, from the blobs' own
@@ -83,16 +78,8 @@ BENCHMARK(BM_HolesKmeansStep)->Apply(missing_args);
 void BM_HolesTree(benchmark::State& state) {
     Blobs items = Blobs::around_centres(5000, 20, 8, 103, share(state));
     const char method = static_cast<char>(state.range(1));
-    const int n = items.rows();
-    OutputRows<int> links(n, 3);
-    std::vector<double> similarity(n);
-    AdjustOptions rows = none(), columns = none();
-    for (auto _ : state) {
-        CLibHierarchicalCluster(n, items.columns(), items.data(), items.mask(),
-                                items.weights(), 'e', method, 0, &rows, &columns, 0, 0.0,
-                                0.0, links.data(), similarity.data());
-        benchmark::DoNotOptimize(similarity.data());
-    }
+    bench_data::TreeCall tree(items);
+    for (auto _ : state) benchmark::DoNotOptimize(tree('e', method));
 }
 BENCHMARK(BM_HolesTree)
     ->ArgNames({"missing%", "method"})
@@ -103,17 +90,8 @@ BENCHMARK(BM_HolesTree)
 // then every item assigned; the generator state set before each run.
 void BM_HolesSom(benchmark::State& state) {
     Blobs items = Blobs::around_centres(10000, 20, 8, 104, share(state));
-    constexpr int kGrid = 8;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
-    for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 50000, 'e', cells.data(),
-                       cell_ids.data(), &rows, &columns);
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 8);
+    for (auto _ : state) benchmark::DoNotOptimize(som(50000));
 }
 BENCHMARK(BM_HolesSom)->Apply(missing_args);
 

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "blob_data.h"
-#include "fixed_state_calls.h"
+#include "export_calls.h"
 #include "runtime/parallel_for.h"
 #include "lacuna.h"
 #include "numeric/lane_set.h"
-#include "numeric/random.h"
 #include "partition/kcluster_passes.h"
 
 namespace {
@@ -107,6 +106,21 @@ BENCHMARK(BM_KernelKmeans)
     ->ArgNames({"lanes", "K"})
     ->ArgsProduct({{0, 2}, {8, 32}})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bindings' default k-means: N = 100,000, F = 20, ten k-means++ starts
+// with single moves (most of the time goes to the seedings' sweeps, which
+// the triangle inequality prunes); range(0) is K.
+void BM_KernelKmeansPlusPlusTenPasses(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    Blobs items = blobs(100000, 20, k, 0.0, 31);
+    std::vector<int> ids(items.rows());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            bench_data::kmeans_plus_plus_from_fixed_state(items, k, 10, ids.data()));
+    }
+}
+BENCHMARK(BM_KernelKmeansPlusPlusTenPasses)->ArgName("K")->Arg(8)->Arg(32)
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The headline call: k-means, N = 100,000, F = 20, K = 8, ten random starts,
 // each iterated until it settles (most of the time goes to steps in which
@@ -248,17 +262,8 @@ BENCHMARK(BM_KernelWeights)->ArgNames({"lanes"})->Apply(lane_args);
 void BM_KernelSom(benchmark::State& state) {
     const LaneChoice lanes(state);
     Blobs items = blobs(10000, 20, 8, 0.0, 51);
-    constexpr int kGrid = 10;
-    std::vector<double> cells(static_cast<std::size_t>(kGrid) * kGrid * 20);
-    bench_data::OutputRows<int> cell_ids(items.rows(), 2);
-    AdjustOptions rows = none(), columns = none();
-    for (auto _ : state) {
-        lacuna::set_random_state(12345, 67890);
-        CLibSomcluster(items.rows(), items.columns(), items.data(), items.mask(),
-                       items.weights(), 0, kGrid, kGrid, 0.02, 100000, 'e',
-                       cells.data(), cell_ids.data(), &rows, &columns);
-        benchmark::DoNotOptimize(cells.data());
-    }
+    bench_data::SomCall som(items, 10);
+    for (auto _ : state) benchmark::DoNotOptimize(som(100000));
 }
 BENCHMARK(BM_KernelSom)->ArgNames({"lanes"})->Apply(lane_args);
 

@@ -68,21 +68,24 @@ inline double uncentered_from(const UncenteredSums& s, bool absolute) {
     return 1.0 - product / std::sqrt(std::fabs(s.xx * s.yy));
 }
 
-// Weighted mean of squared differences.
 // A sum over the shared features scaled to all of them, as R's dist
 // scales it: (W / Wshared) * sum, 0 when nothing is shared.
 inline double scaled_sum(double sum, double shared_weight, double total_weight) {
     return shared_weight == 0.0 ? 0.0 : (total_weight / shared_weight) * sum;
 }
 
-struct SquaredDifferences {
+// The weighted sum of squared (Squared) or absolute differences over the
+// shared features, and their weight Wshared.
+template <bool Squared>
+struct DifferenceSums {
     double sum = 0.0;
     double weight = 0.0;
 
     void add(double xv, double yv, double w) {
-        sum += ScalarLanes::squared_term(ScalarLanes::difference(xv, yv), w);
+        sum += ScalarLanes::difference_term(ScalarLanes::difference(xv, yv), w, Squared);
         weight += w;
     }
+    // The weighted mean, 0 when nothing is shared.
     double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
     // (W / Wshared) * sum: exactly the sum when every feature is shared.
     double scaled(double total_weight) const {
@@ -90,20 +93,8 @@ struct SquaredDifferences {
     }
 };
 
-// Weighted mean of absolute differences.
-struct AbsoluteDifferences {
-    double sum = 0.0;
-    double weight = 0.0;
-
-    void add(double xv, double yv, double w) {
-        sum += ScalarLanes::absolute_term(ScalarLanes::difference(xv, yv), w);
-        weight += w;
-    }
-    double mean() const { return weight == 0.0 ? 0.0 : sum / weight; }
-    double scaled(double total_weight) const {
-        return scaled_sum(sum, weight, total_weight);
-    }
-};
+using SquaredDifferences = DifferenceSums<true>;
+using AbsoluteDifferences = DifferenceSums<false>;
 
 // 1 - Spearman's rho from the sums of the m pairs of ranks: rx*rx, ry*ry
 // and ry*rx.  0-based ranks with averaged ties always have the mean

@@ -47,4 +47,20 @@ template <class Visit>
     }
 }
 
+// The sums of item i of x and item j of y (views of one orientation and
+// feature count) over the features they share: Sums::add(x_k, y_k, w_k) in
+// ascending feature order.  The sums are a local object handed to nobody,
+// so they live in registers.
+template <class Sums>
+[[gnu::always_inline]] inline Sums shared_feature_sums(const ItemView& x, int i,
+                                                       const ItemView& y, int j,
+                                                       const double* weights) {
+    Sums s;
+    visit_shared_features(x.feature_count(), x.data(), y.data(), x.mask(), y.mask(), i, j,
+                          x.transpose(), [&](double a, double b, int k) {
+                              s.add(a, b, weights[k]);
+                          });
+    return s;
+}
+
 }  // namespace lacuna

@@ -1,7 +1,7 @@
 // The instruction sets the library's kernels exist in, and the one probe of
 // what this build and this processor can run.  Every kernel family (the
-// distance panels, the k-means searches, the decomposition's row
-// operations) gives the same bits on every set: the sets change only how
+// distance panels, the map's gapped cell sums, the k-means searches, the
+// decomposition's row operations) gives the same bits on every set: the sets change only how
 // many independent elements are worked at once, never the order of the
 // operations on one element, and products are rounded before they are
 // added (no FMA).

@@ -29,7 +29,8 @@ constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, divide_shared, pull,
-                                train_panel};
+                                train_panel, squared_batch_gapped,
+                                absolute_batch_gapped};
 }  // namespace plain_lanes
 
 #ifdef LACUNA_PANELS_X86
@@ -46,7 +47,8 @@ constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, divide_shared, pull,
-                                train_panel};
+                                train_panel, squared_batch_gapped,
+                                absolute_batch_gapped};
 }  // namespace sse2_lanes
 
 namespace avx2_lanes {
@@ -61,7 +63,8 @@ constexpr PanelKernels kKernels{squared, absolute, product, squared_batch,
                                 absolute_batch, squared_masked,
                                 absolute_masked, moments_masked,
                                 uncentered_masked, divide, divide_shared, pull,
-                                train_panel};
+                                train_panel, squared_batch_gapped,
+                                absolute_batch_gapped};
 }  // namespace avx2_lanes
 
 #endif  // LACUNA_PANELS_X86

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -77,6 +78,50 @@ void twice_shared_ranks(const int* order, const int* run_end, int count,
     }
 }
 
+// words[k / 64] bit k % 64 = whether presence[k * stride] is set, for the
+// n features.
+void set_present_words(const std::uint64_t* presence, std::size_t stride, int n,
+                       std::uint64_t* words) {
+    for (int w = 0; w < (n + 63) / 64; ++w) words[w] = 0;
+    for (int k = 0; k < n; ++k) {
+        const std::uint64_t bit = presence[stride * static_cast<std::size_t>(k)] != 0 ? 1 : 0;
+        words[k / 64] |= bit << (k % 64);
+    }
+}
+
+// out[j] = the bits probe and words[j * count ...] have in common; inlined
+// into each variant, so that the count compiles to the variant's
+// instructions.
+[[gnu::always_inline]] inline void common_bits(const std::uint64_t* probe,
+                                               const std::uint64_t* words, int count,
+                                               int first, int end, double* out) {
+    if (count == 1) {  // up to 64 features: a word per item
+        const std::uint64_t mine = probe[0];
+        for (int j = first; j < end; ++j) out[j] = std::popcount(mine & words[j]);
+        return;
+    }
+    const auto c = static_cast<std::size_t>(count);
+    for (int j = first; j < end; ++j) {
+        const std::uint64_t* const item = words + c * static_cast<std::size_t>(j);
+        int shared = 0;
+        for (int w = 0; w < count; ++w) shared += std::popcount(probe[w] & item[w]);
+        out[j] = shared;
+    }
+}
+
+void common_bits_portable(const std::uint64_t* probe, const std::uint64_t* words, int count,
+                          int first, int end, double* out) {
+    common_bits(probe, words, count, first, end, out);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] void common_bits_popcnt(const std::uint64_t* probe,
+                                                  const std::uint64_t* words, int count,
+                                                  int first, int end, double* out) {
+    common_bits(probe, words, count, first, end, out);
+}
+#endif
+
 std::size_t at(int feature_count, int item, int feature) {
     const auto panel = static_cast<std::size_t>(item / kPanelLanes);
     return (panel * static_cast<std::size_t>(feature_count) +
@@ -92,18 +137,23 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
     std::size_t sums = 0;
     if (!checked_bytes(slots, 6, sums)) return;
     sums_ = Scratch<double>::allocate(sums);
-    any_ = Scratch<std::uint64_t>::allocate(slots);
+    present_words_ = Scratch<std::uint64_t>::allocate((n + 63) / 64);
+    panel_list_ = Scratch<int>::allocate(slots / kPanelLanes + 1);
     x_ = Scratch<double>::allocate(n);
     wx_ = Scratch<double>::allocate(n);
     present_ = Scratch<int>::allocate(n);
     order_ = Scratch<int>::allocate(n);
     wxx_ = Scratch<double>::allocate(n);
-    ok_ = sums_ && any_ && x_ && wx_ && wxx_ && present_ && order_;
+    ok_ = sums_ && (n == 0 || present_words_) && panel_list_ && x_ && wx_ && wxx_ && present_ && order_;
     if (ok_ && sweep.batches()) {
         std::size_t batch = 0;
         ok_ = checked_bytes(slots, kBatchItems, batch);
         if (ok_) batch_ = Scratch<double>::allocate(batch);
         ok_ = ok_ && batch_;
+        std::size_t words = 0;
+        if (ok_ && checked_bytes(n, kBatchItems, words)) {
+            keep_ = Scratch<std::uint64_t>::allocate(words);  // speed only
+        }
     }
     if (ok_ && sweep.sums() == PanelSums::spearman_ranks) {
         if (sweep.feature_count() >= kRadixThreshold) {
@@ -121,6 +171,7 @@ PanelProbe::PanelProbe(const PanelSweep& sweep) {
         const int features = sweep.feature_count();
         if (ok_ && features >= 1 && features <= kRankSetFeatures) {
             rank_sets_ = Scratch<std::uint64_t>::allocate(rank_set_words(features));
+            untied_counts_ = Scratch<int>::allocate(slots);
         }
     }
 }
@@ -140,11 +191,14 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
     values_ = Scratch<double>::zeroed(cells);
     presence_ = Scratch<std::uint64_t>::zeroed(cells);
     lane_bits_ = Scratch<unsigned char>::zeroed(cells / kPanelLanes);
+    present_words_ = Scratch<std::uint64_t>::zeroed(slots * static_cast<std::size_t>(presence_words()));
     complete_ = Scratch<unsigned char>::allocate(slots);
     panel_complete_ = Scratch<unsigned char>::allocate(slots / kPanelLanes);
     own_a_ = Scratch<double>::allocate(slots);
     own_b_ = Scratch<double>::allocate(slots);
-    if (!values_ || !presence_ || (cells > 0 && !lane_bits_) || !complete_ || !panel_complete_ || !own_a_ || !own_b_) {
+    own_weight_ = Scratch<double>::allocate(slots);
+    if (!values_ || !presence_ || (cells > 0 && (!lane_bits_ || !present_words_)) ||
+        !complete_ || !panel_complete_ || !own_a_ || !own_b_ || !own_weight_) {
         return;
     }
     own_probe_ = PanelProbe(*this);
@@ -162,12 +216,19 @@ PanelSweep::PanelSweep(MeasureKind kind, const double* weights,
         std::size_t words = 0;
         if (gaps_ranked_ && feature_count >= 1 && feature_count <= kRankSetFeatures &&
             checked_bytes(slots, rank_set_words(feature_count), words)) {
-            rank_sets_ = Scratch<std::uint64_t>::allocate(words);
-            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok();
+            // Zeroed: the sets of an item with a NaN are read (sharing
+            // nothing) and their distance then replaced.
+            rank_sets_ = Scratch<std::uint64_t>::zeroed(words);
+            rank_sets_ok_ = rank_sets_.ok() && own_probe_.rank_sets_.ok() &&
+                            own_probe_.untied_counts_.ok();
         }
     }
     if (!spearman) {
-        for (int k = 0; k < feature_count; ++k) weight_total_ += weights[k];
+        unit_weights_ = true;
+        for (int k = 0; k < feature_count; ++k) {
+            weight_total_ += weights[k];
+            unit_weights_ = unit_weights_ && weights[k] == 1.0;
+        }
     }
     // Padding slots count as complete with nothing to read: a panel they
     // fill out keeps the complete kernels, and their lanes are dropped.
@@ -179,25 +240,33 @@ void PanelSweep::rank(PanelProbe& probe, const double* values, double* ranks) co
                      probe.radix_.ok() ? &probe.radix_ : nullptr);
 }
 
-void PanelSweep::own_sums(const double* v, double& a, double& b) const {
+void PanelSweep::own_sums(const double* v, const int* features, int count, double& a,
+                          double& b, double& weight) const {
     a = 0.0;
     b = 0.0;
+    weight = 0.0;
     const double* w = weights_;
     switch (panel_sums_) {
         case PanelSums::moments:
-            for (int k = 0; k < feature_count_; ++k) {
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
                 const double wv = ScalarLanes::weighted(w[k], v[k]);
+                weight += w[k];
                 a += wv;
                 b += ScalarLanes::product_term(wv, v[k]);
             }
             return;
         case PanelSums::uncentered:
-            for (int k = 0; k < feature_count_; ++k) {
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
                 b += ScalarLanes::product_term(ScalarLanes::weighted(w[k], v[k]), v[k]);
             }
             return;
         case PanelSums::spearman_ranks:  // v holds the ranks
-            for (int k = 0; k < feature_count_; ++k) b += v[k] * v[k];
+            for (int q = 0; q < count; ++q) {
+                const int k = features == nullptr ? q : features[q];
+                b += v[k] * v[k];
+            }
             return;
         default:
             return;
@@ -210,6 +279,7 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         complete_[j] = 1;
         own_a_[j] = 0.0;
         own_b_[j] = 0.0;
+        own_weight_[j] = 0.0;
         return;
     }
     bool complete = true;
@@ -242,7 +312,19 @@ void PanelSweep::pack_one(const ItemView& items, int j) {
         panel_sums_ == PanelSums::spearman_ranks ? pack_ranks(scratch, j, presence, complete) : v;
     double* const values = values_.get() + first;
     for (int k = 0; k < n; ++k) values[static_cast<std::size_t>(kPanelLanes) * k] = stored[k];
-    if (complete) own_sums(stored, own_a_[j], own_b_[j]);
+    if (complete) {
+        own_sums(stored, nullptr, n, own_a_[j], own_b_[j], own_weight_[j]);
+    } else if (panel_sums_ == PanelSums::moments || panel_sums_ == PanelSums::uncentered) {
+        // Over the present features: a pair's sums of this item's values
+        // when the other item has every feature.
+        int* const features = scratch.order_.get();
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            features[m] = k;
+            m += presence[static_cast<std::size_t>(kPanelLanes) * k] != 0 ? 1 : 0;
+        }
+        own_sums(stored, features, m, own_a_[j], own_b_[j], own_weight_[j]);
+    }
 }
 
 void PanelSweep::pack_lane_bits(int j, const std::uint64_t* presence) {
@@ -254,6 +336,9 @@ void PanelSweep::pack_lane_bits(int j, const std::uint64_t* presence) {
         const bool present = presence[static_cast<std::size_t>(kPanelLanes) * k] != 0;
         bits[k] = static_cast<unsigned char>(present ? (bits[k] | lane) : (bits[k] & ~lane));
     }
+    set_present_words(presence, kPanelLanes, n,
+                      present_words_.get() + static_cast<std::size_t>(j) *
+                                                 static_cast<std::size_t>(presence_words()));
 }
 
 const double* PanelSweep::pack_ranks(PanelProbe& scratch, int j, const std::uint64_t* presence,
@@ -459,24 +544,32 @@ void PanelSweep::repack(const ItemView& items, int j) {
 
 void PanelSweep::take_probe(PanelProbe& probe, const ItemView& x, int i,
                             bool known_complete) const {
+    const int n = feature_count_;
     const int count = gather_probe(probe, x, i, known_complete);
     probe.present_count_ = count;
-    probe.complete_ = count == feature_count_;
-    double* const wx = probe.wx_.get();
+    probe.complete_ = count == n;
+    const int* const present = probe.present_.get();
+    if (panel_sums_ != PanelSums::spearman_ranks && n > 0) {
+        std::uint64_t* const words = probe.present_words_.get();
+        for (int w = 0; w < presence_words(); ++w) words[w] = 0;
+        for (int q = 0; q < count; ++q) words[present[q] / 64] |= std::uint64_t{1} << (present[q] % 64);
+    }
     switch (panel_sums_) {
         case PanelSums::squared_differences:
         case PanelSums::absolute_differences:
             return;  // no own sums, no products
         case PanelSums::spearman_ranks:
             rank_probe(probe);
-            break;
+            if (probe.complete_) {
+                own_sums(probe.wx_.get(), nullptr, n, probe.a_, probe.b_, probe.weight_);
+            }
+            return;
         default:
             weigh_probe(probe);
-            break;
-    }
-    if (probe.complete_) {
-        own_sums(panel_sums_ == PanelSums::spearman_ranks ? wx : probe.x_.get(), probe.a_,
-                 probe.b_);
+            // Over the present features (all when complete), as pack_one.
+            own_sums(probe.x_.get(), probe.complete_ ? nullptr : present, count, probe.a_,
+                     probe.b_, probe.weight_);
+            return;
     }
 }
 
@@ -539,7 +632,8 @@ void PanelSweep::rank_probe(PanelProbe& probe) const {
     if (probe.runs_ready_) {
         mark_runs(probe.sorted_.get(), count, xv, probe.run_ends_.get());
     }
-    probe.rank_sets_ready_ = rank_sets_ok_ && probe.rank_sets_.ok() && probe.nan_free_;
+    probe.rank_sets_ready_ = rank_sets_ok_ && probe.rank_sets_.ok() &&
+                             probe.untied_counts_.ok() && probe.nan_free_;
     if (probe.rank_sets_ready_) {
         build_rank_sets(probe.sorted_.get(), count, xv, 1, n, probe.rank_sets_.get());
     }
@@ -568,74 +662,162 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
                            int count, double* out, LaneSet lanes,
                            bool known_complete) const {
     if (count <= 0) return;
-    const int n = feature_count_;
     take_probe(probe, x, i, known_complete);
-    const bool probe_complete = probe.complete_;
-    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
-    if (spearman && (!probe_complete || n == 0)) {
-        // No shared feature gives 0; a probe with a gap is ranked pair by pair.
-        for (int j = 0; j < count; ++j) {
-            out[j] = n == 0 ? 0.0
-                     : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
-                         ? spearman_with_gaps(probe, j)
-                         : kLeftToThePair;
-        }
-        return;
-    }
+    if (spearman_pairwise(probe, count, out)) return;
     const PanelKernels& kernels = panel_kernels(lanes);
     const std::size_t slots = static_cast<std::size_t>(capacity_);
     double* const s0 = probe.sums_.get();
     double* const sums[6] = {s0, s0 + slots, s0 + 2 * slots, s0 + 3 * slots,
                              s0 + 4 * slots, s0 + 5 * slots};
-    PanelArgs args{n, probe.x_.get(), probe.wx_.get(), weights_, probe.present_.get(),
-                   probe.present_count_, values_.get(), presence_.get(), lane_bits_.get(),
-                   0, 0, probe.wxx_.get(), probe.finite_products_};
+    PanelArgs args{feature_count_, probe.x_.get(), probe.wx_.get(), weights_,
+                   probe.present_.get(), probe.present_count_, values_.get(), presence_.get(),
+                   lane_bits_.get(), 0, 0, probe.wxx_.get(), probe.finite_products_,
+                   unit_weights_};
     const int panels = (count + kPanelLanes - 1) / kPanelLanes;
-    // Runs of panels that take the complete kernels, and runs that do not.
-    for (int p = 0; p < panels;) {
-        const bool complete = spearman || (probe_complete && panel_complete_[p] != 0);
-        int end = p + 1;
-        while (end < panels &&
-               (spearman || (probe_complete && panel_complete_[end] != 0)) == complete) {
-            ++end;
+    // A complete probe with finite products: x y of every pair from the
+    // complete kernel in one run (a missing y is +0.0), and the pairs with
+    // gaps add their masked sums of x.
+    const bool products_first = probe.complete_ && probe.finite_products_ &&
+                                (panel_sums_ == PanelSums::moments ||
+                                 panel_sums_ == PanelSums::uncentered);
+    if (products_first) {
+        sum_products_first(probe, args, kernels, sums, panels, count);
+    } else {
+        sum_runs(probe, args, kernels, sums, panels, count);
+    }
+    close_sums(probe, kernels, sums, count, out);
+}
+
+bool PanelSweep::spearman_pairwise(PanelProbe& probe, int count, double* out) const {
+    const int n = feature_count_;
+    if (panel_sums_ != PanelSums::spearman_ranks || (probe.complete_ && n > 0)) return false;
+    if (n > 0 && probe.rank_sets_ready_) {
+        // A probe with a gap against every item from the rank sets.
+        spearman_from_rank_sets_many(probe.rank_sets_.get(), rank_sets_.get(),
+                                     rank_set_words(n), count, n, probe.untied_counts_.get(),
+                                     out);
+        for (int j = 0; j < count; ++j) {
+            if (nan_free_[j] == 0) out[j] = kLeftToThePair;
         }
+        return true;
+    }
+    // No shared feature gives 0; a probe with a gap is ranked pair by pair.
+    for (int j = 0; j < count; ++j) {
+        out[j] = n == 0 ? 0.0
+                 : gaps_ranked_ && probe.nan_free_ && nan_free_[j] != 0
+                     ? spearman_with_gaps(probe, j)
+                     : kLeftToThePair;
+    }
+    return true;
+}
+
+void PanelSweep::sum_products_first(PanelProbe& probe, PanelArgs& args,
+                                    const PanelKernels& kernels, double* const* sums,
+                                    int panels, int count) const {
+    const bool moments = panel_sums_ == PanelSums::moments;
+    args.first = 0;
+    args.end = panels;
+    kernels.product(args, moments ? sums[3] : sums[0]);
+    int* const listed = probe.panel_list_.get();
+    int gappy = 0;
+    for (int p = 0; p < panels; ++p) {
+        listed[gappy] = p;
+        gappy += panel_complete_[p] != 0 ? 0 : 1;
+    }
+    args.form = kProbeComplete;
+    args.panel_list = listed;
+    args.listed = gappy;
+    if (moments) {
+        kernels.moments_masked(args, sums);
+    } else {
+        kernels.uncentered_masked(args, sums);
+    }
+    for (int q = 0; q < gappy; ++q) {
+        const int p = listed[q];
+        count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * (p + 1), count),
+                     sums[moments ? 0 : 3]);
+    }
+}
+
+void PanelSweep::sum_runs(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                          double* const* sums, int panels, int count) const {
+    // Runs of panels: stretches of complete panels, and the rest.  A
+    // stretch shorter than a block of panels joins the masked run around
+    // it (masks of all ones give those pairs the same sums), so that the
+    // kernels keep their blocks of independent sums.
+    constexpr int kShortestStretch = 4;
+    const bool spearman = panel_sums_ == PanelSums::spearman_ranks;
+    const auto stretch_end = [&](int p) {
+        while (p < panels && panel_complete_[p] != 0) ++p;
+        return p;
+    };
+    for (int p = 0; p < panels;) {
+        int end = spearman ? panels : stretch_end(p);
+        bool lanes_complete = spearman || end - p >= kShortestStretch || (p == 0 && end == panels);
+        if (!lanes_complete) {
+            end = p;
+            while (end < panels) {
+                const int stretch = stretch_end(end);
+                if (stretch - end >= kShortestStretch) break;
+                end = stretch > end ? stretch : end + 1;
+            }
+        }
+        const bool complete = spearman || (probe.complete_ && lanes_complete);
         args.first = p;
         args.end = end;
-        switch (panel_sums_) {
-            case PanelSums::squared_differences:
-                if (complete) kernels.squared(args, sums[0]);
-                else kernels.squared_masked(args, sums[0], sums[1]);
-                break;
-            case PanelSums::absolute_differences:
-                if (complete) kernels.absolute(args, sums[0]);
-                else kernels.absolute_masked(args, sums[0], sums[1]);
-                break;
-            case PanelSums::moments:
-                if (complete) kernels.product(args, sums[3]);
-                else kernels.moments_masked(args, sums);
-                break;
-            case PanelSums::uncentered:
-                if (complete) kernels.product(args, sums[0]);
-                else kernels.uncentered_masked(args, sums, probe.any_.get());
-                break;
-            case PanelSums::spearman_ranks:
-                kernels.product(args, sums[0]);
-                break;
-            case PanelSums::none:
-                break;
+        args.form = lanes_complete ? kLanesComplete : kBothGaps;
+        sum_run(args, kernels, sums, complete);
+        if (!complete && (unit_weights_ || panel_sums_ == PanelSums::uncentered)) {
+            // The count of shared features: the shared weight the masked
+            // kernels leave with unit weights, or whether a pair shares
+            // any feature (uncentred, kept in its unused fourth sum).
+            const int slot = panel_sums_ == PanelSums::moments      ? 0
+                             : panel_sums_ == PanelSums::uncentered ? 3
+                                                                    : 1;
+            count_shared(probe, kPanelLanes * p, std::min(kPanelLanes * end, count), sums[slot]);
         }
         p = end;
     }
+}
 
+void PanelSweep::sum_run(const PanelArgs& args, const PanelKernels& kernels,
+                         double* const* sums, bool complete) const {
+    switch (panel_sums_) {
+        case PanelSums::squared_differences:
+            if (complete) kernels.squared(args, sums[0]);
+            else kernels.squared_masked(args, sums[0], sums[1]);
+            break;
+        case PanelSums::absolute_differences:
+            if (complete) kernels.absolute(args, sums[0]);
+            else kernels.absolute_masked(args, sums[0], sums[1]);
+            break;
+        case PanelSums::moments:
+            if (complete) kernels.product(args, sums[3]);
+            else kernels.moments_masked(args, sums);
+            break;
+        case PanelSums::uncentered:
+            if (complete) kernels.product(args, sums[0]);
+            else kernels.uncentered_masked(args, sums);
+            break;
+        case PanelSums::spearman_ranks:
+            kernels.product(args, sums[0]);
+            break;
+        case PanelSums::none:
+            break;
+    }
+}
+
+void PanelSweep::close_sums(PanelProbe& probe, const PanelKernels& kernels,
+                            double* const* sums, int count, double* out) const {
     // Whole panels of complete pairs divide four at a time.
     const int whole = count / kPanelLanes * kPanelLanes;
     int divided = 0;
-    if (close_ == DifferenceClose::mean && probe_complete && weight_total_ != 0.0) {
+    if (close_ == DifferenceClose::mean && probe.complete_ && weight_total_ != 0.0) {
         while (divided < whole && panel_complete_[divided / kPanelLanes] != 0) {
             divided += kPanelLanes;
         }
         kernels.divide(sums[0], weight_total_, divided, out);
-    } else if (close_ == DifferenceClose::mean && !probe_complete) {
+    } else if (close_ == DifferenceClose::mean && !probe.complete_) {
         // Every pair took the masked kernels: each closes by its shared weight.
         kernels.divide_shared(sums[0], sums[1], count, out);
         divided = count;
@@ -645,7 +827,8 @@ void PanelSweep::distances(PanelProbe& probe, const ItemView& x, int i,
 
 bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
                                        const int* items, int item_count, int count,
-                                       LaneSet lanes) const {
+                                       LaneSet lanes, bool* all_numbers) const {
+    if (all_numbers != nullptr) *all_numbers = false;
     if (!batches() || !x.items_are_rows() || item_count < 1 || item_count > kBatchItems) {
         return false;
     }
@@ -661,6 +844,7 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
             double* const row = batch_row(probe, u);
             for (int j = 0; j < count; ++j) row[j] = 0.0;
         }
+        if (all_numbers != nullptr) *all_numbers = true;
         return true;
     }
     BatchArgs args{};
@@ -671,15 +855,115 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
     args.values = values_.get();
     args.panels = panels;
     args.divisor = weight_total_;
+    args.unit_weights = unit_weights_;
+    args.out = probe.batch_.get();
+    args.stride = static_cast<std::size_t>(capacity_);
+    const PanelKernels& kernels = panel_kernels(lanes);
+    const bool numbers = panel_sums_ == PanelSums::squared_differences
+                             ? kernels.squared_batch(args)
+                             : kernels.absolute_batch(args);
+    if (all_numbers != nullptr) *all_numbers = numbers;
+    return true;
+}
+
+bool PanelSweep::distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                                     int item_count, int count, LaneSet lanes,
+                                     const std::uint64_t* words) const {
+    if (!batches() || !x.items_are_rows() || !probe.keep_ || item_count < 1 ||
+        item_count > kGappedBatchItems) {
+        return false;
+    }
+    if (count <= 0) return true;
+    const int panels = (count + kPanelLanes - 1) / kPanelLanes;
+    for (int p = 0; p < panels; ++p) {
+        if (panel_complete_[p] == 0) return false;
+    }
+    const int n = feature_count_;
+    // Every field is set below (a zeroed record would cost a store loop per
+    // batch).
+    BatchArgs args;
+    args.divisor = 0.0;
+    args.feature_count = n;
+    // The shared weight of a pair with a complete item: the item's present
+    // weights added in feature order from +0.0, as the masked kernels add
+    // them (an absent one adds +0.0, which changes no such sum); the
+    // items' sums side by side, without a branch.
+    static_assert(kGappedBatchItems == 4);
+    const int* mask[kGappedBatchItems];
+    std::uint64_t bits[kGappedBatchItems] = {0, 0, 0, 0};
+    std::uint64_t* keep[kGappedBatchItems];
+    for (int u = 0; u < kGappedBatchItems; ++u) {
+        const int item = items[u < item_count ? u : item_count - 1];
+        mask[u] = x.mask_row(item);
+        if (words != nullptr) bits[u] = words[item];
+        keep[u] = probe.keep_.get() + static_cast<std::size_t>(u) * n;
+        args.rows[u] = x.row(item);
+    }
+    double shared0 = 0.0, shared1 = 0.0, shared2 = 0.0, shared3 = 0.0;
+    const auto add_features = [&](auto&& present) {
+        for (int k = 0; k < n; ++k) {
+            const std::uint64_t weight = std::bit_cast<std::uint64_t>(weights_[k]);
+            const std::uint64_t h0 = present(0, k), h1 = present(1, k);
+            const std::uint64_t h2 = present(2, k), h3 = present(3, k);
+            keep[0][k] = h0;
+            keep[1][k] = h1;
+            keep[2][k] = h2;
+            keep[3][k] = h3;
+            shared0 += std::bit_cast<double>(weight & h0);
+            shared1 += std::bit_cast<double>(weight & h1);
+            shared2 += std::bit_cast<double>(weight & h2);
+            shared3 += std::bit_cast<double>(weight & h3);
+        }
+    };
+    if (words != nullptr && n <= 64) {
+        add_features([&](int u, int k) { return std::uint64_t{0} - (bits[u] >> k & 1u); });
+    } else {
+        add_features([&](int u, int k) {
+            return std::uint64_t{0} - static_cast<std::uint64_t>(mask[u][k] != 0);
+        });
+    }
+    const double shared[kGappedBatchItems] = {shared0, shared1, shared2, shared3};
+    for (int u = 0; u < item_count; ++u) {
+        args.keep[u] = keep[u];
+        args.divisors[u] = shared[u];
+    }
+    args.item_count = item_count;
+    args.weights = weights_;
+    args.values = values_.get();
+    args.panels = panels;
     args.out = probe.batch_.get();
     args.stride = static_cast<std::size_t>(capacity_);
     const PanelKernels& kernels = panel_kernels(lanes);
     if (panel_sums_ == PanelSums::squared_differences) {
-        kernels.squared_batch(args);
+        kernels.squared_batch_gapped(args);
     } else {
-        kernels.absolute_batch(args);
+        kernels.absolute_batch_gapped(args);
+    }
+    // No shared weight: 0, as divide_shared closes such a pair.
+    for (int u = 0; u < item_count; ++u) {
+        if (args.divisors[u] != 0.0) continue;
+        double* const row = batch_row(probe, u);
+        for (int j = 0; j < count; ++j) row[j] = 0.0;
     }
     return true;
+}
+
+void PanelSweep::count_shared(const PanelProbe& probe, int first, int end,
+                              double* out) const {
+#if defined(__x86_64__)
+    if (popcnt_available()) {
+        common_bits_popcnt(probe.present_words_.get(), present_words_.get(), presence_words(),
+                           first, end, out);
+        return;
+    }
+#endif
+    common_bits_portable(probe.present_words_.get(), present_words_.get(), presence_words(),
+                         first, end, out);
+}
+
+int PanelSweep::pair_form(const PanelProbe& probe, int panel) const {
+    if (probe.complete_) return probe.finite_products_ ? kProbeComplete : kBothGaps;
+    return panel_complete_[panel] != 0 ? kLanesComplete : kBothGaps;
 }
 
 bool PanelSweep::complete_pair(const PanelProbe& probe, int j) const {
@@ -701,20 +985,28 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
         case PanelSums::moments:
             for (int j = first; j < count; ++j) {
                 WeightedMoments m;
+                m.xy = sums[3][j];
+                m.weight = sums[0][j];
+                m.x = sums[1][j];
+                m.y = sums[2][j];
+                m.xx = sums[4][j];
+                m.yy = sums[5][j];
                 if (complete_pair(probe, j)) {
                     m.weight = weight_total_;
                     m.x = probe.a_;
                     m.y = own_a_[j];
                     m.xx = probe.b_;
                     m.yy = own_b_[j];
-                } else {
-                    m.weight = sums[0][j];
-                    m.x = sums[1][j];
-                    m.y = sums[2][j];
-                    m.xx = sums[4][j];
-                    m.yy = sums[5][j];
+                } else if (const int form = pair_form(probe, j / kPanelLanes);
+                           form == kProbeComplete) {
+                    m.weight = own_weight_[j];
+                    m.y = own_a_[j];
+                    m.yy = own_b_[j];
+                } else if (form == kLanesComplete) {
+                    m.weight = probe.weight_;
+                    m.x = probe.a_;
+                    m.xx = probe.b_;
                 }
-                m.xy = sums[3][j];
                 out[j] = pearson_from(m, absolute_);
             }
             return;
@@ -722,14 +1014,17 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
             for (int j = first; j < count; ++j) {
                 UncenteredSums u;
                 u.xy = sums[0][j];
+                u.xx = sums[1][j];
+                u.yy = sums[2][j];
                 if (complete_pair(probe, j)) {
                     u.any = n > 0;
                     u.xx = probe.b_;
                     u.yy = own_b_[j];
                 } else {
-                    u.any = probe.any_[j] != 0;
-                    u.xx = sums[1][j];
-                    u.yy = sums[2][j];
+                    u.any = sums[3][j] != 0.0;
+                    const int form = pair_form(probe, j / kPanelLanes);
+                    if (form == kProbeComplete) u.yy = own_b_[j];
+                    if (form == kLanesComplete) u.xx = probe.b_;
                 }
                 out[j] = uncentered_from(u, absolute_);
             }

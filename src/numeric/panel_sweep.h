@@ -51,7 +51,10 @@ public:
 private:
     friend class PanelSweep;
     Scratch<double> sums_;              // six sums per packed slot
-    Scratch<std::uint64_t> any_;
+    // The probe's present features as bits, 64 per word (feature k: bit
+    // k % 64 of word k / 64).
+    Scratch<std::uint64_t> present_words_;
+    Scratch<int> panel_list_;  // the panels of a query's pairs with gaps
     Scratch<double> x_, wx_;            // the probe's values, w*x or ranks
     Scratch<double> wxx_;               // (w*x)*x (the correlations)
     bool finite_products_ = false;      // PanelArgs::finite_products
@@ -67,16 +70,19 @@ private:
     // Spearman with gaps, at most 64 features: the probe's rank sets
     // (numeric/rank_sets.h; speed only), and whether they hold this probe's.
     Scratch<std::uint64_t> rank_sets_;
+    Scratch<int> untied_counts_;  // room for the pairs of one query
     bool rank_sets_ready_ = false;
     bool untied_ = false;  // its present values all differ (and are numbers)
     Scratch<int> run_ends_;    // per place in sorted_, where its run of ties ends
     bool runs_ready_ = false;  // run_ends_ holds this probe's
     Scratch<double> batch_;             // a batch's distances, capacity per item
+    Scratch<std::uint64_t> keep_;       // a gapped batch's presence words, n per item
     bool nan_free_ = false;
     bool present_all_ = false;          // present_ is 0 .. feature_count - 1
     int present_count_ = 0;
     bool complete_ = false;
-    double a_ = 0.0, b_ = 0.0;          // own sums when complete
+    // Own sums over the present features (Spearman: when complete).
+    double a_ = 0.0, b_ = 0.0, weight_ = 0.0;
     bool ok_ = false;
 };
 
@@ -116,9 +122,20 @@ public:
     // NaN as the header says).  Where the batch does not apply (a measure
     // other than the two mean measures, items not rows, a gap in one of
     // the packed items) false, nothing written: the caller asks item by
-    // item.
+    // item.  *all_numbers (where not null): true when no distance written
+    // is a NaN (false: some may be).
     bool distances_of_complete(PanelProbe& probe, const ItemView& x, const int* items,
-                               int item_count, int count, LaneSet lanes) const;
+                               int item_count, int count, LaneSet lanes,
+                               bool* all_numbers = nullptr) const;
+    // The same for up to kGappedBatchItems items of x (rows) that may lack
+    // features, against packed items that have every feature: the bits
+    // distances() gives each item.  False, nothing written, where the
+    // batch does not apply (as above, or a packed item with a gap).
+    // words (may be null): each item's presence as bits (bit k: feature k;
+    // at most 64 features), read in place of its mask row.
+    bool distances_of_gapped(PanelProbe& probe, const ItemView& x, const int* items,
+                             int item_count, int count, LaneSet lanes,
+                             const std::uint64_t* words = nullptr) const;
     double* batch_row(PanelProbe& probe, int u) const {
         return probe.batch_.get() + static_cast<std::size_t>(u) * static_cast<std::size_t>(capacity_);
     }
@@ -166,12 +183,31 @@ private:
     void rank_probe(PanelProbe& probe) const;
     void weigh_probe(PanelProbe& probe) const;
     bool complete_pair(const PanelProbe& probe, int j) const;
+    // The correlation kernels' form (PanelArgs::form) for the probe's pairs
+    // with panel `panel` when they are not complete pairs.
+    int pair_form(const PanelProbe& probe, int panel) const;
     // out[j] from the sums the kernels left, for first <= j < count.
+    // The steps of distances(): a Spearman probe whose ranks need the pair
+    // (a gap in the probe, or no feature) closed from the rank sets or pair
+    // by pair (true: out written); the sums of a complete probe with finite
+    // products, its products first over every panel; the sums run by run
+    // otherwise (one run's kernel: sum_run); the close.
+    bool spearman_pairwise(PanelProbe& probe, int count, double* out) const;
+    void sum_products_first(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                            double* const* sums, int panels, int count) const;
+    void sum_runs(PanelProbe& probe, PanelArgs& args, const PanelKernels& kernels,
+                  double* const* sums, int panels, int count) const;
+    void sum_run(const PanelArgs& args, const PanelKernels& kernels, double* const* sums,
+                 bool complete) const;
+    void close_sums(PanelProbe& probe, const PanelKernels& kernels, double* const* sums,
+                    int count, double* out) const;
     void finish(PanelProbe& probe, int first, int count, double* out) const;
     void finish_differences(const PanelProbe& probe, int first, int count, const double* sum,
                             const double* shared_weight, double* out) const;
-    // Own sums of the n values v (ranks for Spearman).
-    void own_sums(const double* v, double& a, double& b) const;
+    // Own sums of the values v (ranks for Spearman) at the `count` listed
+    // features (features null: the first count), in their order.
+    void own_sums(const double* v, const int* features, int count, double& a, double& b,
+                  double& weight) const;
     void rank(PanelProbe& probe, const double* values, double* ranks) const;
     // The order of the n values v at the features marked present (count of
     // them) into sorted, when all are numbers; false otherwise.
@@ -183,6 +219,10 @@ private:
     // shared[k] = 1 where the probe and item j both have feature k; their
     // count.
     int shared_features(PanelProbe& probe, int j) const;
+    // out[j] = the number of features the probe shares with item j, for
+    // first <= j < end: the shared weight when the weights are all 1.
+    void count_shared(const PanelProbe& probe, int first, int end, double* out) const;
+    int presence_words() const { return (feature_count_ + 63) / 64; }
 
     MeasureKind kind_ = MeasureKind::euclidean;
     PanelSums panel_sums_ = PanelSums::none;  // the measure's row's
@@ -193,14 +233,18 @@ private:
     int capacity_ = 0;     // padded to whole panels
     int packed_ = 0;
     double weight_total_ = 0.0;
+    bool unit_weights_ = false;  // every weight is 1.0 (PanelArgs::unit_weights)
     bool ok_ = false;
 
     Scratch<double> values_;            // panels of values (or ranks)
     Scratch<std::uint64_t> presence_;   // panels of presence words
     Scratch<unsigned char> lane_bits_;  // the same as bits (PanelArgs::lane_bits)
+    Scratch<std::uint64_t> present_words_;  // per item, as PanelProbe's
     Scratch<unsigned char> complete_;   // per item: every feature present
     Scratch<unsigned char> panel_complete_;
-    Scratch<double> own_a_, own_b_;     // per complete item, see own_sums
+    // Per item, see own_sums: over all features when complete; over the
+    // present ones for the correlations.
+    Scratch<double> own_a_, own_b_, own_weight_;
     // Spearman: each item's present features by value (feature_count per
     // item) and how many; usable when nan_free (speed only: without them
     // pairs with gaps go to the one-pair measure).

@@ -1,6 +1,7 @@
 #include "numeric/rank_sets.h"
 
 #include <bit>
+#include <cmath>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -73,6 +74,27 @@ template <class Sums>
     return spearman_from(static_cast<double>(t.x_squares - correction) * 0.25,
                          static_cast<double>(t.y_squares - correction) * 0.25,
                          static_cast<double>(t.products - correction) * 0.25, m);
+}
+
+// The pairs of x with y + j * stride: an untied pair leaves its product
+// sum in out[j] and its shared count in untied[j] for the closing;
+// every other pair its distance, and 0 in untied[j].
+template <class Sums>
+[[gnu::always_inline]] inline void spearman_sums_many(const std::uint64_t* x,
+                                                      const std::uint64_t* y,
+                                                      std::size_t stride, int count, int n,
+                                                      int* untied, double* out, Sums sums) {
+    for (int j = 0; j < count; ++j) {
+        const std::uint64_t* const yj = y + stride * static_cast<std::size_t>(j);
+        const std::uint64_t shared = x[0] & yj[0];
+        if (shared != 0 && (x[1] | yj[1]) == 0) {
+            untied[j] = std::popcount(shared);
+            out[j] = static_cast<double>(sums.untied(x + 2, yj + 2, shared, n));
+        } else {
+            untied[j] = 0;
+            out[j] = spearman_body(x, yj, n, sums);
+        }
+    }
 }
 
 // One feature at a time; inlined into each variant, so that the counts
@@ -200,12 +222,48 @@ struct Avx2Sums {
 
 }  // namespace
 
-double spearman_without_ties(std::int64_t products, int m) {
+namespace {
+
+// Four times the sum of the squares of the ranks 0 .. m - 1.
+std::int64_t untied_squares(int m) {
     const std::int64_t mm = m;
-    const std::int64_t squares = 2 * (mm - 1) * mm * (2 * mm - 1) / 3;  // four times
-    return spearman_from(static_cast<double>(squares) * 0.25,
-                         static_cast<double>(squares) * 0.25,
-                         static_cast<double>(4 * products) * 0.25, m);
+    return 2 * (mm - 1) * mm * (2 * mm - 1) / 3;
+}
+
+// What spearman_from computes for an untied pair before the products
+// enter, by shared feature count m: the squared mean rank and the root
+// of the spreads' product (0 where a spread is not positive: the distance
+// is then 1).  Both spreads are those of 0 .. m - 1, so the root is the
+// same in every such pair: kept once, not taken per pair.
+struct UntiedClose {
+    double mean_rank_squared[kRankSetFeatures + 1];
+    double root[kRankSetFeatures + 1];
+};
+
+UntiedClose untied_close() {
+    UntiedClose c{};
+    for (int m = 1; m <= kRankSetFeatures; ++m) {
+        const double mean_rank = (m - 1) * 0.5;
+        const double mean_rank_squared = mean_rank * mean_rank;
+        const double squares = static_cast<double>(untied_squares(m)) * 0.25;
+        const double spread = squares / m - mean_rank_squared;
+        c.mean_rank_squared[m] = mean_rank_squared;
+        c.root[m] = spread <= 0.0 ? 0.0 : std::sqrt(spread * spread);
+    }
+    return c;
+}
+
+}  // namespace
+
+double spearman_without_ties(std::int64_t products, int m) {
+    const double sxy = static_cast<double>(4 * products) * 0.25;
+    if (m <= kRankSetFeatures) {
+        static const UntiedClose close = untied_close();
+        if (close.root[m] == 0.0) return 1.0;
+        return 1.0 - (sxy / m - close.mean_rank_squared[m]) / close.root[m];
+    }
+    const double squares = static_cast<double>(untied_squares(m)) * 0.25;
+    return spearman_from(squares, squares, sxy, m);
 }
 
 double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint64_t* y,
@@ -228,6 +286,63 @@ double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t*
     return spearman_from_rank_sets_portable(x, y, n);
 }
 #endif
+
+namespace {
+
+// out[j] for the untied pairs, from their product sums (exact integers in
+// doubles) and shared counts.
+void close_untied(const int* untied, int count, double* out) {
+    for (int j = 0; j < count; ++j) {
+        if (untied[j] != 0) {
+            out[j] = spearman_without_ties(static_cast<std::int64_t>(out[j]), untied[j]);
+        }
+    }
+}
+
+}  // namespace
+
+void spearman_from_rank_sets_many_portable(const std::uint64_t* x, const std::uint64_t* y,
+                                           std::size_t stride, int count, int n, int* untied,
+                                           double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
+    close_untied(untied, count, out);
+}
+
+LACUNA_POPCNT void spearman_from_rank_sets_many_popcnt(const std::uint64_t* x,
+                                                       const std::uint64_t* y,
+                                                       std::size_t stride, int count, int n,
+                                                       int* untied, double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, PlainSums{});
+    close_untied(untied, count, out);
+}
+
+#if defined(__x86_64__)
+LACUNA_AVX2_POPCNT void spearman_from_rank_sets_many_avx2(const std::uint64_t* x,
+                                                          const std::uint64_t* y,
+                                                          std::size_t stride, int count, int n,
+                                                          int* untied, double* out) {
+    spearman_sums_many(x, y, stride, count, n, untied, out, Avx2Sums{});
+    close_untied(untied, count, out);
+}
+#else
+void spearman_from_rank_sets_many_avx2(const std::uint64_t* x, const std::uint64_t* y,
+                                       std::size_t stride, int count, int n, int* untied,
+                                       double* out) {
+    spearman_from_rank_sets_many_portable(x, y, stride, count, n, untied, out);
+}
+#endif
+
+void spearman_from_rank_sets_many(const std::uint64_t* x, const std::uint64_t* y,
+                                  std::size_t stride, int count, int n, int* untied,
+                                  double* out) {
+    if (rank_sets_avx2_available()) {
+        spearman_from_rank_sets_many_avx2(x, y, stride, count, n, untied, out);
+    } else if (popcnt_available()) {
+        spearman_from_rank_sets_many_popcnt(x, y, stride, count, n, untied, out);
+    } else {
+        spearman_from_rank_sets_many_portable(x, y, stride, count, n, untied, out);
+    }
+}
 
 bool popcnt_available() {
 #if defined(__x86_64__)

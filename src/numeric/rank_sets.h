@@ -37,8 +37,16 @@ void build_rank_sets(const int* sorted, int count, const double* key,
 // shared_ranks gives both items.
 double spearman_from_rank_sets(const std::uint64_t* x, const std::uint64_t* y, int n);
 
-// The variants it chooses from, all with the same bits (the sums are exact
-// integers): the portable count; the processor's population count
+// The same for many items: out[j] = spearman_from_rank_sets(x, y + j *
+// stride, n) for j < count, the pairs' sums first and then their closing
+// formulas, so that the closings' divisions overlap.  untied: room for
+// count ints.
+void spearman_from_rank_sets_many(const std::uint64_t* x, const std::uint64_t* y,
+                                  std::size_t stride, int count, int n, int* untied,
+                                  double* out);
+
+// The variants they choose from, all with the same bits (the sums are
+// exact integers): the portable count; the processor's population count
 // instruction (when popcnt_available()); and, for pairs without ties, four
 // features at a time in AVX2 (when rank_sets_avx2_available()).
 double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint64_t* y,
@@ -46,6 +54,15 @@ double spearman_from_rank_sets_portable(const std::uint64_t* x, const std::uint6
 double spearman_from_rank_sets_popcnt(const std::uint64_t* x, const std::uint64_t* y,
                                       int n);
 double spearman_from_rank_sets_avx2(const std::uint64_t* x, const std::uint64_t* y, int n);
+void spearman_from_rank_sets_many_portable(const std::uint64_t* x, const std::uint64_t* y,
+                                           std::size_t stride, int count, int n, int* untied,
+                                           double* out);
+void spearman_from_rank_sets_many_popcnt(const std::uint64_t* x, const std::uint64_t* y,
+                                         std::size_t stride, int count, int n, int* untied,
+                                         double* out);
+void spearman_from_rank_sets_many_avx2(const std::uint64_t* x, const std::uint64_t* y,
+                                       std::size_t stride, int count, int n, int* untied,
+                                       double* out);
 bool popcnt_available();
 bool rank_sets_avx2_available();
 

@@ -29,8 +29,12 @@ const BoundsKernels* CentroidBounds::wide_now() {
     return partition_kernels(active_lane_set()).bounds;
 }
 
-void CentroidBounds::store_bounds(const double* d, float* bound) const {
+void CentroidBounds::store_bounds(const double* d, float* bound, double scale) const {
     int j = 0;
+    if (scale != 1.0) {
+        for (; j < cluster_count_; ++j) bound[j] = stored_bound(d[j], j, scale);
+        return;
+    }
     if (const BoundsKernels* const wide = wide_now()) {
         j = wide->stored_bounds(d, cluster_count_, centroid_complete_.get(), travelled_.get(),
                                 relative_, absolute_, squared_, bound);
@@ -41,7 +45,7 @@ void CentroidBounds::store_bounds(const double* d, float* bound) const {
 int CentroidBounds::settle_by_others(int start, int stop, const int* ids,
                                      const BoundsKernels* wide,
                                      int* nearest, double* best, int* open) const {
-    const unsigned char* const complete = item_complete_;
+    const unsigned char* const complete = bounded_;
     const float* const others = others_.get();
     const float* const limits = own_limit_.get();
     const double* const own = own_distance_.get();
@@ -82,7 +86,21 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
     }
     if (!(total >= kSmallestWeight && total <= kLargestWeight)) return;
     total_weight_ = total;
-    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, total);
+    // An item with gaps has bounds only where its features' weight is at
+    // least kSmallestWeight, and so at least the least positive weight:
+    // the margins allow for that weight (near underflow a distance is the
+    // sum's error over the weight).
+    bounded_ = item_complete_;
+    double least_weight = total;
+    for (int i = 0; i < items.item_count() && !any_gapped_; ++i) {
+        any_gapped_ = complete_items[i] == 0;
+    }
+    for (int f = 0; any_gapped_ && f < feature_count_; ++f) {
+        const double w = weights[f];
+        least_weight = w > 0.0 && w < least_weight ? w : least_weight;
+    }
+    if (any_gapped_) gapped_items_.emplace(items);
+    const CentroidBoundsMargins margins = centroid_bounds_margins(feature_count_, least_weight);
     relative_ = margins.relative;
     absolute_ = margins.absolute;
     if (!(relative_ < 1e-3)) return;
@@ -122,14 +140,66 @@ CentroidBounds::CentroidBounds(const ItemView& items, const unsigned char* compl
         !centroid_complete_ || !moved_ || !travelled_ || !others_) {
         return;
     }
-    bool any_complete = false;
-    for (int i = 0; i < items.item_count(); ++i) {
-        any_complete = any_complete || complete_items[i] != 0;
-    }
-    if (!any_complete) return;
+    // Every item may have bounds: the complete ones from the start, those
+    // with gaps once their scales are taken (see after_centroids).  Until
+    // then, and where an item has none, the item is swept in full.
     // A pair costs about what a sweep costs for four centroids.
     sweep_above_ = cluster_count / 4 > 1 ? cluster_count / 4 : 1;
     active_ = true;
+}
+
+void CentroidBounds::take_gapped_scales() {
+    if (!gapped_items_) return;
+    const ItemView& items = *gapped_items_;
+    const int n = items.item_count();
+    const auto count = static_cast<std::size_t>(n);
+    bounded_store_ = Scratch<unsigned char>::allocate(count);
+    scale_low_ = Scratch<double>::allocate(count);
+    scale_high_ = Scratch<double>::allocate(count);
+    shared_weight_ = Scratch<double>::allocate(count);
+    gapped_items_.reset();
+    if (!bounded_store_ || !scale_low_ || !scale_high_ || !shared_weight_) {
+        // Without their memory the items with gaps are compared in full.
+        scale_low_ = Scratch<double>();
+        scale_high_ = Scratch<double>();
+        shared_weight_ = Scratch<double>();
+        return;
+    }
+    // The weight W_x is summed with at most F roundings, and the quotient
+    // and root add two: 1 / s_x is widened by four times that each way.
+    const double spread = (static_cast<double>(feature_count_) + 4.0) * 0x1p-51;
+    for (int i = 0; i < n; ++i) {
+        const auto item = static_cast<std::size_t>(i);
+        bounded_store_[item] = item_complete_[i];
+        scale_low_[item] = 1.0;
+        scale_high_[item] = 1.0;
+        if (item_complete_[i] != 0) continue;
+        double present = 0.0;
+        if (items.items_are_rows()) {
+            const int* const mask = items.mask_row(i);
+            for (int f = 0; f < feature_count_; ++f) {
+                const std::uint64_t here = std::uint64_t{0} - (mask[f] != 0 ? 1u : 0u);
+                present += std::bit_cast<double>(std::bit_cast<std::uint64_t>(weights_[f]) & here);
+            }
+        } else {
+            for (int f = 0; f < feature_count_; ++f) {
+                present += items.present(i, f) ? weights_[f] : 0.0;
+            }
+        }
+        shared_weight_[item] = present;
+        // An item whose weight could lose precision to underflow is
+        // compared in full.
+        if (!(present >= kSmallestWeight)) {
+            scale_low_[item] = scale_high_[item] = 0.0;
+            continue;
+        }
+        const double share = present / total_weight_;
+        const double scale = squared_ ? std::sqrt(share) : share;
+        bounded_store_[item] = 1;
+        scale_low_[item] = scale * (1.0 - spread);
+        scale_high_[item] = scale * (1.0 + spread);
+    }
+    bounded_ = bounded_store_.get();
 }
 
 bool CentroidBounds::allow_stale_own(const ItemView& items) {
@@ -203,7 +273,7 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* co
     limits_widened_ = true;
 }
 
-void CentroidBounds::widen_own_limits(int first, int end, const int* ids) const {
+void CentroidBounds::widen_own_limits(int first, int end, const int* ids) {
     const unsigned char* const moved = moved_.get();
     const unsigned char* const complete = item_complete_;
     float* const limits = own_limit_.get();
@@ -300,6 +370,54 @@ double CentroidBounds::total_over_items(const ItemView& items, const ItemView& c
     return total;
 }
 
+double CentroidBounds::gapped_pair(const ItemView& items, int i, const ItemView& centroids,
+                                   int j) const {
+    const double* const x = items.row(i);
+    const int* const mask = items.mask_row(i);
+    const double* const c = centroids.row(j);
+    double sum = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        const double d = x[f] - c[f];
+        const double term = squared_ ? (weights_[f] * d) * d : std::fabs(d) * weights_[f];
+        const std::uint64_t here = std::uint64_t{0} - (mask[f] != 0 ? 1u : 0u);
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(term) & here);
+    }
+    const double weight = shared_weight_[static_cast<std::size_t>(i)];
+    return weight == 0.0 ? 0.0 : sum / weight;
+}
+
+void CentroidBounds::gapped_pairs4(const ItemView& items, const ItemView& centroids,
+                                   const int* four_items, int count, const int* ids,
+                                   double* out) const {
+    const double* x[4];
+    const int* mask[4];
+    const double* c[4];
+    for (int u = 0; u < 4; ++u) {
+        const int i = four_items[u < count ? u : count - 1];
+        x[u] = items.row(i);
+        mask[u] = items.mask_row(i);
+        c[u] = centroids.row(ids[i]);
+    }
+    const auto term = [&](int u, int f) {
+        const double d = x[u][f] - c[u][f];
+        const double t = squared_ ? (weights_[f] * d) * d : std::fabs(d) * weights_[f];
+        const std::uint64_t here = std::uint64_t{0} - (mask[u][f] != 0 ? 1u : 0u);
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) & here);
+    };
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int f = 0; f < feature_count_; ++f) {
+        s0 += term(0, f);
+        s1 += term(1, f);
+        s2 += term(2, f);
+        s3 += term(3, f);
+    }
+    const double sums[4] = {s0, s1, s2, s3};
+    for (int u = 0; u < count; ++u) {
+        const double weight = shared_weight_[static_cast<std::size_t>(four_items[u])];
+        out[u] = weight == 0.0 ? 0.0 : sums[u] / weight;
+    }
+}
+
 double CentroidBounds::complete_pair(const ItemView& items, int i,
                                      const ItemView& centroids, int j) const {
     if (items.items_are_rows()) {
@@ -328,6 +446,8 @@ void CentroidBounds::before_centroids(const ItemView& centroids,
 void CentroidBounds::after_centroids(const ItemView& centroids,
                                      const unsigned char* recomputed) {
     if (!active_) return;
+    // The first step that keeps bounds is the first that needs the scales.
+    if (fresh_steps_ == 1) take_gapped_scales();
     wide_ = wide_now();
     const bool fresh = fresh_steps_ > 0;
     if (fresh) all_travel_ = 0.0;
@@ -387,7 +507,7 @@ void CentroidBounds::complete_pairs8(const ItemView& items, const ItemView& cent
 
 bool CentroidBounds::renew_eight(const ItemView& items, const ItemView& centroids,
                                  const int* eight_items, int settled, const int* ids,
-                                 double* distance, const BoundsKernels& wide) const {
+                                 double* distance, const BoundsKernels& wide) {
     complete_pairs8(items, centroids, eight_items, ids, distance, wide);
     for (int u = 0; u < settled; ++u) {
         if (!(distance[u] <= DBL_MAX)) return false;

@@ -18,8 +18,19 @@
 // worst rounding of the computed distances, relative, and absolute for
 // results near underflow, and every rounding of the bounds themselves
 // goes the safe way), so a near tie is always decided by computing both
-// distances.  Items with a missing feature, and centroids with one, are
-// always compared in full.
+// distances.  Centroids with a missing feature are always compared in
+// full.
+//
+// An item x that lacks features is bounded too, against centroids that
+// have every feature: its distance to one is the measure's mean over the
+// features x has, and its root (Euclidean) or the distance itself
+// (city-block) is a seminorm |x - c|_x of the difference, so the triangle
+// inequality holds for it as well; and with non-negative weights |v|_x <=
+// s_x |v| for s_x = sqrt(W / W_x) (Euclidean) or W / W_x (city-block), W_x
+// the weight of x's features.  A centroid's move m in the full norm then
+// moves it at most s_x m in x's, so x keeps its bounds and limit divided by
+// s_x (scaled down, rounded the safe way) and every centroid's travel
+// applies to them as it is.
 //
 // Each centroid carries the total of its moves since the pass began
 // (rounded up); a bound is stored with the total of its centroid at the
@@ -35,6 +46,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "runtime/scratch.h"
 #include "numeric/distance_finish.h"
@@ -76,6 +88,9 @@ public:
     // pointed at item u's distances to every centroid; false to have them
     // swept one by one.
     virtual bool complete_group(const int* items, int count, double** rows) = 0;
+    // The same for items that lack a feature, where every centroid is
+    // complete; false to have them swept one by one.
+    virtual bool gapped_group(const int* items, int count, double** rows) = 0;
     // Item i's distance to centroid j.
     virtual double pair(int i, int j) = 0;
 
@@ -86,9 +101,10 @@ protected:
 class CentroidBounds {
 public:
     CentroidBounds() = default;
-    // Active when the measure and the weights allow bounds and there is a
-    // complete item (complete_items[i] nonzero: item i has every feature;
-    // the caller keeps the array) and room for the bounds.
+    // Active when the measure and the weights allow bounds and there is an
+    // item with bounds (complete_items[i] nonzero: item i has every
+    // feature; the caller keeps the array; an item with gaps has bounds
+    // where its features' weight is in range) and room for them.
     CentroidBounds(const ItemView& items, const unsigned char* complete_items,
                    int cluster_count, MeasureKind kind, const double* weights);
 
@@ -130,17 +146,19 @@ public:
     // movers (may be null): outside the steps that sweep in full, the items
     // whose nearest centroid is not their own are listed there in
     // ascending order (room for end - first), and *mover_count set.
-    static constexpr int kSweptTogether = 4;
+    static constexpr int kSweptTogether = 8;
+    // Items with gaps are swept four at a time (the gapped batch kernels').
+    static constexpr int kGappedSweptTogether = 4;
     void find_nearest(const ItemView& items, const ItemView& centroids, int first,
                       int end, const int* ids, double* d, CentroidDistances& source,
                       int* nearest, double* best, int* movers = nullptr, int* mover_count = nullptr);
 
     // The visit moved item i to the centroid, at this distance.  The bound
     // on the others, which now take in the centroid it left, is dropped.
-    void moved_to(int i, int centroid, double distance) const {
+    void moved_to(int i, int centroid, double distance) {
         // After the first step of a pass the next one sweeps in full and
         // keeps everything afresh.
-        if (fresh_steps_ == 2 || item_complete_[static_cast<std::size_t>(i)] == 0) return;
+        if (fresh_steps_ == 2 || bounded_[static_cast<std::size_t>(i)] == 0) return;
         keep_own(i, centroid, distance);
         others_[static_cast<std::size_t>(i)] = 0.0f;
     }
@@ -211,11 +229,11 @@ private:
     Nearest sweep_in_full(int i, int own, float* bound, double* d, CentroidDistances& source);
     // The bounds and own distance of complete item i from its distances d
     // to every centroid.
-    void keep_swept(int i, int own, float* bound, const double* d) const;
+    void keep_swept(int i, int own, float* bound, const double* d);
     // The same, and where it moves.
-    Nearest settle_swept(int i, int own, float* bound, const double* d) const;
-    // bound[j] = stored_bound(d[j], j) for every centroid.
-    void store_bounds(const double* d, float* bound) const;
+    Nearest settle_swept(int i, int own, float* bound, const double* d);
+    // bound[j] = stored_bound(d[j], j, scale) for every centroid.
+    void store_bounds(const double* d, float* bound, double scale) const;
     // The open items of a step that sweeps every item in full (blind: no
     // bound kept), complete ones kSweptTogether at a time.
     void sweep_open_in_full(const int* open, int open_count, const int* ids, bool blind,
@@ -228,6 +246,14 @@ private:
                    const int* ids, CentroidDistances& source);
     double pair(const ItemView& items, const ItemView& centroids, int i, int j,
                 CentroidDistances& source) const;
+    // Item i's (rows, with a gap) distance to complete centroid j, the
+    // one-pair measure's bits: its sums over the item's features (an absent
+    // one adds +0.0, which changes no such sum) over its shared weight.
+    double gapped_pair(const ItemView& items, int i, const ItemView& centroids, int j) const;
+    // The same for up to four items and their centroids ids[items[u]], the
+    // sums side by side (the same bits).
+    void gapped_pairs4(const ItemView& items, const ItemView& centroids, const int* four_items,
+                       int count, const int* ids, double* out) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
@@ -243,7 +269,7 @@ private:
     // with only the distances written, when one is not finite.
     bool renew_eight(const ItemView& items, const ItemView& centroids, const int* eight_items,
                      int settled, const int* ids, double* distance,
-                     const BoundsKernels& wide) const;
+                     const BoundsKernels& wide);
     // Items [start, stop) that the bound on all other centroids settles
     // stay, at their own distance (into nearest and best, unless those are
     // null); the others are listed in `open` (room for kOpenSpare more),
@@ -260,10 +286,18 @@ private:
                   const BoundsKernels* wide, int* nearest, double* best, int* open) const;
     Nearest search_open(const ItemView& items, const ItemView& centroids, int i, int own,
                         double* d, CentroidDistances& source);
+    // found[u] for the open items u that lack a feature (the others' left
+    // as they are; with `unbounded_only` the items with bounds too): their
+    // nearest centroids from full sweeps, swept kGappedSweptTogether at a
+    // time where the source can; with `keep`, the bounds of those with
+    // bounds kept from the sweep.
+    void sweep_gapped(const int* open, int open_count, const int* ids, double* d,
+                      CentroidDistances& source, Nearest* found, bool unbounded_only,
+                      bool keep);
     // Up to this many clusters, the moved ones are also kept as bits.
     static constexpr int kMovedBits = 32;
-    void keep_own(int i, int own, double distance) const;
-    void keep_others(int i, int own, const float* bound) const;
+    void keep_own(int i, int own, double distance);
+    void keep_others(int i, int own, const float* bound);
     // Up to this many clusters the wide kernels mark the near centroids as
     // bits.
     static constexpr int kMaskedClusters = 64;
@@ -276,7 +310,8 @@ private:
     // each update; wide_now() those of the set active now.
     const BoundsKernels* wide_ = nullptr;
     static const BoundsKernels* wide_now();
-    float stored_bound(double distance, int centroid) const;
+    // scale: the item's 1 / s_x rounded down (1 for a complete item).
+    float stored_bound(double distance, int centroid, double scale = 1.0) const;
     // Centroid j's part in the bound on the other centroids: its bound less
     // how far it has travelled since, rounded down.
     double other_norm(const float* bound, int j) const {
@@ -289,10 +324,14 @@ private:
     }
     // The bound on all other centroids of an item, from the least of their
     // norms.
-    void keep_least_other(std::size_t item, double least) const {
+    void keep_least_other(std::size_t item, double least) {
         others_[item] = float_below(below(least + all_travel_));
     }
-    double limit_for(double own_distance, int own) const;
+    // scale: the item's 1 / s_x rounded up (1 for a complete item).
+    double limit_for(double own_distance, int own, double scale = 1.0) const;
+    // Item i's 1 / s_x rounded down and up (both 1 for a complete item).
+    double scale_below(std::size_t item) const { return scale_low_ ? scale_low_[item] : 1.0; }
+    double scale_above(std::size_t item) const { return scale_high_ ? scale_high_[item] : 1.0; }
     double upper_norm(double distance) const;
     static double above(double v) { return v * (1.0 + 0x1p-50); }
     static double below(double v) { return v * (1.0 - 0x1p-50); }
@@ -309,8 +348,23 @@ private:
     double relative_ = 0.0;    // worst relative rounding of a distance, widened
     double absolute_ = 0.0;    // worst absolute rounding near underflow, widened
     double total_weight_ = 0.0;
+    // bounded_ and the scales of the items with gaps, taken once (in the
+    // first step that keeps bounds: a pass of one step needs none) from
+    // the items kept until then.
+    bool any_gapped_ = false;
+    std::optional<ItemView> gapped_items_;
+    void take_gapped_scales();
     const double* weights_ = nullptr;
     const unsigned char* item_complete_ = nullptr;
+    // bounded_[i] nonzero: item i has bounds (item_complete_ itself when
+    // no item with gaps has them); the items with gaps' scales (null
+    // without such items).
+    const unsigned char* bounded_ = nullptr;
+    Scratch<unsigned char> bounded_store_;
+    Scratch<double> scale_low_, scale_high_;
+    // The items with gaps' weight of their features, added in feature
+    // order as the measure adds a shared weight (null with the scales).
+    Scratch<double> shared_weight_;
     int cluster_count_ = 0;
     int feature_count_ = 0;
     int sweep_above_ = 0;      // more candidates than this: one sweep is cheaper
@@ -325,14 +379,20 @@ private:
     std::size_t record_bytes_ = 0;
     std::size_t version_offset_ = 0;
     std::size_t distance_offset_ = 0;
-    float* bound_row(std::size_t item) const {
+    float* bound_row(std::size_t item) {
         return reinterpret_cast<float*>(records_ + item * record_bytes_);
     }
-    unsigned* version_slot(std::size_t item) const {
+    unsigned* version_slot(std::size_t item) {
         return reinterpret_cast<unsigned*>(records_ + item * record_bytes_ + version_offset_);
     }
-    double* distance_slot(std::size_t item) const {
+    double* distance_slot(std::size_t item) {
         return reinterpret_cast<double*>(records_ + item * record_bytes_ + distance_offset_);
+    }
+    const unsigned* version_slot(std::size_t item) const {
+        return reinterpret_cast<const unsigned*>(records_ + item * record_bytes_ + version_offset_);
+    }
+    const double* distance_slot(std::size_t item) const {
+        return reinterpret_cast<const double*>(records_ + item * record_bytes_ + distance_offset_);
     }
     // The own distances again side by side, for the pass that settles the
     // items by one bound and writes their distances (without stale own
@@ -361,7 +421,7 @@ private:
     Scratch<double> step_move_;
     // Widens the limits of the complete items of moved centroids for the
     // move (the own distances stay as they were).
-    void widen_own_limits(int first, int end, const int* ids) const;
+    void widen_own_limits(int first, int end, const int* ids);
     float widened_limit(float limit, double step) const;
     bool limits_widened_ = false;  // by widen_listed, for this step
     double mean_error_norm_ = 0.0;
@@ -381,25 +441,27 @@ private:
 
 // The norm behind a computed distance to a complete centroid, at most, plus
 // the centroid's travel so far, rounded down to a float.
-inline float CentroidBounds::stored_bound(double distance, int centroid) const {
+inline float CentroidBounds::stored_bound(double distance, int centroid, double scale) const {
     const auto j = static_cast<std::size_t>(centroid);
     if (centroid_complete_[j] == 0) return 0.0f;
     if (!(distance <= DBL_MAX)) return 0.0f;  // NaN or infinite: nothing known
     const double v = (distance * (1.0 - relative_) - absolute_) * (1.0 - relative_);
     if (!(v > 0.0)) return 0.0f;
-    const double norm = squared_ ? below(std::sqrt(v)) : v;
+    double norm = squared_ ? below(std::sqrt(v)) : v;
+    if (scale != 1.0) norm = below(norm * scale);
     return float_below(below(norm + travelled_[j]));
 }
 
 // A centroid whose norm is above this is at a computed distance no smaller
 // than own_distance; NaN when nothing can be proved.
-inline double CentroidBounds::limit_for(double own_distance, int own) const {
+inline double CentroidBounds::limit_for(double own_distance, int own, double scale) const {
     if (centroid_complete_[static_cast<std::size_t>(own)] == 0) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     const double v =
         (own_distance * (1.0 + relative_) + 2.0 * absolute_) * (1.0 + relative_) + kTiny;
-    return squared_ ? above(std::sqrt(v)) : v;
+    const double limit = squared_ ? above(std::sqrt(v)) : v;
+    return scale != 1.0 ? above(limit * scale) : limit;
 }
 
 // The largest float not above v (0 for NaN, for what is not positive and
@@ -421,27 +483,27 @@ inline float CentroidBounds::float_above(double v) {
     return static_cast<float>(v * (1.0 + 0x1p-22));
 }
 
-inline void CentroidBounds::keep_own(int i, int own, double distance) const {
+inline void CentroidBounds::keep_own(int i, int own, double distance) {
     const auto item = static_cast<std::size_t>(i);
     *distance_slot(item) = distance;
     if (!lazy_) own_distance_[item] = distance;
-    own_limit_[item] = float_above(limit_for(distance, own));
+    own_limit_[item] = float_above(limit_for(distance, own, scale_above(item)));
     if (lazy_) *version_slot(item) = version_[static_cast<std::size_t>(own)];
 }
 
-inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) const {
-    store_bounds(d, bound);
+inline void CentroidBounds::keep_swept(int i, int own, float* bound, const double* d) {
+    store_bounds(d, bound, scale_below(static_cast<std::size_t>(i)));
     keep_own(i, own, d[own]);
     keep_others(i, own, bound);
 }
 
 inline Nearest CentroidBounds::settle_swept(int i, int own, float* bound,
-                                            const double* d) const {
+                                            const double* d) {
     keep_swept(i, own, bound, d);
     return nearest_centroid(d, own, cluster_count_);
 }
 
-inline void CentroidBounds::keep_others(int i, int own, const float* bound) const {
+inline void CentroidBounds::keep_others(int i, int own, const float* bound) {
     if (wide_ != nullptr) {
         keep_least_other(static_cast<std::size_t>(i),
                          wide_->least_other_norm(bound, travelled_.get(), cluster_count_, own));

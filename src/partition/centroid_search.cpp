@@ -40,7 +40,7 @@ void CentroidBounds::refresh_stale(const ItemView& items, const ItemView& centro
 
 Nearest CentroidBounds::sweep_in_full(int i, int own, float* bound, double* d,
                                       CentroidDistances& source) {
-    source.all(i, d, true);
+    source.all(i, d, item_complete_[static_cast<std::size_t>(i)] != 0);
     return settle_swept(i, own, bound, d);
 }
 
@@ -67,12 +67,14 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
                 gathered = 0;
                 return;
             }
-            // A full group's searches side by side; every item of it is
-            // complete.
-            static_assert(kSweptTogether == 4);
-            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
-            Nearest found[4];
+            // A full group's searches side by side, four at a time; every
+            // item of it is complete.
+            static_assert(kSweptTogether == 8);
+            int own[kSweptTogether];
+            for (int q = 0; q < kSweptTogether; ++q) own[q] = ids[group[q]];
+            Nearest found[kSweptTogether];
             kernels.nearest_of_four(rows, own, cluster_count_, found);
+            kernels.nearest_of_four(rows + 4, own + 4, cluster_count_, found + 4);
             for (int q = 0; q < kSweptTogether; ++q) {
                 const auto item = static_cast<std::size_t>(group[q]);
                 if (!blind) keep_swept(group[q], own[q], bound_row(item), rows[q]);
@@ -87,15 +89,70 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
         }
         gathered = 0;
     };
+    // Gathered without a branch on completeness (with gaps at random it
+    // follows no pattern).
     for (int u = 0; u < open_count; ++u) {
         const int i = open[u];
-        if (complete[static_cast<std::size_t>(i)] == 0) {
-            source.all(i, d, false);
-            settle(i, d);
-            continue;
-        }
-        group[gathered++] = i;
+        group[gathered] = i;
+        gathered += complete[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
         if (gathered == kSweptTogether) sweep_group();
+    }
+    if (gathered > 0) sweep_group();
+    Nearest found[kSearchChunk + kOpenSpare];
+    sweep_gapped(open, open_count, ids, d, source, found, false, !blind);
+    for (int u = 0; u < open_count; ++u) {
+        const auto item = static_cast<std::size_t>(open[u]);
+        if (complete[item] != 0) continue;
+        nearest[item] = found[u].centroid;
+        best[item] = found[u].distance;
+    }
+}
+
+void CentroidBounds::sweep_gapped(const int* open, int open_count, const int* ids, double* d,
+                                  CentroidDistances& source, Nearest* found, bool unbounded_only,
+                                  bool keep) {
+    const unsigned char* const complete = item_complete_;
+    const unsigned char* const bounded = bounded_;
+    int group[kGappedSweptTogether];
+    int place[kGappedSweptTogether];
+    int gathered = 0;
+    const PartitionKernels& kernels = partition_kernels(active_lane_set());
+    const auto kept = [&](int q, const double* row) {
+        const int i = group[q];
+        if (keep && bounded[i] != 0) keep_swept(i, ids[i], bound_row(static_cast<std::size_t>(i)), row);
+    };
+    const auto sweep_group = [&] {
+        double* rows[kGappedSweptTogether];
+        if (!source.gapped_group(static_cast<const int*>(group), gathered, rows)) {
+            for (int q = 0; q < gathered; ++q) {
+                source.all(group[q], d, false);
+                kept(q, d);
+                found[place[q]] = nearest_centroid(d, ids[group[q]], cluster_count_);
+            }
+        } else if (gathered == kGappedSweptTogether) {
+            static_assert(kGappedSweptTogether == 4);
+            const int own[4] = {ids[group[0]], ids[group[1]], ids[group[2]], ids[group[3]]};
+            Nearest four[4];
+            kernels.nearest_of_four(rows, own, cluster_count_, four);
+            for (int q = 0; q < kGappedSweptTogether; ++q) {
+                kept(q, rows[q]);
+                found[place[q]] = four[q];
+            }
+        } else {
+            for (int q = 0; q < gathered; ++q) {
+                kept(q, rows[q]);
+                found[place[q]] = nearest_centroid(rows[q], ids[group[q]], cluster_count_);
+            }
+        }
+        gathered = 0;
+    };
+    const unsigned char none = unbounded_only ? 1 : 0;
+    for (int u = 0; u < open_count; ++u) {
+        const auto item = static_cast<std::size_t>(open[u]);
+        group[gathered] = open[u];
+        place[gathered] = u;
+        gathered += complete[item] == 0 && (bounded[item] & none) == 0 ? 1 : 0;
+        if (gathered == kGappedSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
 }
@@ -134,7 +191,7 @@ float CentroidBounds::measured_bound(const ItemView& items, const ItemView& cent
                                      int j, CentroidDistances& source, Nearest& n) const {
     const double dj = pair(items, centroids, i, j, source);
     if (n.distance > dj) n = {j, dj};
-    return stored_bound(dj, j);
+    return stored_bound(dj, j, scale_below(static_cast<std::size_t>(i)));
 }
 
 [[gnu::always_inline]] inline
@@ -157,9 +214,17 @@ Nearest CentroidBounds::search_candidates(const ItemView& items, const ItemView&
 
 double CentroidBounds::pair(const ItemView& items, const ItemView& centroids, int i,
                             int j, CentroidDistances& source) const {
-    // A NaN, and any distance to an incomplete centroid, is the measure's own.
+    // A NaN, and any distance to a centroid with a gap, is the measure's
+    // own; so is an item's with a gap until its shared weight is known.
     if (centroid_complete_[static_cast<std::size_t>(j)] == 0) return source.pair(i, j);
-    const double v = complete_pair(items, i, centroids, j);
+    double v = 0.0;
+    if (item_complete_[static_cast<std::size_t>(i)] != 0) {
+        v = complete_pair(items, i, centroids, j);
+    } else if (shared_weight_ && items.items_are_rows()) {
+        v = gapped_pair(items, i, centroids, j);
+    } else {
+        return source.pair(i, j);
+    }
     return v == v ? v : source.pair(i, j);
 }
 
@@ -171,7 +236,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         const double v = distance == distance ? distance : source.pair(i, own);
         keep_own(i, own, v);
         bound_row(static_cast<std::size_t>(i))[own] =
-            stored_bound(v, own);
+            stored_bound(v, own, scale_below(static_cast<std::size_t>(i)));
     };
     // Under AVX2 eight at a time, two independent chains of sums; the rows
     // of the items a few places ahead are fetched meanwhile.
@@ -189,21 +254,46 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         }
         for (int q = 0; q < settled; ++q) settle(group_items[q], found[q]);
     };
+    // Items with gaps (shared weights known), four at a time.
+    int gapped_items[4];
+    int gapped_count = 0;
+    const auto settle_gapped = [&] {
+        double found[4];
+        gapped_pairs4(items, centroids, gapped_items, gapped_count, ids, found);
+        for (int q = 0; q < gapped_count; ++q) settle(gapped_items[q], found[q]);
+        gapped_count = 0;
+    };
     int u = 0;
     if (items.items_are_rows()) {
         int group_items[8];
         int gathered = 0;
         for (; u < count; ++u) {
             if (!fetched && u + kAhead < count) {
-                const char* const ahead = reinterpret_cast<const char*>(items.row(listed[u + kAhead]));
+                const int next = listed[u + kAhead];
+                const char* const ahead = reinterpret_cast<const char*>(items.row(next));
                 for (std::size_t line = 0; line < row_bytes; line += 64) {
                     __builtin_prefetch(ahead + line);
                 }
                 __builtin_prefetch(ahead + row_bytes - 1);
+                if (item_complete_[static_cast<std::size_t>(next)] == 0) {
+                    // An item with gaps reads its flags as well.
+                    const char* const flags = reinterpret_cast<const char*>(items.mask_row(next));
+                    const std::size_t flag_bytes = row_bytes / 2;
+                    for (std::size_t line = 0; line < flag_bytes; line += 64) {
+                        __builtin_prefetch(flags + line);
+                    }
+                    __builtin_prefetch(flags + flag_bytes - 1);
+                }
             }
             const int i = listed[u];
-            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0) {
+            if (centroid_complete_[static_cast<std::size_t>(ids[i])] == 0 ||
+                (item_complete_[static_cast<std::size_t>(i)] == 0 && !shared_weight_)) {
                 settle(i, pair(items, centroids, i, ids[i], source));
+                continue;
+            }
+            if (item_complete_[static_cast<std::size_t>(i)] == 0) {
+                gapped_items[gapped_count++] = i;
+                if (gapped_count == 4) settle_gapped();
                 continue;
             }
             group_items[gathered++] = i;
@@ -218,6 +308,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         } else if (gathered == 1) {
             settle(group_items[0], complete_pair(items, group_items[0], centroids, ids[group_items[0]]));
         }
+        if (gapped_count > 0) settle_gapped();
         return;
     }
     for (; u < count; ++u) {
@@ -228,7 +319,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
 
 void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                                int first, int end, const int* ids, CentroidDistances& source) {
-    const unsigned char* const complete = item_complete_;
+    const unsigned char* const complete = bounded_;
     const unsigned char* const moved = moved_.get();
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
@@ -308,7 +399,7 @@ int CentroidBounds::list_open(const ItemView& items, int start, int end, const i
 Nearest CentroidBounds::search_open(const ItemView& items, const ItemView& centroids, int i,
                                     int own, double* d, CentroidDistances& source) {
     const auto item = static_cast<std::size_t>(i);
-    if (item_complete_[item] == 0) {
+    if (bounded_[item] == 0) {
         source.all(i, d, false);
         return nearest_centroid(d, own, cluster_count_);
     }
@@ -390,10 +481,16 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
             }
             renew_listed(items, centroids, stale_items, stale_count, ids, source, rows);
         }
+        // The open items with a gap are swept together first (each item's
+        // search touches nothing of any other).
+        Nearest gapped[kSearchChunk + kOpenSpare];
+        sweep_gapped(open, open_count, ids, d, source, gapped, true, false);
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const int own = ids[i];
-            const Nearest n = search_open(items, centroids, i, own, d, source);
+            const Nearest n = complete[i] == 0 && bounded_[i] == 0
+                                  ? gapped[u]
+                                  : search_open(items, centroids, i, own, d, source);
             // With stale own distances an item that stays is not written
             // (nearest[i] is ids[i] already).
             if (lazy_ && n.centroid == own) continue;

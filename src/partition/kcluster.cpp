@@ -20,6 +20,65 @@ bool numbers_in_range(const int* cluster_ids, int item_count,
 
 }  // namespace
 
+namespace {
+
+// complete[i] = 1 where item i has every feature, else 0, and (words not
+// null, items as rows, at most 64 features, some item with a gap) *words
+// taken with each item's presence as bits;
+// rows read without a branch per value (with gaps at random, the first
+// missing value comes at no place a predictor learns).  True when some
+// item lacks a feature.
+bool fill_complete_items(const ItemView& items, unsigned char* complete,
+                         Scratch<std::uint64_t>* words) {
+    const int n = items.item_count();
+    const int features = items.feature_count();
+    bool gaps = false;
+    if (!items.items_are_rows()) {
+        for (int i = 0; i < n; ++i) {
+            complete[i] = items.complete(i) ? 1 : 0;
+            gaps = gaps || complete[i] == 0;
+        }
+        return gaps;
+    }
+    // The words are taken at the first item with a gap, those before it
+    // complete.
+    const std::uint64_t every = features >= 64 ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << features) - 1;
+    std::uint64_t* word = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const int* const mask = items.mask_row(i);
+        unsigned all = 1;
+        if (word == nullptr) {
+            for (int k = 0; k < features; ++k) all &= mask[k] != 0 ? 1u : 0u;
+            complete[i] = static_cast<unsigned char>(all);
+            if (all != 0) continue;
+            gaps = true;
+            if (words == nullptr || features > 64) continue;
+            *words = Scratch<std::uint64_t>::allocate(static_cast<std::size_t>(n));
+            if (!*words) {
+                words = nullptr;
+                continue;
+            }
+            word = words->get();
+            for (int before = 0; before < i; ++before) word[before] = every;
+            // Item i again, with its word.
+            all = 1;
+        }
+        std::uint64_t bits = 0;
+        for (int k = 0; k < features; ++k) {
+            const unsigned here = mask[k] != 0 ? 1u : 0u;
+            all &= here;
+            bits |= static_cast<std::uint64_t>(here) << (k & 63);
+        }
+        complete[i] = static_cast<unsigned char>(all);
+        word[i] = bits;
+        gaps = gaps || all == 0;
+    }
+    return gaps;
+}
+
+}  // namespace
+
 KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
                                      const double* weights, ManyPath path,
                                      int* cluster_ids, std::size_t threads)
@@ -37,6 +96,9 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     }
     // The centroids have the data's orientation.
     const int centroid_rows = p.items.items_are_rows() ? p.cluster_count : feature_count;
+    // Pruning of the search on the sweep path (inactive where it cannot
+    // apply), handed to the step's strategy.
+    CentroidBounds bounds;
     const int centroid_columns = p.items.items_are_rows() ? feature_count : p.cluster_count;
     centroid_store_ = RowMatrix::rectangle(centroid_rows, centroid_columns, true);
     sizes_store_ = Scratch<int>::allocate_int(p.cluster_count);
@@ -68,11 +130,13 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         complete_store_ = Scratch<unsigned char>::allocate_int(item_count);
         if (complete_store_) {
             complete_items_ = complete_store_.get();
-            for (int i = 0; i < item_count; ++i) complete_items_[i] = p.items.complete(i) ? 1 : 0;
+            // The words speed the sums of members with gaps (the flags' own
+            // memory is 32 times theirs).
+            fill_complete_items(p.items, complete_items_, &presence_store_);
+            presence_words_ = presence_store_.get();
         }
-        bounds_ = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
+        bounds = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
-        if (bounds_.active() && !found_.take(item_count)) bounds_ = CentroidBounds();
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) lists_.take(p.cluster_count, item_count);
     }
     kcluster_start_pass(*this, p.cluster_count);
@@ -80,14 +144,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
     if (p.single_moves && !moves_.take(item_count, p.cluster_count, p.passes)) return;
     ok_ = true;
     take_threads(p, threads);
-    // Stale own distances save renewing them on one thread; with a team the
-    // renewals are split over it, and the proof of each step's fall, which
-    // walks every item on one thread, would cost more than it saves.
-    if (!team_.active() && bounds_.active() && p.rule == CentroidRule::mean &&
-        found_.previous_best() != nullptr) {
-        leaving_store_ = Scratch<int>::allocate_int(p.cluster_count);
-        if (leaving_store_ && bounds_.allow_stale_own(p.items)) leaving_ = leaving_store_.get();
-    }
+    step_.choose(p, *this, static_cast<CentroidBounds&&>(bounds));
 }
 
 void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allowed) {
@@ -98,10 +155,6 @@ void KclusterWorkspace::take_threads(const KclusterProblem& p, std::size_t allow
         part_count(static_cast<std::size_t>(p.items.item_count()), allowed, kItemsPerThread);
     if (threads <= 1 || !centroid_panels_.ok() || !has_sweep(measure_.kind())) return;
     if (!team_.reserve(threads, p.cluster_count)) return;
-    if (!found_.take(p.items.item_count())) {
-        team_.release();
-        return;
-    }
     team_.ready_probes(centroid_panels_);
 }
 

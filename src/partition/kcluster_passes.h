@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "runtime/scratch.h"
@@ -11,9 +12,8 @@
 #include "numeric/item_view.h"
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
-#include "partition/centroid_bounds.h"
-#include "partition/found_nearest.h"
 #include "partition/kcluster_start.h"
+#include "partition/kcluster_step.h"
 #include "partition/kcluster_team.h"
 #include "partition/kept_members.h"
 #include "partition/member_lists.h"
@@ -51,6 +51,7 @@ public:
     // The state below (see its comments), for the steps and starts to read
     // and write; the constructor takes it.
     int* trial_ids() { return trial_ids_; }
+    const int* trial_ids() const { return trial_ids_; }
     double** centroids() { return centroids_; }
     int** centroid_mask() { return centroid_mask_; }
     int* cluster_sizes() { return cluster_sizes_; }
@@ -60,10 +61,7 @@ public:
     double* distances() { return distances_; }
     unsigned char* recompute() { return recompute_; }
     unsigned char* complete_items() { return complete_items_; }
-    int* found_nearest() { return found_.nearest(); }
-    double* found_best() { return found_.best(); }
-    double* previous_best() { return found_.previous_best(); }
-    int* leaving() { return leaving_; }
+    const std::uint64_t* presence_words() const { return presence_words_; }
     int* cluster_list() { return lists_.cluster_list(); }
     int* member_list() { return lists_.member_list(); }
     const int** listed_members() { return lists_.listed_members(); }
@@ -78,8 +76,9 @@ public:
     const ItemView& centroid_items() const { return centroid_items_; }
     PanelSweep& centroid_panels() { return centroid_panels_; }
     const PanelSweep& centroid_panels() const { return centroid_panels_; }
-    CentroidBounds& bounds() { return bounds_; }
-    const CentroidBounds& bounds() const { return bounds_; }
+    // The step's strategy, chosen once (kcluster_step.h).
+    KclusterStep& step() { return step_; }
+    const KclusterStep& step() const { return step_; }
     KclusterTeam& team() { return team_; }
     const KclusterTeam& team() const { return team_; }
     KeptMembers& kept_members() { return lists_.kept_members(); }
@@ -88,8 +87,6 @@ public:
     StartScratch& start_scratch() { return start_; }
     int listed_clusters() const { return lists_.listed_clusters(); }
     void set_listed_clusters(int listed) { lists_.set_listed_clusters(listed); }
-    // The found distances and the step before's trade places.
-    void trade_found_best() { found_.trade_best(); }
     // The best pass's partition before its moves and this pass's trade places.
     void trade_starts() { moves_.trade_starts(); }
 
@@ -118,18 +115,14 @@ private:
     // complete_items[i] nonzero: item i has every feature (null when that
     // memory was short).
     unsigned char* complete_items_ = nullptr;
-    // Pruning of the search on the sweep path (inactive where it cannot
-    // apply or its memory was short).
-    CentroidBounds bounds_;
-    // The bounded and threaded strategies' nearest centroids, found for
-    // every item before any moves (not taken otherwise).
-    FoundNearest found_;
-    // The threaded strategy's team and its slots of scratch (inactive for
-    // one thread).
+    // With a gap somewhere, at most 64 features and items as rows: each
+    // item's presence as bits, bit f for feature f (null otherwise).
+    const std::uint64_t* presence_words_ = nullptr;
+    // The call's team and its slots of scratch, for the steps, the starts
+    // and the member sums (inactive for one thread).
     KclusterTeam team_;
-    // With stale own distances (bounds.stale_own()): per cluster, how many
-    // members a step moves out.
-    int* leaving_ = nullptr;
+    // The step's strategy and its state.
+    KclusterStep step_;
     // The members' lists (member_lists.h).
     MemberLists lists_;
     // The scratch of the chosen start (taken by kcluster_take_start).
@@ -148,7 +141,7 @@ private:
     Scratch<double> distance_store_;
     Scratch<unsigned char> recompute_store_;
     Scratch<unsigned char> complete_store_;
-    Scratch<int> leaving_store_;
+    Scratch<std::uint64_t> presence_store_;
 
     bool ok_ = false;
 };
@@ -185,31 +178,14 @@ StepTotal kcluster_step_total(const KclusterProblem& problem,
 double kcluster_step(const KclusterProblem& problem,
                      KclusterWorkspace& workspace);
 
-// Where the members of moved centroids keep stale distances
-// (CentroidBounds::allow_stale_own), a step's total is proved to fall
-// instead of formed.  A pass carries an upper bound on the real sum of
-// the last step's distances, and whether that step was proved.
-struct FallProof {
-    double upper = std::numeric_limits<double>::infinity();
-    bool last_proved = false;
-};
-
-// A step as kcluster_step_total takes it, with proof: `proved`, the total
-// fell and is not formed (kcluster_exact_total gives it while the
-// centroids and the assignment stay); otherwise `total` holds it, and
-// `before` the step before's total when that step was proved (NaN
-// otherwise).
-struct StepOutcome {
-    StepTotal total;
-    bool proved;
-    double before;
-};
+// A step as kcluster_step_total takes it, through the workspace's
+// strategy, with proof (see FallProof, StepOutcome; null: none wanted).
 StepOutcome kcluster_step_outcome(const KclusterProblem& problem,
                                   KclusterWorkspace& workspace, FallProof* proof,
                                   bool* moved);
 
 // The in-order total of every item's distance to its centroid now (no
-// cluster down to one item).
+// cluster down to one item), after a proved step.
 double kcluster_exact_total(const KclusterProblem& problem,
                             KclusterWorkspace& workspace);
 

@@ -22,11 +22,12 @@ void copy_item_to_slot(const KclusterProblem& p, KclusterWorkspace& w, int item,
 }
 
 // out(i, d) for items [begin, stop) with d their distances to centroid
-// slots 0 .. count-1: complete items four at a time where the packed
-// centroids take them so (the same bits), the others one by one.
-template <class Out>
+// slots 0 .. count-1: complete items in groups where the packed
+// centroids take them so (the same bits), the others one by one; items
+// for which settled(i) is true are passed over.
+template <class Out, class Settled>
 void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, int begin,
-                    int stop, PanelProbe* probe, double* d, Out& out) {
+                    int stop, PanelProbe* probe, double* d, Out& out, Settled& settled) {
     constexpr int kGroup = CentroidBounds::kSweptTogether;
     int group[kGroup];
     double* rows[kGroup];
@@ -44,6 +45,7 @@ void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, i
         grouped = 0;
     };
     for (int i = begin; i < stop; ++i) {
+        if (settled(i)) continue;
         if (w.complete_items() != nullptr && w.complete_items()[i] != 0) {
             group[grouped++] = i;
             if (grouped == kGroup) flush();
@@ -57,19 +59,25 @@ void items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count, i
 
 // out(i, d) for every item with d its distances to centroid slots
 // 0 .. count-1 (packed first), on the workspace's team where it has one.
-template <class Out>
+template <class Out, class Settled>
 void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count,
-                         Out&& out) {
+                         Out&& out, Settled&& settled) {
     if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), count);
     const int item_count = p.items.item_count();
     if (w.team().active()) {
         w.team().run_items(0, item_count, [&](int begin, int stop, PanelProbe* probe,
                                                   double* d) {
-            items_to_slots(p, w, count, begin, stop, probe, d, out);
+            items_to_slots(p, w, count, begin, stop, probe, d, out, settled);
         });
         return;
     }
-    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances(), out);
+    items_to_slots(p, w, count, 0, item_count, nullptr, w.distances(), out, settled);
+}
+
+template <class Out>
+void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int count,
+                         Out&& out) {
+    over_items_to_slots(p, w, count, out, [](int) { return false; });
 }
 
 // The seeding weight of an item to a seed: the measure itself where its
@@ -77,15 +85,32 @@ void over_items_to_slots(const KclusterProblem& p, KclusterWorkspace& w, int cou
 class SlotWeights final : public SeedingWeights {
 public:
     SlotWeights(const KclusterProblem& p, KclusterWorkspace& w) : p_(p), w_(w) {}
-    void to_items(const int* candidates, int count, double* rows) override {
+    void to_items(const int* candidates, int count, double* rows,
+                  const SeedingLeast* least) override {
         for (int c = 0; c < count; ++c) copy_item_to_slot(p_, w_, candidates[c], c);
         const auto n = static_cast<std::size_t>(p_.items.item_count());
         const bool squared = p_.start.measure_is_squared;
-        over_items_to_slots(p_, w_, count, [&](int i, const double* d) {
+        const auto out = [&](int i, const double* d) {
             for (int c = 0; c < count; ++c) {
                 rows[static_cast<std::size_t>(c) * n + static_cast<std::size_t>(i)] =
                     squared ? d[c] : d[c] * d[c];
             }
+        };
+        SeedingBounds& bounds = w_.start_scratch().seeding_bounds();
+        if (least == nullptr || !squared ||
+            !bounds.for_candidates(p_.items, w_.measure(), candidates, count, *least)) {
+            over_items_to_slots(p_, w_, count, out);
+            return;
+        }
+        // An item every candidate is proved no nearer to than its seed
+        // keeps its least weight for each.
+        over_items_to_slots(p_, w_, count, out, [&](int i) {
+            if (!bounds.settles(i, *least)) return false;
+            for (int c = 0; c < count; ++c) {
+                rows[static_cast<std::size_t>(c) * n + static_cast<std::size_t>(i)] =
+                    least->weight[i];
+            }
+            return true;
         });
     }
 
@@ -118,6 +143,10 @@ void fill_empty_clusters(const KclusterProblem& p, KclusterWorkspace& w, double*
 }
 
 void start_from_seeds(const KclusterProblem& p, KclusterWorkspace& w) {
+    if (!w.start_scratch().seeding_bounds_ready()) {
+        w.start_scratch().seeding_bounds().ready(p.items, w.measure(), w.measure().weights());
+        w.start_scratch().set_seeding_bounds_ready();
+    }
     SlotWeights weights(p, w);
     w.seeding().seed(w.start_uniforms(), weights);
     const int item_count = p.items.item_count();

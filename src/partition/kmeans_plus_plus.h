@@ -25,14 +25,28 @@ int seeding_trials(int cluster_count);
 // Uniforms one seeding takes: 1 + (k - 1) * seeding_trials(k).
 int seeding_draws(int cluster_count);
 
+// What the seeding knows before a centre's candidates are weighed: every
+// item's least weight so far, weight[i], to seed seed_of[i] (an index
+// into seeds, the item numbers of the seed_count seeds so far).
+struct SeedingLeast {
+    const double* weight;
+    const int* seed_of;
+    const int* seeds;
+    int seed_count;
+};
+
 // Seeding weights of every item to a few chosen items, for the seeding.
 class SeedingWeights {
 public:
     virtual ~SeedingWeights() = default;
     // rows[c * item_count + i] = the seeding weight of item i to item
     // candidates[c], for c < count (count <= seeding_trials(k)); the same
-    // bits however it is computed.
-    virtual void to_items(const int* candidates, int count, double* rows) = 0;
+    // bits however it is computed.  With `least` (null for the first
+    // seed), a weight proved above least->weight[i] may be given as
+    // least->weight[i] instead: the seeding takes only the lesser of the
+    // two.
+    virtual void to_items(const int* candidates, int count, double* rows,
+                          const SeedingLeast* least) = 0;
 };
 
 class KmeansPlusPlus {
@@ -57,6 +71,10 @@ public:
 private:
     // The item whose running sum first reaches u * total.
     int pick(double u, double total) const;
+    // Of the trials' weights rows[t * item_count + i], the trial whose
+    // choice leaves the least sum of the least weights (the first of equal
+    // sums).
+    int least_sum_trial(const double* rows) const;
 
     int item_count_ = 0;
     int cluster_count_ = 0;

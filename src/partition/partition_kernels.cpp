@@ -31,8 +31,9 @@ void sum_members_plain(const ItemView& items, const unsigned char* complete,
             continue;
         }
         const int* const present = items.mask_row(i) + first;
+        const std::uint64_t bits = out.words != nullptr ? out.words[i] >> first : 0;
         for (int k = 0; k < width; ++k) {
-            if (present[k] != 0) {
+            if (out.words != nullptr ? (bits >> k & 1u) != 0 : present[k] != 0) {
                 sum[k] += row[k];
                 count[k] += 1;
             }

@@ -20,10 +20,14 @@ namespace lacuna {
 // of the present values at feature first + k from the items not known to
 // be complete, `whole` the number of members known to be complete (which
 // add at every feature).
+// In: `words`, where not null, each item's presence as bits (bit f set
+// where feature f is present; at most 64 features), read in place of its
+// flags.
 struct PieceSums {
     double* sum;
     int* count;
     int whole;
+    const std::uint64_t* words = nullptr;
 };
 
 // The kernels of the centroid bounds (centroid_bounds.h), each giving the

@@ -78,10 +78,13 @@ __attribute__((target("avx2"))) void nearest_of_four_avx2(const double* const d[
 // 4(V - 1)).  An absent value is loaded as +0: a sum that starts at +0 is
 // never -0, so adding +0 leaves it as it is, as skipping the value does.
 // Each lane adds its feature's values one at a time in member order.
+// The present counts of the members with a gap wait in `count`, four
+// features to a vector, until the group is finished.
 template <int V>
 struct GroupLanes {
     __m256d acc[V];
     int whole;
+    alignas(16) int count[4 * V];
 };
 
 // The lanes of the last vector that hold features (1 .. 4 of them).
@@ -101,18 +104,59 @@ __attribute__((target("avx2"), always_inline)) inline void start_group(GroupLane
                                                                        PieceSums& out,
                                                                        int width) {
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) g.acc[v] = _mm256_setzero_pd();
+    for (int v = 0; v < V; ++v) {
+        g.acc[v] = _mm256_setzero_pd();
+        _mm_store_si128(reinterpret_cast<__m128i*>(g.count + 4 * v), _mm_setzero_si128());
+    }
     g.whole = 0;
     for (int k = 0; k < width; ++k) out.count[k] = 0;
 }
 
-// Member i's values at features [first, first + width) into the sums.
+// Every feature present, for a complete member taken as one with gaps.
+struct AllPresent {
+    alignas(16) int flag[32];
+};
+constexpr AllPresent all_present() {
+    AllPresent a{};
+    for (int& f : a.flag) f = 1;
+    return a;
+}
+constexpr AllPresent kAllPresent = all_present();
+
+// The four int flags of each set of four presence bits: lane l all ones
+// where bit l is set.
+struct NibbleFlags {
+    alignas(16) int of[16][4];
+};
+constexpr NibbleFlags nibble_flags() {
+    NibbleFlags n{};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int l = 0; l < 4; ++l) n.of[bits][l] = (bits >> l & 1) != 0 ? -1 : 0;
+    }
+    return n;
+}
+constexpr NibbleFlags kNibbleFlags = nibble_flags();
+
+// Whether a cluster's members mix complete ones and ones with gaps: they
+// are then all summed as members with gaps (the same sums and counts, a
+// complete one counted in `whole`), without a branch per member that,
+// with gaps at random, follows no pattern.
+inline bool mixed_members(const unsigned char* complete, const int* member, int member_count) {
+    if (complete == nullptr || member_count == 0) return false;
+    int whole = 0;
+    for (int m = 0; m < member_count; ++m) whole += complete[member[m]] != 0 ? 1 : 0;
+    return whole != 0 && whole != member_count;
+}
+
+// Member i's values at features [first, first + width) into the sums
+// (mixed: as mixed_members says, the member's flags then chosen without a
+// branch).
 template <int V>
 __attribute__((target("avx2"), always_inline)) inline void add_member(
-    GroupLanes<V>& g, PieceSums& out, const ItemView& items, const unsigned char* complete,
-    int i, int first, int width, TailLanes tail) {
+    GroupLanes<V>& g, const ItemView& items, const unsigned char* complete, int i, int first,
+    TailLanes tail, bool mixed, const std::uint64_t* words) {
     const double* const row = items.row(i) + first;
-    if (complete != nullptr && complete[i] != 0) {
+    if (!mixed && complete != nullptr && complete[i] != 0) {
 #pragma GCC unroll 8
         for (int v = 0; v + 1 < V; ++v) {
             g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_loadu_pd(row + 4 * v));
@@ -122,17 +166,36 @@ __attribute__((target("avx2"), always_inline)) inline void add_member(
         g.whole += 1;
         return;
     }
-    const int* const present = items.mask_row(i) + first;
+    // A complete member counts in `whole`, as above, and not per feature.
+    const int taken_whole = mixed && complete[i] != 0 ? 1 : 0;
+    const __m128i counted_here = _mm_set1_epi32(taken_whole - 1);  // all set unless whole
+    g.whole += taken_whole;
+    // The flags from the presence words (a complete item's are all set),
+    // or read from its mask row.
+    const std::uint64_t bits = words != nullptr ? words[i] >> first : 0;
+    const int* const choices[2] = {items.mask_row(i) + first, kAllPresent.flag};
+    const int* const present = words != nullptr ? kAllPresent.flag : choices[taken_whole];
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
-        const __m128i flags =
-            _mm_maskload_epi32(present + 4 * v, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
-        const __m128i absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+        __m128i absent;
+        if (words != nullptr) {
+            absent = _mm_xor_si128(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kNibbleFlags.of[(bits >> (4 * v)) & 15u])),
+                _mm_set1_epi32(-1));
+        } else {
+            const __m128i flags =
+                _mm_maskload_epi32(present + 4 * v, v + 1 < V ? _mm_set1_epi32(-1) : tail.ints);
+            absent = _mm_cmpeq_epi32(flags, _mm_setzero_si128());
+        }
         const __m256i wanted = _mm256_andnot_si256(
             _mm256_cvtepi32_epi64(absent), v + 1 < V ? _mm256_set1_epi64x(-1) : tail.doubles);
         g.acc[v] = _mm256_add_pd(g.acc[v], _mm256_maskload_pd(row + 4 * v, wanted));
+        // A present flag is all bits set: subtracting it counts the value.
+        auto* const counted = reinterpret_cast<__m128i*>(g.count + 4 * v);
+        const __m128i here =
+            _mm_andnot_si128(absent, v + 1 < V ? counted_here : _mm_and_si128(counted_here, tail.ints));
+        _mm_store_si128(counted, _mm_sub_epi32(_mm_load_si128(counted), here));
     }
-    for (int k = 0; k < width; ++k) out.count[k] += present[k] != 0 ? 1 : 0;
 }
 
 template <int V>
@@ -143,6 +206,7 @@ __attribute__((target("avx2"), always_inline)) inline void finish_group(GroupLan
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) _mm256_storeu_pd(sums + 4 * v, g.acc[v]);
     for (int k = 0; k < width; ++k) out.sum[k] = sums[k];
+    for (int k = 0; k < width; ++k) out.count[k] = g.count[k];
     out.whole = g.whole;
 }
 
@@ -154,8 +218,9 @@ __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
     const TailLanes tail = tail_lanes_for(width, V);
     GroupLanes<V> g;
     start_group(g, out, width);
+    const bool mixed = mixed_members(complete, member, member_count);
     for (int m = 0; m < member_count; ++m) {
-        add_member(g, out, items, complete, member[m], first, width, tail);
+        add_member(g, items, complete, member[m], first, tail, mixed, out.words);
     }
     finish_group(g, out, width);
     _mm256_zeroupper();
@@ -175,15 +240,17 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     start_group(a, out[0], width);
     start_group(b, out[1], width);
     const int both = member_count[0] < member_count[1] ? member_count[0] : member_count[1];
+    const bool mixed_a = mixed_members(complete, member[0], member_count[0]);
+    const bool mixed_b = mixed_members(complete, member[1], member_count[1]);
     for (int m = 0; m < both; ++m) {
-        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
-        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a, out[0].words);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b, out[1].words);
     }
     for (int m = both; m < member_count[0]; ++m) {
-        add_member(a, out[0], items, complete, member[0][m], first, width, tail);
+        add_member(a, items, complete, member[0][m], first, tail, mixed_a, out[0].words);
     }
     for (int m = both; m < member_count[1]; ++m) {
-        add_member(b, out[1], items, complete, member[1][m], first, width, tail);
+        add_member(b, items, complete, member[1][m], first, tail, mixed_b, out[1].words);
     }
     finish_group(a, out[0], width);
     finish_group(b, out[1], width);

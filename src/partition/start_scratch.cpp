@@ -14,6 +14,9 @@ bool StartScratch::take(StartKind kind, int item_count, int cluster_count) {
             const auto draws = static_cast<std::size_t>(seeding_draws(cluster_count));
             if (!(uniform_store_ = Scratch<double>::allocate(draws))) return false;
             uniforms_ = uniform_store_.get();
+            // Optional: without its memory the sweeps are not pruned.
+            seeding_bounds_ =
+                SeedingBounds(item_count, cluster_count, seeding_trials(cluster_count));
             return true;
         }
         case StartKind::given_centroids:

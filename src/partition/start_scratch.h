@@ -5,6 +5,7 @@
 
 #include "partition/kcluster_start.h"
 #include "partition/kmeans_plus_plus.h"
+#include "partition/seeding_bounds.h"
 #include "runtime/scratch.h"
 
 namespace lacuna {
@@ -16,11 +17,18 @@ public:
     bool take(StartKind kind, int item_count, int cluster_count);
 
     KmeansPlusPlus& seeding() { return seeding_; }
+    // The pruning of the seeding's sweeps (seeding_bounds.h), readied for
+    // the call's items once.
+    SeedingBounds& seeding_bounds() { return seeding_bounds_; }
+    bool seeding_bounds_ready() const { return bounds_ready_; }
+    void set_seeding_bounds_ready() { bounds_ready_ = true; }
     double* uniforms() { return uniforms_; }    // seeding_draws(k) of them
     double* distances() { return distances_; }  // one per item
 
 private:
     KmeansPlusPlus seeding_;
+    SeedingBounds seeding_bounds_;
+    bool bounds_ready_ = false;
     Scratch<double> uniform_store_;
     Scratch<double> distance_store_;
     double* uniforms_ = nullptr;

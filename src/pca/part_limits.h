@@ -1,11 +1,12 @@
-// How small the parts that the decomposition hands to threads may be.
+// How small the parts that the decomposition hands to threads may be, and
+// how big the tiles that stay in cache between two passes over them.
 #pragma once
 
 #include <cstddef>
 
 namespace lacuna {
 
-// How small the parts given to the threads may be.
+// How small the parts given to the threads may be, and how big a tile.
 struct PartLimits {
     // Element operations per part.
     std::size_t minimum_part_work = std::size_t{1} << 16;
@@ -18,6 +19,13 @@ struct PartLimits {
     // of the sums that the blocks hand on to each other.
     std::size_t member_rows = 8;
     std::size_t handed_positions = 640;
+    // Elements (rows times positions) of a tile of the column sums, which
+    // is summed and updated before the next is read: a third of a
+    // second-level cache of a megabyte.
+    std::size_t column_sum_tile = std::size_t{1} << 15;
+    // Elements of a tile of the row step that also takes a column step's
+    // update: half a second-level cache of a megabyte.
+    std::size_t held_update_tile = std::size_t{1} << 16;
 };
 
 }  // namespace lacuna

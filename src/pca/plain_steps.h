@@ -32,6 +32,17 @@ struct PlainSteps {
         }
     }
 
+    // B[k][i] /= divisor for k = i .. m - 1.
+    template <class View>
+    void divide_column(const View& view, int m, int i, double divisor) {
+        for (int k = i; k < m; ++k) view.b(k, i) /= divisor;
+    }
+
+    // A row step that does not happen (its row is negligible): nothing is
+    // left over from the column step.
+    template <class View>
+    void skip_row_step(const View&, int, int, int) {}
+
     // Right accumulation, columns l.. of V against column i:
     // s = sum over k >= l of B[i][k] V[k][j]; V[k][j] += s V[k][i].
     template <class View>

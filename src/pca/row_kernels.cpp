@@ -12,15 +12,83 @@
 namespace lacuna {
 namespace {
 
+// Doubles in a cache line.
+constexpr std::size_t kLineDoubles = 8;
+
 // ------------------------------------------------------------ scalar
 
 void add_scaled_scalar(double* y, const double* x, double a, std::size_t count) {
     for (std::size_t t = 0; t < count; ++t) y[t] += x[t] * a;
 }
 
+void divide_scalar(double* y, double a, std::size_t count) {
+    for (std::size_t t = 0; t < count; ++t) y[t] /= a;
+}
+
 void add_scaled_rows_scalar(double* y, const double* const* rows, std::size_t row_count,
                             std::size_t offset, const double* a, std::size_t count) {
     for (std::size_t k = 0; k < row_count; ++k) add_scaled_scalar(y, rows[k] + offset, a[k], count);
+}
+
+void add_then_sum_rows_scalar(double* y, double* const* rows, std::size_t row_count,
+                              std::size_t offset, const double* column, const double* f,
+                              const double* a, std::size_t count) {
+    for (std::size_t k = 0; k < row_count; ++k) {
+        double* x = rows[k] + offset;
+        for (std::size_t t = 0; t < count; ++t) {
+            x[t] += column[t] * f[k];
+            y[t] += x[t] * a[k];
+        }
+    }
+}
+
+// Tiles of 16 x 16, whose source and target lines stay in the first-level
+// cache while the tile is written.
+void transpose_block_scalar(double* const* from, std::size_t from_offset, std::size_t count,
+                            double* const* to, std::size_t to_offset, std::size_t width) {
+    constexpr std::size_t kTile = 16;
+    for (std::size_t k0 = 0; k0 < count; k0 += kTile) {
+        const std::size_t k1 = count - k0 < kTile ? count : k0 + kTile;
+        for (std::size_t j0 = 0; j0 < width; j0 += kTile) {
+            const std::size_t j1 = width - j0 < kTile ? width : j0 + kTile;
+            for (std::size_t k = k0; k < k1; ++k) {
+                const double* source = from[k] + from_offset;
+                for (std::size_t j = j0; j < j1; ++j) to[j][to_offset + k] = source[j];
+            }
+        }
+    }
+}
+
+// transpose_block by square blocks of kSide turned in registers; the
+// edges the blocks leave go to the scalar kernel.
+template <std::size_t kSide, class Turn>
+void transpose_block_lanes(double* const* from, std::size_t from_offset, std::size_t count,
+                           double* const* to, std::size_t to_offset, std::size_t width,
+                           Turn turn) {
+    const std::size_t whole_count = count - count % kSide;
+    const std::size_t whole_width = width - width % kSide;
+    for (std::size_t k = 0; k < whole_count; k += kSide) {
+        for (std::size_t j = 0; j < whole_width; j += kSide) {
+            turn(from, from_offset + j, k, to + j, to_offset + k);
+        }
+    }
+    if (whole_width < width) {
+        transpose_block_scalar(from, from_offset + whole_width, whole_count, to + whole_width,
+                               to_offset, width - whole_width);
+    }
+    if (whole_count < count) {
+        transpose_block_scalar(from + whole_count, from_offset, count - whole_count, to,
+                               to_offset + whole_count, width);
+    }
+}
+
+// add_then_dot as its two kernels, one after the other.
+template <auto kAddScaled, auto kDotProducts>
+void add_then_dot_in_turn(double* const* rows, std::size_t row_count, std::size_t offset,
+                          const double* column, const double* f, const double* next,
+                          std::size_t count, double* sums) {
+    for (std::size_t q = 0; q < row_count; ++q) kAddScaled(rows[q] + offset, column, f[q], count);
+    kDotProducts(rows, row_count, offset, next, count, sums);
 }
 
 // Four sums side by side so that their latencies overlap, then one at a
@@ -197,6 +265,13 @@ void add_scaled_sse2(double* y, const double* x, double a, std::size_t count) {
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
+void divide_sse2(double* y, double a, std::size_t count) {
+    const __m128d divisor = _mm_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 2 <= count; t += 2) _mm_storeu_pd(y + t, _mm_div_pd(_mm_loadu_pd(y + t), divisor));
+    for (; t < count; ++t) y[t] /= a;
+}
+
 // One rotation of two positions in the lanes: q becomes the rotated p, p
 // the rotated q (which the next rotation of the chain turns again).
 inline void rotate_pairs(__m128d& p, __m128d& q, __m128d ct, __m128d st) {
@@ -253,6 +328,44 @@ __attribute__((target("avx2"))) void add_scaled_avx2(double* y, const double* x,
     for (; t < count; ++t) y[t] += x[t] * a;
 }
 
+__attribute__((target("avx2"))) void divide_avx2(double* y, double a, std::size_t count) {
+    const __m256d divisor = _mm256_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        _mm256_storeu_pd(y + t, _mm256_div_pd(_mm256_loadu_pd(y + t), divisor));
+    }
+    _mm256_zeroupper();
+    for (; t < count; ++t) y[t] /= a;
+}
+
+// Rows k .. k + 3 of from at `at` written as four positions of to[0..3].
+__attribute__((target("avx2"), always_inline)) inline void turn4(double* const* from,
+                                                                  std::size_t at, std::size_t k,
+                                                                  double* const* to,
+                                                                  std::size_t to_at) {
+    __m256d a0 = _mm256_loadu_pd(from[k] + at);
+    __m256d a1 = _mm256_loadu_pd(from[k + 1] + at);
+    __m256d a2 = _mm256_loadu_pd(from[k + 2] + at);
+    __m256d a3 = _mm256_loadu_pd(from[k + 3] + at);
+    transpose4(a0, a1, a2, a3);
+    _mm256_storeu_pd(to[0] + to_at, a0);
+    _mm256_storeu_pd(to[1] + to_at, a1);
+    _mm256_storeu_pd(to[2] + to_at, a2);
+    _mm256_storeu_pd(to[3] + to_at, a3);
+}
+
+__attribute__((target("avx2"))) void transpose_block_avx2(double* const* from,
+                                                          std::size_t from_offset,
+                                                          std::size_t count, double* const* to,
+                                                          std::size_t to_offset,
+                                                          std::size_t width) {
+    transpose_block_lanes<4>(from, from_offset, count, to, to_offset, width,
+                             [](double* const* f, std::size_t at, std::size_t k,
+                                double* const* t, std::size_t to_at)
+                                 __attribute__((target("avx2"))) { turn4(f, at, k, t, to_at); });
+    _mm256_zeroupper();
+}
+
 namespace avx2_lanes {
 struct Lanes {
     using V = __m256d;
@@ -273,6 +386,7 @@ struct Lanes {
 #define LACUNA_LANES __attribute__((target("avx2")))
 #include "pca/rotate_across_body.inc"
 #include "pca/add_scaled_rows_body.inc"
+#include "pca/add_then_sum_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx2_lanes
 
@@ -468,6 +582,16 @@ __attribute__((target("avx512f"))) void add_scaled_avx512(double* y, const doubl
     _mm256_zeroupper();
 }
 
+__attribute__((target("avx512f"))) void divide_avx512(double* y, double a, std::size_t count) {
+    const __m512d divisor = _mm512_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 8 <= count; t += 8) {
+        _mm512_storeu_pd(y + t, _mm512_div_pd(_mm512_loadu_pd(y + t), divisor));
+    }
+    _mm256_zeroupper();
+    for (; t < count; ++t) y[t] /= a;
+}
+
 namespace avx512_lanes {
 struct Lanes {
     using V = __m512d;
@@ -490,13 +614,16 @@ struct Lanes {
 #define LACUNA_LANES __attribute__((target("avx512f")))
 #include "pca/rotate_across_body.inc"
 #include "pca/add_scaled_rows_body.inc"
+#include "pca/add_then_sum_rows_body.inc"
 #undef LACUNA_LANES
 }  // namespace avx512_lanes
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the merge source
-// they never use, which -Wmaybe-uninitialized takes for a real read.
+// they never use, which -Wmaybe-uninitialized (and, once inlined into a
+// lambda, -Wuninitialized) takes for a real read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 // Positions at .. at + 3 of row q, then of row q + 4.
 LACUNA_AVX512_INLINE __m512d rows_and_fourth_after(const double* const* group, std::size_t q,
@@ -582,6 +709,120 @@ __attribute__((target("avx512f"))) void dot_products_avx512(const double* const*
     _mm256_zeroupper();
 }
 
+// The eight rows of r with their eight positions turned into eight
+// positions of eight rows: out[p] holds position p, row k in lane k.
+LACUNA_AVX512_INLINE void transpose8(const __m512d r[8], __m512d out[8]) {
+    __m512d t[8];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 8; k += 2) {
+        t[k] = _mm512_unpacklo_pd(r[k], r[k + 1]);      // positions 0 2 4 6 of rows k, k+1
+        t[k + 1] = _mm512_unpackhi_pd(r[k], r[k + 1]);  // positions 1 3 5 7
+    }
+    // Rows 0-3 (then 4-7), positions {0, 4}, {2, 6}, {1, 5}, {3, 7}.
+    const __m512d u0 = _mm512_shuffle_f64x2(t[0], t[2], 0x88);
+    const __m512d u1 = _mm512_shuffle_f64x2(t[0], t[2], 0xDD);
+    const __m512d u2 = _mm512_shuffle_f64x2(t[1], t[3], 0x88);
+    const __m512d u3 = _mm512_shuffle_f64x2(t[1], t[3], 0xDD);
+    const __m512d u4 = _mm512_shuffle_f64x2(t[4], t[6], 0x88);
+    const __m512d u5 = _mm512_shuffle_f64x2(t[4], t[6], 0xDD);
+    const __m512d u6 = _mm512_shuffle_f64x2(t[5], t[7], 0x88);
+    const __m512d u7 = _mm512_shuffle_f64x2(t[5], t[7], 0xDD);
+    out[0] = _mm512_shuffle_f64x2(u0, u4, 0x88);
+    out[4] = _mm512_shuffle_f64x2(u0, u4, 0xDD);
+    out[2] = _mm512_shuffle_f64x2(u1, u5, 0x88);
+    out[6] = _mm512_shuffle_f64x2(u1, u5, 0xDD);
+    out[1] = _mm512_shuffle_f64x2(u2, u6, 0x88);
+    out[5] = _mm512_shuffle_f64x2(u2, u6, 0xDD);
+    out[3] = _mm512_shuffle_f64x2(u3, u7, 0x88);
+    out[7] = _mm512_shuffle_f64x2(u3, u7, 0xDD);
+}
+
+// add_then_dot on 8 * kGroups rows: eight positions of each row are
+// updated and stored, then turned so that one row sits in each lane of
+// kGroups accumulators, which add the positions in increasing order.
+template <std::size_t kGroups>
+LACUNA_AVX512_INLINE void add_then_dot_lanes8(double* const* rows, std::size_t offset,
+                                              const double* column, const double* f,
+                                              const double* next, std::size_t count,
+                                              double* sums) {
+    __m512d acc[kGroups];
+    __m512d factor[8 * kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) acc[g] = _mm512_setzero_pd();
+    for (std::size_t q = 0; q < 8 * kGroups; ++q) factor[q] = _mm512_set1_pd(f[q]);
+    std::size_t t = 0;
+    for (; t + 8 <= count; t += 8) {
+        const __m512d held = _mm512_loadu_pd(column + t);
+#pragma GCC unroll 2
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            __m512d v[8];
+            __m512d turned[8];
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < 8; ++k) {
+                double* x = rows[8 * g + k] + offset + t;
+                v[k] = _mm512_add_pd(_mm512_loadu_pd(x), _mm512_mul_pd(held, factor[8 * g + k]));
+                _mm512_storeu_pd(x, v[k]);
+            }
+            transpose8(v, turned);
+#pragma GCC unroll 8
+            for (std::size_t p = 0; p < 8; ++p) {
+                const __m512d weight = _mm512_set1_pd(next[t + p]);
+                acc[g] = _mm512_add_pd(acc[g], _mm512_mul_pd(turned[p], weight));
+            }
+        }
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) _mm512_storeu_pd(sums + 8 * g, acc[g]);
+    for (std::size_t q = 0; q < 8 * kGroups; ++q) {
+        double* x = rows[q] + offset;
+        double sum = sums[q];
+        for (std::size_t r = t; r < count; ++r) {
+            x[r] += column[r] * f[q];
+            sum += x[r] * next[r];
+        }
+        sums[q] = sum;
+    }
+}
+
+__attribute__((target("avx512f"))) void transpose_block_avx512(double* const* from,
+                                                               std::size_t from_offset,
+                                                               std::size_t count,
+                                                               double* const* to,
+                                                               std::size_t to_offset,
+                                                               std::size_t width) {
+    transpose_block_lanes<8>(
+        from, from_offset, count, to, to_offset, width,
+        [](double* const* f, std::size_t at, std::size_t k, double* const* t, std::size_t to_at)
+            __attribute__((target("avx512f"))) {
+                __m512d r[8];
+                __m512d turned[8];
+                for (std::size_t q = 0; q < 8; ++q) r[q] = _mm512_loadu_pd(f[k + q] + at);
+                transpose8(r, turned);
+                for (std::size_t q = 0; q < 8; ++q) _mm512_storeu_pd(t[q] + to_at, turned[q]);
+            });
+    _mm256_zeroupper();
+}
+
+__attribute__((target("avx512f"))) void add_then_dot_avx512(double* const* rows,
+                                                            std::size_t row_count,
+                                                            std::size_t offset,
+                                                            const double* column, const double* f,
+                                                            const double* next, std::size_t count,
+                                                            double* sums) {
+    std::size_t q = 0;
+    for (; q + 16 <= row_count; q += 16) {
+        add_then_dot_lanes8<2>(rows + q, offset, column, f + q, next, count, sums + q);
+    }
+    for (; q + 8 <= row_count; q += 8) {
+        add_then_dot_lanes8<1>(rows + q, offset, column, f + q, next, count, sums + q);
+    }
+    _mm256_zeroupper();
+    if (q < row_count) {
+        for (std::size_t r = q; r < row_count; ++r) {
+            add_scaled_avx512(rows[r] + offset, column, f[r], count);
+        }
+        dot_products_avx512(rows + q, row_count - q, offset, next, count, sums + q);
+    }
+}
+
 #pragma GCC diagnostic pop
 
 #undef LACUNA_AVX512_INLINE
@@ -590,20 +831,46 @@ __attribute__((target("avx512f"))) void dot_products_avx512(const double* const*
 
 #endif  // LACUNA_ROW_KERNELS_X86
 
-constexpr RowKernels kScalar{add_scaled_scalar, add_scaled_rows_scalar, dot_products_scalar,
-                             rotate_across_rows_scalar, rotate_along_rows_scalar};
+constexpr RowKernels kScalar{add_scaled_scalar,
+                             divide_scalar,
+                             add_scaled_rows_scalar,
+                             add_then_sum_rows_scalar,
+                             dot_products_scalar,
+                             add_then_dot_in_turn<add_scaled_scalar, dot_products_scalar>,
+                             transpose_block_scalar,
+                             rotate_across_rows_scalar,
+                             rotate_along_rows_scalar};
 #ifdef LACUNA_ROW_KERNELS_X86
-constexpr RowKernels kSse2{add_scaled_sse2, add_scaled_rows_scalar, dot_products_scalar,
+constexpr RowKernels kSse2{add_scaled_sse2,
+                           divide_sse2,
+                           add_scaled_rows_scalar,
+                           add_then_sum_rows_scalar,
+                           dot_products_scalar,
+                           add_then_dot_in_turn<add_scaled_sse2, dot_products_scalar>,
+                           transpose_block_scalar,
                            sse2_lanes::rotate_across_rows,
                            rotate_along_rows_scalar};
-constexpr RowKernels kAvx2{add_scaled_avx2, avx2_lanes::add_scaled_rows, dot_products_avx2,
+constexpr RowKernels kAvx2{add_scaled_avx2,
+                           divide_avx2,
+                           avx2_lanes::add_scaled_rows,
+                           avx2_lanes::add_then_sum_rows,
+                           dot_products_avx2,
+                           add_then_dot_in_turn<add_scaled_avx2, dot_products_avx2>,
+                           transpose_block_avx2,
                            avx2_lanes::rotate_across_rows,
                            rotate_along_rows_avx2};
 // The sums across rows and the rotations along rows keep their AVX2 form:
 // they turn four rows at a time through the lanes, which eight-wide lanes
 // would not make cheaper.
-constexpr RowKernels kAvx512{add_scaled_avx512, avx512_lanes::add_scaled_rows, dot_products_avx512,
-                             avx512_lanes::rotate_across_rows, rotate_along_rows_avx2};
+constexpr RowKernels kAvx512{add_scaled_avx512,
+                             divide_avx512,
+                             avx512_lanes::add_scaled_rows,
+                             avx512_lanes::add_then_sum_rows,
+                             dot_products_avx512,
+                             add_then_dot_avx512,
+                             transpose_block_avx512,
+                             avx512_lanes::rotate_across_rows,
+                             rotate_along_rows_avx2};
 #endif
 
 }  // namespace

@@ -36,16 +36,39 @@ struct RowKernels {
     // y[t] = y[t] + x[t] * a for t < count.  y and x do not overlap.
     void (*add_scaled)(double* y, const double* x, double a, std::size_t count);
 
+    // y[t] = y[t] / a for t < count (each quotient correctly rounded).
+    void (*divide)(double* y, double a, std::size_t count);
+
     // For k < row_count in turn, y[t] = y[t] + rows[k][offset + t] * a[k]
     // for t < count: the bits of row_count calls of add_scaled.
     void (*add_scaled_rows)(double* y, const double* const* rows, std::size_t row_count,
                             std::size_t offset, const double* a, std::size_t count);
+
+    // For k < row_count in turn, with x = rows[k] + offset: x[t] = x[t] +
+    // column[t] * f[k], then y[t] = y[t] + x[t] * a[k], for t < count: the
+    // bits of add_scaled on each row followed by add_scaled into y.
+    void (*add_then_sum_rows)(double* y, double* const* rows, std::size_t row_count,
+                              std::size_t offset, const double* column, const double* f,
+                              const double* a, std::size_t count);
 
     // sums[q] = the sum over t < count of rows[q][offset + t] * x[t], for
     // q < row_count, each sum from 0.0 in increasing t.
     void (*dot_products)(const double* const* rows, std::size_t row_count,
                          std::size_t offset, const double* x, std::size_t count,
                          double* sums);
+
+    // For each row q < row_count, with x = rows[q] + offset: x[t] = x[t] +
+    // column[t] * f[q] for t < count, then sums[q] = the sum over t < count
+    // of x[t] * next[t], from 0.0 in increasing t: the bits of add_scaled
+    // on each row followed by dot_products, in one pass over the rows.
+    void (*add_then_dot)(double* const* rows, std::size_t row_count, std::size_t offset,
+                         const double* column, const double* f, const double* next,
+                         std::size_t count, double* sums);
+
+    // to[j][to_offset + k] = from[k][from_offset + j] for k < count and
+    // j < width: a block of from's rows written as to's columns.
+    void (*transpose_block)(double* const* from, std::size_t from_offset, std::size_t count,
+                            double* const* to, std::size_t to_offset, std::size_t width);
 
     // The chains turn storage rows rows[first + t] and rows[first + t + 1],
     // at every position in [begin, end).

@@ -17,6 +17,7 @@
 #include "pca/singular_value_decomposition.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "runtime/parallel_for.h"
@@ -66,10 +67,8 @@ double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
         scale = 0.0;
         for (int k = i; k < m; ++k) scale += std::fabs(view.b(k, i));
         if (!negligible(scale, m - i)) {
-            for (int k = i; k < m; ++k) {
-                view.b(k, i) /= scale;
-                s += view.b(k, i) * view.b(k, i);
-            }
+            steps.divide_column(view, m, i, scale);
+            for (int k = i; k < m; ++k) s += view.b(k, i) * view.b(k, i);
             const double f = view.b(i, i);
             g = -with_sign_of(std::sqrt(s), f);
             const double h = f * g - s;
@@ -99,6 +98,8 @@ double bidiagonalise(const View& view, Steps& steps, int m, int n, double* w,
                 for (int k = l; k < n; ++k) e[k] = view.b(i, k) / h;
                 steps.reflect_rows(view, m, n, i, e);
                 for (int k = l; k < n; ++k) view.b(i, k) *= scale;
+            } else {
+                steps.skip_row_step(view, m, n, i);
             }
         }
         const double row_bound = std::fabs(w[i]) + std::fabs(e[i]);
@@ -132,15 +133,27 @@ void accumulate_right(const View& view, Steps& steps, int n, const double* e) {
 }
 
 // B = the first n columns of the product of the left-hand transformations.
+// Steps that can take several consecutive i at once (each element still
+// seeing its steps in decreasing i) are given blocks of them.
 template <class View, class Steps>
 void accumulate_left(const View& view, Steps& steps, int m, int n, const double* w) {
+    if constexpr (requires { steps.accumulate_left_block(view, m, n, 0, 0, w); }) {
+        const int block = steps.left_block(m);
+        if (block > 1) {
+            for (int high = n - 1; high >= 0; high -= block) {
+                const int low = high - block + 1 > 0 ? high - block + 1 : 0;
+                steps.accumulate_left_block(view, m, n, high, low, w);
+            }
+            return;
+        }
+    }
     for (int i = n - 1; i >= 0; --i) {
         const int l = i + 1;
         const double g = w[i];
         for (int j = l; j < n; ++j) view.b(i, j) = 0.0;
         if (g != 0.0) {
             steps.accumulate_left_columns(view, m, n, i, g);
-            for (int j = i; j < m; ++j) view.b(j, i) /= g;
+            steps.divide_column(view, m, i, g);
         } else {
             for (int j = i; j < m; ++j) view.b(j, i) = 0.0;
         }
@@ -148,48 +161,114 @@ void accumulate_left(const View& view, Steps& steps, int m, int n, const double*
     }
 }
 
+// Where the bidiagonal splits above k: the largest l <= k with e[l]
+// negligible (then l is the top of an unreduced block l..k), or with
+// w[l - 1] negligible (then e[l] must first be cancelled).  The scan
+// always ends at l = 0: e[0] is zero, and stopping there regardless keeps
+// w[-1] from ever being read.
+struct Split {
+    int l;
+    bool cancel;
+};
+
+Split find_split(const double* w, const double* e, int k, double bound) {
+    for (int l = k; l >= 0; --l) {
+        if (l == 0 || std::fabs(e[l]) + bound == bound) return {l, false};
+        if (std::fabs(w[l - 1]) + bound == bound) return {l, true};
+    }
+    return {0, false};
+}
+
+// w[l-1] is negligible: chase e[l] out with rotations of columns l-1 and
+// i of B, i = l .. k, until what is left of it is negligible too.
+template <class View, class Steps>
+void cancel_superdiagonal(const View& view, Steps& steps, int m, double* w, double* e, int l,
+                          int k, double bound) {
+    double c = 0.0;
+    double s = 1.0;
+    for (int i = l; i <= k; ++i) {
+        const double f = s * e[i];
+        e[i] = c * e[i];
+        if (std::fabs(f) + bound == bound) break;
+        const double g = w[i];
+        const double h = hypotenuse(f, g);
+        w[i] = h;
+        c = g / h;
+        s = -f / h;
+        steps.cancel_rotate_b(view, m, l - 1, i, c, s);
+    }
+}
+
+// The shift of a sweep over l..k, from the trailing 2 x 2 block of the
+// bidiagonal's Gram matrix: the first f of the sweep.
+double sweep_shift(const double* w, const double* e, int l, int k) {
+    const double x = w[l];
+    const double y = w[k - 1];
+    const double z = w[k];
+    const double h = e[k];
+    double g = e[k - 1];
+    double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+    g = hypotenuse(f, 1.0);
+    return ((x - z) * (x + z) + h * ((y / (f + with_sign_of(g, f))) - h)) / x;
+}
+
+// One implicitly shifted QR sweep from l to k, starting from the shift's
+// f: each j turns columns j and j + 1 of V, then of B.
+template <class View, class Steps>
+void qr_sweep(const View& view, Steps& steps, int m, int n, double* w, double* e, int l, int k,
+              double f) {
+    steps.begin_sweep(view, m, l, k);
+    double x = w[l];
+    double c = 1.0;
+    double s = 1.0;
+    for (int j = l; j < k; ++j) {
+        const int i = j + 1;
+        double g = e[i];
+        double y = w[i];
+        double h = s * g;
+        g = c * g;
+        double z = hypotenuse(f, h);
+        e[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y = y * c;
+        steps.sweep_rotate_v(view, n, j, c, s);
+        z = hypotenuse(f, h);
+        w[j] = z;
+        if (z != 0.0) {
+            c = f / z;
+            s = h / z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        steps.sweep_rotate_b(view, m, j, c, s);
+    }
+    steps.finish_sweep(view, m, n, l, k);
+    e[l] = 0.0;
+    e[k] = f;
+    w[k] = x;
+}
+
 // QR sweeps on the bidiagonal (w, e) until every superdiagonal entry is
 // negligible against the bound; returns the lowest index that did not
-// converge within the sweep limit, or 0.
+// converge within the sweep limit, or 0.  A converged value is made
+// non-negative by negating its column of V; one that reached the limit is
+// left as it stands.
 template <class View, class Steps>
 int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double* e,
                 double bound) {
     int status = 0;
     for (int k = n - 1; k >= 0; --k) {
         for (int sweeps = 0;; ++sweeps) {
-            // Split test.  The scan always ends at l = 0: e[0] is zero, and
-            // stopping there regardless keeps w[-1] from ever being read.
-            int l = k;
-            bool cancel = false;
-            for (; l >= 0; --l) {
-                if (l == 0 || std::fabs(e[l]) + bound == bound) break;
-                if (std::fabs(w[l - 1]) + bound == bound) {
-                    cancel = true;
-                    break;
-                }
-            }
-            if (cancel) {
-                // w[l-1] is negligible: chase e[l] out with rotations of
-                // columns l-1 and i of B.
-                double c = 0.0;
-                double s = 1.0;
-                for (int i = l; i <= k; ++i) {
-                    const double f = s * e[i];
-                    e[i] = c * e[i];
-                    if (std::fabs(f) + bound == bound) break;
-                    const double g = w[i];
-                    const double h = hypotenuse(f, g);
-                    w[i] = h;
-                    c = g / h;
-                    s = -f / h;
-                    steps.cancel_rotate_b(view, m, l - 1, i, c, s);
-                }
-            }
-
-            double z = w[k];
+            const Split split = find_split(w, e, k, bound);
+            const int l = split.l;
+            if (split.cancel) cancel_superdiagonal(view, steps, m, w, e, l, k, bound);
             if (l == k) {
-                if (z < 0.0) {
-                    w[k] = -z;
+                if (w[k] < 0.0) {
+                    w[k] = -w[k];
                     steps.negate_v_column(view, n, k);
                 }
                 break;
@@ -198,49 +277,7 @@ int diagonalise(const View& view, Steps& steps, int m, int n, double* w, double*
                 status = k;
                 break;
             }
-
-            // Shift from the trailing 2 x 2 block.
-            double x = w[l];
-            double y = w[k - 1];
-            double g = e[k - 1];
-            double h = e[k];
-            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-            g = hypotenuse(f, 1.0);
-            f = ((x - z) * (x + z) + h * ((y / (f + with_sign_of(g, f))) - h)) / x;
-
-            // One implicit QR sweep from l to k.
-            steps.begin_sweep(view, m, l, k);
-            double c = 1.0;
-            double s = 1.0;
-            for (int j = l; j < k; ++j) {
-                const int i = j + 1;
-                g = e[i];
-                y = w[i];
-                h = s * g;
-                g = c * g;
-                z = hypotenuse(f, h);
-                e[j] = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y = y * c;
-                steps.sweep_rotate_v(view, n, j, c, s);
-                z = hypotenuse(f, h);
-                w[j] = z;
-                if (z != 0.0) {
-                    c = f / z;
-                    s = h / z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                steps.sweep_rotate_b(view, m, j, c, s);
-            }
-            steps.finish_sweep(view, m, n, l, k);
-            e[l] = 0.0;
-            e[k] = f;
-            w[k] = x;
+            qr_sweep(view, steps, m, n, w, e, l, k, sweep_shift(w, e, l, k));
         }
     }
     steps.finish_diagonalisation(view, m, n);
@@ -277,7 +314,7 @@ int decompose_tall_through_copy(StreamedSteps& steps, TransposedCopy& copy,
                                 double* superdiagonal) {
     const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, rows,
                                  columns, singular_values, superdiagonal);
-    copy.put_back(matrix, team);
+    copy.put_back(matrix, team, steps.kernels());
     for (int i = 0; i < columns; ++i) {
         for (int j = i + 1; j < columns; ++j) {
             const double v = square_matrix[i][j];
@@ -285,6 +322,39 @@ int decompose_tall_through_copy(StreamedSteps& steps, TransposedCopy& copy,
             square_matrix[j][i] = v;
         }
     }
+    return status;
+}
+
+// Whether the rows lie evenly spaced a multiple of four cache lines apart:
+// then one position of every row falls in at most a quarter of the sets of
+// the first-level cache, and the steps that run across the rows evict
+// their own lines.
+bool rows_crowd_cache_sets(double* const* rows, int count) {
+    constexpr std::uintptr_t kFourLines = 256;
+    if (count < 2) return false;
+    const std::uintptr_t step = reinterpret_cast<std::uintptr_t>(rows[1]) -
+                                reinterpret_cast<std::uintptr_t>(rows[0]);
+    if (step % kFourLines != 0) return false;
+    for (int r = 1; r + 1 < count; ++r) {
+        if (reinterpret_cast<std::uintptr_t>(rows[r + 1]) -
+                reinterpret_cast<std::uintptr_t>(rows[r]) !=
+            step) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A wide matrix whose rows crowd the cache sets through a copy of its rows
+// laid out anew; the working matrix and V are read as they would be in
+// place.
+int decompose_wide_through_copy(StreamedSteps& steps, TransposedCopy& copy, ThreadTeam& team,
+                                int rows, int columns, double** matrix,
+                                double* singular_values, double** square_matrix,
+                                double* superdiagonal) {
+    const int status = decompose(CrosswiseView{copy.rows(), square_matrix}, steps, columns,
+                                 rows, singular_values, superdiagonal);
+    copy.put_back(matrix, team, steps.kernels());
     return status;
 }
 
@@ -321,9 +391,20 @@ int singular_value_decomposition(int rows, int columns, double** matrix,
             if (rows >= columns && route.columns_as_rows) {
                 TransposedCopy copy;
                 copy.take_from(matrix, static_cast<std::size_t>(rows),
-                               static_cast<std::size_t>(columns), team);
+                               static_cast<std::size_t>(columns), team, steps.kernels());
                 if (copy.active()) {
                     return decompose_tall_through_copy(steps, copy, team, rows, columns,
+                                                       matrix, singular_values,
+                                                       square_matrix, superdiagonal.get());
+                }
+            }
+            if (rows < columns && route.relay_crowded_rows &&
+                rows_crowd_cache_sets(matrix, rows)) {
+                TransposedCopy copy;
+                copy.take_rows_from(matrix, static_cast<std::size_t>(rows),
+                                    static_cast<std::size_t>(columns), team);
+                if (copy.active()) {
+                    return decompose_wide_through_copy(steps, copy, team, rows, columns,
                                                        matrix, singular_values,
                                                        square_matrix, superdiagonal.get());
                 }

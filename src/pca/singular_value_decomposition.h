@@ -43,6 +43,10 @@ struct DecompositionRoute {
     // laid out as rows, read crosswise like a wide one (when the copy
     // cannot be had, it is decomposed in place).
     bool columns_as_rows = true;
+    // Whether a wide matrix whose rows lie evenly a multiple of four cache
+    // lines apart (a power-of-two width, say) is decomposed through a copy
+    // with its rows laid out anew (when the copy cannot be had, in place).
+    bool relay_crowded_rows = true;
 };
 
 // Streamed, with the widest kernels the processor runs, on the host's

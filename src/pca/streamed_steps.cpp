@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "runtime/parallel_for.h"
 #include "runtime/scratch.h"
@@ -35,6 +36,12 @@ constexpr std::size_t kLineDoubles = 8;
 // the rows of a group and the records together stay in the first-level
 // cache.
 constexpr std::size_t kPendingSweeps = 8;
+
+// The left accumulation of a matrix read crosswise: steps per block, rows
+// per group, and the doubles the block's vectors and a group may take.
+constexpr std::size_t kLeftBlock = 8;
+constexpr std::size_t kLeftGroup = 16;
+constexpr std::size_t kLeftCacheDoubles = std::size_t{3} << 15;
 
 // Positions go to the threads in whole blocks of the widest kernels.
 constexpr std::size_t kPositionBlock = 16;
@@ -73,6 +80,8 @@ StreamedSteps::StreamedSteps(const RowKernels& kernels, ThreadTeam& team,
     // Room to start the accumulators on a cache line of their own.
     sums_ = Scratch<double>::allocate(size_of(m) + 2 * kLineDoubles);
     column_ = Scratch<double>::allocate(size_of(m));
+    held_column_ = Scratch<double>::allocate(size_of(m));
+    held_factors_ = Scratch<double>::allocate(n_);
     records_ = Scratch<double>::allocate(records);
     // Every sweep has at least one rotation.
     chains_ = Scratch<RotationChain>::allocate(capacity_);
@@ -244,15 +253,24 @@ void StreamedSteps::column_sums(double* const* rows, std::size_t row_count,
         units, team_.size(), limits_.minimum_part_work / (kLineDoubles * 4 * row_count) + 1);
     const std::size_t by_width =
         part_count(units, team_.size(), limits_.minimum_slab / kLineDoubles + 1);
+    // A part goes in tiles of whole lines that, over all the rows, stay in
+    // the second-level cache, so that the update finds the tile's lines
+    // where the sums left them instead of streaming the rows again (each
+    // position's sum and update are the same whatever the tiles).
+    const std::size_t tile_lines =
+        limits_.column_sum_tile / (kLineDoubles * (row_count == 0 ? 1 : row_count)) + 1;
     team_.run(units, by_work < by_width ? by_work : by_width,
           [&](std::size_t a, std::size_t b) noexcept {
-              const std::size_t begin = blocks.start(a);
-              const std::size_t end = blocks.start(b);
-              std::fill(sums + begin, sums + end, 0.0);
-              kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
-                                       row_factors, end - begin);
-              for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
-              update(static_cast<const double*>(sums), begin, end);
+              for (std::size_t unit = a; unit < b; unit += tile_lines) {
+                  const std::size_t begin = blocks.start(unit);
+                  const std::size_t end =
+                      blocks.start(b - unit < tile_lines ? b : unit + tile_lines);
+                  std::fill(sums + begin, sums + end, 0.0);
+                  kernels_.add_scaled_rows(sums + begin, rows, row_count, offset + begin,
+                                           row_factors, end - begin);
+                  for (std::size_t j = begin; j < end; ++j) finish(sums[j]);
+                  update(static_cast<const double*>(sums), begin, end);
+              }
           });
 }
 
@@ -346,6 +364,24 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
     const int l = i + 1;
     const std::size_t length = size_of(m - i);
     const double* column_i = view.matrix[i] + i;
+    if (team_.size() == 1) {
+        // Sums now, position i now, the rest with the row step.
+        double* factors = held_factors_.get();
+        double sums[kDotGroup];
+        for (std::size_t q = size_of(l); q < size_of(n); q += kDotGroup) {
+            const std::size_t group = size_of(n) - q < kDotGroup ? size_of(n) - q : kDotGroup;
+            kernels_.dot_products(view.matrix + q, group, static_cast<std::size_t>(i), column_i,
+                                  length, sums);
+            for (std::size_t t = 0; t < group; ++t) {
+                const double factor = sums[t] / h;
+                factors[q + t] = factor;
+                view.matrix[q + t][i] += column_i[0] * factor;
+            }
+        }
+        std::copy(column_i + 1, column_i + length, held_column_.get());
+        column_update_held_ = true;
+        return;
+    }
     reflect_member_rows(size_of(l), size_of(n), 2 * length,
                         [&](std::size_t a, std::size_t b) noexcept {
                             dot_then_finish(kernels_, view.matrix + a, b - a,
@@ -357,14 +393,57 @@ void StreamedSteps::reflect_columns(const CrosswiseView& view, int m, int n, int
                         });
 }
 
+// The held column step's update of storage rows [after, end) at
+// positions [from, to): row j += its factor times the held column.  Both
+// its rows and its column's positions start after its i.
+void StreamedSteps::apply_held_column_update(double* const* matrix, std::size_t after,
+                                             std::size_t end, std::size_t from,
+                                             std::size_t to) const {
+    const double* held = held_column_.get() + (from - after);
+    for (std::size_t j = after; j < end; ++j) {
+        kernels_.add_scaled(matrix[j] + from, held, held_factors_[j], to - from);
+    }
+}
+
+void StreamedSteps::skip_row_step(const CrosswiseView& view, int m, int n, int i) {
+    if (!column_update_held_) return;
+    const std::size_t l = size_of(i) + 1;
+    apply_held_column_update(view.matrix, l, size_of(n), l, size_of(m));
+    column_update_held_ = false;
+}
+
 // Positions l.. of storage rows l..: each thread takes whole cache lines
 // of accumulators, streams every row for them, then updates its positions.
+// After a held column step, one pass of tiles takes its update, the sums
+// and the row step's update, each tile while it is in cache.
 void StreamedSteps::reflect_rows(const CrosswiseView& view, int m, int n, int i,
                                  const double* e) {
     const int l = i + 1;
     double* const* rows = view.matrix + l;
     const std::size_t row_count = size_of(n - l);
     const double* column_i = gather_column(rows, row_count, static_cast<std::size_t>(i));
+    if (column_update_held_) {
+        column_update_held_ = false;
+        const std::size_t first = size_of(l);
+        const std::size_t count = size_of(m - l);
+        const LineBlocks blocks(rows[0] + first, count);
+        double* sums = accumulators(blocks);
+        const std::size_t tile_lines = limits_.held_update_tile / (kLineDoubles * row_count) + 1;
+        const std::size_t units = blocks.units();
+        for (std::size_t unit = 0; unit < units; unit += tile_lines) {
+            const std::size_t begin = blocks.start(unit);
+            const std::size_t end =
+                blocks.start(units - unit < tile_lines ? units : unit + tile_lines);
+            std::fill(sums + begin, sums + end, 0.0);
+            kernels_.add_then_sum_rows(sums + begin, rows, row_count, first + begin,
+                                       held_column_.get() + begin, held_factors_.get() + first,
+                                       column_i, end - begin);
+            for (std::size_t k = 0; k < row_count; ++k) {
+                kernels_.add_scaled(rows[k] + first + begin, sums + begin, e[l + k], end - begin);
+            }
+        }
+        return;
+    }
     if (by_member(row_count, size_of(m - l))) {
         pipelined_row_step(view.matrix, size_of(l), size_of(n), size_of(m - l), column_i, e);
         return;
@@ -410,12 +489,104 @@ void StreamedSteps::accumulate_left_columns(const CrosswiseView& view, int m, in
         });
 }
 
+int StreamedSteps::left_block(int m) const {
+    // The block's vectors and a group of rows, all m long, in about three
+    // quarters of a second-level cache of a megabyte.
+    const std::size_t fits = kLeftCacheDoubles / (size_of(m) + 1);
+    const std::size_t block = fits > kLeftGroup ? fits - kLeftGroup : 1;
+    return static_cast<int>(block < kLeftBlock ? block : kLeftBlock);
+}
+
+// Steps high down to low on storage rows [first, end), all after high, a
+// group of rows at a time: step i takes the sums of each row with column i
+// (positions after i), then adds f times column i from position i on.
+// Each step's addition waits to be taken in one pass with the next step's
+// sums, which run over the same positions.
+void StreamedSteps::left_steps_on_rows(double* const* rows, std::size_t first, std::size_t end,
+                                       int high, int low, int m, const double* w) const {
+    double sums[kLeftGroup];
+    double factors[kLeftGroup];
+    for (std::size_t q = first; q < end; q += kLeftGroup) {
+        const std::size_t group = end - q < kLeftGroup ? end - q : kLeftGroup;
+        int waiting = -1;  // the step whose addition waits, if any
+        auto add_waiting = [&] {
+            for (std::size_t t = 0; t < group; ++t) {
+                kernels_.add_scaled(rows[q + t] + waiting, rows[waiting] + waiting, factors[t],
+                                    size_of(m - waiting));
+            }
+            waiting = -1;
+        };
+        for (int i = high; i >= low; --i) {
+            const double g = w[i];
+            if (g == 0.0) continue;
+            const double* column_i = rows[i];
+            const std::size_t l = static_cast<std::size_t>(i) + 1;
+            if (waiting == i + 1) {
+                kernels_.add_then_dot(rows + q, group, l, rows[waiting] + l, factors,
+                                      column_i + l, size_of(m) - l, sums);
+                waiting = -1;
+            } else {
+                if (waiting >= 0) add_waiting();
+                kernels_.dot_products(rows + q, group, l, column_i + l, size_of(m) - l, sums);
+            }
+            const double pivot = column_i[i];
+            for (std::size_t t = 0; t < group; ++t) factors[t] = (sums[t] / pivot) / g;
+            waiting = i;
+        }
+        if (waiting >= 0) add_waiting();
+    }
+}
+
+void StreamedSteps::accumulate_left_block(const CrosswiseView& view, int m, int n, int high,
+                                          int low, const double* w) {
+    double* const* rows = view.matrix;
+    // B[i][j] = 0 for j > i, i in the block: no step of the block before
+    // step i reads or writes position i of a row after i.
+    for (int i = low; i <= high; ++i) {
+        for (int j = i + 1; j < n; ++j) rows[j][i] = 0.0;
+    }
+    const std::size_t after = size_of(high) + 1;
+    reflect_member_rows(after, size_of(n), 2 * size_of(high - low + 1) * size_of(m - low),
+                        [&](std::size_t a, std::size_t b) noexcept {
+                            left_steps_on_rows(rows, a, b, high, low, m, w);
+                        });
+    // Row j of the block is finished by its own step once every later row
+    // has taken that step, then takes the block's steps after it.
+    for (int j = high; j >= low; --j) {
+        double* row = rows[j];
+        const double g = w[j];
+        if (g != 0.0) {
+            divide_column(view, m, j, g);
+        } else {
+            for (int k = j; k < m; ++k) row[k] = 0.0;
+        }
+        row[j] += 1.0;
+        if (j > low) left_steps_on_rows(rows, size_of(j), size_of(j) + 1, j - 1, low, m, w);
+    }
+}
+
+// The n x n square matrix transposed in place.
+void StreamedSteps::turn_square(double* const* square) const {
+    for (std::size_t i = 0; i < n_; ++i) {
+        for (std::size_t j = i + 1; j < n_; ++j) std::swap(square[i][j], square[j][i]);
+    }
+}
+
 void StreamedSteps::apply_pending(const CrosswiseView& view, int m) {
-    // V turns along its rows; columns of B are storage rows of the matrix.
-    split(n_, pending_rotations_, [&](std::size_t a, std::size_t b) noexcept {
-        kernels_.rotate_along_rows(view.square + a, b - a, chains_.get(), pending_chains_,
-                                   v_cos(), v_sin());
-    });
+    if (pending_chains_ == 0) return;
+    // Columns of V are columns of the square matrix: it is held transposed
+    // from the first sweep to the end of the diagonalisation, so that they
+    // turn as storage rows, across the rows, as the columns of B do.
+    if (!v_turned_) {
+        turn_square(view.square);
+        v_turned_ = true;
+    }
+    split(position_blocks(n_), kPositionBlock * pending_rotations_,
+          [&](std::size_t a, std::size_t b) noexcept {
+              kernels_.rotate_across_rows(view.square, chains_.get(), pending_chains_,
+                                          v_cos(), v_sin(), block_position(a, n_),
+                                          block_position(b, n_));
+          });
     const std::size_t positions = size_of(m);
     split(position_blocks(positions), kPositionBlock * pending_rotations_,
           [&](std::size_t a, std::size_t b) noexcept {

@@ -6,6 +6,7 @@
 #include "numeric/lane_set.h"
 #include "numeric/panel_kernels.h"
 #include "som/gapped_cell_sums.h"
+#include "som/present_values.h"
 
 namespace lacuna {
 
@@ -65,29 +66,11 @@ bool CellDistance::gapped_distances(int item, double* out) const {
     double* const values = gap_values_.get();
     double* const weights = gap_weights_.get();
     int* const features = gap_features_.get();
-    int count = 0;
-    if (items_.items_are_rows()) {
-        const double* const row = items_.row(item);
-        const int* const mask = items_.mask_row(item);
-        // Every slot written, a missing one's taken by the next present
-        // one: no branch on the mask.  A missing value itself is never read
-        // (the host may keep anything there): its slot gets a zero.
-        const double zero = 0.0;
-        for (int k = 0; k < f; ++k) {
-            values[count] = *(mask[k] != 0 ? row + k : &zero);
-            weights[count] = weights_[k];
-            features[count] = k;
-            count += mask[k] != 0 ? 1 : 0;
-        }
-    } else {
-        for (int k = 0; k < f; ++k) {
-            const bool here = items_.present(item, k);
-            values[count] = here ? items_.value(item, k) : 0.0;
-            weights[count] = weights_[k];
-            features[count] = k;
-            count += here ? 1 : 0;
-        }
-    }
+    const int count = pack_present_values(items_, item, [&](int m, double value, int k) {
+        values[m] = value;
+        weights[m] = weights_[k];
+        features[m] = k;
+    });
     // Every cell shares exactly the item's present features: one weight.
     double shared_weight = 0.0;
     for (int q = 0; q < count; ++q) shared_weight += weights[q];

@@ -7,7 +7,9 @@
 #include "numeric/lane_set.h"
 #include "numeric/panel_kernels.h"
 #include "numeric/random.h"
+#include "runtime/scratch.h"
 #include "som/closest_cell.h"
+#include "som/present_values.h"
 #include "som/som.h"
 #include "som/visiting_order.h"
 
@@ -60,10 +62,7 @@ double squared_grid_distance(int x1, int y1, int x2, int y2) {
 }
 
 // The item's present values divided by its scale into `scaled`, their
-// features into `feature`; returns how many.  Without a branch on the mask,
-// whose pattern no predictor learns: every quotient is written, and a
-// missing value's slot is taken by the next present one.  A missing value
-// itself is never read (the host may keep anything there): a zero stands in.
+// features into `feature`; returns how many.
 int scaled_profile(const ItemView& items, int item, double scale, bool complete,
                    double* scaled, int* feature) {
     const int feature_count = items.feature_count();
@@ -71,25 +70,98 @@ int scaled_profile(const ItemView& items, int item, double scale, bool complete,
         for (int k = 0; k < feature_count; ++k) scaled[k] = items.value(item, k) / scale;
         return feature_count;
     }
-    int present = 0;
-    if (items.items_are_rows()) {
-        const double* const row = items.row(item);
-        const int* const mask = items.mask_row(item);
-        const double zero = 0.0;
-        for (int k = 0; k < feature_count; ++k) {
-            scaled[present] = *(mask[k] != 0 ? row + k : &zero) / scale;
-            feature[present] = k;
-            present += mask[k] != 0 ? 1 : 0;
-        }
-    } else {
-        for (int k = 0; k < feature_count; ++k) {
-            const bool here = items.present(item, k);
-            scaled[present] = (here ? items.value(item, k) : 0.0) / scale;
-            feature[present] = k;
-            present += here ? 1 : 0;
+    return pack_present_values(items, item, [&](int m, double value, int k) {
+        scaled[m] = value / scale;
+        feature[m] = k;
+    });
+}
+
+// The grid distances, the root of the same exact sum whichever cell is the
+// closest, looked up by |dx|, |dy| (computed each time when the memory for
+// the table was short).
+class GridDistances {
+public:
+    GridDistances(int grid_x, int grid_y)
+        : grid_y_(grid_y),
+          table_(Scratch<double>::allocate(static_cast<std::size_t>(grid_x) *
+                                           static_cast<std::size_t>(grid_y))) {
+        if (!table_) return;
+        for (int dx = 0; dx < grid_x; ++dx) {
+            for (int dy = 0; dy < grid_y; ++dy) {
+                table_[static_cast<std::size_t>(dx) * grid_y + dy] =
+                    std::sqrt(squared_grid_distance(dx, dy, 0, 0));
+            }
         }
     }
-    return present;
+    double operator()(int x1, int y1, int x2, int y2) const {
+        if (!table_) return std::sqrt(squared_grid_distance(x1, y1, x2, y2));
+        const int dx = x1 > x2 ? x1 - x2 : x2 - x1;
+        const int dy = y1 > y2 ? y1 - y2 : y2 - y1;
+        return table_[static_cast<std::size_t>(dx) * grid_y_ + dy];
+    }
+
+private:
+    int grid_y_;
+    Scratch<double> table_;
+};
+
+// One step's pull: every cell within `radius` of the closest cell (best_x,
+// best_y) moved towards the item's scaled profile by `rate`.
+struct StepPull {
+    int best_x;
+    int best_y;
+    double radius;
+    double rate;
+    const double* scaled;     // the profile's present values
+    const int* feature;       // their features
+    int present;              // how many
+};
+
+// Four cells side by side in their panel, the same operations on each;
+// the cells are written back from the panels at the end of training.
+void pull_panels(const CellGrid& grid, const CellDistance& distance,
+                 const GridDistances& grid_distance, const PanelKernels& kernels,
+                 int feature_count, const StepPull& pull) {
+    const int grid_y = grid.grid_y();
+    const int cells = grid.grid_x() * grid_y;
+    for (int p = 0; p * kPanelLanes < cells; ++p) {
+        std::uint64_t near[kPanelLanes];
+        bool any = false;
+        for (int l = 0; l < kPanelLanes; ++l) {
+            const int c = p * kPanelLanes + l;
+            const bool inside =
+                c < cells &&
+                grid_distance(c / grid_y, c % grid_y, pull.best_x, pull.best_y) < pull.radius;
+            near[l] = inside ? ~std::uint64_t{0} : 0;
+            any = any || inside;
+        }
+        if (!any) continue;
+        kernels.train_panel(distance.cell_panel(p), feature_count, pull.scaled,
+                            pull.present == feature_count ? nullptr : pull.feature,
+                            pull.present, pull.rate, near);
+    }
+}
+
+// The same cell by cell, each rescaled after its pull.
+void pull_cells(const CellGrid& grid, const CellDistance& distance,
+                const GridDistances& grid_distance, const PanelKernels& kernels,
+                int feature_count, const StepPull& pull) {
+    for (int x = 0; x < grid.grid_x(); ++x) {
+        for (int y = 0; y < grid.grid_y(); ++y) {
+            if (!(grid_distance(x, y, pull.best_x, pull.best_y) < pull.radius)) continue;
+            double* cell = grid.cell(x, y);
+            if (pull.present == feature_count) {
+                kernels.pull(cell, pull.scaled, pull.rate, feature_count);
+            } else {
+                for (int q = 0; q < pull.present; ++q) {
+                    const int k = pull.feature[q];
+                    cell[k] = (pull.scaled[q] - cell[k]) * pull.rate + cell[k];
+                }
+            }
+            rescale_cell(cell, feature_count, kernels);
+            distance.cell_changed(x, y);
+        }
+    }
 }
 
 }  // namespace
@@ -99,8 +171,6 @@ void som_train(ItemView items, const CellGrid& grid,
                const TrainingScratch& scratch) {
     double* const item_scale = scratch.item_scale;
     int* const order = scratch.order;
-    double* const scaled = scratch.profile;
-    int* const scaled_feature = scratch.profile_features;
     // `items` is a copy of the caller's view: a local object the cell
     // updates cannot write to, so its pointers stay in registers.
     const int item_count = items.item_count();
@@ -121,82 +191,32 @@ void som_train(ItemView items, const CellGrid& grid,
 
     distance.cells_changed();
     draw_visiting_order(item_count, order);
-
-    // The grid distances, root of the same exact sum whichever cell is
-    // the closest, looked up by |dx|, |dy| (computed each time without
-    // the memory for the table).
-    const auto table = Scratch<double>::allocate(
-        static_cast<std::size_t>(grid_x) * static_cast<std::size_t>(grid_y));
-    if (table) {
-        for (int dx = 0; dx < grid_x; ++dx) {
-            for (int dy = 0; dy < grid_y; ++dy) {
-                table[static_cast<std::size_t>(dx) * grid_y + dy] =
-                    std::sqrt(squared_grid_distance(dx, dy, 0, 0));
-            }
-        }
-    }
-    const auto grid_distance = [&](int x1, int y1, int x2, int y2) {
-        if (!table) return std::sqrt(squared_grid_distance(x1, y1, x2, y2));
-        const int dx = x1 > x2 ? x1 - x2 : x2 - x1;
-        const int dy = y1 > y2 ? y1 - y2 : y2 - y1;
-        return table[static_cast<std::size_t>(dx) * grid_y + dy];
-    };
+    const GridDistances grid_distance(grid_x, grid_y);
+    const bool panels = distance.cell_panel(0) != nullptr;
 
     for (int step = 0; step < iterations; ++step) {
         const int item = order[step % item_count];
         const double fraction =
             1.0 - static_cast<double>(step) / static_cast<double>(iterations);
-        const double rate = fraction * tau;
-        const double radius = fraction * max_radius;
+        StepPull pull;
+        pull.rate = fraction * tau;
+        pull.radius = fraction * max_radius;
 
         // Closest cell; the first in scan order wins a tie.
-        int best_x = 0;
-        int best_y = 0;
-        closest_cell(grid, distance, item, best_x, best_y);
+        pull.best_x = 0;
+        pull.best_y = 0;
+        closest_cell(grid, distance, item, pull.best_x, pull.best_y);
 
         // The item's scaled profile, the same quotients for every cell.
-        const int present = scaled_profile(items, item, item_scale[item],
-                                           distance.item_complete(item), scaled, scaled_feature);
+        pull.present = scaled_profile(items, item, item_scale[item], distance.item_complete(item),
+                                      scratch.profile, scratch.profile_features);
+        pull.scaled = scratch.profile;
+        pull.feature = scratch.profile_features;
 
-        if (distance.cell_panel(0) != nullptr) {
-            // Four cells side by side in their panel, the same operations
-            // on each; the cells are written back from it.
-            const int cells = grid_x * grid_y;
-            for (int p = 0; p * kPanelLanes < cells; ++p) {
-                std::uint64_t near[kPanelLanes];
-                bool any = false;
-                for (int l = 0; l < kPanelLanes; ++l) {
-                    const int c = p * kPanelLanes + l;
-                    const bool inside =
-                        c < cells &&
-                        grid_distance(c / grid_y, c % grid_y, best_x, best_y) < radius;
-                    near[l] = inside ? ~std::uint64_t{0} : 0;
-                    any = any || inside;
-                }
-                if (!any) continue;
-                kernels.train_panel(distance.cell_panel(p), feature_count, scaled,
-                                    present == feature_count ? nullptr : scaled_feature,
-                                    present, rate, near);
-            }
-            continue;
-        }
-        for (int x = 0; x < grid_x; ++x) {
-            for (int y = 0; y < grid_y; ++y) {
-                if (!(grid_distance(x, y, best_x, best_y) < radius)) {
-                    continue;
-                }
-                double* cell = grid.cell(x, y);
-                if (present == feature_count) {
-                    kernels.pull(cell, scaled, rate, feature_count);
-                } else {
-                    for (int q = 0; q < present; ++q) {
-                        const int k = scaled_feature[q];
-                        cell[k] = (scaled[q] - cell[k]) * rate + cell[k];
-                    }
-                }
-                rescale_cell(cell, feature_count, kernels);
-                distance.cell_changed(x, y);
-            }
+        if (panels) {
+            pull_panels(grid, distance, grid_distance, kernels, feature_count, pull);
+        } else {
+            pull_cells(grid, distance, grid_distance, kernels, feature_count, pull);
         }
     }
     distance.panels_to_cells();

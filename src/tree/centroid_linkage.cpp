@@ -14,6 +14,7 @@
 #include "numeric/row_matrix.h"
 #include "tree/agglomeration.h"
 #include "tree/linkage.h"
+#include "tree/profile_panels.h"
 
 namespace lacuna {
 namespace {
@@ -36,12 +37,10 @@ public:
         : distances_(distances), profiles_(profiles),
           feature_count_(feature_count), measure_(measure), helpers_(helpers),
           joined_distances_(std::move(joined_distances)) {
-        // Every profile packed once, a slot packed again when its profile
-        // changes or moves; without the memory, the measure's sweep.
+        // Every profile packed once, complete ones first, and packed again
+        // when it changes; without the memory, the measure's sweep.
         if (joined_distances_ && measure.path() == ManyPath::sweep) {
-            const int slots = profiles_.row_count();
-            panels_ = PanelSweep(measure.kind(), measure.weights(), feature_count, slots);
-            if (panels_.ok()) panels_.pack(profile_view(0, slots), slots);
+            panels_ = ProfilePanels(measure.kind(), measure.weights(), feature_count, profiles_);
         }
     }
 
@@ -72,16 +71,17 @@ public:
             counts[f] = count;
             values[f] = count != 0 ? sum / static_cast<double>(count) : sum;
         }
+        if (panels_.ok()) {
+            panels_.remove(higher);
+            panels_.changed(lower);
+        }
     }
 
-    // Profile rows move by swapping pointers; the matrix still owns them all.
+    // Profile rows move by swapping pointers; the matrix still owns them
+    // all, and the packed profile stays where it is.
     void move_slot(int from, int to) {
         profiles_.swap_rows(from, to);
-        if (panels_.ok()) {
-            const ItemView all = profile_view(0, profiles_.row_count());
-            panels_.repack(all, from);
-            panels_.repack(all, to);
-        }
+        if (panels_.ok()) panels_.moved(from, to);
     }
 
     // Profiles are laid out one row per cluster, hence transpose 0; the
@@ -104,14 +104,13 @@ public:
         double* out = joined_distances_.get();
         if (out == nullptr) return;
         const ItemView all = profile_view(0, slot_count);
-        if (panels_.ok()) {
-            panels_.repack(profile_view(0, profiles_.row_count()), lower);
-            if (!helpers_.splits(slot_count)) {
-                // One query against every slot; the joined one's own is unused.
-                panels_.distances(all, lower, slot_count, out, lanes_);
-                measure_nans_pair_by_pair(all, lower, slot_count, out);
-                return;
-            }
+        if (panels_.ok() && !helpers_.splits(slot_count)) {
+            // One query against every slot still packed (all but the
+            // absorbed one); the joined one's own is unused.
+            out[higher] = 0.0;
+            panels_.distances(lower, out, lanes_);
+            measure_nans_pair_by_pair(all, lower, slot_count, out);
+            return;
         }
         sweep(team, all, lower, all, lower, out);
         const int above = slot_count - lower - 1;
@@ -163,7 +162,7 @@ private:
     const DistanceMeasure& measure_;
     const MeasureTeam& helpers_;
     Scratch<double> joined_distances_;
-    PanelSweep panels_;
+    ProfilePanels panels_;
     LaneSet lanes_ = active_lane_set();
     int lower_ = 0;  // slot of the join in progress
 };

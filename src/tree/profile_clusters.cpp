@@ -53,9 +53,8 @@ ProfileClusters::ProfileClusters(const ItemView& items, const DistanceMeasure& m
         }
     }
     if (symmetric_ && measure.path() == ManyPath::sweep) {
-        const int slots = items.item_count();
-        panels_ = PanelSweep(measure.kind(), measure.weights(), feature_count_, slots);
-        if (panels_.ok()) panels_.pack(view(0, slots), slots);
+        panels_ = ProfilePanels(measure.kind(), measure.weights(), feature_count_, profiles_,
+                                false);
     }
 }
 
@@ -113,10 +112,15 @@ void ProfileClusters::distances_from(int s, int first, int end, double* out) con
     if (symmetric_) {
         const ItemView all = view(0, profiles_.row_count());
         const ItemView part = view(first, count);
-        if (panels_.ok()) {
+        const bool packed_in_order = panels_.ok() && panels_.in_slot_order();
+        if (packed_in_order || (panels_.ok() && end == panels_.count())) {
             // One query from slot 0 on: the panels compute the slots below
             // `first` too, at a fraction of the sweep's cost per pair.
-            panels_.distances(all, s, end, out, lanes_);
+            if (packed_in_order) {
+                panels_.distances_below(s, end, out, lanes_);
+            } else {
+                panels_.distances(s, out, lanes_);
+            }
             measure_nans_pair_by_pair(s, first, end, out);
         } else if (helpers_.splits(count)) {
             helpers_.distances_to_many(team_, measure_, all, s, part, count, out + first);
@@ -132,6 +136,7 @@ void ProfileClusters::distances_from(int s, int first, int end, double* out) con
 }
 
 void ProfileClusters::join(int kept, int absorbed, int) {
+    if (panels_.ok() && panels_.in_slot_order()) panels_.put_complete_first();
     const double* from_values = profiles_.values()[absorbed];
     const int* from_counts = profiles_.mask()[absorbed];
     double* values = profiles_.values()[kept];
@@ -156,13 +161,16 @@ void ProfileClusters::join(int kept, int absorbed, int) {
         counts[f] = count;
     }
     sizes_[kept] += sizes_[absorbed];
-    if (panels_.ok()) panels_.repack(view(0, profiles_.row_count()), kept);
+    if (panels_.ok()) {
+        panels_.remove(absorbed);
+        panels_.changed(kept);
+    }
 }
 
 void ProfileClusters::move(int from, int to) {
     profiles_.swap_rows(from, to);
     sizes_[to] = sizes_[from];
-    if (panels_.ok()) panels_.repack(view(0, profiles_.row_count()), to);
+    if (panels_.ok()) panels_.moved(from, to);
 }
 
 }  // namespace lacuna

@@ -22,6 +22,7 @@
 #include "numeric/panel_sweep.h"
 #include "numeric/row_matrix.h"
 #include "tree/measure_team.h"
+#include "tree/profile_panels.h"
 #include "tree/slot_names.h"
 
 namespace lacuna {
@@ -61,9 +62,10 @@ private:
     RowMatrix profiles_;
     Scratch<int> sizes_;
     // The profiles packed for queries of one against many, where the
-    // measure has a panel form and the memory was found; repacked as they
-    // change.
-    PanelSweep panels_;
+    // measure has a panel form and the memory was found; in slot order for
+    // the first pass over the items (each against those below it), complete
+    // ones first from the first join on; repacked as they change.
+    ProfilePanels panels_;
     LaneSet lanes_ = active_lane_set();
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -101,7 +102,7 @@ std::vector<double> swept(const lacuna::PanelSweep& sweep,
 TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
     std::mt19937 rng(8128);
     const char metrics[] = {'e', 'b', 'c', 'a', 'u', 'x', 's', 'E', 'q', 'B'};
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 50; ++trial) {
         const int probes = 1 + static_cast<int>(rng() % 4);
         const int others = 1 + static_cast<int>(rng() % 23);
         const int n = trial == 0 ? 0 : static_cast<int>(rng() % 30);  // no feature, too
@@ -117,7 +118,10 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
                                  presence(others, n, rng));
         const RowPointerMatrix at = a.transposed();
         const RowPointerMatrix bt = b.transposed();
-        const std::vector<double> weights = odd_weights(n, rng);
+        // Unit weights take kernels of their own (no weight products, the
+        // shared weight counted).
+        const std::vector<double> weights =
+            trial % 4 == 1 ? std::vector<double>(n, 1.0) : odd_weights(n, rng);
         for (char metric : metrics) {
             const lacuna::DistanceMeasure measure(metric, weights.data(), n);
             for (int transpose : {0, 1}) {
@@ -152,9 +156,11 @@ TEST(PanelSweep, EveryLaneSetGivesTheOnePairBits) {
 // bits of its own query, in every instruction set, for partly filled
 // panels, feature counts that are no multiple of four, zero, tiny and
 // uneven weights, and values whose squares or differences overflow (to
-// infinity, and to NaN where infinities meet).
+// infinity, and to NaN where infinities meet); a batch said to hold only
+// numbers holds no NaN.
 TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
     std::mt19937 rng(2718);
+    bool said_all_numbers = false;
     struct Shape {
         int features;
         int packed;
@@ -198,8 +204,10 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                         for (int u = 0; u < batch; ++u) chosen[u] = (3 * u + batch) % probes;
                         if (batch > 2) chosen[2] = chosen[0];
                         const int count = 1 + static_cast<int>(rng() % packed);
+                        bool all_numbers = false;
                         ASSERT_TRUE(sweep.distances_of_complete(probe, x, chosen.data(), batch,
-                                                                count, set));
+                                                                count, set, &all_numbers));
+                        said_all_numbers |= all_numbers;
                         for (int u = 0; u < batch; ++u) {
                             const std::vector<double> got(sweep.batch_row(probe, u),
                                                           sweep.batch_row(probe, u) + count);
@@ -210,6 +218,7 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
                                 // operand of a NaN-making operation the compiler
                                 // puts first); callers take a NaN from the
                                 // one-pair measure.
+                                ASSERT_FALSE(all_numbers && std::isnan(got[j]));
                                 const bool both_nan = std::isnan(got[j]) && std::isnan(want[j]);
                                 ASSERT_TRUE(both_nan || same_bits(got[j], want[j]))
                                     << metric << " " << lacuna::lane_set_name(set) << " n "
@@ -224,10 +233,99 @@ TEST(PanelSweep, BatchOfCompleteItemsHasTheBitsOfEachItemsQuery) {
             }
         }
     }
+    EXPECT_TRUE(said_all_numbers);
 }
 
-// Where the batch cannot hold the bits it declines, writing nothing: other
-// measures, items as columns, a packed item with a gap.
+// Items that lack features swept several at a time against complete
+// packed items: each item's distances have the bits of its own query (the
+// masked kernels), in every instruction set, with complete items among
+// them, an item with no feature at all, infinities and NaN behind the
+// missing entries (never read), and zero, tiny and uneven weights (a
+// shared weight of zero gives 0).
+TEST(PanelSweep, BatchOfItemsWithGapsHasTheBitsOfEachItemsQuery) {
+    std::mt19937 rng(1618);
+    struct Shape {
+        int features;
+        int packed;
+    };
+    const Shape shapes[] = {{1, 2}, {3, 5}, {7, 8}, {20, 8}, {6, 37}};
+    for (const Shape& shape : shapes) {
+        const int n = shape.features;
+        const int packed = shape.packed;
+        const int probes = 11;
+        std::vector<double> items = awkward_values(static_cast<std::size_t>(probes) * n, rng,
+                                                   false, 0.05);
+        std::vector<int> present(static_cast<std::size_t>(probes) * n);
+        std::bernoulli_distribution here(0.7);
+        for (std::size_t c = 0; c < present.size(); ++c) {
+            present[c] = here(rng) ? (c % 3 == 0 ? -4 : 1) : 0;
+            if (present[c] == 0) items[c] = c % 2 == 0 ? kNaN : kInf;
+        }
+        for (int k = 0; k < n; ++k) {
+            present[k] = 0;          // item 0 has no feature
+            present[n + k] = 1;      // item 1 has every one
+        }
+        const RowPointerMatrix a(probes, n, items, present);
+        const RowPointerMatrix b(packed, n, awkward_values(static_cast<std::size_t>(packed) * n,
+                                                           rng, false, 0.05));
+        const lacuna::ItemView x(probes, n, a.cdata(), a.cmask(), 0);
+        const lacuna::ItemView y(packed, n, b.cdata(), b.cmask(), 0);
+        std::vector<double> uneven(n);
+        for (int k = 0; k < n; ++k) uneven[k] = k % 3 == 0 ? 0.0 : k % 3 == 1 ? 2.75 : 1e-310;
+        const std::vector<std::vector<double>> weight_sets = {
+            std::vector<double>(n, 1.0), std::vector<double>(n, 0.0), uneven};
+        for (const auto& weights : weight_sets) {
+            for (char metric : {'e', 'b'}) {
+                const lacuna::DistanceMeasure measure(metric, weights.data(), n);
+                lacuna::PanelSweep sweep(measure.kind(), weights.data(), n, packed);
+                ASSERT_TRUE(sweep.ok());
+                sweep.pack(y, packed);
+                lacuna::PanelProbe probe(sweep);
+                ASSERT_TRUE(probe.ok());
+                for (LaneSet set : available_sets()) {
+                    for (int batch = 1; batch <= lacuna::kGappedBatchItems; ++batch) {
+                        std::vector<int> chosen(batch);
+                        for (int u = 0; u < batch; ++u) chosen[u] = (5 * u + batch) % probes;
+                        if (batch > 2) chosen[2] = chosen[0];
+                        const int count = 1 + static_cast<int>(rng() % packed);
+                        // The flags from the mask rows, then from presence
+                        // words: the same bits.
+                        std::vector<std::uint64_t> words(probes, 0);
+                        for (int i = 0; i < probes; ++i) {
+                            for (int k = 0; k < n; ++k) {
+                                words[i] |= std::uint64_t{a.cmask()[i][k] != 0 ? 1u : 0u} << k;
+                            }
+                        }
+                        for (const std::uint64_t* given : {static_cast<const std::uint64_t*>(nullptr),
+                                                           static_cast<const std::uint64_t*>(words.data())}) {
+                        ASSERT_TRUE(sweep.distances_of_gapped(probe, x, chosen.data(), batch,
+                                                              count, set, given));
+                        for (int u = 0; u < batch; ++u) {
+                            const std::vector<double> got(sweep.batch_row(probe, u),
+                                                          sweep.batch_row(probe, u) + count);
+                            std::vector<double> want(count);
+                            sweep.distances(x, chosen[u], count, want.data(), set);
+                            for (int j = 0; j < count; ++j) {
+                                // A NaN's sign may differ (see above).
+                                const bool both_nan = std::isnan(got[j]) && std::isnan(want[j]);
+                                ASSERT_TRUE(both_nan || same_bits(got[j], want[j]))
+                                    << metric << " " << lacuna::lane_set_name(set) << " n "
+                                    << n << " item " << chosen[u] << " j " << j << ": "
+                                    << got[j] << " vs " << want[j];
+                                const double pair = measure(x, chosen[u], y, j);
+                                if (!std::isnan(got[j])) ASSERT_TRUE(same_bits(got[j], pair));
+                            }
+                        }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Where the batches cannot hold the bits they decline, writing nothing:
+// other measures, items as columns, a packed item with a gap.
 TEST(PanelSweep, BatchDeclinesWhatItCannotSum) {
     const int n = 5;
     std::mt19937 rng(99);
@@ -253,6 +351,9 @@ TEST(PanelSweep, BatchDeclinesWhatItCannotSum) {
             EXPECT_EQ(sweep.distances_of_complete(probe, rows, items, 4, 4, set), differences);
             EXPECT_FALSE(sweep.distances_of_complete(probe, rows, items, 4, 6, set));
             EXPECT_FALSE(sweep.distances_of_complete(probe, columns, items, 4, 4, set));
+            EXPECT_EQ(sweep.distances_of_gapped(probe, rows, items, 4, 4, set), differences);
+            EXPECT_FALSE(sweep.distances_of_gapped(probe, rows, items, 4, 6, set));
+            EXPECT_FALSE(sweep.distances_of_gapped(probe, columns, items, 4, 4, set));
         }
     }
 }

@@ -1,8 +1,9 @@
 // Spearman over shared features from rank sets, against the one-pair
 // measure (which sorts the pair's values), bit for bit: random masks of
 // every density, ties, signed zeros, widths up to the 64 features the sets
-// hold, both population counts; and the distance matrix, whose sweep takes
-// the sets, against the pair-by-pair matrix on both sides of that width.
+// hold, every population count, one item against one and against many;
+// and the distance matrix, whose sweep takes the sets, against the
+// pair-by-pair matrix on both sides of that width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "runtime/thread_setting.h"
+#include "numeric/distance_finish.h"
 #include "numeric/distance_matrix.h"
 #include "numeric/distance_measure.h"
 #include "numeric/rank_sets.h"
@@ -70,6 +72,33 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
                 const lacuna::ItemView view(items, n, m.cdata(), m.cmask(), 0);
                 std::vector<std::vector<std::uint64_t>> sets;
                 for (int i = 0; i < items; ++i) sets.push_back(sets_of(m, i, n));
+                // The same sets side by side, for one item against many.
+                const std::size_t words = lacuna::rank_set_words(n);
+                std::vector<std::uint64_t> packed;
+                for (const auto& s : sets) packed.insert(packed.end(), s.begin(), s.end());
+                std::vector<int> untied(items);
+                std::vector<double> many(items);
+                for (int i = 0; i < items; ++i) {
+                    using Many = void (*)(const std::uint64_t*, const std::uint64_t*,
+                                          std::size_t, int, int, int*, double*);
+                    std::vector<Many> variants = {lacuna::spearman_from_rank_sets_many,
+                                                  lacuna::spearman_from_rank_sets_many_portable};
+                    if (lacuna::popcnt_available()) {
+                        variants.push_back(lacuna::spearman_from_rank_sets_many_popcnt);
+                    }
+                    if (lacuna::rank_sets_avx2_available()) {
+                        variants.push_back(lacuna::spearman_from_rank_sets_many_avx2);
+                    }
+                    for (std::size_t v = 0; v < variants.size(); ++v) {
+                        variants[v](sets[i].data(), packed.data(), words, items, n,
+                                    untied.data(), many.data());
+                        for (int j = 0; j < items; ++j) {
+                            ASSERT_TRUE(same_bits(many[j], measure(view, i, view, j)))
+                                << "many, variant " << v << ", n " << n << " density "
+                                << density << " kind " << kind << " pair " << i << ", " << j;
+                        }
+                    }
+                }
                 for (int i = 0; i < items; ++i) {
                     for (int j = 0; j < items; ++j) {
                         const double want = measure(view, i, view, j);
@@ -94,6 +123,28 @@ TEST(RankSets, SpearmanGivesTheOnePairMeasuresBits) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The untied closing (its spreads kept once per shared count) against the
+// general formula on the sums of 0 .. m - 1, for every count the sets
+// reach and past them, at the extremes of the products and between.
+TEST(RankSets, UntiedClosingIsTheGeneralFormula) {
+    std::mt19937 rng(64);
+    for (int m = 1; m <= lacuna::kRankSetFeatures + 3; ++m) {
+        std::int64_t squares = 0;     // sum of r^2, the products of equal orders
+        std::int64_t reversed = 0;    // sum of r (m - 1 - r), of opposite orders
+        for (int r = 0; r < m; ++r) {
+            squares += static_cast<std::int64_t>(r) * r;
+            reversed += static_cast<std::int64_t>(r) * (m - 1 - r);
+        }
+        std::uniform_int_distribution<std::int64_t> between(reversed, squares);
+        for (const std::int64_t products : {reversed, squares, between(rng), between(rng)}) {
+            const double s = static_cast<double>(squares);
+            const double want = lacuna::spearman_from(s, s, static_cast<double>(products), m);
+            ASSERT_TRUE(same_bits(lacuna::spearman_without_ties(products, m), want))
+                << "m " << m << " products " << products;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "numeric/random.h"
 #include "partition/kmeans_plus_plus.h"
 #include "partition/partition_fixtures.h"
+#include "support/lane_sets.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ using lacuna_test::same_bits;
 class LineWeights final : public lacuna::SeedingWeights {
 public:
     explicit LineWeights(std::vector<double> x) : x_(std::move(x)) {}
-    void to_items(const int* candidates, int count, double* rows) override {
+    void to_items(const int* candidates, int count, double* rows,
+                  const lacuna::SeedingLeast*) override {
         const std::size_t n = x_.size();
         for (int c = 0; c < count; ++c) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -44,7 +46,8 @@ private:
 // The seeding as its definition reads, with probabilities written out:
 // item i is drawn by u when P(items < i) < u <= P(items <= i), P(i) being
 // D²(i) / sum D²; of the candidates, the first whose choice leaves the
-// least sum of D².  *near_boundary: some u fell within 1e-9 of a boundary.
+// least sum of D².  *near_boundary: some u fell within 1e-9 of a boundary,
+// or two candidates' sums were within a relative 1e-12.
 std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
                                      const std::vector<double>& u, bool* near_boundary) {
     const int n = static_cast<int>(x.size());
@@ -75,6 +78,15 @@ std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
                 const long double w = (x[i] - x[drawn]) * (x[i] - x[drawn]);
                 sum += w < d2[i] ? w : d2[i];
             }
+            // Two candidates whose sums are too near for double sums to
+            // order them as these do (twins tie exactly and are decided
+            // alike: the first).
+            const auto at = [&](int item) { return x[static_cast<std::size_t>(item)]; };
+            if (best >= 0 && at(best) != at(drawn) &&
+                std::fabs(static_cast<double>(sum - best_sum)) <=
+                    1e-12 * static_cast<double>(sum + best_sum)) {
+                *near_boundary = true;
+            }
             if (best < 0 || sum < best_sum) {
                 best = drawn;
                 best_sum = sum;
@@ -90,36 +102,51 @@ std::vector<int> seeds_by_definition(const std::vector<double>& x, int k,
 }
 
 TEST(KmeansPlusPlusDraw, PicksTheSeedsTheD2ProbabilitiesGive) {
-    // Duplicates (weight 0 once a twin is a seed), unequal gaps.
-    const std::vector<double> x{0.0, 1.0, 1.0, 3.0, 7.0, 8.0, 20.0};
-    LineWeights weights(x);
+    // Duplicates (weight 0 once a twin is a seed), unequal gaps; and enough
+    // items for k = 20 and 30 (4 and 5 candidates per centre, the trials'
+    // sums formed four side by side).  Draws whose candidates' sums nearly
+    // tie are left out, so each k is counted.
+    std::vector<double> wide;
+    for (int i = 0; i < 60; ++i) wide.push_back(static_cast<double>((i * 37) % 61) + 0.01 * i * i);
+    struct Line {
+        std::vector<double> x;
+        std::vector<int> ks;
+    };
+    const Line lines[] = {{{0.0, 1.0, 1.0, 3.0, 7.0, 8.0, 20.0}, {2, 3, 5}}, {wide, {20, 30}}};
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> open(1e-6, 1.0 - 1e-6);
     int compared = 0;
-    for (int k : {2, 3, 5}) {
-        lacuna::KmeansPlusPlus seeding(static_cast<int>(x.size()), k);
-        ASSERT_TRUE(seeding.ok());
-        for (int draw = 0; draw < 400; ++draw) {
-            std::vector<double> u(static_cast<std::size_t>(lacuna::seeding_draws(k)));
-            for (double& v : u) v = open(rng);
-            bool near_boundary = false;
-            const std::vector<int> expected = seeds_by_definition(x, k, u, &near_boundary);
-            if (near_boundary) continue;
-            seeding.seed(u.data(), weights);
-            for (int c = 0; c < k; ++c) {
-                ASSERT_EQ(seeding.centre(c), expected[c]) << "k " << k << " draw " << draw;
-            }
-            // Each item's start: the first seed of least weight.
-            for (int i = 0; i < static_cast<int>(x.size()); ++i) {
-                int nearest = 0;
-                for (int c = 1; c < k; ++c) {
-                    if (std::fabs(x[i] - x[expected[c]]) < std::fabs(x[i] - x[expected[nearest]])) {
-                        nearest = c;
-                    }
+    for (const Line& line : lines) {
+        const std::vector<double>& x = line.x;
+        LineWeights weights(x);
+        for (int k : line.ks) {
+            lacuna::KmeansPlusPlus seeding(static_cast<int>(x.size()), k);
+            ASSERT_TRUE(seeding.ok());
+            int compared_k = 0;
+            for (int draw = 0; draw < 400; ++draw) {
+                std::vector<double> u(static_cast<std::size_t>(lacuna::seeding_draws(k)));
+                for (double& v : u) v = open(rng);
+                bool near_boundary = false;
+                const std::vector<int> expected = seeds_by_definition(x, k, u, &near_boundary);
+                if (near_boundary) continue;
+                seeding.seed(u.data(), weights);
+                for (int c = 0; c < k; ++c) {
+                    ASSERT_EQ(seeding.centre(c), expected[c]) << "k " << k << " draw " << draw;
                 }
-                ASSERT_EQ(seeding.nearest(i), nearest);
+                // Each item's start: the first seed of least weight.
+                for (int i = 0; i < static_cast<int>(x.size()); ++i) {
+                    int nearest = 0;
+                    for (int c = 1; c < k; ++c) {
+                        if (std::fabs(x[i] - x[expected[c]]) < std::fabs(x[i] - x[expected[nearest]])) {
+                            nearest = c;
+                        }
+                    }
+                    ASSERT_EQ(seeding.nearest(i), nearest);
+                }
+                ++compared_k;
             }
-            ++compared;
+            EXPECT_GT(compared_k, 50) << "k " << k;
+            compared += compared_k;
         }
     }
     EXPECT_GT(compared, 1000);
@@ -607,6 +634,64 @@ TEST(KclusterStart, SameBitsOnOneTwoAndSevenThreads) {
         }
     }
     CLibSetthreads(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The k-means++ sweeps pruned by the triangle inequality start every pass
+// where the unpruned ones do: the same data with an extra feature of
+// weight 0 (which adds +0 to every distance) holding 0, or 1e200, which
+// keeps every item out of the pruning.  Items on a small lattice put many
+// candidates at exactly twice an item's distance from its seed; items on
+// one line make the triangle inequality tight.
+TEST(KclusterStart, PrunedSeedingStartsWhereTheFullSweepsStart) {
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> cell(0, 3);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const int rows = 1200, features = 3;
+    enum class Layout { lattice, blobs, line };
+    for (Layout layout : {Layout::lattice, Layout::blobs, Layout::line}) {
+        std::vector<double> near, far;
+        for (int i = 0; i < rows; ++i) {
+            const double along = noise(rng);
+            for (int f = 0; f < features; ++f) {
+                const double v = layout == Layout::lattice ? cell(rng)
+                                 : layout == Layout::blobs ? 6.0 * (i % 7) + noise(rng)
+                                                           : along;
+                near.push_back(v);
+                far.push_back(v);
+            }
+            near.push_back(0.0);
+            far.push_back(1e200);
+        }
+        std::vector<double> weights(features + 1, 1.0);
+        weights[features] = 0.0;
+        for (int k : {5, 12}) {
+            for (int passes : {1, 4}) {
+                lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                    Outcome got[2];
+                    for (int u = 0; u < 2; ++u) {
+                        RowPointerMatrix m(rows, features + 1, u == 0 ? near : far);
+                        got[u].ids.assign(rows, 0);
+                        AdjustOptions none = lacuna_test::no_adjustment();
+                        lacuna::set_random_state(4242, 2424);
+                        CLibKclusterstart(k, rows, features + 1, m.data(), m.mask(),
+                                          weights.data(), 0, passes, 'a', 'e', 'p', 0, nullptr,
+                                          nullptr, got[u].ids.data(), &none, &none,
+                                          &got[u].error, &got[u].found);
+                    }
+                    SCOPED_TRACE(testing::Message() << "layout " << static_cast<int>(layout)
+                                                    << " k " << k << " passes " << passes);
+                    ASSERT_GE(got[0].found, 1);
+                    EXPECT_EQ(got[0].ids, got[1].ids);
+                    EXPECT_TRUE(same_bits(got[0].error, got[1].error));
+                    EXPECT_EQ(got[0].found, got[1].found);
+                });
+            }
+        }
+    }
 }
 
 }  // namespace

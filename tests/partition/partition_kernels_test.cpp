@@ -37,6 +37,11 @@ struct Rows {
         }
         for (auto& r : values) data.push_back(r.data());
         for (auto& m : present) mask.push_back(m.data());
+        for (auto& m : present) {
+            std::uint64_t w = 0;
+            for (int k = 0; k < f && k < 64; ++k) w |= std::uint64_t{m[k] != 0 ? 1u : 0u} << k;
+            words.push_back(w);
+        }
     }
     lacuna::ItemView view() const {
         return {static_cast<int>(values.size()), static_cast<int>(values[0].size()),
@@ -47,6 +52,7 @@ struct Rows {
     std::vector<unsigned char> complete;
     std::vector<const double*> data;
     std::vector<const int*> mask;
+    std::vector<std::uint64_t> words;  // the presence as bits (the first 64 features)
 };
 
 TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
@@ -57,6 +63,9 @@ TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
         const lacuna::ItemView items = rows.view();
         const std::vector<int> members[2] = {{0, 5, 1, 9, 13, 22, 40, 41, 58},
                                              {2, 3, 4, 6, 7, 8, 30, 31, 32, 33, 59}};
+        // The flags read from the mask rows, and from presence words.
+        for (const std::uint64_t* words : {static_cast<const std::uint64_t*>(nullptr),
+                                           rows.words.data()}) {
         lacuna_test::on_every_lane_set([&](LaneSet set) {
             const lacuna::PartitionKernels& kernels = lacuna::partition_kernels(set);
             for (int first = 0; first < features; first += kernels.member_group) {
@@ -66,7 +75,7 @@ TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
                 for (int c = 0; c < 2; ++c) {
                     std::vector<double> sum(width);
                     std::vector<int> count(width);
-                    lacuna::PieceSums out{sum.data(), count.data(), 0};
+                    lacuna::PieceSums out{sum.data(), count.data(), 0, words};
                     kernels.sum_members(items, rows.complete.data(), members[c].data(),
                                         static_cast<int>(members[c].size()), first, width,
                                         out);
@@ -90,8 +99,8 @@ TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
             const int width = features < kernels.paired_group ? features : kernels.paired_group;
             std::vector<double> sums[2] = {std::vector<double>(width), std::vector<double>(width)};
             std::vector<int> counts[2] = {std::vector<int>(width), std::vector<int>(width)};
-            lacuna::PieceSums out[2] = {{sums[0].data(), counts[0].data(), 0},
-                                        {sums[1].data(), counts[1].data(), 0}};
+            lacuna::PieceSums out[2] = {{sums[0].data(), counts[0].data(), 0, words},
+                                        {sums[1].data(), counts[1].data(), 0, words}};
             const int* const lists[2] = {members[0].data(), members[1].data()};
             const int sizes[2] = {static_cast<int>(members[0].size()),
                                   static_cast<int>(members[1].size())};
@@ -99,7 +108,7 @@ TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
             for (int c = 0; c < 2; ++c) {
                 std::vector<double> one(width);
                 std::vector<int> count(width);
-                lacuna::PieceSums alone{one.data(), count.data(), 0};
+                lacuna::PieceSums alone{one.data(), count.data(), 0, words};
                 kernels.sum_members(items, rows.complete.data(), lists[c], sizes[c], 0, width,
                                     alone);
                 for (int k = 0; k < width; ++k) {
@@ -109,6 +118,7 @@ TEST(PartitionKernels, MemberSumsAreThePlainSumsInMemberOrder) {
                 EXPECT_EQ(out[c].whole, alone.whole);
             }
         });
+        }
     }
 }
 

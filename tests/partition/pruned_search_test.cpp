@@ -81,6 +81,23 @@ std::vector<Data> cases() {
     std::vector<Data> all;
     all.push_back(blobs("separated blobs", 1500, 6, 7, 1.0, 0.0, 1));
     all.push_back(blobs("blobs, some items with gaps", 1500, 6, 7, 1.0, 0.02, 2));
+    // Items with gaps have bounds of their own: nearly every item lacks a
+    // feature; most items have two or three of eight features, so a
+    // centroid's move along them is up to twice its move in their
+    // distances' norm (bounds kept as for complete items would prune
+    // wrongly).
+    all.push_back(blobs("blobs, nearly every item with gaps", 1500, 20, 6, 1.0, 0.2, 13));
+    {
+        Data d = blobs("items with two or three of eight features", 1500, 8, 6, 1.0, 0.0, 14);
+        std::mt19937 rng(15);
+        for (int i = 0; i < d.rows; ++i) {
+            if (i % 7 == 0) continue;  // some complete items
+            const int kept = 2 + static_cast<int>(rng() % 2);
+            for (int k = 0; k < d.columns; ++k) d.present[i * d.columns + k] = 0;
+            for (int q = 0; q < kept; ++q) d.present[i * d.columns + rng() % d.columns] = 1;
+        }
+        all.push_back(d);
+    }
     // More features than one sweep of a cluster's members sums at once (in
     // registers), and a last group that fills only part of a vector.
     all.push_back(blobs("37 features, some gaps", 900, 37, 6, 1.0, 0.03, 9));

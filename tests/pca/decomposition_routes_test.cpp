@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dense_matrix.h"
@@ -70,6 +71,17 @@ std::vector<std::pair<std::string, DecompositionRoute>> routes() {
     DecompositionRoute in_place{true, best};
     in_place.columns_as_rows = false;
     all.push_back({"streamed best, tall matrices in place", in_place});
+    // Tiles of the column sums and of the row step a line or a few lines
+    // wide.
+    for (std::size_t tile : {1u, 40u}) {
+        lacuna::PartLimits narrow_tiles;
+        narrow_tiles.column_sum_tile = tile;
+        narrow_tiles.held_update_tile = tile;
+        all.push_back({"streamed best, column sums in tiles of " + std::to_string(tile),
+                       {true, best, 1, narrow_tiles}});
+        all.push_back({"streamed scalar, column sums in tiles of " + std::to_string(tile),
+                       {true, RowKernelSet::plain, 1, narrow_tiles}});
+    }
     // Parts of any size, so that even small matrices are split.
     const lacuna::PartLimits tiny_parts{1, 1};
     for (std::size_t threads : {2u, 7u}) {
@@ -143,6 +155,46 @@ TEST(DecompositionRoutes, EveryRouteGivesTheReferenceBits) {
             EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
             EXPECT_TRUE(same_bits(got.w, expected.w));
             EXPECT_TRUE(same_bits(got.square, expected.square));
+        }
+    }
+}
+
+// Rows that start anywhere in a cache line (one buffer, rows a stride
+// apart that is no multiple of a line, the first at each offset) give the
+// reference bits on every route: the kernels' lead up to a line boundary
+// and their vectors after it meet at every position.  So do rows a
+// multiple of four lines apart, which a wide matrix is decomposed through
+// a copy for.
+TEST(DecompositionRoutes, RowsOffTheCacheLinesGiveTheReferenceBits) {
+    std::mt19937_64 engine(91);
+    for (const auto& [rows, columns, stride] :
+         {std::tuple{70, 19, 22}, std::tuple{19, 70, 73}, std::tuple{19, 70, 96},
+          std::tuple{70, 19, 32}}) {
+        const DenseMatrix a = DenseMatrix::random(rows, columns, engine);
+        const Outcome expected = run(a, lacuna_test::reference::singular_value_decomposition);
+        for (std::size_t offset = 0; offset < 8; offset += stride % 8 == 0 ? 7 : 1) {
+            for (const auto& [route_name, route] : routes()) {
+                SCOPED_TRACE(testing::Message() << rows << " x " << columns << ", stride "
+                                                << stride << ", offset " << offset << ", "
+                                                << route_name);
+                std::vector<double> buffer(offset + static_cast<std::size_t>(stride) * rows + 8);
+                std::vector<double*> pointers(rows);
+                for (int i = 0; i < rows; ++i) {
+                    pointers[i] = buffer.data() + offset + static_cast<std::size_t>(stride) * i;
+                    for (int j = 0; j < columns; ++j) pointers[i][j] = a(i, j);
+                }
+                Outcome got = run(a, [&](int r, int c, double**, double* w, double** s) {
+                    return lacuna::singular_value_decomposition(r, c, pointers.data(), w, s,
+                                                                route);
+                });
+                for (int i = 0; i < rows; ++i) {
+                    for (int j = 0; j < columns; ++j) got.matrix(i, j) = pointers[i][j];
+                }
+                EXPECT_EQ(got.status, expected.status);
+                EXPECT_TRUE(same_bits(got.matrix, expected.matrix));
+                EXPECT_TRUE(same_bits(got.w, expected.w));
+                EXPECT_TRUE(same_bits(got.square, expected.square));
+            }
         }
     }
 }

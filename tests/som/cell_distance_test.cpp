@@ -54,7 +54,7 @@ TEST(CellDistance, EveryCellAtOnceHasTheBitsOfEachCellAlone) {
                 lacuna::CellGrid grid;
                 ASSERT_TRUE(grid.allocate(s.grid_x, s.grid_y, n));
                 grid.copy_from(cells.data());
-                for (const char metric : {'e', 'b', 'c', 'u'}) {
+                for (const char metric : {'e', 'b', 'c', 'u', 'E', 'q', 'B'}) {
                     SCOPED_TRACE(testing::Message()
                                  << s.rows << "x" << s.columns << " grid " << s.grid_x << "x"
                                  << s.grid_y << " special " << special << " transpose "

@@ -2,13 +2,16 @@
 // bit: single linkage measured through the sweep of one item against many
 // or pair by pair; centroid linkage with its profiles swept after each
 // join, cached row minima and one pass over the rows, or measured pair by
-// pair with the full scan and the join's steps one by one; the matrix
+// pair with the full scan and the join's steps one by one; the profile
+// linkages from data (centroid, median, Ward) with their profiles packed
+// into panels or measured pair by pair; the matrix
 // linkages with each join's pass and the sweeps split over 1, 2 or 7
 // threads.  Awkward values
 // (ties, signed zeros, infinities, present NaN), gaps, zero weights, both
 // orientations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -23,7 +26,13 @@
 #include "support/row_pointer_matrix.h"
 #include "support/tied_values.h"
 #include "tree/build_tree.h"
+#include "tree/cluster_joins.h"
+#include "tree/generic_linkage.h"
 #include "tree/linkage.h"
+#include "tree/measure_team.h"
+#include "tree/nearest_neighbor_chain.h"
+#include "tree/profile_clusters.h"
+#include "tree/slot_names.h"
 
 namespace {
 
@@ -52,14 +61,20 @@ void expect_same_trees(const Tree& fast, const Tree& plain) {
 
 // n items of f features: small integers (many equal distances), now and
 // then a special value, about one in six missing (junk stored behind).
+// With `signed_counts` the mask holds +1 or -1 where present (any nonzero
+// int is present): profile counts then cancel to 0 in some joins, and a
+// cluster loses a feature its parts had.
 struct AwkwardData {
-    AwkwardData(std::mt19937& rng, int n, int f) : weights(f) {
+    AwkwardData(std::mt19937& rng, int n, int f, bool signed_counts = false) : weights(f) {
         const lacuna_test::TiedValueMix mix{.levels = {0, 1, 2, 3},
                                             .specials = {0.0, -0.0, kInf, -kInf, kNaN, 1e300},
                                             .special_every = 12,
                                             .missing_every = 6};
-        const lacuna_test::TiedValues drawn =
+        lacuna_test::TiedValues drawn =
             lacuna_test::tied_values(rng, static_cast<std::size_t>(n) * f, mix);
+        if (signed_counts) {
+            for (int& present : drawn.present) present *= rng() % 2 == 0 ? 1 : -1;
+        }
         rows = RowPointerMatrix(n, f, drawn.values, drawn.present);
         columns = rows.transposed();
         for (double& w : weights) w = rng() % 5 == 0 ? 0.0 : 0.5 * (1 + rng() % 3);
@@ -99,11 +114,76 @@ TEST(LinkagePaths, SingleLinkageSweepMatchesPairByPair) {
     }
 }
 
+// Euclidean single linkage works on the squares and roots only the
+// heights: where two different squares have one root (1.5625 and 1.5625 +
+// 2^-52 both have 1.25), the tree is still that of the roots.  Each case
+// in every order of its items, and items drawn from values that make many
+// such squares, against the same measure pair by pair, on 1, 2 and 7
+// threads.
+void expect_single_linkage_of_the_roots(const lacuna::ItemView& items,
+                                        const std::vector<double>& weights) {
+    const int n = items.item_count(), f = items.feature_count();
+    const DistanceMeasure swept('E', weights.data(), f, n - 1);
+    const DistanceMeasure paired('E', weights.data(), f, n - 1, ManyPath::pair_by_pair);
+    const Tree plain = lacuna::single_linkage(items, paired);
+    lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+        for (std::size_t threads : {1u, 2u, 7u}) {
+            const lacuna::MeasureTeam helpers('E', weights.data(), f, n - 1, threads - 1, 1);
+            expect_same_trees(lacuna::single_linkage(items, swept, helpers), plain);
+        }
+    });
+}
+
+TEST(LinkagePaths, SingleLinkageOnSquaresKeepsTiesOfTheRoots) {
+    const double t = 0x1p-26;  // t^2 = 2^-52, one ulp of 1.5625
+    const std::vector<std::vector<double>> cases = {
+        // A, then B and C at squares 1.5625 and 1.5625 + 2^-52 from it.
+        {0, 0, 1.25, 0, -1.25, t},
+        {0, 0, -1.25, t, 1.25, 0},
+        // Four items around one, two pairs of tied roots, a zero distance.
+        {0, 0, 1.25, 0, -1.25, t, 0, -1.25, 0, 0},
+        // Squares far below 1 and far above it, with the same relation.
+        {0, 0, 1.25e-150, 0, -1.25e-150, t * 1e-150, 1.25e140, 0, -1.25e140, t * 1e140},
+    };
+    const std::vector<double> weights{1.0, 1.0};
+    for (const auto& values : cases) {
+        const int n = static_cast<int>(values.size()) / 2;
+        std::vector<int> order(n);
+        for (int i = 0; i < n; ++i) order[i] = i;
+        do {
+            std::vector<double> permuted;
+            for (int i : order) {
+                permuted.push_back(values[2 * i]);
+                permuted.push_back(values[2 * i + 1]);
+            }
+            const RowPointerMatrix data(n, 2, permuted);
+            expect_single_linkage_of_the_roots(
+                lacuna::ItemView(n, 2, data.cdata(), data.cmask(), 0), weights);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    std::mt19937 rng(1357);
+    const double pool[] = {0.0, 1.25, -1.25, 2.5, t, 2 * t, 3 * t, 1.0, 0.75};
+    for (int trial = 0; trial < 6; ++trial) {
+        const int n = 40 + 30 * trial, f = 2 + trial % 2;
+        std::vector<double> values(static_cast<std::size_t>(n) * f);
+        std::vector<int> present(values.size());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = pool[rng() % 9];
+            present[k] = trial < 3 || rng() % 10 != 0;
+        }
+        const RowPointerMatrix data(n, f, values, present);
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        expect_single_linkage_of_the_roots(
+            lacuna::ItemView(n, f, data.cdata(), data.cmask(), 0), std::vector<double>(f, 1.0));
+    }
+}
+
 TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
     std::mt19937 rng(86420);
-    for (int trial = 0; trial < 40; ++trial) {
-        const int n = 2 + trial % 45, f = 1 + trial % 5;
-        const AwkwardData data(rng, n, f);
+    // 40 trials with counts of 1, then 40 with counts of +1 and -1.
+    for (int trial = 0; trial < 80; ++trial) {
+        const int n = 2 + trial % 40, f = 1 + trial % 5;
+        const AwkwardData data(rng, n, f, trial >= 40);
         for (char metric : {'e', 'b', 'c', 'a', 'u', 'x', 'E', 's'}) {
             for (int transpose : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "trial " << trial << " metric "
@@ -115,13 +195,73 @@ TEST(LinkagePaths, CentroidSweepAndRowMinimaMatchThePlainPath) {
                 lacuna::DistanceMatrix plain = lacuna::build_distance_matrix(items, paired);
                 const Tree plain_tree =
                     lacuna::centroid_linkage(items, paired, plain, lacuna::PairSearch::full_scan);
-                // The profiles packed into panels, repacked after each join.
+                // The profiles packed into panels, complete ones first,
+                // repacked after each join.
                 lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
                     lacuna::DistanceMatrix fast = lacuna::build_distance_matrix(items, swept);
                     expect_same_trees(lacuna::centroid_linkage(items, swept, fast,
                                                                lacuna::PairSearch::row_minima),
                                       plain_tree);
                 });
+            }
+        }
+    }
+}
+
+// The joins of the profile linkages from data, by the generic algorithm
+// (and for Ward also the chain); empty when memory ran out.
+std::vector<lacuna::ClusterJoin> profile_joins(const lacuna::ItemView& items,
+                                               const DistanceMeasure& measure,
+                                               lacuna::ProfileLinkage linkage, bool chain) {
+    const int n = items.item_count();
+    lacuna::SlotNames names = lacuna::SlotNames::identity(n);
+    const lacuna::MeasureTeam helpers;
+    lacuna::ThreadTeam team(1);
+    lacuna::ProfileClusters clusters(items, measure, linkage, names, helpers, team);
+    std::vector<lacuna::ClusterJoin> joins(static_cast<std::size_t>(n) - 1);
+    if (!names || !clusters.ok()) return {};
+    const lacuna::Status status =
+        chain ? lacuna::nearest_neighbor_chain(clusters, names, joins.data())
+              : lacuna::generic_linkage(clusters, names, joins.data());
+    if (status != lacuna::Status::ok) return {};
+    return joins;
+}
+
+// The packed profiles (in item order for the first pass, complete ones
+// first after it) give every join of the profiles measured pair by pair.
+TEST(LinkagePaths, ProfileLinkagesPanelsMatchPairByPair) {
+    using lacuna::ProfileLinkage;
+    std::mt19937 rng(24680);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 2 + trial % 41, f = 1 + trial % 6;
+        const AwkwardData data(rng, n, f);
+        for (char metric : {'e', 'b', 'E', 'q', 'B'}) {
+            for (auto linkage :
+                 {ProfileLinkage::centroid, ProfileLinkage::median, ProfileLinkage::ward}) {
+                const lacuna::ItemView items = data.items(trial % 2);
+                const DistanceMeasure swept(metric, data.weights.data(), f, n);
+                ASSERT_EQ(swept.path(), ManyPath::sweep);
+                const DistanceMeasure paired(metric, data.weights.data(), f, n,
+                                             ManyPath::pair_by_pair);
+                for (bool chain : {false, true}) {
+                    if (chain && linkage != ProfileLinkage::ward) continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << "trial " << trial << " metric " << metric << " linkage "
+                                 << static_cast<int>(linkage) << " chain " << chain);
+                    const auto plain = profile_joins(items, paired, linkage, chain);
+                    ASSERT_EQ(plain.size(), static_cast<std::size_t>(n) - 1);
+                    lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                        const auto fast = profile_joins(items, swept, linkage, chain);
+                        ASSERT_EQ(fast.size(), plain.size());
+                        for (std::size_t k = 0; k < fast.size(); ++k) {
+                            EXPECT_EQ(fast[k].kept, plain[k].kept) << "join " << k;
+                            EXPECT_EQ(fast[k].absorbed, plain[k].absorbed) << "join " << k;
+                            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k].height),
+                                      std::bit_cast<std::uint64_t>(plain[k].height))
+                                << "join " << k;
+                        }
+                    });
+                }
             }
         }
     }

@@ -27,21 +27,32 @@ constexpr bool kX86 = false;
 bool processor_supports(InstructionSet set) { return set == InstructionSet::plain; }
 #endif
 
+// The processor's answers, probed on the first call.  One guarded static:
+// the panel kernels ask once per probe row.
+struct ProcessorSupport {
+    bool avx2;
+    bool avx512;
+};
+
+const ProcessorSupport& processor_support() {
+    static const ProcessorSupport support{processor_supports(InstructionSet::avx2),
+                                          processor_supports(InstructionSet::avx512)};
+    return support;
+}
+
 }  // namespace
 
 bool instruction_set_available(InstructionSet set) {
     if (set == InstructionSet::plain) return true;
     if (!kX86) return false;
-    static const bool has_avx2 = processor_supports(InstructionSet::avx2);
-    static const bool has_avx512 = processor_supports(InstructionSet::avx512);
     switch (set) {
         case InstructionSet::plain:
         case InstructionSet::sse2:
             return true;
         case InstructionSet::avx2:
-            return has_avx2;
+            return processor_support().avx2;
         case InstructionSet::avx512:
-            return has_avx512;
+            return processor_support().avx512;
     }
     return false;
 }

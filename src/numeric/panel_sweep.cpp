@@ -850,7 +850,10 @@ bool PanelSweep::distances_of_complete(PanelProbe& probe, const ItemView& x,
         if (all_numbers != nullptr) *all_numbers = true;
         return true;
     }
-    BatchArgs args{};
+    // Not value-initialized: zeroing its gapped-batch arrays (a few hundred
+    // bytes) cost more than the search of a small batch; the complete
+    // kernels read only the fields set here (rows up to item_count).
+    BatchArgs args;
     args.feature_count = feature_count_;
     for (int u = 0; u < item_count; ++u) args.rows[u] = x.row(items[u]);
     args.item_count = item_count;

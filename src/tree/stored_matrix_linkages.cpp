@@ -8,6 +8,9 @@
 
 namespace lacuna {
 
+// Each rule's linkage in its own file: instantiated side by side here, the
+// join loops of the two rules lost the inlining and code layout they had
+// apart (average linkage ran up to 15% slower).
 template <LinkageRule Update>
 Tree lance_williams_linkage(int item_count, DistanceMatrix& distances,
                             PairSearch search, PassThreads threads) {
@@ -21,11 +24,6 @@ Tree lance_williams_linkage(int item_count, DistanceMatrix& distances,
 Tree maximum_linkage(int item_count, DistanceMatrix& distances,
                      PairSearch search, PassThreads threads) {
     return lance_williams_linkage<CompleteUpdate>(item_count, distances, search, threads);
-}
-
-Tree average_linkage(int item_count, DistanceMatrix& distances,
-                     PairSearch search, PassThreads threads) {
-    return lance_williams_linkage<AverageUpdate>(item_count, distances, search, threads);
 }
 
 }  // namespace lacuna

@@ -270,6 +270,9 @@ private:
     // sums side by side (the same bits).
     void gapped_pairs4(const ItemView& items, const ItemView& centroids, const int* four_items,
                        int count, const int* ids, double* out) const;
+    // The same for up to eight items through the wide kernels.
+    void gapped_pairs8(const ItemView& items, const ItemView& centroids, const int* eight_items,
+                       int count, const int* ids, double* out, const BoundsKernels& wide) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,

@@ -457,8 +457,13 @@ void CentroidBounds::gapped_pairs8(const ItemView& items, const ItemView& centro
         mask[u] = items.mask_row(i);
         c[u] = centroids.row(ids[i]);
     }
+    std::uint64_t words[8];
+    if (presence_words_ != nullptr) {
+        for (int u = 0; u < 8; ++u) words[u] = presence_words_[eight_items[u < count ? u : count - 1]];
+    }
     double sums[8];
-    wide.gapped_sums8(x, mask, c, weights_, feature_count_, squared_, sums);
+    wide.gapped_sums8(x, mask, presence_words_ != nullptr ? words : nullptr, c, weights_,
+                      feature_count_, squared_, sums);
     for (int u = 0; u < count; ++u) {
         out[u] = close(sums[u], shared_weight_[static_cast<std::size_t>(eight_items[u])]);
     }

@@ -406,6 +406,7 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
 // feature order.
 __attribute__((target("avx2"))) void gapped_sums8_avx2(const double* const x[8],
                                                        const int* const mask[8],
+                                                       const std::uint64_t* words,
                                                        const double* const c[8],
                                                        const double* weights, int count,
                                                        bool squared, double* sums) {
@@ -422,11 +423,17 @@ __attribute__((target("avx2"))) void gapped_sums8_avx2(const double* const x[8],
                 const int r = 4 * h + u;
                 const __m256d term = Lanes::difference_term(
                     Lanes::difference(Lanes::load(x[r] + f), Lanes::load(c[r] + f)), w, squared);
-                const __m128i flags =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask[r] + f));
-                const __m256i absent =
-                    _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(flags, _mm_setzero_si128()));
-                by_feature[h][u] = _mm256_andnot_pd(_mm256_castsi256_pd(absent), term);
+                const __m128i present =
+                    words != nullptr
+                        ? _mm_load_si128(reinterpret_cast<const __m128i*>(
+                              kNibbleFlags.of[(words[r] >> f) & 15u]))
+                        : _mm_xor_si128(
+                              _mm_cmpeq_epi32(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask[r] + f)),
+                                  _mm_setzero_si128()),
+                              _mm_set1_epi32(-1));
+                by_feature[h][u] =
+                    _mm256_and_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(present)), term);
             }
             transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
         }
@@ -442,7 +449,7 @@ __attribute__((target("avx2"))) void gapped_sums8_avx2(const double* const x[8],
         for (int h = 0; h < 2; ++h) {
             const auto t = [&](int u) {
                 const int r = 4 * h + u;
-                if (mask[r][f] == 0) return 0.0;
+                if (words != nullptr ? (words[r] >> f & 1u) == 0 : mask[r][f] == 0) return 0.0;
                 return ScalarLanes::difference_term(ScalarLanes::difference(x[r][f], c[r][f]), w,
                                                     squared);
             };

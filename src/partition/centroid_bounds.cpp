@@ -445,6 +445,30 @@ void CentroidBounds::gapped_pairs4(const ItemView& items, const ItemView& centro
     }
 }
 
+void CentroidBounds::gapped_pairs8(const ItemView& items, const ItemView& centroids,
+                                   const int* eight_items, int count, const int* ids,
+                                   double* out, const BoundsKernels& wide) const {
+    const double* x[8];
+    const int* mask[8];
+    const double* c[8];
+    for (int u = 0; u < 8; ++u) {
+        const int i = eight_items[u < count ? u : count - 1];
+        x[u] = items.row(i);
+        mask[u] = items.mask_row(i);
+        c[u] = centroids.row(ids[i]);
+    }
+    std::uint64_t words[8];
+    if (presence_words_ != nullptr) {
+        for (int u = 0; u < 8; ++u) words[u] = presence_words_[eight_items[u < count ? u : count - 1]];
+    }
+    double sums[8];
+    wide.gapped_sums8(x, mask, presence_words_ != nullptr ? words : nullptr, c, weights_,
+                      feature_count_, squared_, sums);
+    for (int u = 0; u < count; ++u) {
+        out[u] = close(sums[u], shared_weight_[static_cast<std::size_t>(eight_items[u])]);
+    }
+}
+
 double CentroidBounds::complete_pair(const ItemView& items, int i,
                                      const ItemView& centroids, int j) const {
     if (items.items_are_rows()) {

@@ -111,6 +111,10 @@ public:
     CentroidBounds(const ItemView& items, const unsigned char* complete_items,
                    int cluster_count, MeasureKind kind, const double* weights);
 
+    // Each item's presence as the bits of one word (features <= 64, null:
+    // none), read in place of the flag rows where the kernels can.
+    void take_presence_words(const std::uint64_t* words) { presence_words_ = words; }
+
     bool active() const { return active_; }
 
     // The next step starts a pass: nothing known, every item swept in full.
@@ -270,6 +274,10 @@ private:
     // sums side by side (the same bits).
     void gapped_pairs4(const ItemView& items, const ItemView& centroids, const int* four_items,
                        int count, const int* ids, double* out) const;
+    // The same for up to eight items through the wide kernels (their
+    // presence from the words, when taken).
+    void gapped_pairs8(const ItemView& items, const ItemView& centroids, const int* eight_items,
+                       int count, const int* ids, double* out, const BoundsKernels& wide) const;
     // complete_pair for items[0..3] and their centroids ids[items[u]], rows,
     // four sums side by side (the same bits).
     void complete_pairs4(const ItemView& items, const ItemView& centroids,
@@ -325,6 +333,7 @@ private:
     // The wide kernels of the active instruction set (null: none), taken at
     // each update; wide_now() those of the set active now.
     const BoundsKernels* wide_ = nullptr;
+    const std::uint64_t* presence_words_ = nullptr;
     static const BoundsKernels* wide_now();
     // scale: the item's 1 / s_x rounded down (1 for a complete item).
     float stored_bound(double distance, int centroid, double scale = 1.0) const;

@@ -266,12 +266,18 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
         }
         for (int q = 0; q < settled; ++q) settle(group_items[q], found[q]);
     };
-    // Items with gaps (shared weights known), four at a time.
-    int gapped_items[4];
+    // Items with gaps (shared weights known), eight at a time under AVX2,
+    // else four.
+    const int gapped_group = wide != nullptr ? 8 : 4;
+    int gapped_items[8];
     int gapped_count = 0;
     const auto settle_gapped = [&] {
-        double found[4];
-        gapped_pairs4(items, centroids, gapped_items, gapped_count, ids, found);
+        double found[8];
+        if (wide != nullptr) {
+            gapped_pairs8(items, centroids, gapped_items, gapped_count, ids, found, *wide);
+        } else {
+            gapped_pairs4(items, centroids, gapped_items, gapped_count, ids, found);
+        }
         for (int q = 0; q < gapped_count; ++q) settle(gapped_items[q], found[q]);
         gapped_count = 0;
     };
@@ -289,7 +295,7 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
             }
             if (item_complete_[static_cast<std::size_t>(i)] == 0) {
                 gapped_items[gapped_count++] = i;
-                if (gapped_count == 4) settle_gapped();
+                if (gapped_count == gapped_group) settle_gapped();
                 continue;
             }
             group_items[gathered++] = i;

@@ -150,6 +150,7 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
         }
         bounds = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),
                                 weights);
+        bounds.take_presence_words(presence_words_);
         if (p.rule == CentroidRule::mean && p.items.items_are_rows()) lists_.take(p.cluster_count, item_count);
     }
     kcluster_start_pass(*this, p.cluster_count);

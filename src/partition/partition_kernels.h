@@ -38,6 +38,13 @@ struct BoundsKernels {
     // order, into sums[u].
     void (*pair_sums8)(const double* const x[8], const double* const c[8],
                        const double* weights, int count, bool squared, double* sums);
+    // The same for eight items with gaps: a feature absent from x[u]
+    // (mask[u][f] == 0, or bit f of words[u] clear when words is not null:
+    // the same presence, an eighth of the memory) adds +0.0 to sums[u],
+    // whatever its value.
+    void (*gapped_sums8)(const double* const x[8], const int* const mask[8],
+                         const std::uint64_t* words, const double* const c[8],
+                         const double* weights, int count, bool squared, double* sums);
     // One such sum.
     double (*pair_sum)(const double* x, const double* c, const double* weights, int count,
                        bool squared);

@@ -400,6 +400,67 @@ __attribute__((target("avx2"))) void pair_sums8_avx2(const double* const x[8],
     _mm256_zeroupper();
 }
 
+// pair_sums8_avx2 for items with gaps: each row's terms formed four
+// features at a time and cleared where the item's feature is absent (the
+// scalar loop's masking), then turned so that each lane adds its terms in
+// feature order.
+__attribute__((target("avx2"))) void gapped_sums8_avx2(const double* const x[8],
+                                                       const int* const mask[8],
+                                                       const std::uint64_t* words,
+                                                       const double* const c[8],
+                                                       const double* weights, int count,
+                                                       bool squared, double* sums) {
+    using Lanes = Avx2Lanes;
+    __m256d s[2] = {Lanes::zero(), Lanes::zero()};
+    int f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const __m256d w = Lanes::load(weights + f);
+        __m256d by_feature[2][4];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+            for (int u = 0; u < 4; ++u) {
+                const int r = 4 * h + u;
+                const __m256d term = Lanes::difference_term(
+                    Lanes::difference(Lanes::load(x[r] + f), Lanes::load(c[r] + f)), w, squared);
+                const __m128i present =
+                    words != nullptr
+                        ? _mm_load_si128(reinterpret_cast<const __m128i*>(
+                              kNibbleFlags.of[(words[r] >> f) & 15u]))
+                        : _mm_xor_si128(
+                              _mm_cmpeq_epi32(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask[r] + f)),
+                                  _mm_setzero_si128()),
+                              _mm_set1_epi32(-1));
+                by_feature[h][u] =
+                    _mm256_and_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(present)), term);
+            }
+            transpose4(by_feature[h][0], by_feature[h][1], by_feature[h][2], by_feature[h][3]);
+        }
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            s[0] = Lanes::add(s[0], by_feature[0][q]);
+            s[1] = Lanes::add(s[1], by_feature[1][q]);
+        }
+    }
+    for (; f < count; ++f) {
+        const double w = weights[f];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const auto t = [&](int u) {
+                const int r = 4 * h + u;
+                if (words != nullptr ? (words[r] >> f & 1u) == 0 : mask[r][f] == 0) return 0.0;
+                return ScalarLanes::difference_term(ScalarLanes::difference(x[r][f], c[r][f]), w,
+                                                    squared);
+            };
+            s[h] = Lanes::add(s[h], _mm256_set_pd(t(3), t(2), t(1), t(0)));
+        }
+    }
+    Lanes::store(sums, s[0]);
+    Lanes::store(sums + 4, s[1]);
+    _mm256_zeroupper();
+}
+
 // One complete pair's sum of terms in feature order: the differences and
 // terms four features at a time (the pair terms in lanes), each then added
 // to the one running sum in turn, so the bits are the scalar loop's.
@@ -649,7 +710,7 @@ __attribute__((target("avx2"))) std::uint64_t near_centroids_avx2(
     return near;
 }
 
-constexpr BoundsKernels kBoundsAvx2{pair_sums8_avx2,       pair_sum_avx2,
+constexpr BoundsKernels kBoundsAvx2{pair_sums8_avx2,       gapped_sums8_avx2, pair_sum_avx2,
                                     stored_bounds_avx2,    renewed_limits_and_bounds_avx2,
                                     widen_limits_avx2,     settle_by_others_avx2,
                                     list_moved_members_avx2, least_other_norm_avx2,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -154,3 +155,57 @@ TEST(PartitionKernels, StayingRunsEndAtTheFirstMoverWithTheirTerms) {
 }
 
 }  // namespace
+
+// The bounds' sums for items with gaps: each item's terms over its present
+// features added in feature order, whatever the absent values hold (NaN
+// here), for every width around the kernels' groups of four, the presence
+// read from the flags or from the words.
+TEST(PartitionKernels, GappedPairSumsAreThePlainSumsOverPresentFeatures) {
+    for (const int f : {1, 3, 4, 5, 8, 11, 20}) {
+        Rows rows(8, f, 40u + static_cast<unsigned>(f));
+        Rows centres(8, f, 90u + static_cast<unsigned>(f));
+        std::mt19937 random(7u);
+        std::vector<double> weights(f);
+        for (double& w : weights) w = 0.25 + (random() % 8) * 0.375;
+        for (int i = 0; i < 8; ++i) {
+            for (int k = 0; k < f; ++k) {
+                rows.present[i][k] = random() % 4 == 0 ? 0 : 1;
+                if (rows.present[i][k] == 0) rows.values[i][k] = std::nan("");
+            }
+        }
+        // The presence as words too, the flags' memory left as it was.
+        std::vector<std::uint64_t> words(8, 0);
+        for (int i = 0; i < 8; ++i) {
+            for (int k = 0; k < f; ++k) {
+                words[i] |= std::uint64_t{rows.present[i][k] != 0 ? 1u : 0u} << k;
+            }
+        }
+        for (const bool squared : {true, false}) {
+            double plain[8];
+            for (int u = 0; u < 8; ++u) {
+                double sum = 0.0;
+                for (int k = 0; k < f; ++k) {
+                    if (rows.present[u][k] == 0) continue;
+                    const double d = rows.values[u][k] - centres.values[u][k];
+                    sum += squared ? (weights[k] * d) * d : std::fabs(d) * weights[k];
+                }
+                plain[u] = sum;
+            }
+            lacuna_test::on_every_lane_set([&](LaneSet set) {
+                const lacuna::BoundsKernels* const wide = lacuna::partition_kernels(set).bounds;
+                if (wide == nullptr) return;
+                for (const bool by_words : {false, true}) {
+                    double sums[8];
+                    wide->gapped_sums8(rows.data.data(), rows.mask.data(),
+                                       by_words ? words.data() : nullptr, centres.data.data(),
+                                       weights.data(), f, squared, sums);
+                    for (int u = 0; u < 8; ++u) {
+                        EXPECT_EQ(bits(sums[u]), bits(plain[u]))
+                            << "features " << f << " squared " << squared << " item " << u
+                            << " by words " << by_words;
+                    }
+                }
+            });
+        }
+    }
+}

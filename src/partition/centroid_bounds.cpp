@@ -302,8 +302,20 @@ void CentroidBounds::widen_listed(const int* clusters, int listed, const int* co
     limits_widened_ = true;
 }
 
-void CentroidBounds::widen_own_limits(int first, int end, const int* ids) {
+int CentroidBounds::list_moved_members(const unsigned char* among, int start, int stop,
+                                       const int* ids, const BoundsKernels* wide,
+                                       int* listed) const {
+    if (wide != nullptr) return wide->list_moved_members(start, stop, among, moved_bits_, ids, listed);
     const unsigned char* const moved = moved_.get();
+    int count = 0;
+    for (int i = start; i < stop; ++i) {
+        listed[count] = i;
+        count += (among[i] != 0) & (moved[ids[i]] != 0);
+    }
+    return count;
+}
+
+void CentroidBounds::widen_own_limits(int first, int end, const int* ids) {
     const unsigned char* const complete = item_complete_;
     float* const limits = own_limit_.get();
     const BoundsKernels* const wide = cluster_count_ <= kMovedBits ? wide_now() : nullptr;
@@ -311,15 +323,7 @@ void CentroidBounds::widen_own_limits(int first, int end, const int* ids) {
     int listed[kChunk + kOpenSpare];
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
-        int count = 0;
-        if (wide != nullptr) {
-            count = wide->list_moved_members(start, stop, complete, moved_bits_, ids, listed);
-        } else {
-            for (int i = start; i < stop; ++i) {
-                listed[count] = i;
-                count += (complete[i] != 0) & (moved[ids[i]] != 0);
-            }
-        }
+        const int count = list_moved_members(complete, start, stop, ids, wide, listed);
         for (int u = 0; u < count; ++u) {
             const int i = listed[u];
             limits[i] = widened_limit(limits[i], step_move_[static_cast<std::size_t>(ids[i])]);

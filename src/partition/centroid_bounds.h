@@ -467,6 +467,11 @@ private:
     // rows ahead unless they were (`fetched`).
     void renew_listed(const ItemView& items, const ItemView& centroids, const int* listed,
                       int count, const int* ids, CentroidDistances& source, bool fetched = false);
+    // Lists the items of [start, stop) marked in `among` whose cluster
+    // moved, in ascending order, without a branch per item (wide: the
+    // AVX2 form, or null); returns how many.
+    int list_moved_members(const unsigned char* among, int start, int stop, const int* ids,
+                           const BoundsKernels* wide, int* listed) const;
     // Asks the memory for an item's row (its flags too when it has a gap):
     // it is read a few items later.
     void fetch_item(const ItemView& items, int item) const;

@@ -322,7 +322,6 @@ void CentroidBounds::renew_listed(const ItemView& items, const ItemView& centroi
 void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
                                int first, int end, const int* ids, CentroidDistances& source) {
     const unsigned char* const complete = bounded_;
-    const unsigned char* const moved = moved_.get();
     // The items to renew are listed a chunk at a time without a branch (a
     // quarter of the items, say, in no order a predictor learns), then
     // renewed together.
@@ -331,15 +330,7 @@ void CentroidBounds::renew_own(const ItemView& items, const ItemView& centroids,
     const BoundsKernels* const wide = cluster_count_ <= kMovedBits ? wide_now() : nullptr;
     for (int start = first; start < end; start += kChunk) {
         const int stop = end - start < kChunk ? end : start + kChunk;
-        int count = 0;
-        if (wide != nullptr) {
-            count = wide->list_moved_members(start, stop, complete, moved_bits_, ids, listed);
-        } else {
-            for (int i = start; i < stop; ++i) {
-                listed[count] = i;
-                count += (complete[i] != 0) & (moved[ids[i]] != 0);
-            }
-        }
+        const int count = list_moved_members(complete, start, stop, ids, wide, listed);
         renew_listed(items, centroids, listed, count, ids, source);
     }
 }

@@ -39,14 +39,14 @@ double join_factor(int size) {
 // move lowers the total enough.
 int best_move(KclusterWorkspace& w, int own, const double* d, int cluster_count) {
     const int* const sizes = w.cluster_sizes();
-    const double* const join_factor = w.join_factors();
+    const double* const factors = w.join_factors();
     const double na = static_cast<double>(sizes[own]);
     const double leave = d[own] * (na / (na - 1.0));
     int best = own;
     double best_join = leave - leave * kLeastGain;
     for (int j = 0; j < cluster_count; ++j) {
         if (j == own) continue;
-        const double join = d[j] * join_factor[j];
+        const double join = d[j] * factors[j];
         if (join < best_join) {
             best = j;
             best_join = join;

@@ -69,6 +69,7 @@ public:
     double* start_uniforms() { return start_.uniforms(); }
     double* start_distances() { return start_.distances(); }
     int* renumbered() { return moves_.renumbered(); }
+    double* join_factors() { return moves_.join_factors(); }
     int* best_start() { return moves_.best_start(); }
     int* pass_start() { return moves_.pass_start(); }
     const int* member_list() const { return lists_.member_list(); }

@@ -30,18 +30,23 @@ void update_mean(const KclusterProblem& p, KclusterWorkspace& w, int j, int i,
     }
 }
 
+double join_factor(int size) {
+    const double n = static_cast<double>(size);
+    return n / (n + 1.0);
+}
+
 // Where item i (with distances d) would move; its own cluster when no
 // move lowers the total enough.
 int best_move(KclusterWorkspace& w, int own, const double* d, int cluster_count) {
     const int* const sizes = w.cluster_sizes();
+    const double* const factors = w.join_factors();
     const double na = static_cast<double>(sizes[own]);
     const double leave = d[own] * (na / (na - 1.0));
     int best = own;
     double best_join = leave - leave * kLeastGain;
     for (int j = 0; j < cluster_count; ++j) {
         if (j == own) continue;
-        const double nb = static_cast<double>(sizes[j]);
-        const double join = d[j] * (nb / (nb + 1.0));
+        const double join = d[j] * factors[j];
         if (join < best_join) {
             best = j;
             best_join = join;
@@ -94,22 +99,29 @@ double kcluster_single_moves(const KclusterProblem& p, KclusterWorkspace& w,
     for (int j = 0; j < k; ++j) {
         if (sizes[j] == 0) return total;
     }
+    double* const factors = w.join_factors();
+    for (int j = 0; j < k; ++j) factors[j] = join_factor(sizes[j]);
     cluster_means(k, items.rows(), items.columns(), items.data(), items.mask(), ids,
                   w.centroids(), w.centroid_mask(), items.transpose());
     if (w.centroid_panels().ok()) w.centroid_panels().pack(w.centroid_items(), k);
     constexpr int kGroup = CentroidBounds::kSweptTogether;
     bool any = false;
+    // Tests since the last move: an item's test depends only on the
+    // partition and the means, so once every item has been tested since
+    // the last move, the rest of the sweep would move none.
+    int quiet = 0;
     for (int sweep = 0; sweep < kMostSweeps; ++sweep) {
         bool moved = false;
-        for (int first = 0; first < item_count; first += kGroup) {
+        for (int first = 0; first < item_count && quiet < item_count; first += kGroup) {
             const int count = item_count - first < kGroup ? item_count - first : kGroup;
             int group[kGroup];
             double* rows[kGroup];
             for (int u = 0; u < count; ++u) group[u] = first + u;
             bool batched = kcluster_complete_distances(p, w, group, count, k, nullptr, rows);
-            for (int u = 0; u < count; ++u) {
+            for (int u = 0; u < count && quiet < item_count; ++u) {
                 const int i = group[u];
                 const int own = ids[i];
+                ++quiet;
                 if (sizes[own] < 2) continue;
                 // After a move in this group the others' distances are
                 // taken afresh.
@@ -120,10 +132,13 @@ double kcluster_single_moves(const KclusterProblem& p, KclusterWorkspace& w,
                 }
                 const int to = best_move(w, own, d, k);
                 if (to == own) continue;
+                quiet = 0;
                 update_mean(p, w, own, i, sizes[own], -1);
                 update_mean(p, w, to, i, sizes[to], +1);
                 sizes[own] -= 1;
                 sizes[to] += 1;
+                factors[own] = join_factor(sizes[own]);
+                factors[to] = join_factor(sizes[to]);
                 ids[i] = to;
                 if (w.centroid_panels().ok()) {
                     w.centroid_panels().repack(w.centroid_items(), own);
@@ -134,7 +149,7 @@ double kcluster_single_moves(const KclusterProblem& p, KclusterWorkspace& w,
             }
         }
         any |= moved;
-        if (!moved) break;
+        if (!moved || quiet >= item_count) break;
     }
     if (!any) return total;
     // The new partition numbered as a start is, and its total from its

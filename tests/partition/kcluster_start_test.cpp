@@ -426,27 +426,44 @@ double brute_total(const RowPointerMatrix& m, const std::vector<int>& ids, int k
     return total;
 }
 
+// Blobs one unit apart along a line, so overlapping that the moves run
+// over several sweeps.
+RowPointerMatrix line_of_blobs(int rows, int blobs, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<double> values = lacuna_test::random_values(rng, static_cast<std::size_t>(rows) * 2);
+    for (int i = 0; i < rows; ++i) values[static_cast<std::size_t>(i) * 2] += i % blobs;
+    return RowPointerMatrix::with_gaps(rows, 2, values);
+}
+
 TEST(KclusterStart, SingleMovesEndWhereNoMoveLowersTheTotal) {
-    RowPointerMatrix m = gapped_data(80, 3, 12, 0.0);
-    for (char start : {'a', 'p'}) {
-        lacuna::set_random_state(5, 6);
-        const Outcome lloyd = run_start(m, 5, 3, 'a', 'e', start);
-        lacuna::set_random_state(5, 6);
-        const Outcome moved = run_start(m, 5, 3, 'a', 'e', start, 0, nullptr, nullptr, {}, 1);
-        ASSERT_GE(moved.found, 1);
-        EXPECT_LE(moved.error, lloyd.error * (1 + 1e-12)) << start;
-        const double base = brute_total(m, moved.ids, 5);
-        EXPECT_NEAR(moved.error, base, 1e-12 * base);
-        std::vector<int> size(5, 0);
-        for (int id : moved.ids) size[static_cast<std::size_t>(id)] += 1;
-        for (int i = 0; i < 80; ++i) {
-            if (size[static_cast<std::size_t>(moved.ids[i])] < 2) continue;
-            for (int j = 0; j < 5; ++j) {
-                if (j == moved.ids[i]) continue;
-                std::vector<int> other = moved.ids;
-                other[i] = j;
-                EXPECT_GE(brute_total(m, other, 5), base * (1 - 1e-9)) << i << " to " << j;
-            }
+    struct Data { RowPointerMatrix m; int k; };
+    Data sets[] = {{gapped_data(80, 3, 12, 0.0), 5}, {line_of_blobs(120, 4, 9), 4}};
+    for (Data& c : sets) {
+        const int n = c.m.rows();
+        for (char start : {'a', 'p'}) {
+            lacuna::set_random_state(5, 6);
+            const Outcome lloyd = run_start(c.m, c.k, 3, 'a', 'e', start);
+            lacuna_test::on_every_lane_set([&](lacuna::LaneSet) {
+                lacuna::set_random_state(5, 6);
+                const Outcome moved =
+                    run_start(c.m, c.k, 3, 'a', 'e', start, 0, nullptr, nullptr, {}, 1);
+                ASSERT_GE(moved.found, 1);
+                EXPECT_LE(moved.error, lloyd.error * (1 + 1e-12)) << start;
+                const double base = brute_total(c.m, moved.ids, c.k);
+                EXPECT_NEAR(moved.error, base, 1e-12 * base);
+                std::vector<int> size(static_cast<std::size_t>(c.k), 0);
+                for (int id : moved.ids) size[static_cast<std::size_t>(id)] += 1;
+                for (int i = 0; i < n; ++i) {
+                    if (size[static_cast<std::size_t>(moved.ids[i])] < 2) continue;
+                    for (int j = 0; j < c.k; ++j) {
+                        if (j == moved.ids[i]) continue;
+                        std::vector<int> other = moved.ids;
+                        other[i] = j;
+                        EXPECT_GE(brute_total(c.m, other, c.k), base * (1 - 1e-9))
+                            << i << " to " << j;
+                    }
+                }
+            });
         }
     }
     // Where they do not apply (a gap, another measure, medians) nothing changes.

@@ -145,7 +145,8 @@ KclusterWorkspace::KclusterWorkspace(const KclusterProblem& p, char metric,
             complete_items_ = complete_store_.get();
             // The words speed the sums of members with gaps (the flags' own
             // memory is 32 times theirs).
-            fill_complete_items(p.items, complete_items_, &presence_store_);
+            all_items_complete_ =
+                !fill_complete_items(p.items, complete_items_, &presence_store_);
             presence_words_ = presence_store_.get();
         }
         bounds = CentroidBounds(p.items, complete_items_, p.cluster_count, measure_.kind(),

@@ -61,6 +61,8 @@ public:
     double* distances() { return distances_; }
     unsigned char* recompute() { return recompute_; }
     unsigned char* complete_items() { return complete_items_; }
+    // complete_items() is known and every entry is set.
+    bool all_items_complete() const { return all_items_complete_; }
     const std::uint64_t* presence_words() const { return presence_words_; }
     int* cluster_list() { return lists_.cluster_list(); }
     int* member_list() { return lists_.member_list(); }
@@ -116,6 +118,7 @@ private:
     // complete_items[i] nonzero: item i has every feature (null when that
     // memory was short).
     unsigned char* complete_items_ = nullptr;
+    bool all_items_complete_ = false;
     // With a gap somewhere, at most 64 features and items as rows: each
     // item's presence as bits, bit f for feature f (null otherwise).
     const std::uint64_t* presence_words_ = nullptr;

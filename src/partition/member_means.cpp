@@ -30,7 +30,8 @@ void mean_of_features(KclusterWorkspace& w, const ItemView& items, int j,
     for (int start = first; start < stop; start += group) {
         const int width = stop - start < group ? stop - start : group;
         // The sums and counts wait in the centroid's own cells.
-        PieceSums sums{centroid + start, flag + start, 0, w.presence_words()};
+        PieceSums sums{centroid + start, flag + start, 0, w.presence_words(),
+                       w.all_items_complete()};
         kernels.sum_members(items, w.complete_items(), member, member_count, start, width, sums);
         make_means(sums, width);
     }
@@ -46,8 +47,10 @@ void mean_of_two(KclusterWorkspace& w, const ItemView& items, const int j[2],
     for (int start = 0; start < features; start += group) {
         const int width = features - start < group ? features - start : group;
         PieceSums sums[2] = {
-            {w.centroids()[j[0]] + start, w.centroid_mask()[j[0]] + start, 0, w.presence_words()},
-            {w.centroids()[j[1]] + start, w.centroid_mask()[j[1]] + start, 0, w.presence_words()}};
+            {w.centroids()[j[0]] + start, w.centroid_mask()[j[0]] + start, 0, w.presence_words(),
+             w.all_items_complete()},
+            {w.centroids()[j[1]] + start, w.centroid_mask()[j[1]] + start, 0, w.presence_words(),
+             w.all_items_complete()}};
         kernels.sum_two_members(items, w.complete_items(), member, member_count, start, width,
                                 sums);
         make_means(sums[0], width);

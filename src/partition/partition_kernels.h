@@ -28,6 +28,9 @@ struct PieceSums {
     int* count;
     int whole;
     const std::uint64_t* words = nullptr;
+    // Every item has every feature: no member list is looked through for
+    // members with gaps.
+    bool all_complete = false;
 };
 
 // The kernels of the centroid bounds (centroid_bounds.h), each giving the

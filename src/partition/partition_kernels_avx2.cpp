@@ -218,7 +218,7 @@ __attribute__((target("avx2"))) void sum_group_avx2(const ItemView& items,
     const TailLanes tail = tail_lanes_for(width, V);
     GroupLanes<V> g;
     start_group(g, out, width);
-    const bool mixed = mixed_members(complete, member, member_count);
+    const bool mixed = !out.all_complete && mixed_members(complete, member, member_count);
     for (int m = 0; m < member_count; ++m) {
         add_member(g, items, complete, member[m], first, tail, mixed, out.words);
     }
@@ -240,8 +240,8 @@ __attribute__((target("avx2"))) void sum_two_groups_avx2(const ItemView& items,
     start_group(a, out[0], width);
     start_group(b, out[1], width);
     const int both = member_count[0] < member_count[1] ? member_count[0] : member_count[1];
-    const bool mixed_a = mixed_members(complete, member[0], member_count[0]);
-    const bool mixed_b = mixed_members(complete, member[1], member_count[1]);
+    const bool mixed_a = !out[0].all_complete && mixed_members(complete, member[0], member_count[0]);
+    const bool mixed_b = !out[1].all_complete && mixed_members(complete, member[1], member_count[1]);
     for (int m = 0; m < both; ++m) {
         add_member(a, items, complete, member[0][m], first, tail, mixed_a, out[0].words);
         add_member(b, items, complete, member[1][m], first, tail, mixed_b, out[1].words);

@@ -98,6 +98,7 @@ void CentroidBounds::sweep_open_in_full(const int* open, int open_count, const i
         if (gathered == kSweptTogether) sweep_group();
     }
     if (gathered > 0) sweep_group();
+    if (!any_gapped_) return;
     Nearest found[kSearchChunk + kOpenSpare];
     sweep_gapped(open, open_count, ids, d, source, found, false, !blind);
     for (int u = 0; u < open_count; ++u) {
@@ -477,7 +478,7 @@ void CentroidBounds::find_nearest(const ItemView& items, const ItemView& centroi
         // The open items with a gap are swept together first (each item's
         // search touches nothing of any other).
         Nearest gapped[kSearchChunk + kOpenSpare];
-        sweep_gapped(open, open_count, ids, d, source, gapped, true, false);
+        if (any_gapped_) sweep_gapped(open, open_count, ids, d, source, gapped, true, false);
         for (int u = 0; u < open_count; ++u) {
             const int i = open[u];
             const int own = ids[i];

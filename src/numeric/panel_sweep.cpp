@@ -1001,19 +1001,22 @@ void PanelSweep::finish(PanelProbe& probe, int first, int count,
             for (int j = first; j < count; ++j) {
                 WeightedMoments m;
                 m.xy = sums[3][j];
-                m.weight = sums[0][j];
-                m.x = sums[1][j];
-                m.y = sums[2][j];
-                m.xx = sums[4][j];
-                m.yy = sums[5][j];
                 if (complete_pair(probe, j)) {
+                    // Only the product is the pair's: the rest are the items' own sums.
                     m.weight = weight_total_;
                     m.x = probe.a_;
                     m.y = own_a_[j];
                     m.xx = probe.b_;
                     m.yy = own_b_[j];
-                } else if (const int form = pair_form(probe, j / kPanelLanes);
-                           form == kProbeComplete) {
+                    out[j] = pearson_from(m, absolute_);
+                    continue;
+                }
+                m.weight = sums[0][j];
+                m.x = sums[1][j];
+                m.y = sums[2][j];
+                m.xx = sums[4][j];
+                m.yy = sums[5][j];
+                if (const int form = pair_form(probe, j / kPanelLanes); form == kProbeComplete) {
                     m.weight = own_weight_[j];
                     m.y = own_a_[j];
                     m.yy = own_b_[j];

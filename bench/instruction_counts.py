@@ -148,6 +148,29 @@ def count(binary, name):
         return timed_instructions(parts_of(folder)) / runs[0]["iterations"]
 
 
+def benchmarks_of_both(old_build, new_build, names, pattern):
+    """The two builds' binaries (name -> path), the (binary, benchmark)
+    pairs both builds have that match `pattern`, and a line for each
+    benchmark only one of them has; exits with a message where a build has
+    no benchmarks or nothing matches."""
+    old, new = binaries_of(old_build, names), binaries_of(new_build, names)
+    if not old or not new:
+        sys.exit("no benchmark binaries in " + (old_build if not old else new_build)
+                 + "/bench: configure it with -DLACUNA_BUILD_BENCH=ON and build")
+    work, only = [], []
+    for binary in names:
+        if binary not in old or binary not in new:
+            continue
+        before = listed(old[binary], pattern)
+        after = listed(new[binary], pattern)
+        work += [(binary, name) for name in after if name in before]
+        only += [f"{name} (old only)" for name in before if name not in after]
+        only += [f"{name} (new only)" for name in after if name not in before]
+    if not work:
+        sys.exit("no benchmark of both builds matches the filter")
+    return old, new, work, only
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("old")
@@ -161,22 +184,8 @@ def main():
     options = parser.parse_args()
     if shutil.which("valgrind") is None:
         sys.exit("needs valgrind (apt-get install valgrind)")
-    old, new = binaries_of(options.old, options.binary), binaries_of(options.new, options.binary)
-    if not old or not new:
-        sys.exit("no benchmark binaries in "
-                 + (options.old if not old else options.new)
-                 + "/bench: configure it with -DLACUNA_BUILD_BENCH=ON and build")
-    work, only = [], []
-    for binary in options.binary:
-        if binary not in old or binary not in new:
-            continue
-        before = listed(old[binary], options.filter)
-        after = listed(new[binary], options.filter)
-        work += [(binary, name) for name in after if name in before]
-        only += [f"{name} (old only)" for name in before if name not in after]
-        only += [f"{name} (new only)" for name in after if name not in before]
-    if not work:
-        sys.exit("no benchmark of both builds matches the filter")
+    old, new, work, only = benchmarks_of_both(options.old, options.new, options.binary,
+                                              options.filter)
 
     with concurrent.futures.ThreadPoolExecutor(max(1, options.jobs)) as pool:
         jobs = {(binary, name, side): pool.submit(count, paths[binary], name)

@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from instruction_counts import BINARIES, DEFAULT_FILTER, binaries_of, listed  # noqa: E402
+from instruction_counts import BINARIES, DEFAULT_FILTER, benchmarks_of_both  # noqa: E402
 
 
 def timed(binary, name, cpus, min_time):
@@ -85,19 +85,8 @@ def main():
     options = parser.parse_args()
     if shutil.which("taskset") is None:
         sys.exit("needs taskset (util-linux)")
-    old, new = binaries_of(options.old, options.binary), binaries_of(options.new, options.binary)
-    if not old or not new:
-        sys.exit("no benchmark binaries in "
-                 + (options.old if not old else options.new)
-                 + "/bench: configure it with -DLACUNA_BUILD_BENCH=ON and build")
-    work = []
-    for binary in options.binary:
-        if binary in old and binary in new:
-            before = listed(old[binary], options.filter)
-            work += [(binary, name) for name in listed(new[binary], options.filter)
-                     if name in before]
-    if not work:
-        sys.exit("no benchmark of both builds matches the filter")
+    old, new, work, _ = benchmarks_of_both(options.old, options.new, options.binary,
+                                           options.filter)
 
     print(f"# Real time per iteration, median of {options.rounds} paired runs on cpus "
           f"{options.cpus}, {options.old} -> {options.new}")
